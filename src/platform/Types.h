@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/Geometry.h"
 
 #include <boost/url/url.hpp>
 
@@ -8,35 +9,16 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
 namespace quillory::platform {
 
-struct Point {
-    double x = 0, y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-
-struct Size {
-    double width = 0, height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
-struct Rect {
-    Point origin;
-    Size size;
-    double minX() const { return origin.x; }
-    double minY() const { return origin.y; }
-    double maxX() const { return origin.x + size.width; }
-    double maxY() const { return origin.y + size.height; }
-    double midX() const { return origin.x + size.width / 2; }
-    double midY() const { return origin.y + size.height / 2; }
-    // Minimum edges are inside, maximum edges are not.
-    bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
+using quillory::Point;
+using quillory::Rect;
+using quillory::Size;
 
 using Pid = std::int32_t;
 using Path = std::filesystem::path;
@@ -49,6 +31,7 @@ struct PlistValue;
 using PlistArray = std::vector<PlistValue>;
 // Ordered: property-list dictionaries keep their keys in the order written.
 using PlistDictionary = std::vector<std::pair<std::string, PlistValue>>;
+const PlistValue* findEntry(const PlistDictionary& dict, std::string_view key);
 
 struct PlistDate {
     SystemTime time;
@@ -69,12 +52,29 @@ struct PlistValue {
     template <class T> const T* get() const { return std::get_if<T>(&value); }
     // A dictionary entry, if this is a dictionary holding the key.
     const PlistValue* find(std::string_view key) const {
-        if (auto* d = get<PlistDictionary>())
-            for (auto& [k, v] : *d)
-                if (k == key) return &v;
-        return nullptr;
+        auto* d = get<PlistDictionary>();
+        return d ? findEntry(*d, key) : nullptr;
     }
     friend bool operator==(const PlistValue&, const PlistValue&) = default;
 };
+
+// Entries of an ordered dictionary by key: a new key goes to the end, an existing one keeps its place.
+inline const PlistValue* findEntry(const PlistDictionary& dict, std::string_view key) {
+    for (auto& [k, v] : dict)
+        if (k == key) return &v;
+    return nullptr;
+}
+inline void setEntry(PlistDictionary& dict, std::string_view key, PlistValue value) {
+    for (auto& [k, v] : dict)
+        if (k == key) {
+            v = std::move(value);
+            return;
+        }
+    dict.emplace_back(std::string(key), std::move(value));
+}
+// False when the key was not there.
+inline bool removeEntry(PlistDictionary& dict, std::string_view key) {
+    return std::erase_if(dict, [&](const auto& entry) { return entry.first == key; }) > 0;
+}
 
 } // namespace quillory::platform

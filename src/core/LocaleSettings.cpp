@@ -1,0 +1,124 @@
+#include "core/LocaleSettings.h"
+
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/rbnf.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+namespace quillory {
+
+namespace {
+
+std::string utf8(const icu::UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+UDate toUDate(SystemTime date) {
+    using namespace std::chrono;
+    // Whole milliseconds first: dividing nanoseconds as a double can land just below a millisecond.
+    return static_cast<UDate>(floor<milliseconds>(date.time_since_epoch()).count());
+}
+
+bool isKnownZone(const std::string& id) {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+    icu::UnicodeString found;
+    return zone && zone->getID(found) != icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID);
+}
+
+} // namespace
+
+LocaleSettings::Values LocaleSettings::environmentValues() {
+    const icu::Locale& locale = icu::Locale::getDefault();
+    Values values{locale.getBaseName(), "gregorian", "UTC"};
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(locale, status));
+    if (U_SUCCESS(status) && calendar) values.calendar = calendar->getType();
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    icu::UnicodeString id;
+    if (zone && zone->getID(id) != icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID)) values.timeZone = utf8(id);
+    return values;
+}
+
+LocaleSettings::LocaleSettings() : values_(environmentValues()) {}
+
+LocaleSettings::LocaleSettings(Values values) : values_(std::move(values)) {}
+
+LocaleSettings::Values LocaleSettings::values() const {
+    std::lock_guard lock(mutex_);
+    return values_;
+}
+
+std::string LocaleSettings::localeId() const { return values().localeId; }
+std::string LocaleSettings::calendar() const { return values().calendar; }
+std::string LocaleSettings::timeZone() const { return values().timeZone; }
+
+void LocaleSettings::setLocaleId(std::string localeId) {
+    std::lock_guard lock(mutex_);
+    values_.localeId = std::move(localeId);
+}
+
+void LocaleSettings::setCalendar(std::string calendar) {
+    std::lock_guard lock(mutex_);
+    values_.calendar = std::move(calendar);
+}
+
+bool LocaleSettings::setTimeZone(std::string timeZone) {
+    if (!isKnownZone(timeZone)) return false;
+    std::lock_guard lock(mutex_);
+    values_.timeZone = std::move(timeZone);
+    return true;
+}
+
+icu::Locale LocaleSettings::makeLocale() const {
+    auto v = values();
+    icu::Locale locale(v.localeId.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    if (!v.calendar.empty()) locale.setKeywordValue("calendar", v.calendar.c_str(), status);
+    return locale;
+}
+
+std::unique_ptr<icu::TimeZone> LocaleSettings::makeTimeZone() const {
+    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone())));
+}
+
+std::unique_ptr<icu::Calendar> LocaleSettings::makeCalendar() const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(makeTimeZone().release(), makeLocale(), status));
+    if (U_FAILURE(status)) return nullptr;
+    return calendar;
+}
+
+std::string LocaleSettings::format(SystemTime date, std::string_view pattern) const {
+    UErrorCode status = U_ZERO_ERROR;
+    auto unicodePattern = icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
+    icu::SimpleDateFormat formatter(unicodePattern, makeLocale(), status);
+    if (U_FAILURE(status)) return {};
+    formatter.adoptTimeZone(makeTimeZone().release());
+    icu::UnicodeString out;
+    formatter.format(toUDate(date), out);
+    return utf8(out);
+}
+
+int LocaleSettings::dayOfMonth(SystemTime date) const {
+    auto calendar = makeCalendar();
+    if (!calendar) return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(toUDate(date), status);
+    int day = calendar->get(UCAL_DATE, status);
+    return U_SUCCESS(status) ? day : 0;
+}
+
+std::optional<std::string> LocaleSettings::ordinal(std::int64_t number) const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RuleBasedNumberFormat formatter(icu::URBNF_ORDINAL, icu::Locale(localeId().c_str()), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    icu::UnicodeString out;
+    formatter.format(static_cast<int64_t>(number), out);
+    if (out.isEmpty()) return std::nullopt;
+    return utf8(out);
+}
+
+} // namespace quillory

@@ -1,0 +1,67 @@
+#pragma once
+
+// The locale, calendar and time zone that dates are written in. The program
+// holds one instance and hands it to whatever formats dates; tests pin them.
+
+#include "core/Clock.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class Calendar;
+class Locale;
+class TimeZone;
+U_NAMESPACE_END
+
+namespace quillory {
+
+class LocaleSettings {
+public:
+    struct Values {
+        std::string localeId; // ICU form, "en_US"
+        std::string calendar; // ICU calendar type, "gregorian"
+        std::string timeZone; // Olson id, "Europe/Berlin"
+        friend bool operator==(const Values&, const Values&) = default;
+    };
+
+    // The process's locale (from the environment), its default calendar and the host's time zone.
+    static Values environmentValues();
+
+    LocaleSettings();
+    explicit LocaleSettings(Values values);
+
+    Values values() const;
+    std::string localeId() const;
+    std::string calendar() const;
+    std::string timeZone() const;
+
+    void setLocaleId(std::string localeId);
+    void setCalendar(std::string calendar);
+    // False, and nothing changes, when ICU does not know the zone.
+    bool setTimeZone(std::string timeZone);
+
+    // Fresh ICU objects for the current values; the locale carries the calendar.
+    icu::Locale makeLocale() const;
+    std::unique_ptr<icu::TimeZone> makeTimeZone() const;
+    std::unique_ptr<icu::Calendar> makeCalendar() const;
+
+    // The date written with an ICU date pattern ("EEEE", "MMM d, yyyy").
+    std::string format(SystemTime date, std::string_view pattern) const;
+    // The day of the month as the pattern "d" counts it.
+    int dayOfMonth(SystemTime date) const;
+    // The number in the locale's ordinal words ("1st", "2nd"); none when ICU has no rule.
+    std::optional<std::string> ordinal(std::int64_t number) const;
+
+private:
+    mutable std::mutex mutex_;
+    Values values_;
+};
+
+} // namespace quillory

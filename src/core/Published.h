@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/Subject.h"
+
+#include <memory>
+#include <utility>
+
+namespace quillory {
+
+// An object whose published fields announce every change before it happens.
+class ObservableObject {
+public:
+    ObservableObject() = default;
+    ObservableObject(const ObservableObject&) = delete;
+    ObservableObject& operator=(const ObservableObject&) = delete;
+    virtual ~ObservableObject() = default;
+
+    Subject<void> objectWillChange;
+};
+
+// A field of an ObservableObject. Every assignment first sends the owner's objectWillChange, then stores the value,
+// then sends it on the field's own publisher; silentSet changes the field without either. Main-queue only.
+template <class T>
+class Published {
+public:
+    explicit Published(ObservableObject& owner, T initial = T{})
+        : owner_(owner), core_(std::make_shared<detail::CurrentValueCore<T>>(std::move(initial))) {}
+    Published(const Published&) = delete;
+    Published& operator=(const Published&) = delete;
+
+    const T& get() const { return core_->ownerValue(); }
+    operator const T&() const { return get(); }
+    const T* operator->() const { return &get(); }
+
+    Published& operator=(T value) {
+        set(std::move(value));
+        return *this;
+    }
+    void set(T value) {
+        owner_.objectWillChange.send();
+        core_->ownerValue() = std::move(value);
+        core_->send(core_->ownerValue());
+    }
+    // Changes the value in place, announced like an assignment.
+    template <class F>
+    void modify(F&& change) {
+        owner_.objectWillChange.send();
+        std::forward<F>(change)(core_->ownerValue());
+        core_->send(core_->ownerValue());
+    }
+    void silentSet(T value) { core_->ownerValue() = std::move(value); }
+
+    // The current value on subscription, then every value assigned.
+    Publisher<T> publisher() const { return Publisher<T>(core_); }
+
+private:
+    ObservableObject& owner_;
+    std::shared_ptr<detail::CurrentValueCore<T>> core_;
+};
+
+} // namespace quillory

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace quillory {
+
+class SubscriptionSet;
+
+// An RAII registration: destroying it, or calling cancel(), ends the registration. Cancelling twice does nothing.
+class [[nodiscard]] Subscription {
+public:
+    Subscription() = default;
+    explicit Subscription(std::function<void()> canceller) : canceller_(std::move(canceller)) {}
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    Subscription(Subscription&& other) noexcept : canceller_(std::exchange(other.canceller_, nullptr)) {}
+    Subscription& operator=(Subscription&& other) noexcept {
+        if (this != &other) {
+            cancel();
+            canceller_ = std::exchange(other.canceller_, nullptr);
+        }
+        return *this;
+    }
+    ~Subscription() { cancel(); }
+
+    void cancel() {
+        if (canceller_) {
+            // Cleared before the call so that a canceller that destroys this handle does not run twice.
+            auto fn = std::exchange(canceller_, nullptr);
+            fn();
+        }
+    }
+    bool isActive() const { return static_cast<bool>(canceller_); }
+
+    // Moves the registration into the set, which then owns it.
+    void storeIn(SubscriptionSet& set) &&;
+
+private:
+    std::function<void()> canceller_;
+};
+
+// Holds the subscriptions of one owner; destroying or clearing the set cancels them all.
+class SubscriptionSet {
+public:
+    SubscriptionSet() = default;
+    SubscriptionSet(const SubscriptionSet&) = delete;
+    SubscriptionSet& operator=(const SubscriptionSet&) = delete;
+    SubscriptionSet(SubscriptionSet&&) noexcept = default;
+    SubscriptionSet& operator=(SubscriptionSet&& other) noexcept {
+        if (this != &other) {
+            clear();
+            subscriptions_ = std::move(other.subscriptions_);
+        }
+        return *this;
+    }
+    ~SubscriptionSet() { clear(); }
+
+    void insert(Subscription subscription) { subscriptions_.push_back(std::move(subscription)); }
+    SubscriptionSet& operator+=(Subscription subscription) {
+        insert(std::move(subscription));
+        return *this;
+    }
+    void clear() {
+        // Moved out first: a cancellation may reach back into this set.
+        auto taken = std::move(subscriptions_);
+        subscriptions_.clear();
+        taken.clear();
+    }
+    std::size_t size() const { return subscriptions_.size(); }
+    bool empty() const { return subscriptions_.empty(); }
+
+private:
+    std::vector<Subscription> subscriptions_;
+};
+
+inline void Subscription::storeIn(SubscriptionSet& set) && { set.insert(std::move(*this)); }
+
+} // namespace quillory

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "elements/AccessibilityData.h"
+#include "elements/AccessibilityWindow.h"
+#include "elements/NeighboringElement.h"
+#include "input/Event.h"
+#include "model/AccessibilityApp.h"
+#include "model/KeyboardKey.h"
+#include "model/Modifier.h"
+
+namespace quillory {
+
+namespace platform {
+class KeyboardLayout;
+}
+
+// What a subscriber to the input taps asks for; categories only decide which taps run.
+enum class SystemEventCategory : std::uint8_t { keyPress, modifiersChanged, mouseMoved, click, all };
+
+// `consumed` removes a keyboard or flags event from the system's event stream.
+enum class EventConsumptionStatus : std::uint8_t { consumed, unconsumed };
+
+inline const std::set<std::uint32_t> mouseDownEventTypes{1, 3, 25};
+inline const std::set<std::uint32_t> mouseUpEventTypes{2, 4, 26};
+
+// A record made from one input event.
+class SystemEvent : public Event {
+public:
+    SystemEvent(std::uint32_t eventType_, SystemTime timestamp_, AccessibilityDataType accessibilityData_)
+        : eventType(eventType_), time(timestamp_), accessibilityData(std::move(accessibilityData_)) {}
+
+    std::uint32_t eventType;
+    SystemTime time;
+    AccessibilityDataType accessibilityData;
+
+    SystemTime timestamp() const override { return time; }
+};
+
+// Records whose modifiers the event reducer fills in; both sets start empty.
+class ModifiableSystemEvent : public SystemEvent {
+public:
+    using SystemEvent::SystemEvent;
+    ModifierSet activeModifiers;
+    ModifierSet heldModifiers;
+};
+
+class GenericSystemEvent final : public SystemEvent {
+public:
+    using SystemEvent::SystemEvent;
+    std::string typeName() const override { return "GenericSystemEvent"; }
+    EventProperties properties() const override;
+    // "<GenericSystemEvent, type: keyUp>"
+    std::string description(const LocaleSettings& locale) const override;
+};
+
+class KeystrokeSystemEvent final : public ModifiableSystemEvent {
+public:
+    KeystrokeSystemEvent(std::uint32_t eventType_, SystemTime timestamp_, AccessibilityDataType accessibilityData_,
+                         KeyboardKey key_)
+        : ModifiableSystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), key(key_) {}
+
+    KeyboardKey key;
+
+    std::string typeName() const override { return "KeystrokeSystemEvent"; }
+    EventProperties properties() const override;
+
+    // The active modifiers are {shift}, {capsLock} or both: what typing alone produces.
+    bool hasOnlyTypingModifiers() const;
+    // Whether a browser key press with this key text and these modifiers is the same key press.
+    bool matches(std::string_view browserKeyString, const ModifierSet& browserModifiers,
+                 const platform::KeyboardLayout& layout) const;
+};
+
+class PasteSystemEvent final : public SystemEvent {
+public:
+    PasteSystemEvent(std::uint32_t eventType_, SystemTime timestamp_, AccessibilityDataType accessibilityData_,
+                     std::string pastedText_)
+        : SystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), pastedText(std::move(pastedText_)) {}
+
+    std::string pastedText;
+
+    std::string typeName() const override { return "PasteSystemEvent"; }
+    EventProperties properties() const override;
+};
+
+class ClickSystemEvent final : public ModifiableSystemEvent {
+public:
+    struct Fields {
+        std::uint32_t eventType = 1;
+        SystemTime timestamp;
+        std::int64_t eventNumber = 0;
+        std::int64_t clickNumberState = 1;
+        std::uint32_t buttonNumber = 0;
+        AccessibilityApp app;
+        std::optional<AccessibilityWindow> window;
+        Point offsetLocation;    // from the clicked element's frame origin
+        Point windowLocation;    // from the window's origin
+        Point absoluteLocation;  // global, top-left
+        AccessibilityDataType accessibilityData;
+        std::vector<NeighboringElement> neighboringElements;
+    };
+    explicit ClickSystemEvent(Fields f);
+
+    std::int64_t eventNumber;
+    std::int64_t clickNumberState;
+    std::uint32_t buttonNumber;
+    AccessibilityApp app;
+    std::optional<AccessibilityWindow> window;
+    Point offsetLocation;
+    Point windowLocation;
+    Point absoluteLocation;
+    std::vector<NeighboringElement> neighboringElements;
+    bool didActivateApp = false;
+
+    std::string typeName() const override { return "ClickSystemEvent"; }
+    EventProperties properties() const override;
+};
+
+class MouseMovedSystemEvent final : public SystemEvent {
+public:
+    MouseMovedSystemEvent(std::uint32_t eventType_, SystemTime timestamp_, AccessibilityDataType accessibilityData_,
+                          Point location_)
+        : SystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), location(location_) {}
+
+    Point location;
+
+    std::string typeName() const override { return "MouseMovedSystemEvent"; }
+    EventProperties properties() const override;
+};
+
+class ModifiersChangedSystemEvent final : public SystemEvent {
+public:
+    ModifiersChangedSystemEvent(std::uint32_t eventType_, SystemTime timestamp_,
+                                AccessibilityDataType accessibilityData_, ModifierSet activeModifiers_)
+        : SystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), activeModifiers(std::move(activeModifiers_)) {}
+
+    ModifierSet activeModifiers;
+
+    std::string typeName() const override { return "ModifiersChangedSystemEvent"; }
+    EventProperties properties() const override;
+};
+
+// Whether a key types text (a letter, digit, sign or the space bar) rather than naming an action.
+// Debug texts hide what such a key typed.
+bool isTextKey(KeyboardKey key);
+
+} // namespace quillory

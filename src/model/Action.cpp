@@ -1,0 +1,33 @@
+#include "model/Action.h"
+
+namespace quillory {
+
+AppScope appRuleScope(const std::optional<AccessibilityApp>& app) {
+    return app ? AppScope::app(*app) : AppScope::global();
+}
+
+AppScope browserRuleScope(ExtensionSupportedBrowser browser) { return AppScope::app(applicationOf(browser)); }
+
+AppScope tabRuleScope(const boost::urls::url_view& tabURL, ExtensionSupportedBrowser browser) {
+    if (auto domain = websiteDomainOf(tabURL)) return AppScope::website(std::move(*domain));
+    return browserRuleScope(browser);
+}
+
+const AccessibilityApp& dockApplication() {
+    static const AccessibilityApp dock{"Dock", "com.apple.dock"};
+    return dock;
+}
+
+AppScope dockRuleScope() { return AppScope::app(dockApplication()); }
+
+std::string actionsDescription(const std::vector<std::shared_ptr<Action>>& actions) {
+    std::string out = "[\n  ";
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        if (i > 0) out += ",\n  ";
+        out += actions[i] ? actions[i]->description() : std::string("nil");
+    }
+    out += "\n]";
+    return out;
+}
+
+} // namespace quillory

@@ -1,0 +1,119 @@
+#include "model/Modifier.h"
+
+#include "model/EnumNames.h"
+#include "model/KeyboardKey.h"
+#include "model/Localized.h"
+
+#include <algorithm>
+
+namespace quillory {
+namespace {
+
+constexpr std::array<std::string_view, 10> rawNames{
+    "capsLock", "shift", "control", "alt", "command", "fn", "bothShifts", "bothControls", "bothAlts", "bothCommands",
+};
+
+std::size_t displayPosition(Modifier modifier) {
+    return static_cast<std::size_t>(std::find(modifierDisplayOrder.begin(), modifierDisplayOrder.end(), modifier) -
+                                    modifierDisplayOrder.begin());
+}
+
+} // namespace
+
+std::string_view rawValue(Modifier modifier) { return enumName(rawNames, modifier); }
+
+std::optional<Modifier> modifierFromRawValue(std::string_view raw) { return enumFromName<Modifier>(rawNames, raw); }
+
+std::string joinedRawValues(const ModifierSet& modifiers) {
+    std::string out;
+    for (Modifier m : modifiers) out += rawValue(m);
+    return out;
+}
+
+std::string symbol(Modifier modifier) {
+    switch (modifier) {
+    case Modifier::capsLock: return localized("Caps Lock");
+    case Modifier::shift: return "\u21E7";
+    case Modifier::control: return "\u2303";
+    case Modifier::alt: return "\u2325";
+    case Modifier::command: return "\u2318";
+    case Modifier::fn: return "Fn";
+    case Modifier::bothShifts: return "\u21E7\u21E7";
+    case Modifier::bothControls: return "\u2303\u2303";
+    case Modifier::bothAlts: return "\u2325\u2325";
+    case Modifier::bothCommands: return "\u2318\u2318";
+    }
+    return {};
+}
+
+std::vector<Modifier> sortedForDisplay(const ModifierSet& modifiers) {
+    std::vector<Modifier> sorted(modifiers.begin(), modifiers.end());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](Modifier a, Modifier b) { return displayPosition(a) < displayPosition(b); });
+    return sorted;
+}
+
+std::string displayString(std::optional<KeyboardKey> key, const ModifierSet& modifiers) {
+    bool dropFn = key && isFunctionKey(*key);
+    std::string out;
+    for (Modifier m : sortedForDisplay(modifiers)) {
+        if (dropFn && m == Modifier::fn) continue;
+        out += symbol(m);
+    }
+    return out;
+}
+
+ModifierSet modifiersFromEventFlags(std::uint64_t flags) {
+    struct Row {
+        std::uint64_t bit;
+        Modifier single;
+        std::uint64_t bothMask;  // 0: the row has no both-keys case
+        Modifier both;
+    };
+    static constexpr std::array<Row, 6> rows{{
+        {0x10000, Modifier::capsLock, 0, Modifier::capsLock},
+        {0x800000, Modifier::fn, 0, Modifier::fn},
+        {0x20000, Modifier::shift, 0x20006, Modifier::bothShifts},
+        {0x40000, Modifier::control, 0x42001, Modifier::bothControls},
+        {0x80000, Modifier::alt, 0x80060, Modifier::bothAlts},
+        {0x100000, Modifier::command, 0x100018, Modifier::bothCommands},
+    }};
+    ModifierSet result;
+    for (const Row& row : rows) {
+        if (row.bothMask != 0 && (flags & row.bothMask) == row.bothMask)
+            result.insert(row.both);
+        else if (flags & row.bit)
+            result.insert(row.single);
+    }
+    return result;
+}
+
+ModifierSet currentModifiersFromFlags(std::uint64_t flags) {
+    static constexpr std::array<std::pair<std::uint64_t, Modifier>, 5> rows{{
+        {0x10000, Modifier::capsLock},
+        {0x20000, Modifier::shift},
+        {0x40000, Modifier::control},
+        {0x80000, Modifier::alt},
+        {0x100000, Modifier::command},
+    }};
+    ModifierSet result;
+    for (auto [bit, modifier] : rows)
+        if (flags & bit) result.insert(modifier);
+    return result;
+}
+
+} // namespace quillory
+
+namespace quillory::json {
+
+Result<ModifierSet> Codec<ModifierSet>::decode(const Value& value) {
+    auto list = decodeArray(value, Codec<Modifier>::decode);
+    if (!list) return std::unexpected(list.error());
+    return ModifierSet(list->begin(), list->end());
+}
+
+Value Codec<ModifierSet>::encode(const ModifierSet& modifiers) {
+    return encodeArray(modifiers, [](Modifier m) { return json::encode(m); });
+}
+
+} // namespace quillory::json

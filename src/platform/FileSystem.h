@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/IoError.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quillory::platform {
+
+enum class KnownFolder { home, documents, desktop, userLibrary, applicationSupport, appState, appCache };
+
+// Where each known folder lies. The defaults follow the XDG layout below one home folder.
+struct KnownFolders {
+    Path home, documents, desktop, userLibrary, applicationSupport, appState, appCache;
+
+    static KnownFolders underHome(const Path& home);
+    const Path& at(KnownFolder folder) const;
+};
+
+// Files we create that hold the user's data privately (logs, the store) are owner-only.
+enum class FileMode { standard, ownerOnly };
+
+// Thread-safe. Every call is independent; nothing is cached.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual Path knownFolder(KnownFolder folder) const = 0;
+
+    virtual std::expected<Bytes, IoError> read(const Path& path) const = 0;
+    // Replaces the file in place; a reader may see it half-written.
+    virtual std::expected<void, IoError> write(const Path& path, std::span<const std::uint8_t> bytes,
+                                               FileMode mode = FileMode::standard) = 0;
+    // Readers see either the old or the new file, never a mix. Never creates folders.
+    virtual std::expected<void, IoError> writeAtomically(const Path& path, std::span<const std::uint8_t> bytes,
+                                                         FileMode mode = FileMode::standard) = 0;
+    // Adds the bytes at the end of the file in one write, creating the file (with `mode`) when missing;
+    // never creates folders. The fallback rewrites the whole file; implementations should append in place.
+    virtual std::expected<void, IoError> append(const Path& path, std::span<const std::uint8_t> bytes,
+                                                FileMode mode = FileMode::standard);
+    // Folders it creates are owner-only; existing ones are left as they are.
+    virtual std::expected<void, IoError> createDirectories(const Path& path) = 0;
+    // Removes a file or an empty folder.
+    virtual std::expected<void, IoError> remove(const Path& path) = 0;
+    // Removes a file or a folder with everything in it; a missing path is not an error.
+    virtual std::expected<void, IoError> removeAll(const Path& path) = 0;
+    // Copies a file, or a folder with everything in it. The target must not exist.
+    virtual std::expected<void, IoError> copy(const Path& from, const Path& to) = 0;
+    // Renames within a file system; replaces a file at the target.
+    virtual std::expected<void, IoError> move(const Path& from, const Path& to) = 0;
+
+    virtual bool exists(const Path& path) const = 0;
+    virtual bool isDirectory(const Path& path) const = 0;
+    virtual std::optional<SystemTime> modificationTime(const Path& path) const = 0;
+    // The names in a folder, in no particular order.
+    virtual std::expected<std::vector<std::string>, IoError> list(const Path& path) const = 0;
+};
+
+// "~/x" for a path inside `home`, the path unchanged otherwise. Compares whole components,
+// so a sibling folder whose name merely starts with the home folder's name stays in full.
+std::string abbreviatingWithTilde(const Path& path, const Path& home);
+// "~" and "~/x" become paths in `home`; other texts (including "~user") are taken as they stand.
+Path expandingTilde(std::string_view text, const Path& home);
+
+} // namespace quillory::platform

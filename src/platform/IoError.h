@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+namespace quillory::platform {
+
+enum class IoError {
+    notFound,         // the file, or a folder on its path, does not exist
+    permissionDenied,
+    alreadyExists,
+    notADirectory,
+    isADirectory,
+    notEmpty,
+    noSpace,          // the disk or the quota is full
+    crossDevice,      // a move that would have to copy between file systems
+    invalidArgument,
+    ioFailure,        // the device reported an error, or a write came up short
+    other,
+};
+
+std::string_view name(IoError error);
+// Maps an errno value; anything without a kind of its own becomes `other`.
+IoError ioErrorFromErrno(int code);
+
+} // namespace quillory::platform

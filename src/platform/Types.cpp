@@ -1,0 +1,54 @@
+#include "platform/IoError.h"
+#include "platform/ProcessRunner.h"
+
+#include <cerrno>
+
+namespace quillory::platform {
+
+std::string_view name(IoError error) {
+    switch (error) {
+    case IoError::notFound: return "notFound";
+    case IoError::permissionDenied: return "permissionDenied";
+    case IoError::alreadyExists: return "alreadyExists";
+    case IoError::notADirectory: return "notADirectory";
+    case IoError::isADirectory: return "isADirectory";
+    case IoError::notEmpty: return "notEmpty";
+    case IoError::noSpace: return "noSpace";
+    case IoError::crossDevice: return "crossDevice";
+    case IoError::invalidArgument: return "invalidArgument";
+    case IoError::ioFailure: return "ioFailure";
+    case IoError::other: return "other";
+    }
+    return "unknown";
+}
+
+IoError ioErrorFromErrno(int code) {
+    switch (code) {
+    case ENOENT: return IoError::notFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return IoError::permissionDenied;
+    case EEXIST: return IoError::alreadyExists;
+    case ENOTDIR: return IoError::notADirectory;
+    case EISDIR: return IoError::isADirectory;
+    case ENOTEMPTY: return IoError::notEmpty;
+    case ENOSPC:
+    case EDQUOT: return IoError::noSpace;
+    case EXDEV: return IoError::crossDevice;
+    case EINVAL:
+    case ENAMETOOLONG: return IoError::invalidArgument;
+    case EIO: return IoError::ioFailure;
+    default: return IoError::other;
+    }
+}
+
+std::string_view name(SpawnError error) {
+    switch (error) {
+    case SpawnError::notFound: return "notFound";
+    case SpawnError::cannotStart: return "cannotStart";
+    case SpawnError::timedOut: return "timedOut";
+    }
+    return "unknown";
+}
+
+} // namespace quillory::platform

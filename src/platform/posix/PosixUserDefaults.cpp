@@ -1,0 +1,93 @@
+#include "platform/posix/PosixUserDefaults.h"
+
+#include "platform/posix/PlistCodec.h"
+
+namespace quillory::posix {
+
+using platform::PlistDictionary;
+using platform::PlistValue;
+
+PosixUserDefaults::PosixUserDefaults(platform::FileSystem& files, platform::Path file)
+    : files_(files), file_(std::move(file)) {
+    if (auto bytes = files_.read(file_))
+        if (auto root = parsePlist(*bytes))
+            if (auto* dict = root->get<PlistDictionary>()) values_ = *dict;
+    writer_ = std::thread([this] { writerLoop(); });
+}
+
+PosixUserDefaults::~PosixUserDefaults() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
+    writePending();
+}
+
+platform::Path PosixUserDefaults::defaultsFile(const platform::FileSystem& files, std::string_view bundleIdentifier) {
+    return files.knownFolder(platform::KnownFolder::applicationSupport) / "quillory" /
+           (std::string(bundleIdentifier) + ".plist");
+}
+
+std::optional<PlistValue> PosixUserDefaults::object(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    if (auto* value = platform::findEntry(values_, key)) return *value;
+    return std::nullopt;
+}
+
+void PosixUserDefaults::set(std::string_view key, PlistValue value) {
+    {
+        std::lock_guard lock(mutex_);
+        platform::setEntry(values_, key, std::move(value));
+        ++generation_;
+    }
+    wake_.notify_one();
+}
+
+void PosixUserDefaults::remove(std::string_view key) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!platform::removeEntry(values_, key)) return;
+        ++generation_;
+    }
+    wake_.notify_one();
+}
+
+void PosixUserDefaults::flush() { writePending(); }
+
+std::optional<platform::IoError> PosixUserDefaults::lastWriteError() const {
+    std::lock_guard lock(mutex_);
+    return lastError_;
+}
+
+void PosixUserDefaults::writePending() {
+    std::lock_guard writing(writeMutex_);
+    PlistDictionary snapshot;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (attempted_ == generation_) return;
+        snapshot = values_;
+        generation = generation_;
+        attempted_ = generation;
+    }
+    auto bytes = xmlPlist(PlistValue(std::move(snapshot)));
+    auto result = files_.createDirectories(file_.parent_path());
+    if (result) result = files_.writeAtomically(file_, bytes);
+    std::lock_guard lock(mutex_);
+    lastError_ = result ? std::nullopt : std::optional(result.error());
+}
+
+void PosixUserDefaults::writerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || attempted_ != generation_; });
+        if (stopping_) return;
+        lock.unlock();
+        writePending();
+        lock.lock();
+    }
+}
+
+} // namespace quillory::posix

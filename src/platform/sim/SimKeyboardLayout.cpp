@@ -1,0 +1,156 @@
+#include "platform/sim/SimKeyboardLayout.h"
+
+
+namespace quillory::sim {
+
+namespace {
+
+struct CharKey {
+    std::uint16_t code;
+    const char* plain;
+    const char* shifted;
+};
+
+// Main-block keys that type characters, in US positions.
+constexpr CharKey usCharacterKeys[] = {
+    {0x00, "a", "A"}, {0x01, "s", "S"}, {0x02, "d", "D"}, {0x03, "f", "F"}, {0x04, "h", "H"}, {0x05, "g", "G"},
+    {0x06, "z", "Z"}, {0x07, "x", "X"}, {0x08, "c", "C"}, {0x09, "v", "V"}, {0x0B, "b", "B"}, {0x0C, "q", "Q"},
+    {0x0D, "w", "W"}, {0x0E, "e", "E"}, {0x0F, "r", "R"}, {0x10, "y", "Y"}, {0x11, "t", "T"}, {0x12, "1", "!"},
+    {0x13, "2", "@"}, {0x14, "3", "#"}, {0x15, "4", "$"}, {0x16, "6", "^"}, {0x17, "5", "%"}, {0x18, "=", "+"},
+    {0x19, "9", "("}, {0x1A, "7", "&"}, {0x1B, "-", "_"}, {0x1C, "8", "*"}, {0x1D, "0", ")"}, {0x1E, "]", "}"},
+    {0x1F, "o", "O"}, {0x20, "u", "U"}, {0x21, "[", "{"}, {0x22, "i", "I"}, {0x23, "p", "P"}, {0x25, "l", "L"},
+    {0x26, "j", "J"}, {0x27, "'", "\""}, {0x28, "k", "K"}, {0x29, ";", ":"}, {0x2A, "\\", "|"}, {0x2B, ",", "<"},
+    {0x2C, "/", "?"}, {0x2D, "n", "N"}, {0x2E, "m", "M"}, {0x2F, ".", ">"}, {0x32, "`", "~"},
+};
+
+constexpr CharKey deCharacterKeys[] = {
+    {0x00, "a", "A"}, {0x01, "s", "S"}, {0x02, "d", "D"}, {0x03, "f", "F"}, {0x04, "h", "H"}, {0x05, "g", "G"},
+    {0x06, "y", "Y"}, {0x07, "x", "X"}, {0x08, "c", "C"}, {0x09, "v", "V"}, {0x0B, "b", "B"}, {0x0C, "q", "Q"},
+    {0x0D, "w", "W"}, {0x0E, "e", "E"}, {0x0F, "r", "R"}, {0x10, "z", "Z"}, {0x11, "t", "T"}, {0x12, "1", "!"},
+    {0x13, "2", "\""}, {0x14, "3", "§"}, {0x15, "4", "$"}, {0x16, "6", "&"}, {0x17, "5", "%"}, {0x18, "´", "`"},
+    {0x19, "9", ")"}, {0x1A, "7", "/"}, {0x1B, "ß", "?"}, {0x1C, "8", "("}, {0x1D, "0", "="}, {0x1E, "+", "*"},
+    {0x1F, "o", "O"}, {0x20, "u", "U"}, {0x21, "ü", "Ü"}, {0x22, "i", "I"}, {0x23, "p", "P"}, {0x25, "l", "L"},
+    {0x26, "j", "J"}, {0x27, "ä", "Ä"}, {0x28, "k", "K"}, {0x29, "ö", "Ö"}, {0x2A, "#", "'"}, {0x2B, ",", ";"},
+    {0x2C, "-", "_"}, {0x2D, "n", "N"}, {0x2E, "m", "M"}, {0x2F, ".", ":"}, {0x32, "<", ">"}, {0x0A, "^", "°"},
+};
+
+// The program's character keys, by the character they type.
+struct NamedCharacter {
+    const char* character;
+    const char* name;
+};
+constexpr NamedCharacter characterKeyNames[] = {
+    {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}, {"7", "7"}, {"8", "8"},
+    {"9", "9"}, {"0", "0"}, {"=", "equal"}, {"-", "minus"}, {"]", "rightBracket"}, {"[", "leftBracket"},
+    {"'", "quote"}, {";", "semicolon"}, {"\\", "backslash"}, {",", "comma"}, {"/", "slash"}, {".", "period"},
+    {"`", "grave"},
+};
+
+// Keys named by their position whatever the layout.
+struct FixedKey {
+    std::uint16_t code;
+    const char* name;
+    const char* plain;
+};
+constexpr FixedKey fixedKeys[] = {
+    {0x24, "return", "\r"}, {0x30, "tab", "\t"}, {0x31, "space", " "}, {0x33, "delete", "\x08"},
+    {0x35, "escape", "\x1b"}, {0x41, "keypadDecimal", "."}, {0x43, "keypadMultiply", "*"},
+    {0x45, "keypadPlus", "+"}, {0x47, "keypadClear", ""}, {0x4B, "keypadDivide", "/"},
+    {0x4C, "keypadEnter", "\x03"}, {0x4E, "keypadMinus", "-"}, {0x51, "keypadEquals", "="},
+    {0x52, "keypad0", "0"}, {0x53, "keypad1", "1"}, {0x54, "keypad2", "2"}, {0x55, "keypad3", "3"},
+    {0x56, "keypad4", "4"}, {0x57, "keypad5", "5"}, {0x58, "keypad6", "6"}, {0x59, "keypad7", "7"},
+    {0x5B, "keypad8", "8"}, {0x5C, "keypad9", "9"}, {0x40, "f17", ""}, {0x4F, "f18", ""}, {0x50, "f19", ""},
+    {0x5A, "f20", ""}, {0x60, "f5", ""}, {0x61, "f6", ""}, {0x62, "f7", ""}, {0x63, "f3", ""}, {0x64, "f8", ""},
+    {0x65, "f9", ""}, {0x67, "f11", ""}, {0x69, "f13", ""}, {0x6A, "f16", ""}, {0x6B, "f14", ""},
+    {0x6D, "f10", ""}, {0x6F, "f12", ""}, {0x71, "f15", ""}, {0x72, "help", ""}, {0x73, "home", ""},
+    {0x74, "pageUp", ""}, {0x75, "forwardDelete", "\x7f"}, {0x76, "f4", ""}, {0x77, "end", ""}, {0x78, "f2", ""},
+    {0x79, "pageDown", ""}, {0x7A, "f1", ""}, {0x7B, "leftArrow", ""}, {0x7C, "rightArrow", ""},
+    {0x7D, "downArrow", ""}, {0x7E, "upArrow", ""},
+};
+
+bool isAsciiLetter(std::string_view s) { return s.size() == 1 && s[0] >= 'a' && s[0] <= 'z'; }
+
+std::optional<std::string> nameForCharacter(std::string_view plain) {
+    if (isAsciiLetter(plain)) return std::string(plain);
+    for (const auto& entry : characterKeyNames)
+        if (plain == entry.character) return std::string(entry.name);
+    return std::nullopt;
+}
+
+template <std::size_t N>
+std::vector<SimKeyboardLayout::Key> buildKeys(const CharKey (&characterKeys)[N], bool iso) {
+    std::vector<SimKeyboardLayout::Key> keys;
+    for (const auto& k : characterKeys) {
+        SimKeyboardLayout::Key key{k.code, nameForCharacter(k.plain), k.plain, k.shifted, false};
+        key.letter = key.plain != key.shifted && key.shifted.size() >= 1 &&
+                     (isAsciiLetter(key.plain) || key.plain == "ä" || key.plain == "ö" || key.plain == "ü");
+        // The ISO key left of 1 types a character the program has no key for; it keeps its position name.
+        if (iso && k.code == 0x0A) key.name = "section";
+        keys.push_back(std::move(key));
+    }
+    for (const auto& f : fixedKeys) keys.push_back({f.code, std::string(f.name), f.plain, f.plain, false});
+    return keys;
+}
+
+} // namespace
+
+SimKeyboardLayout::SimKeyboardLayout() { setLayout("us-ansi"); }
+
+bool SimKeyboardLayout::isKnownLayout(std::string_view layoutName) { return layoutName == "us-ansi" || layoutName == "de"; }
+
+bool SimKeyboardLayout::setLayout(std::string_view layoutName) {
+    if (layoutName == "us-ansi")
+        keys_ = buildKeys(usCharacterKeys, false);
+    else if (layoutName == "de")
+        keys_ = buildKeys(deCharacterKeys, true);
+    else
+        return false;
+    name_ = std::string(layoutName);
+    return true;
+}
+
+const SimKeyboardLayout::Key* SimKeyboardLayout::find(std::uint16_t code) const {
+    for (const auto& key : keys_)
+        if (key.code == code) return &key;
+    return nullptr;
+}
+
+std::optional<std::string> SimKeyboardLayout::keyNameForCode(std::uint16_t code) const {
+    auto* key = find(code);
+    return key ? key->name : std::nullopt;
+}
+
+std::optional<std::uint16_t> SimKeyboardLayout::codeForKeyName(std::string_view name) const {
+    for (const auto& key : keys_)
+        if (key.name && *key.name == name) return key.code;
+    return std::nullopt;
+}
+
+std::optional<std::string> SimKeyboardLayout::character(std::uint16_t code, std::uint64_t modifierFlags) const {
+    auto* key = find(code);
+    if (!key) return std::nullopt;
+    bool shifted = (modifierFlags & platform::shiftModifierFlag) != 0 ||
+                   (key->letter && (modifierFlags & platform::capsLockModifierFlag) != 0);
+    const std::string& text = shifted ? key->shifted : key->plain;
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> SimKeyboardLayout::keyNameForCharacter(std::string_view character) const {
+    if (character.empty()) return std::nullopt;
+    for (const auto& key : keys_)
+        if (key.name && key.plain == character) return key.name;
+    if (codeForKeyName(character)) return std::string(character);
+    return std::nullopt;
+}
+
+std::optional<SimKeyboardLayout::Stroke> SimKeyboardLayout::strokeForCharacter(std::string_view character) const {
+    if (character.empty()) return std::nullopt;
+    for (const auto& key : keys_)
+        if (key.plain == character) return Stroke{key.code, 0};
+    for (const auto& key : keys_)
+        if (key.shifted == character && key.shifted != key.plain) return Stroke{key.code, platform::shiftModifierFlag};
+    return std::nullopt;
+}
+
+} // namespace quillory::sim

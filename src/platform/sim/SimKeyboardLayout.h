@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/KeyboardLayout.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory::sim {
+
+// Two layouts: "us-ansi" and "de" (a German ISO layout: Y and Z swapped, German punctuation).
+// Character keys are named after what they type, so the key that types "z" is the "z" key on either
+// layout; a key whose character is no key of the program's (such as "ß") has no name.
+class SimKeyboardLayout final : public platform::KeyboardLayout {
+public:
+    struct Key {
+        std::uint16_t code;
+        std::optional<std::string> name;
+        std::string plain, shifted; // empty when the key types nothing
+        bool letter = false;
+    };
+
+    SimKeyboardLayout();
+    // False, and the layout stays, for an unknown name.
+    bool setLayout(std::string_view layoutName);
+    const std::string& layoutName() const { return name_; }
+    static bool isKnownLayout(std::string_view layoutName);
+
+    std::optional<std::string> keyNameForCode(std::uint16_t code) const override;
+    std::optional<std::uint16_t> codeForKeyName(std::string_view name) const override;
+    std::optional<std::string> character(std::uint16_t code, std::uint64_t modifierFlags) const override;
+    std::optional<std::string> keyNameForCharacter(std::string_view character) const override;
+
+    // The key press that types `character`: a code plus the Shift flag when it is needed.
+    struct Stroke {
+        std::uint16_t code;
+        std::uint64_t flags;
+    };
+    std::optional<Stroke> strokeForCharacter(std::string_view character) const;
+
+private:
+    const Key* find(std::uint16_t code) const;
+    std::string name_;
+    std::vector<Key> keys_; // character keys first, so a character finds the main key before the keypad's
+};
+
+} // namespace quillory::sim

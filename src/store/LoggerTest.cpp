@@ -1,0 +1,287 @@
+#include "store/Logger.h"
+
+#include "core/LocaleSettings.h"
+#include "platform/posix/MinizipZipWriter.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/sim/InMemoryUserDefaults.h"
+#include "platform/sim/SimBundle.h"
+#include "store/UserSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace quillory {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Path;
+
+// Wall time set by the test; safe to read from the writer threads.
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(SystemTime t) : now_(t.time_since_epoch().count()) {}
+    void set(SystemTime t) { now_ = t.time_since_epoch().count(); }
+    SystemTime wallNow() const override { return SystemTime(SystemTime::duration(now_.load())); }
+    MonotonicTime monotonicNow() const override { return {}; }
+
+private:
+    std::atomic<SystemTime::rep> now_;
+};
+
+class FailingZipWriter final : public platform::ZipWriter {
+public:
+    std::expected<void, platform::IoError> write(const Path&, std::vector<platform::ZipEntry>, platform::FileMode) override {
+        return std::unexpected(platform::IoError::noSpace);
+    }
+};
+
+struct Described {
+    std::string text;
+    std::string description() const { return text; }
+};
+
+// 2024-03-07 14:05:09.123 UTC
+const SystemTime march7 = SystemTime(std::chrono::sys_days{std::chrono::year{2024} / 3 / 7}.time_since_epoch()) +
+                          14h + 5min + 9s + 123ms;
+
+std::string run(const std::string& command) {
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::array<char, 4096> buffer{};
+    while (pipe)
+        if (auto n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()); n > 0) output.append(buffer.data(), n);
+        else break;
+    return output;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+struct LoggerTest : ::testing::Test {
+    void SetUp() override {
+        char pattern[] = "/tmp/quillory-logger-XXXXXX";
+        root = ::mkdtemp(pattern);
+        files = std::make_unique<posix::PosixFileSystem>(platform::KnownFolders::underHome(root));
+        zipper = std::make_unique<posix::MinizipZipWriter>(*files);
+        sim::SimBundleContents contents;
+        contents.bundlePath = root / "Quillory.app";
+        contents.info = {{"CFBundleShortVersionString", "2.3.1"}, {"CFBundleVersion", "145"}};
+        contents.resources = {"host-dist/host/native_message_host_logfile.txt"};
+        bundle = std::make_unique<sim::SimBundle>(contents);
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    std::unique_ptr<Logger> makeLogger(platform::ZipWriter* zip = nullptr) {
+        return std::make_unique<Logger>(Logger::Services{
+            .files = *files,
+            .defaults = defaults,
+            .bundle = *bundle,
+            .zipWriter = zip ? *zip : *zipper,
+            .clock = clock,
+            .locale = locale,
+            .console = [this](std::string_view line) {
+                std::lock_guard lock(consoleMutex);
+                console.emplace_back(line);
+            },
+            .sendCrashReport = [this](const std::string& message) { crashReports.push_back(message); },
+            .revealInFileViewer = [this](const Path& path) { revealed.push_back(path); },
+        });
+    }
+
+    std::string read(const Path& path) {
+        auto bytes = files->read(path);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<missing>");
+    }
+    std::set<std::string> folderNames(const Path& path) {
+        auto names = files->list(path);
+        return names ? std::set<std::string>(names->begin(), names->end()) : std::set<std::string>{"<missing>"};
+    }
+
+    Path root;
+    std::unique_ptr<posix::PosixFileSystem> files;
+    std::unique_ptr<posix::MinizipZipWriter> zipper;
+    std::unique_ptr<sim::SimBundle> bundle;
+    sim::InMemoryUserDefaults defaults;
+    FixedClock clock{march7};
+    LocaleSettings locale{{"en_US", "gregorian", "UTC"}};
+    std::mutex consoleMutex;
+    std::vector<std::string> console;
+    std::vector<std::string> crashReports;
+    std::vector<Path> revealed;
+};
+
+TEST_F(LoggerTest, firstLineIsStampedAndEchoedWithoutTheStamp) {
+    auto logger = makeLogger();
+    logger->log("Bad permissions!", true);
+    clock.set(march7 + 1s);
+    logger->log("second\nline", false);
+
+    EXPECT_EQ(read(logger->logFilePath()), "[03-07-2024 14:05:09.123, v2.3.1, build #145] Bad permissions!\n"
+                                           "[03-07-2024 14:05:10.123, v2.3.1, build #145] second\nline\n");
+    EXPECT_EQ(console, (std::vector<std::string>{"creating " + logger->logFilePath().string(),
+                                                 "Event reducer logs at " + logger->reducerLogsFolder().string() + "\n",
+                                                 "Bad permissions!"}));
+    struct stat info {};
+    ASSERT_EQ(::stat(logger->logFilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(files->isDirectory(logger->reducerLogsFolder()));
+}
+
+TEST_F(LoggerTest, stageFilesJoinDescriptionsAndKeepTheirFolder) {
+    auto logger = makeLogger();
+    const std::string runFolder = logger->reducerRunFolderName("Scratch");
+    EXPECT_EQ(runFolder, "2024-03-07 14:05:09.1230 - Scratch");
+
+    logger->logReducerEvents(std::vector<Described>{{"a"}, {"b"}}, "1-events", runFolder);
+    logger->logReducerEvents(std::vector<Described>{{"only"}}, "1-events", runFolder);
+    auto shared = std::make_shared<Described>(Described{"step"});
+    logger->logReducerActions(std::vector{shared, shared}, "10-actions", runFolder);
+    logger->logReducerEventGroups(std::vector<std::vector<Described>>{{{"x"}, {"y"}}, {}, {{"z"}}}, "7-grouped-events", runFolder);
+    const Path folder = logger->reducerLogsFolder() / runFolder;
+    EXPECT_EQ(read(folder / "1-events.log"), "only");
+    EXPECT_EQ(read(folder / "10-actions.log"), "step\nstep");
+    EXPECT_EQ(read(folder / "7-grouped-events.log"), "x\ny\n\n\n\nz");
+
+    const std::string hostile = logger->reducerRunFolderName("../../x/y\\z\x01");
+    EXPECT_EQ(hostile, "2024-03-07 14:05:09.1230 - .._.._x_y_z_");
+    logger->logReducerEvents(std::vector<Described>{{"e"}}, "1-events", hostile);
+    EXPECT_EQ(folderNames(logger->reducerLogsFolder()), (std::set<std::string>{runFolder, hostile}));
+    EXPECT_EQ(logger->reducerRunFolderName(std::string(300, 'n')).size(), runFolder.size() - 7 + 100);
+
+    // A caller that hands over a name of its own making is refused and the refusal logged once.
+    logger->logReducerEvents(std::vector<Described>{{"e"}}, "1-events", "..");
+    logger->logReducerEvents(std::vector<Described>{{"e"}}, "../escape", runFolder);
+    EXPECT_EQ(folderNames(logger->reducerLogsFolder()), (std::set<std::string>{runFolder, hostile}));
+    EXPECT_FALSE(files->exists(logger->logsFolder() / "escape.log"));
+    EXPECT_EQ(lines(read(logger->logFilePath())).size(), 2u);
+}
+
+TEST_F(LoggerTest, rotatesOnlyWhenMoreThanFourteenDaysHavePassed) {
+    struct Case {
+        const char* name;
+        std::optional<Duration> since;
+        bool rotates;
+    };
+    for (const Case& c : {Case{"absent", std::nullopt, false}, Case{"13 days", 13 * 24h, false},
+                          Case{"exactly 14 days", Duration(Logger::rotationPeriod), false},
+                          Case{"15 days", 15 * 24h, true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root / ".local");
+        UserSettings settings{defaults, *files};
+        settings.setLogsLastRotatedAt(c.since ? std::optional(march7 - *c.since) : std::nullopt);
+        auto logger = makeLogger();
+        logger->log("before rotation");
+        logger->rotateLogsIfNeeded(settings);
+
+        EXPECT_EQ(files->exists(logger->rotationArchivePath()), c.rotates);
+        EXPECT_EQ(read(logger->logFilePath()).empty(), c.rotates);
+        const bool stamped = !c.since || c.rotates;
+        EXPECT_EQ(settings.logsLastRotatedAt(), stamped ? std::optional(march7) : std::optional(march7 - *c.since));
+    }
+}
+
+TEST_F(LoggerTest, rotationArchivesEverythingAndStartsAfresh) {
+    ASSERT_TRUE(files->createDirectories(bundle->resourcesDir() / "host-dist" / "host"));
+    ASSERT_TRUE(files->write(bundle->resourcesDir() / "host-dist/host/native_message_host_logfile.txt",
+                             std::vector<std::uint8_t>{'h', '\n'}));
+    UserSettings settings{defaults, *files};
+    settings.setLogsLastRotatedAt(march7 - 15 * 24h);
+    auto logger = makeLogger();
+    logger->log("old line");
+    const auto runFolder = logger->reducerRunFolderName("Scratch");
+    logger->logReducerEvents(std::vector<Described>{{"e"}}, "1-events", runFolder);
+    ASSERT_TRUE(files->write(logger->rotationArchivePath(), std::vector<std::uint8_t>{'o', 'l', 'd'}));
+
+    logger->rotateLogsIfNeeded(settings);
+    const auto listing = run("unzip -l '" + logger->rotationArchivePath().string() + "'");
+    for (const std::string& entry : std::vector<std::string>{"quillory-logs/", "quillory-logs/native_message_host_logfile.txt",
+                                    "quillory-logs/logfile.log", "quillory-logs/event-reducer-logs/",
+                                    "quillory-logs/event-reducer-logs/" + runFolder + "/1-events.log"})
+        EXPECT_NE(listing.find(entry + "\n"), std::string::npos) << entry << "\n" << listing;
+    EXPECT_NE(run("unzip -p '" + logger->rotationArchivePath().string() + "' quillory-logs/logfile.log").find("old line"),
+              std::string::npos);
+    EXPECT_FALSE(files->exists(logger->logsFolder() / "quillory-logs"));
+    EXPECT_EQ(folderNames(logger->reducerLogsFolder()), std::set<std::string>{});
+
+    logger->log("new line");
+    EXPECT_EQ(lines(read(logger->logFilePath())).size(), 1u);
+    const auto archived = read(logger->rotationArchivePath());
+    logger->rotateLogsIfNeeded(settings);
+    EXPECT_EQ(read(logger->rotationArchivePath()), archived);
+}
+
+TEST_F(LoggerTest, zippingWithoutTheHostLogAndAFailedZip) {
+    auto logger = makeLogger();
+    logger->log("line");
+    const Path archive = root / "plain.zip";
+    ASSERT_TRUE(logger->zipLogs(archive));
+    EXPECT_EQ(run("unzip -l '" + archive.string() + "'").find("native_message_host"), std::string::npos);
+
+    FailingZipWriter failing;
+    auto failingLogger = makeLogger(&failing);
+    EXPECT_FALSE(failingLogger->zipLogs(root / "never.zip"));
+    defaults.set(settingsKey::isCrashReportingEnabled, true);
+    failingLogger->exportLogArchive();
+    EXPECT_EQ(console.back(), "got error zipping: noSpace");
+    EXPECT_EQ(crashReports, std::vector<std::string>{"got error zipping: noSpace"});
+    EXPECT_TRUE(revealed.empty());
+    EXPECT_FALSE(files->exists(logger->logsFolder() / "quillory-logs"));
+}
+
+TEST_F(LoggerTest, exportGoesToDocumentsAndIsRevealed) {
+    auto logger = makeLogger();
+    logger->log("line");
+    logger->exportLogArchive();
+    const Path expected = files->knownFolder(platform::KnownFolder::documents) / "quillory-log-export-2024-03-07_14-5-09-1230.zip";
+    EXPECT_TRUE(files->exists(expected));
+    EXPECT_EQ(revealed, std::vector<Path>{expected});
+}
+
+TEST_F(LoggerTest, concurrentWritersLoseAndTearNoLineDuringRotation) {
+    UserSettings settings{defaults, *files};
+    settings.setLogsLastRotatedAt(march7 - 15 * 24h);
+    auto logger = makeLogger();
+    constexpr int threads = 8;
+    constexpr int perThread = 1000;
+    std::atomic<int> started{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([&, t] {
+            ++started;
+            for (int i = 0; i < perThread; ++i) logger->log("writer " + std::to_string(t) + " line " + std::to_string(i));
+        });
+    while (started < threads) std::this_thread::yield();
+    logger->rotateLogsIfNeeded(settings);
+    for (auto& writer : writers) writer.join();
+
+    const std::string prefix = "[03-07-2024 14:05:09.123, v2.3.1, build #145] writer ";
+    std::vector<int> next(threads, 0);
+    auto check = [&](const std::string& text) {
+        for (const auto& line : lines(text)) {
+            ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+            int t = -1, i = -1;
+            ASSERT_EQ(std::sscanf(line.c_str() + prefix.size(), "%d line %d", &t, &i), 2) << line;
+            ASSERT_EQ(i, next[t]) << line;
+            ++next[t];
+        }
+    };
+    check(run("unzip -p '" + logger->rotationArchivePath().string() + "' quillory-logs/logfile.log"));
+    check(read(logger->logFilePath()));
+    EXPECT_EQ(next, std::vector<int>(threads, perThread));
+}
+
+} // namespace
+} // namespace quillory

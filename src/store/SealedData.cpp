@@ -1,0 +1,60 @@
+#include "store/SealedData.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+std::string_view describe(SealedDataError error) {
+    switch (error) {
+    case SealedDataError::keyUnavailable: return "the sealing key is not configured";
+    case SealedDataError::incorrectParameterSize: return "incorrectParameterSize";
+    case SealedDataError::authenticationFailure: return "authenticationFailure";
+    case SealedDataError::encryptionFailed: return "EncryptionError";
+    }
+    return "unknown";
+}
+
+const std::optional<SealedData::Key>& SealedData::encryptionKey() const {
+    std::call_once(keyRead_, [this] {
+        const auto config = bundle_.config();
+        const auto* entry = config ? config->find(platform::configKey::encryptionKey) : nullptr;
+        const auto* text = entry ? entry->get<std::string>() : nullptr;
+        const bool usable = text && text->size() == platform::Sealer::keySize &&
+                            std::all_of(text->begin(), text->end(), [](char c) { return c > 0 && c < 0x7f; });
+        if (!usable) {
+            // The key itself never reaches the log, only whether it is usable.
+            log_.log("Sealing key missing from the configuration or not 16 ASCII characters; "
+                     "store and export files can be neither read nor written",
+                     true);
+            return;
+        }
+        Key key{};
+        std::copy(text->begin(), text->end(), key.begin());
+        key_ = key;
+    });
+    return key_;
+}
+
+std::expected<platform::Bytes, SealedDataError> SealedData::encrypt(std::span<const std::uint8_t> data) const {
+    const auto& key = encryptionKey();
+    if (!key) return std::unexpected(SealedDataError::keyUnavailable);
+    auto sealed = sealer_.seal(*key, data);
+    if (!sealed) return std::unexpected(SealedDataError::encryptionFailed);
+    return std::move(*sealed);
+}
+
+std::expected<platform::Bytes, SealedDataError> SealedData::openSealedData(std::span<const std::uint8_t> data) const {
+    if (data.size() < platform::Sealer::overhead) return std::unexpected(SealedDataError::incorrectParameterSize);
+    const auto& key = encryptionKey();
+    if (!key) return std::unexpected(SealedDataError::keyUnavailable);
+    auto opened = sealer_.open(*key, data);
+    if (opened) return std::move(*opened);
+    switch (opened.error()) {
+    case platform::SealError::tooShort: return std::unexpected(SealedDataError::incorrectParameterSize);
+    case platform::SealError::authenticationFailed: return std::unexpected(SealedDataError::authenticationFailure);
+    case platform::SealError::sealingFailed: break;
+    }
+    return std::unexpected(SealedDataError::authenticationFailure);
+}
+
+} // namespace quillory
