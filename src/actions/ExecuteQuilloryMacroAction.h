@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/Json.h"
+#include "core/Published.h"
+#include "model/Action.h"
+
+#include <expected>
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+// Runs another stored macro, named by its id, inside the current run. The step has no application.
+class ExecuteQuilloryMacroAction final : public ActionBase, public ObservableObject {
+public:
+    ExecuteQuilloryMacroAction(std::uint64_t waitTime, std::optional<Uuid> macroID);
+
+    static std::expected<std::shared_ptr<ExecuteQuilloryMacroAction>, json::JsonError>
+    fromJson(const boost::json::object& object);
+
+    ActionType actionType() const override { return ActionType::executeQuilloryMacro; }
+    std::string description() const override;
+    boost::json::object toJson() const override;
+    std::string title() const override;
+    std::optional<AccessibilityApp> app() const override { return std::nullopt; }
+    AppScope scope() const override { return AppScope::global(); }
+    std::shared_ptr<Action> copy() const override;
+    ObservableObject* observable() override { return this; }
+
+    // May name a macro that no longer exists.
+    const std::optional<Uuid>& macroID() const { return macroID_; }
+    void setMacroID(std::optional<Uuid> id) { macroID_ = std::move(id); }
+
+private:
+    Published<std::optional<Uuid>> macroID_;
+};
+
+} // namespace quillory

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/Json.h"
+#include "core/Published.h"
+#include "elements/BrowserElementHandle.h"
+#include "model/Action.h"
+
+#include <boost/url/url.hpp>
+
+#include <expected>
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+// One key press, with modifiers, posted to whatever application is frontmost.
+class SystemKeystrokeAction final : public ActionBase,
+                                    public ModifiableAction,
+                                    public KeystrokeAction,
+                                    public ObservableObject {
+public:
+    SystemKeystrokeAction(KeyboardKey key, ModifierSet activeModifiers, ModifierSet heldModifiers,
+                          std::uint64_t waitTime, std::optional<AccessibilityApp> app,
+                          std::optional<AccessibilityApp> previouslySelectedApp);
+
+    static std::expected<std::shared_ptr<SystemKeystrokeAction>, json::JsonError>
+    fromJson(const boost::json::object& object);
+
+    ActionType actionType() const override { return ActionType::systemKeystroke; }
+    std::string description() const override;
+    boost::json::object toJson() const override;
+    std::string title() const override;
+    std::optional<AccessibilityApp> app() const override { return app_; }
+    AppScope scope() const override { return appRuleScope(app_); }
+    std::shared_ptr<Action> copy() const override;
+    ObservableObject* observable() override { return this; }
+
+    KeyboardKey key() const override { return key_; }
+    void setKey(KeyboardKey key) override { key_ = key; }
+    ModifierSet activeModifiers() const override { return activeModifiers_; }
+    void setActiveModifiers(ModifierSet modifiers) override { activeModifiers_ = std::move(modifiers); }
+    ModifierSet heldModifiers() const override { return heldModifiers_; }
+    void setHeldModifiers(ModifierSet modifiers) override { heldModifiers_ = std::move(modifiers); }
+
+private:
+    Published<KeyboardKey> key_;
+    Published<ModifierSet> activeModifiers_;
+    Published<ModifierSet> heldModifiers_;
+    std::optional<AccessibilityApp> app_;
+};
+
+// One key press inside a web page, replayed in the same page and element.
+class BrowserKeystrokeAction final : public ActionBase,
+                                     public KeystrokeAction,
+                                     public TabSpecificBrowserAction,
+                                     public ObservableObject {
+public:
+    // The handle is shared, not copied. The browser's application becomes the previously selected one.
+    BrowserKeystrokeAction(ExtensionSupportedBrowser originatingBrowser, boost::urls::url tabURL,
+                           std::optional<boost::urls::url> favIconURL, KeyboardKey key, ModifierSet activeModifiers,
+                           BrowserElementHandlePtr handle, std::uint64_t waitTime);
+
+    static std::expected<std::shared_ptr<BrowserKeystrokeAction>, json::JsonError>
+    fromJson(const boost::json::object& object);
+
+    ActionType actionType() const override { return ActionType::browserKeystroke; }
+    std::string description() const override;
+    boost::json::object toJson() const override;
+    std::string title() const override;
+    std::optional<AccessibilityApp> app() const override { return applicationOf(originatingBrowser_); }
+    AppScope scope() const override { return tabRuleScope(tabURL_, originatingBrowser_); }
+    std::shared_ptr<Action> copy() const override;
+    ObservableObject* observable() override { return this; }
+
+    ExtensionSupportedBrowser originatingBrowser() const override { return originatingBrowser_; }
+    boost::urls::url tabURL() const override { return tabURL_; }
+    std::optional<boost::urls::url> favIconURL() const override { return favIconURL_; }
+    KeyboardKey key() const override { return key_; }
+    void setKey(KeyboardKey key) override { key_ = key; }
+    ModifierSet activeModifiers() const override { return activeModifiers_; }
+    void setActiveModifiers(ModifierSet modifiers) override { activeModifiers_ = std::move(modifiers); }
+    const BrowserElementHandlePtr& handle() const { return handle_; }
+
+private:
+    ExtensionSupportedBrowser originatingBrowser_;
+    boost::urls::url tabURL_;
+    std::optional<boost::urls::url> favIconURL_;
+    Published<KeyboardKey> key_;
+    Published<ModifierSet> activeModifiers_;
+    BrowserElementHandlePtr handle_;
+};
+
+} // namespace quillory

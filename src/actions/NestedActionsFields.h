@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/Json.h"
+#include "model/Action.h"
+#include "model/CodableAction.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillory {
+
+using ActionList = std::vector<std::shared_ptr<Action>>;
+
+// The nested steps and skip counts both list clicks carry. Only decoding and the runner's editors fill them: a
+// step built from values, or copied, starts without nested steps and with both counts 0.
+class NestedActionsFields : public virtual NestedActionsHolder {
+public:
+    std::optional<ActionList> nestedActions() const override { return nestedActions_; }
+    void setNestedActions(std::optional<ActionList> actions) override { nestedActions_ = std::move(actions); }
+    std::int64_t numPrefixItemsToSkip() const override { return numPrefixItemsToSkip_; }
+    void setNumPrefixItemsToSkip(std::int64_t count) override { numPrefixItemsToSkip_ = count; }
+    std::int64_t numSuffixItemsToSkip() const override { return numSuffixItemsToSkip_; }
+    void setNumSuffixItemsToSkip(std::int64_t count) override { numSuffixItemsToSkip_ = count; }
+
+protected:
+    std::optional<ActionList> nestedActions_;
+    std::int64_t numPrefixItemsToSkip_ = 0;
+    std::int64_t numSuffixItemsToSkip_ = 0;
+};
+
+// An array of tagged steps, or null for none; an empty list stays an empty array.
+json::Value encodeNestedActions(const std::optional<ActionList>& actions);
+// Each element is a tagged step read through the registry; the first unreadable one fails the list.
+json::Result<ActionList> decodeNestedActions(const json::Value& value, const ActionRegistry& registry);
+
+} // namespace quillory

@@ -1,0 +1,160 @@
+#include "actions/TypedTextActions.h"
+
+#include "actions/StepDescription.h"
+#include "actions/UrlCodec.h"
+#include "core/Localizer.h"
+#include "core/Regex.h"
+#include "model/Localized.h"
+
+#include <fmt/format.h>
+
+namespace quillory {
+namespace {
+
+std::string joined(const std::vector<std::string>& pieces) {
+    std::string out;
+    for (const auto& piece : pieces) out += piece;
+    return out;
+}
+
+const Regex& emailAddressPattern() {
+    static const Regex pattern = *Regex::compile(R"(^\s*([^\s]+)@([^\s]+\.[^\s]+)\s*$)");
+    return pattern;
+}
+
+} // namespace
+
+// --- TypedTextAction -------------------------------------------------------------------------------
+
+TypedTextAction::TypedTextAction(std::vector<std::string> keyStrings, std::uint64_t waitTime,
+                                 std::optional<AccessibilityApp> app,
+                                 std::optional<AccessibilityApp> previouslySelectedApp)
+    : ActionBase(waitTime, std::move(previouslySelectedApp)),
+      keyStrings_(*this, std::move(keyStrings)),
+      app_(std::move(app)) {}
+
+std::expected<std::shared_ptr<TypedTextAction>, json::JsonError>
+TypedTextAction::fromJson(const boost::json::object& object) {
+    json::ObjectReader r(object);
+    auto id = r.required<Uuid>("id");
+    auto keyStrings = r.required<std::vector<std::string>>("keyStrings");
+    auto waitTime = r.required<std::uint64_t>("waitTime");
+    auto app = r.lenient<AccessibilityApp>("app");
+    auto previous = r.lenient<AccessibilityApp>("previouslySelectedApp");
+    auto launch = r.required<bool>("shouldAutomaticallyLaunchApp");
+    return r.finish([&] {
+        auto step = std::make_shared<TypedTextAction>(keyStrings, waitTime, app, previous);
+        step->restoreId(id);
+        step->setShouldAutomaticallyLaunchApp(launch);
+        return step;
+    });
+}
+
+boost::json::object TypedTextAction::toJson() const {
+    return json::ObjectWriter()
+        .add("id", id())
+        .add("keyStrings", keyStrings())
+        .add("waitTime", waitTime())
+        .addOrNull("app", app_)
+        .addOrNull("previouslySelectedApp", previouslySelectedApp())
+        .add("shouldAutomaticallyLaunchApp", shouldAutomaticallyLaunchApp())
+        .take();
+}
+
+std::string TypedTextAction::text() const { return joined(keyStrings()); }
+
+std::string TypedTextAction::title() const { return localized("Type") + " \"" + text() + "\""; }
+
+std::string TypedTextAction::description() const {
+    return fmt::format("<TypedTextAction text={} waitTime={}>", redactedText(text()), waitTime());
+}
+
+std::shared_ptr<Action> TypedTextAction::copy() const {
+    return std::make_shared<TypedTextAction>(keyStrings(), waitTime(), app_, previouslySelectedApp());
+}
+
+// --- BrowserTypedTextAction ------------------------------------------------------------------------
+
+BrowserTypedTextAction::BrowserTypedTextAction(ExtensionSupportedBrowser originatingBrowser, boost::urls::url tabURL,
+                                               std::optional<boost::urls::url> favIconURL,
+                                               std::vector<std::string> keyStrings, BrowserElementHandlePtr handle,
+                                               std::uint64_t waitTime, std::shared_ptr<FixtureCounter> fixtures)
+    : ActionBase(waitTime, applicationOf(originatingBrowser)),
+      originatingBrowser_(originatingBrowser),
+      tabURL_(std::move(tabURL)),
+      favIconURL_(std::move(favIconURL)),
+      keyStrings_(*this, std::move(keyStrings)),
+      handle_(std::move(handle)),
+      shouldUseFixtureData_(*this, false),
+      fixtures_(std::move(fixtures)) {}
+
+std::expected<std::shared_ptr<BrowserTypedTextAction>, json::JsonError>
+BrowserTypedTextAction::fromJson(const boost::json::object& object, std::shared_ptr<FixtureCounter> fixtures) {
+    json::ObjectReader r(object);
+    auto id = r.required<Uuid>("id");
+    auto browser = r.required<ExtensionSupportedBrowser>("originatingBrowser");
+    auto tabURL = r.required("tabURL", decodeUrl);
+    auto favIconURL = r.lenient("favIconURL", decodeUrl);
+    auto keyStrings = r.required<std::vector<std::string>>("keyStrings");
+    auto handle = r.required("handle", BrowserElementHandle::fromJson);
+    auto useFixtures = r.required<bool>("shouldUseFixtureData");
+    auto waitTime = r.required<std::uint64_t>("waitTime");
+    return r.finish([&] {
+        auto step = std::make_shared<BrowserTypedTextAction>(browser, tabURL, favIconURL, keyStrings, handle, waitTime,
+                                                             fixtures);
+        step->restoreId(id);
+        step->shouldUseFixtureData_.silentSet(useFixtures);
+        // Not stored, so a read step has none.
+        step->setPreviouslySelectedApp(std::nullopt);
+        return step;
+    });
+}
+
+boost::json::object BrowserTypedTextAction::toJson() const {
+    return json::ObjectWriter()
+        .add("id", id())
+        .add("originatingBrowser", originatingBrowser_)
+        .addValue("tabURL", encodeUrl(tabURL_))
+        .addValue("favIconURL", encodeUrl(favIconURL_))
+        .add("keyStrings", keyStrings())
+        .addValue("handle", handle_ ? json::Value(handle_->toJson()) : json::Value(nullptr))
+        .add("shouldUseFixtureData", shouldUseFixtureData())
+        .add("waitTime", waitTime())
+        .add("app", applicationOf(originatingBrowser_))
+        .take();
+}
+
+std::int64_t BrowserTypedTextAction::nextFixtureID() const {
+    return fixtures_ ? fixtures_->nextFixtureID(id()) : nextFixtureIDAfter(std::nullopt);
+}
+
+std::string BrowserTypedTextAction::resolvedText() const {
+    auto text = joined(keyStrings());
+    if (!shouldUseFixtureData()) return text;
+    auto match = emailAddressPattern().firstMatch(text);
+    if (!match || match->groups.size() < 2 || !match->groups[0] || !match->groups[1]) return text;
+    return fmt::format("{}-{}@{}", *match->groups[0], nextFixtureID(), *match->groups[1]);
+}
+
+void BrowserTypedTextAction::recordFixtureDataUse() {
+    // The number advances with the switch on even for a text that is no address: every run is counted.
+    if (!shouldUseFixtureData() || !fixtures_) return;
+    fixtures_->recordFixtureID(id(), nextFixtureID());
+}
+
+std::string BrowserTypedTextAction::title() const {
+    return Localizer::fill(localized("Type \"%@\""), resolvedText());
+}
+
+std::string BrowserTypedTextAction::description() const {
+    return fmt::format("<BrowserTypedTextAction text={} waitTime={}>", redactedText(resolvedText()), waitTime());
+}
+
+std::shared_ptr<Action> BrowserTypedTextAction::copy() const {
+    auto step = std::make_shared<BrowserTypedTextAction>(originatingBrowser_, tabURL_, favIconURL_, keyStrings(),
+                                                         handle_ ? handle_->copy() : nullptr, waitTime(), fixtures_);
+    step->setPreviouslySelectedApp(previouslySelectedApp());
+    return step;
+}
+
+} // namespace quillory

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "actions/FixtureCounter.h"
+#include "core/Json.h"
+#include "core/Published.h"
+#include "elements/BrowserElementHandle.h"
+#include "model/Action.h"
+
+#include <boost/url/url.hpp>
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillory {
+
+// A text typed into whatever application is frontmost. The text is held in the pieces the keys typed.
+class TypedTextAction final : public ActionBase, public DateFormattableAction, public ObservableObject {
+public:
+    TypedTextAction(std::vector<std::string> keyStrings, std::uint64_t waitTime, std::optional<AccessibilityApp> app,
+                    std::optional<AccessibilityApp> previouslySelectedApp);
+
+    static std::expected<std::shared_ptr<TypedTextAction>, json::JsonError> fromJson(const boost::json::object& object);
+
+    ActionType actionType() const override { return ActionType::typedText; }
+    std::string description() const override;
+    boost::json::object toJson() const override;
+    std::string title() const override;
+    std::optional<AccessibilityApp> app() const override { return app_; }
+    AppScope scope() const override { return appRuleScope(app_); }
+    std::shared_ptr<Action> copy() const override;
+    ObservableObject* observable() override { return this; }
+
+    // The pieces joined without separator.
+    std::string text() const override;
+    const std::vector<std::string>& keyStrings() const { return keyStrings_; }
+    void setKeyStrings(std::vector<std::string> pieces) { keyStrings_ = std::move(pieces); }
+
+private:
+    Published<std::vector<std::string>> keyStrings_;
+    std::optional<AccessibilityApp> app_;
+};
+
+// A text typed into an element of a web page. With the fixture switch on, an e-mail address is typed with a
+// number that grows from run to run, so that every run signs up a new address.
+class BrowserTypedTextAction final : public ActionBase,
+                                     public TabSpecificBrowserAction,
+                                     public DateFormattableAction,
+                                     public ObservableObject {
+public:
+    // The handle is shared, not copied. The browser's application becomes the previously selected one.
+    // Without a fixture counter every run types number 1 and nothing is recorded.
+    BrowserTypedTextAction(ExtensionSupportedBrowser originatingBrowser, boost::urls::url tabURL,
+                           std::optional<boost::urls::url> favIconURL, std::vector<std::string> keyStrings,
+                           BrowserElementHandlePtr handle, std::uint64_t waitTime,
+                           std::shared_ptr<FixtureCounter> fixtures = nullptr);
+
+    static std::expected<std::shared_ptr<BrowserTypedTextAction>, json::JsonError>
+    fromJson(const boost::json::object& object, std::shared_ptr<FixtureCounter> fixtures = nullptr);
+
+    ActionType actionType() const override { return ActionType::browserTypedText; }
+    std::string description() const override;
+    boost::json::object toJson() const override;
+    std::string title() const override;
+    std::optional<AccessibilityApp> app() const override { return applicationOf(originatingBrowser_); }
+    AppScope scope() const override { return tabRuleScope(tabURL_, originatingBrowser_); }
+    std::shared_ptr<Action> copy() const override;
+    ObservableObject* observable() override { return this; }
+
+    ExtensionSupportedBrowser originatingBrowser() const override { return originatingBrowser_; }
+    boost::urls::url tabURL() const override { return tabURL_; }
+    std::optional<boost::urls::url> favIconURL() const override { return favIconURL_; }
+    const BrowserElementHandlePtr& handle() const { return handle_; }
+    const std::vector<std::string>& keyStrings() const { return keyStrings_; }
+    void setKeyStrings(std::vector<std::string> pieces) { keyStrings_ = std::move(pieces); }
+    bool shouldUseFixtureData() const { return shouldUseFixtureData_; }
+    void setShouldUseFixtureData(bool value) { shouldUseFixtureData_ = value; }
+
+    // The text the next run types. Reads the counter, changes nothing.
+    std::string resolvedText() const;
+    // After taking resolvedText for a run: records the number it used and saves. Does nothing with the switch off.
+    void recordFixtureDataUse();
+    std::string text() const override { return resolvedText(); }
+
+private:
+    std::int64_t nextFixtureID() const;
+
+    ExtensionSupportedBrowser originatingBrowser_;
+    boost::urls::url tabURL_;
+    std::optional<boost::urls::url> favIconURL_;
+    Published<std::vector<std::string>> keyStrings_;
+    BrowserElementHandlePtr handle_;
+    Published<bool> shouldUseFixtureData_;
+    std::shared_ptr<FixtureCounter> fixtures_;
+};
+
+} // namespace quillory
