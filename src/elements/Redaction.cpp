@@ -12,4 +12,8 @@ std::string attributeTextForDebug(std::string_view attribute, std::string_view v
     return attribute == valueAttributeName ? redactedText(value) : std::string(value);
 }
 
+std::string redactedKeyName(KeyboardKey key) {
+    return std::string(isTextKey(key) ? redactedKey : rawValue(key));
+}
+
 } // namespace quillory

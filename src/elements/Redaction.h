@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/KeyboardKey.h"
+
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,9 @@ namespace quillory {
 // "<redacted:N>", N being its length in characters, and a typed key's character as "<redacted>".
 std::string redactedText(std::string_view secret);
 inline constexpr std::string_view redactedKey = "<redacted>";
+
+// The key's name for debug texts; a key that types a character is hidden.
+std::string redactedKeyName(KeyboardKey key);
 
 // The attribute whose text is a form value.
 inline constexpr std::string_view valueAttributeName = "AXValue";

@@ -12,25 +12,7 @@ namespace {
 
 std::string modifiersText(const ModifierSet& modifiers) { return joinedRawValues(modifiers); }
 
-std::string keyText(KeyboardKey key) { return isTextKey(key) ? std::string(redactedKey) : std::string(rawValue(key)); }
-
 } // namespace
-
-bool isTextKey(KeyboardKey key) {
-    using K = KeyboardKey;
-    static constexpr std::array textKeys{
-        K::a, K::b, K::c, K::d, K::e, K::f, K::g, K::h, K::i, K::j, K::k, K::l, K::m, K::n, K::o, K::p, K::q, K::r,
-        K::s, K::t, K::u, K::v, K::w, K::x, K::y, K::z,
-        K::zero, K::one, K::two, K::three, K::four, K::five, K::six, K::seven, K::eight, K::nine,
-        K::equal, K::minus, K::rightBracket, K::leftBracket, K::quote, K::semicolon, K::backslash, K::comma, K::slash,
-        K::period, K::grave,
-        K::keypad0, K::keypad1, K::keypad2, K::keypad3, K::keypad4, K::keypad5, K::keypad6, K::keypad7, K::keypad8,
-        K::keypad9,
-        K::keypadDecimal, K::keypadMultiply, K::keypadPlus, K::keypadDivide, K::keypadMinus, K::keypadEquals,
-        K::space, K::yen, K::underscore, K::at, K::caret, K::colon, K::keypadComma,
-    };
-    return std::find(textKeys.begin(), textKeys.end(), key) != textKeys.end();
-}
 
 EventProperties GenericSystemEvent::properties() const { return {{"type", eventTypeDescription(eventType)}}; }
 
@@ -41,7 +23,7 @@ std::string GenericSystemEvent::description(const LocaleSettings&) const {
 EventProperties KeystrokeSystemEvent::properties() const {
     return {
         {"type", eventTypeDescription(eventType)},
-        {"key", keyText(key)},
+        {"key", redactedKeyName(key)},
         {"activeModifiers", modifiersText(activeModifiers)},
         {"heldModifiers", modifiersText(heldModifiers)},
         {"accessibilityData", accessibilityData.description()},

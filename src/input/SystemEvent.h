@@ -149,8 +149,4 @@ public:
     EventProperties properties() const override;
 };
 
-// Whether a key types text (a letter, digit, sign or the space bar) rather than naming an action.
-// Debug texts hide what such a key typed.
-bool isTextKey(KeyboardKey key);
-
 } // namespace quillory

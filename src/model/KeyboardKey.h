@@ -77,6 +77,10 @@ std::string displayName(KeyboardKey key, bool spaceAsCharacter = false);
 
 // True exactly for F1 to F20.
 bool isFunctionKey(KeyboardKey key);
+
+// Whether the key types a character (letters, digits, punctuation, the keypad's digits and operators, the
+// space bar) rather than naming an action. Debug texts hide what such a key typed.
+bool isTextKey(KeyboardKey key);
 // F1 to F20, in number order.
 const std::array<KeyboardKey, 20>& functionKeys();
 
