@@ -1,4 +1,4 @@
-#include "actions/ActionKindsII.h"
+#include "actions/ActionKinds.h"
 
 #include "core/ManualRunLoop.h"
 #include "model/Macro.h"
@@ -28,7 +28,7 @@ json::Value fixture(const char* name) {
 
 class StoredSteps : public ::testing::Test {
 protected:
-    StoredSteps() { registerActionKindsII(registry); }
+    StoredSteps() { registerAllActionKinds(registry); }
 
     ManualRunLoop loop;
     NoSaver saver;

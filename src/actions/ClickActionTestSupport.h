@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,5 +42,23 @@ inline json::Object parsedObject(std::string_view text) {
     EXPECT_TRUE(parsed && parsed->is_object()) << text;
     return parsed && parsed->is_object() ? parsed->get_object() : json::Object();
 }
+
+// One change to a stored record and what reading it should give.
+template <class Kind> struct ReadCase {
+    const char* name;
+    std::function<void(json::Object&)> change;
+    bool readable;
+    std::function<void(const Kind&)> check = nullptr;
+};
+
+// Reads the changed record and checks the case.
+template <class Kind, class Read> void expectRead(json::Object stored, const ReadCase<Kind>& c, Read&& read) {
+    c.change(stored);
+    auto result = read(stored);
+    ASSERT_EQ(result.has_value(), c.readable) << (result ? "" : result.error().message());
+    if (result && c.check) c.check(**result);
+}
+
+template <class Param> std::string caseName(const ::testing::TestParamInfo<Param>& info) { return info.param.name; }
 
 } // namespace quillory::testing

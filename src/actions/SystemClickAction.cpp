@@ -70,7 +70,7 @@ BaseCornerPoint baseCornerPoint(const std::optional<AccessibilityWindow>& window
     for (Corner corner : allCorners) {
         const Point c = cornerPoint(corner, window->frame.size);
         const double dx = c.x - fromTopLeft.x, dy = c.y - fromTopLeft.y;
-        const double distance = std::abs(std::sqrt(dx * dx + dy * dy));
+        const double distance = std::sqrt(dx * dx + dy * dy);
         // Strictly closer; a distance that is not a number never is.
         if (distance < maximumCornerDistance) candidates.push_back({corner, distance});
     }

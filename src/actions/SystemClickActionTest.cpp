@@ -110,12 +110,7 @@ TEST(SystemClickActionTest, anEmptyNestedListStaysEmptyRatherThanNone) {
     EXPECT_TRUE(read->nestedActions()->empty());
 }
 
-struct ReadCase {
-    const char* name;
-    std::function<void(json::Object&)> change;
-    bool readable;
-    std::function<void(const SystemClickAction&)> check = nullptr;
-};
+using ReadCase = testing::ReadCase<SystemClickAction>;
 
 class SystemClickActionReadTest : public ::testing::TestWithParam<ReadCase> {};
 
@@ -124,10 +119,8 @@ TEST_P(SystemClickActionReadTest, readsOrRejects) {
                        .siblings = std::vector<std::string>{"x"}});
     step->setNestedActions(ActionList{});
     json::Object stored = step->toJson();
-    GetParam().change(stored);
-    auto read = SystemClickAction::fromJson(stored, clickRegistry());
-    ASSERT_EQ(read.has_value(), GetParam().readable) << (read ? "" : read.error().message());
-    if (read && GetParam().check) GetParam().check(**read);
+    testing::expectRead(std::move(stored), GetParam(),
+                        [](const json::Object& o) { return SystemClickAction::fromJson(o, clickRegistry()); });
 }
 
 const auto isWindowRelative = [](const SystemClickAction& s) {
@@ -197,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                      o["nestedActions"] = json::Array{json::Object{{"actionType", "teleport"}, {"action", json::Object{}}}};
                  },
                  false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::caseName<ReadCase>);
 
 // --- Base corner ----------------------------------------------------------------------------------
 
@@ -323,6 +316,11 @@ INSTANTIATE_TEST_SUITE_P(
                        neighbor(Edge::top, target("Name", AccessibilityRole::textField))),
                    .target = target("Hello", AccessibilityRole::staticText)},
                   "Click  the text below the \"Name\" text field"},
+        TitleCase{"neighbourOfAButton",
+                  {.strategy = ClickTargetStrategy::neighborRelative(
+                       neighbor(Edge::top, target("Subject", AccessibilityRole::staticText))),
+                   .target = target("Send", AccessibilityRole::checkBox)},
+                  "Click  the button below \"Subject\""},
         TitleCase{"neighbourOfAnImage",
                   {.strategy = ClickTargetStrategy::neighborRelative(
                        neighbor(Edge::trailing, target("Name", AccessibilityRole::textField))),
@@ -332,13 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {.strategy = ClickTargetStrategy::neighborRelative(
                        neighbor(Edge::bottom, target("Save", AccessibilityRole::button)))},
                   "Click above the \"Save\" button"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SystemClickActionTest, aButtonTargetWithANeighbourAboveIsDescribedWithTheRoleLabel) {
-    auto step = click({.strategy = ClickTargetStrategy::neighborRelative(neighbor(Edge::top, target("Subject", AccessibilityRole::staticText))),
-                       .target = target("Send")});
-    EXPECT_EQ(step->userVisibleClickTargetDescription(), "  the button below Subject");
-}
+    testing::caseName<TitleCase>);
 
 // --- Debug text -----------------------------------------------------------------------------------
 

@@ -65,15 +65,15 @@ public:
         if (U_SUCCESS(status)) {
             using S = icu::DateFormatSymbols;
             for (auto context : {S::FORMAT, S::STANDALONE}) {
-                int count = 0;
-                months_ = namesOf(symbols.getMonths(count, context, S::WIDE), count, 0, false, std::move(months_));
-                months_ = namesOf(symbols.getMonths(count, context, S::ABBREVIATED), count, 0, true,
-                                  std::move(months_));
-                // Weekday arrays are indexed by ICU's day of the week; index 0 is unused.
-                weekdays_ = namesOf(symbols.getWeekdays(count, context, S::WIDE), count, 1, false,
-                                    std::move(weekdays_));
-                weekdays_ = namesOf(symbols.getWeekdays(count, context, S::ABBREVIATED), count, 1, true,
-                                    std::move(weekdays_));
+                for (auto width : {S::WIDE, S::ABBREVIATED}) {
+                    bool abbreviated = width == S::ABBREVIATED;
+                    int count = 0;
+                    const auto* months = symbols.getMonths(count, context, width);
+                    months_ = namesOf(months, count, 0, abbreviated, std::move(months_));
+                    // Weekday arrays are indexed by ICU's day of the week; index 0 is unused.
+                    const auto* weekdays = symbols.getWeekdays(count, context, width);
+                    weekdays_ = namesOf(weekdays, count, 1, abbreviated, std::move(weekdays_));
+                }
             }
             longestFirst(months_);
             longestFirst(weekdays_);

@@ -6,10 +6,15 @@
 #include "core/Uuid.h"
 #include "model/Action.h"
 #include "model/AppScope.h"
+#include "model/AppScopeActionGroup.h"
 #include "model/Keystroke.h"
 #include "model/MacroRunLog.h"
+#include "model/NewActionType.h"
 
+#include <any>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,8 +24,15 @@
 
 namespace quillory {
 
+namespace platform {
+class DateDetector;
+}
+
 class ActionRegistry;
+class LocaleSettings;
+class LogSink;
 class MacroSaver;
+class StepFactory;
 class UndoManager;
 
 // What a macro needs of the program around it.
@@ -28,6 +40,8 @@ struct MacroContext {
     const Clock& clock;
     MacroSaver& saver;
     UndoManager& undoManager;
+    // Where an undo that finds its position gone says so; none: it says nothing.
+    LogSink* log = nullptr;
 };
 
 // Filled while macros are imported: each id read from the file, mapped to the fresh id its macro got.
@@ -104,6 +118,85 @@ public:
 
     ShortcutMatchSortKey shortcutMatchSortKey(const std::vector<std::shared_ptr<Macro>>& storeMacros) const;
 
+    // --- Step queries ---------------------------------------------------------------------------------
+    // Edits find a step by id in the flattened list and act on its position among the top-level steps; a step
+    // that is only nested counts as not found (except for replaceAction).
+
+    // None for the empty path; a step that is not iterable ends the walk even when indexes remain. A path that
+    // leads out of a list gives none.
+    std::shared_ptr<Action> actionAtIndexPath(const std::vector<std::size_t>& indexPath) const;
+    // The host, without a leading "www.", of the first top-level browser step that has a page.
+    std::optional<std::string> firstWebsiteDomain() const;
+    std::optional<AccessibilityApp> firstActionApp() const;
+    // "Scratch", or the localized "Untitled" alone or followed by a space and a number.
+    bool hasDefaultName() const;
+
+    // --- Structural edits (no save unless said) -------------------------------------------------------
+
+    // Undoable under the key, named "Delete Action".
+    void deleteAction(const Uuid& id, std::optional<std::string> coalescingKey = std::nullopt);
+    void deleteAction(const std::shared_ptr<Action>& step);
+    // The position is clamped to the list. Undone by deleting the step again.
+    void insertAction(std::shared_ptr<Action> step, std::size_t position);
+    // Replaces the step where it stands, top-level or nested. No undo.
+    void replaceAction(const Uuid& id, std::shared_ptr<Action> step);
+    // A new step of the kind with the editor's defaults, next to the anchor (at the end without one); undoable
+    // and saved. Null only when the factory builds nothing for the kind.
+    std::shared_ptr<Action> addAction(const StepFactory& steps, NewActionType type,
+                                      std::optional<NewActionPosition> position = std::nullopt,
+                                      std::optional<Uuid> anchorID = std::nullopt);
+    void resetForRecording();
+    // "parentStructure", "grandparentStructure" or "nodeAdditionObservation" on a browser click; no undo, no save.
+    void setNodeIdentificationStrategy(const StepFactory& steps, std::string_view strategyName, const Uuid& id);
+
+    // --- Restores: the bodies of conversion undos; each saves and registers no redo -----------------------
+
+    // A position that no longer exists changes nothing and is logged.
+    void restoreAction(std::shared_ptr<Action> step, std::size_t position);
+    // Takes the run of steps that replaced `replaced` at `position` out again and puts `replaced` back.
+    void restoreActionReplacingRun(const std::vector<std::shared_ptr<Action>>& run, std::size_t position,
+                                   std::shared_ptr<Action> replaced);
+    void restoreActions(std::vector<std::shared_ptr<Action>> steps);
+
+    // --- Conversions (each new step has a new id and takes the old one's place) ---------------------------
+
+    // Typed text as a space-bar press; undoable ("Change to Press Space"), saved.
+    void changeToPressSpace(const StepFactory& steps, const Uuid& id);
+    // Typed text as a paste of its text; undoable ("Change to Paste Text"), saved.
+    void changeToPasteText(const StepFactory& steps, const Uuid& id);
+    // A browser click as a point click in the given browser's window; saved, undoable when asked.
+    void changeToPointClick(const StepFactory& steps, const Uuid& id, ExtensionSupportedBrowser browser,
+                            bool registersUndo);
+    // The option; turning it on converts every click. One undo restores strategies, browser clicks and option.
+    void setShouldConvertAllClicksToCoordinate(const StepFactory& steps, bool value);
+    // System clicks go window-relative, browser clicks become point clicks (saved after each). No undo.
+    void convertAllClicksToCoordinate(const StepFactory& steps);
+    void restoreClicksAfterCoordinateConversion(const StepFactory& steps, bool shouldConvert,
+                                                const std::map<Uuid, std::any>& strategiesByID,
+                                                const std::map<std::size_t, std::shared_ptr<Action>>& browserClicksByPosition);
+    // A browser typed text or keystroke as its system kind in the browser; no undo, no save.
+    void convertToSystemAction(const StepFactory& steps, const Uuid& id, ExtensionSupportedBrowser browser);
+    // Aims the steps at the application (none: the active one), dropping activation steps among them; one
+    // undo, whose redo gives the converted list again; saved.
+    void convertToCurrentAppActions(const StepFactory& steps, const std::vector<Uuid>& ids,
+                                    std::optional<AccessibilityApp> app);
+    // No undo, no save.
+    void convertActionToApp(const StepFactory& steps, const Uuid& id, std::optional<AccessibilityApp> app);
+    // Undo and redo alternate ("Change Hotkey"); saved.
+    void setKeyboardShortcut(std::optional<Keystroke> shortcut);
+
+    // Splits a typed text around its first date: the text before, a step typing the current date in the date's
+    // format, the text after. Undoable ("Type Current Date"), saved; nothing happens without a date.
+    void convertFormattableDateActionToInsertDate(const StepFactory& steps, platform::DateDetector& detector,
+                                                  const LocaleSettings& locale, const Uuid& id);
+
+    // Consecutive steps of one application or website, each run headed by its first step's scope.
+    std::vector<AppScopeActionGroup> appScopeActionGroups() const;
+
+    // After a recording into a default-named macro of one or two plain steps: names it after them, undoably.
+    // Does not save.
+    void suggestNameFromActions(const StepFactory& steps);
+
     json::Object toJson(const CodingUserInfo& userInfo = {}) const;
     // The first required key that fails ends the read; one unreadable step makes the macro unreadable.
     static json::Result<std::shared_ptr<Macro>> fromJson(const json::Value& value, const ActionRegistry& registry,
@@ -113,11 +206,21 @@ public:
 
 private:
     void replaceLastRunLog(bool stop);
+    std::optional<std::size_t> topLevelPosition(const Uuid& id) const;
+    void registerUndo(std::function<void(Macro&)> handler);
+    void logGonePosition(std::string_view edit, std::size_t position) const;
+    void replaceUndoably(std::size_t position, std::shared_ptr<Action> replacement, std::string actionName);
+    void swapConvertedActions(std::vector<std::shared_ptr<Action>> restored,
+                              std::vector<std::shared_ptr<Action>> reverse);
 
     MacroContext context_;
     Uuid id_;
     std::vector<MacroRunLog> runLogs_;
 };
+
+// The wait of a pause added by hand: rounded up to whole 100 ms, at least 100 ms; saturates at the largest
+// multiple of 100 that fits.
+std::uint64_t roundedUpManualWait(std::uint64_t milliseconds);
 
 // The first position whose macro has this id.
 std::optional<std::size_t> positionOf(const std::vector<std::shared_ptr<Macro>>& macros, const Uuid& id);

@@ -77,4 +77,13 @@ std::optional<std::pair<KeyboardShortcutAction, Keystroke>> migrateLegacyGlobalK
     return std::pair{*action, Keystroke{*key, modifiers}};
 }
 
+MigrationResult<json::Object> migrateMacroKeyboardShortcut(json::Object macro) {
+    if (macro.empty()) return std::unexpected(MissingSchemaDataError{});
+    if (auto* hotkey = macro.if_contains("keyboardShortcut"); hotkey && hotkey->is_object()) {
+        if (auto* key = hotkey->get_object().if_contains("key"); key && key->is_string())
+            *key = json::Value(convertLegacyKeyName(std::string_view(key->get_string())));
+    }
+    return migrateMacroActions(std::move(macro), 36);
+}
+
 } // namespace quillory

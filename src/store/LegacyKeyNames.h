@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "input/KeyboardShortcutAction.h"
 #include "model/Keystroke.h"
+#include "store/SchemaMigration.h"
 
 #include <optional>
 #include <string>
@@ -18,5 +19,9 @@ std::string convertLegacyKeyName(std::string_view label);
 // One [command, keystroke] pair of the older global hotkey setting; none when it cannot be converted.
 std::optional<std::pair<KeyboardShortcutAction, Keystroke>> migrateLegacyGlobalKeyboardShortcuts(
     const json::Value& command, const json::Value& keystroke);
+
+// Schema step 36 for one stored macro: converts the label of its hotkey and of its keystroke steps. A macro
+// object without usable "actions" fails with MissingSchemaDataError.
+MigrationResult<json::Object> migrateMacroKeyboardShortcut(json::Object macro);
 
 } // namespace quillory

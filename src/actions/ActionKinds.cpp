@@ -1,0 +1,10 @@
+#include "actions/ActionKinds.h"
+
+namespace quillory {
+
+void registerAllActionKinds(ActionRegistry& registry, ActionKindsEnvironment environment) {
+    registerClickActionKinds(registry, std::move(environment.clicks));
+    registerActionKindsII(registry, std::move(environment.fixtures));
+}
+
+} // namespace quillory

@@ -1,0 +1,281 @@
+#include "store/StoreFile.h"
+
+#include "model/Localized.h"
+
+#include <atomic>
+#include <ctime>
+#include <limits>
+
+namespace quillory {
+
+using platform::Bytes;
+using platform::Path;
+
+namespace {
+
+std::string_view textOf(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::shared_ptr<Macro> untitledMacro(MacroContext context) {
+    return Macro::make(context, localized("Untitled"), {}, 1);
+}
+
+void ensureOneMacro(PersistedData& document, MacroContext context) {
+    if (document.macros.empty()) document.macros.push_back(untitledMacro(context));
+}
+
+std::string timestamp(SystemTime time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+constexpr std::int64_t noTime = std::numeric_limits<std::int64_t>::min();
+
+} // namespace
+
+json::Result<PersistedData> decodeCurrentStoreLayout(std::string_view text, const ActionRegistry& registry,
+                                                     MacroContext context) {
+    auto parsed = json::parse(text);
+    if (!parsed) return std::unexpected(parsed.error());
+    auto document = PersistedData::fromJson(*parsed, registry, context);
+    if (document) ensureOneMacro(*document, context);
+    return document;
+}
+
+MigrationResult<PersistedData> migrateStoreText(std::string_view text, const ActionRegistry& registry,
+                                                MacroContext context) {
+    auto parsed = json::parse(text);
+    if (!parsed) return std::unexpected(parsed.error());
+    if (!parsed->is_object()) return std::unexpected(MissingSchemaDataError{});
+    auto document = addFixtureIDMapIfMissing(std::move(parsed->get_object()));
+    if (!document) return std::unexpected(document.error());
+    const auto* mapValue = document->if_contains("actionIDToLastFixtureIDMap");
+    if (mapValue == nullptr)
+        return std::unexpected(json::JsonError{"actionIDToLastFixtureIDMap", "missing key"});
+    auto map = decodeFixtureIDMap(*mapValue);
+    if (!map) return std::unexpected(map.error().inKey("actionIDToLastFixtureIDMap"));
+    auto macros = migratePersistedData(std::move(*document), registry, context);
+    if (!macros) return std::unexpected(macros.error());
+    PersistedData result{currentSchemaVersion, std::move(*macros), std::move(*map)};
+    ensureOneMacro(result, context);
+    return result;
+}
+
+PersistedData defaultPersistedData(MacroContext context) {
+    PersistedData document;
+    document.macros.push_back(untitledMacro(context));
+    return document;
+}
+
+// What the writer and the watch use: they may run after the StoreFile is gone, so they hold this, not it.
+struct StoreFile::Shared {
+    Shared(Services s, std::function<void()> r) : services(std::move(s)), reload(std::move(r)) {}
+
+    Services services;
+    std::function<void()> reload;
+    std::atomic<std::uint64_t> latestSave{0};
+    // Monotonic nanoseconds of the latest change we made to the file ourselves, or noTime.
+    std::atomic<std::int64_t> lastOwnChange{noTime};
+    std::atomic<std::int64_t> lastSaveWall{noTime};
+    std::atomic<bool> reloadPending{false};
+
+    std::int64_t monotonicNow() const {
+        return services.dispatcher.clock().monotonicNow().time_since_epoch().count();
+    }
+    void noteOwnChange() { lastOwnChange.store(monotonicNow()); }
+
+    void report(std::string_view line, const std::string& description) {
+        services.log.log(line, true);
+        services.log.log(description, true);
+        if (services.settings.isCrashReportingEnabled() && services.sendCrashReport)
+            services.sendCrashReport(std::string(line) + ": " + description);
+    }
+
+    bool write(const json::Value& document, const Path& file) {
+        const std::string text = json::serialize(document);
+        auto sealedBytes = services.sealed.encrypt(bytesOf(text));
+        if (!sealedBytes) {
+            report("Error trying to save persisted data", std::string(describe(sealedBytes.error())));
+            return false;
+        }
+        if (auto written = services.files.writeAtomically(file, *sealedBytes, platform::FileMode::ownerOnly);
+            !written) {
+            report("Error trying to save persisted data", std::string(platform::name(written.error())));
+            return false;
+        }
+        return true;
+    }
+
+    static void handleEvent(const std::shared_ptr<Shared>& self) {
+        const auto own = self->lastOwnChange.load();
+        const auto window = std::chrono::duration_cast<std::chrono::nanoseconds>(ownSaveWindow).count();
+        if (own != noTime && own >= self->monotonicNow() - window) return;
+        // Events that arrive while a reload is pending are covered by it.
+        if (self->reloadPending.exchange(true)) return;
+        std::weak_ptr<Shared> weak = self;
+        self->services.dispatcher.mainQueue().postAfter(outsideChangeReloadDelay, [weak] {
+            auto shared = weak.lock();
+            if (!shared) return;
+            shared->reloadPending.store(false);
+            if (shared->reload) shared->reload();
+        });
+    }
+};
+
+StoreFile::StoreFile(Services services, MacroContext context, std::function<void()> reload)
+    : services_(std::move(services)),
+      context_(context),
+      shared_(std::make_shared<Shared>(services_, std::move(reload))),
+      writer_(services_.dispatcher.makeSerialQueue("store writer")) {}
+
+StoreFile::~StoreFile() = default;
+
+Path StoreFile::storeDirectoryURL() const { return services_.settings.storeDirectory(); }
+Path StoreFile::storeFilePath() const { return storeDirectoryURL() / storeFileName; }
+
+std::optional<SystemTime> StoreFile::lastSaveDate() const {
+    const auto wall = shared_->lastSaveWall.load();
+    if (wall == noTime) return std::nullopt;
+    return SystemTime(SystemTime::duration(wall));
+}
+
+PersistedData StoreFile::loadPersistedData() {
+    auto& log = services_.log;
+    log.log("loading persisted data", false);
+    migrateStoreFileExtension();
+    watchStoreFile();
+
+    const Path file = storeFilePath();
+    auto bytes = services_.files.read(file);
+    if (!bytes) {
+        log.log("Failed to load data from store, returning empty store", true);
+        log.log(platform::name(bytes.error()), true);
+        // A missing file is a first launch; one that exists but cannot be read must not be overwritten.
+        return failedLoad(file, bytes.error() != platform::IoError::notFound);
+    }
+
+    auto opened = services_.sealed.openSealedData(*bytes);
+    if (!opened) {
+        const std::string description(describe(opened.error()));
+        log.log("Failed to decrypt store, returning empty store", true);
+        log.log(description, true);
+        if (services_.settings.isCrashReportingEnabled() && services_.sendCrashReport)
+            services_.sendCrashReport("Failed to decrypt store, returning empty store: " + description);
+        // Without a key every file fails to open; the file is fine and stays where it is.
+        return failedLoad(file, opened.error() != SealedDataError::keyUnavailable);
+    }
+
+    const std::string_view text = textOf(*opened);
+    auto current = decodeCurrentStoreLayout(text, services_.registry, context_);
+    if (current) {
+        savesRefused_ = false;
+        return std::move(*current);
+    }
+
+    if (services_.console) services_.console("Couldn't load store: " + current.error().message());
+    makeBackup(file);
+    auto migrated = migrateStoreText(text, services_.registry, context_);
+    if (!migrated) {
+        log.log("Error loading store: " + describe(migrated.error()), true);
+        return failedLoad(file, true);
+    }
+    savesRefused_ = false;
+    return std::move(*migrated);
+}
+
+PersistedData StoreFile::failedLoad(const Path& file, bool setAsideAllowed) {
+    savesRefused_ = false;
+    if (setAsideAllowed && services_.files.exists(file) && !setAside(file)) savesRefused_ = true;
+    refusalLogged_ = false;
+    return defaultPersistedData(context_);
+}
+
+bool StoreFile::setAside(const Path& file) {
+    const Path folder = file.parent_path();
+    const std::string base = std::string(setAsideFilePrefix) + timestamp(services_.dispatcher.clock().wallNow());
+    std::string name = base;
+    // An earlier set-aside copy is never replaced.
+    for (int n = 2; services_.files.exists(folder / name); ++n) name = base + "-" + std::to_string(n);
+    shared_->noteOwnChange();
+    if (auto moved = services_.files.move(file, folder / name); !moved) {
+        services_.log.log("Could not set the unreadable store aside (" + std::string(platform::name(moved.error())) +
+                              "); it will not be saved over",
+                          true);
+        return false;
+    }
+    services_.log.log("Store set aside: " + name, true);
+    return true;
+}
+
+void StoreFile::makeBackup(const Path& file) {
+    const Path backup = file.parent_path() / storeBackupFileName;
+    if (services_.files.exists(backup) && !services_.files.remove(backup))
+        services_.log.log("Could not replace the store backup; migrating without a fresh one", true);
+    (void)services_.files.copy(file, backup);
+}
+
+void StoreFile::savePersistedData(const PersistedData& document) {
+    services_.log.log("saving persisted data", false);
+    shared_->lastSaveWall.store(services_.dispatcher.clock().wallNow().time_since_epoch().count());
+    shared_->noteOwnChange();
+    if (savesRefused_) {
+        if (!refusalLogged_)
+            services_.log.log("Not saving: the store file that did not load is still in place", true);
+        refusalLogged_ = true;
+        return;
+    }
+    // The snapshot is an encoded value: the live macros keep changing on the main thread.
+    auto snapshot = std::make_shared<const json::Value>(document.toJson());
+    const std::uint64_t sequence = shared_->latestSave.fetch_add(1) + 1;
+    writer_->post([shared = shared_, snapshot, sequence, file = storeFilePath()] {
+        // A newer snapshot is queued behind this one and holds everything this one does.
+        if (sequence < shared->latestSave.load()) return;
+        shared->write(*snapshot, file);
+    });
+}
+
+bool StoreFile::writeStoreFile(const json::Value& document, const Path& file) { return shared_->write(document, file); }
+
+void StoreFile::migrateStoreFileExtension() {
+    auto& settings = services_.settings;
+    if (settings.hasNewStoreExtensionMigrationBeenPerformed()) return;
+    auto& files = services_.files;
+    const Path folder = files.knownFolder(platform::KnownFolder::userLibrary) / "Quillory";
+    auto plain = files.read(folder / legacyStoreFileName);
+    if (!plain) return;
+    // A current store is never replaced by an older one.
+    if (files.exists(folder / storeFileName)) {
+        settings.setHasNewStoreExtensionMigrationBeenPerformed();
+        return;
+    }
+    auto sealedStore = services_.sealed.encrypt(*plain);
+    if (!sealedStore) return;
+    (void)files.writeAtomically(folder / storeFileName, *sealedStore, platform::FileMode::ownerOnly);
+    if (!files.exists(folder / storeBackupFileName)) {
+        if (auto plainBackup = files.read(folder / legacyStoreBackupFileName))
+            if (auto sealedBackup = services_.sealed.encrypt(*plainBackup))
+                (void)files.writeAtomically(folder / storeBackupFileName, *sealedBackup, platform::FileMode::ownerOnly);
+    }
+    settings.setHasNewStoreExtensionMigrationBeenPerformed();
+}
+
+void StoreFile::watchStoreFile() {
+    watch_.reset();
+    std::weak_ptr<Shared> weak = shared_;
+    auto& queue = services_.dispatcher.globalQueue(Priority::defaultPriority);
+    auto subscription = services_.watcher.watch(storeFilePath(), queue, [weak](std::uint32_t) {
+        if (auto shared = weak.lock()) Shared::handleEvent(shared);
+    });
+    if (subscription) watch_.emplace(std::move(*subscription));
+}
+
+void StoreFile::handleStoreFileEvent() { Shared::handleEvent(shared_); }
+
+} // namespace quillory

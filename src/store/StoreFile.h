@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/Queue.h"
+#include "core/Subscription.h"
+#include "model/LogSink.h"
+#include "model/Macro.h"
+#include "platform/FileSystem.h"
+#include "platform/FileWatcher.h"
+#include "store/PersistedData.h"
+#include "store/SchemaMigration.h"
+#include "store/SealedData.h"
+#include "store/UserSettings.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+class ActionRegistry;
+
+inline constexpr std::string_view storeBackupFileName = "store.quillorydb.bak";
+inline constexpr std::string_view setAsideFilePrefix = "store.quillorydb.unreadable-";
+inline constexpr std::string_view legacyStoreFileName = "store.json";
+inline constexpr std::string_view legacyStoreBackupFileName = "store.json.bak";
+
+// An outside change is reloaded this long after it is seen…
+inline constexpr Duration outsideChangeReloadDelay = std::chrono::milliseconds(2000);
+// …unless the program itself saved within this window.
+inline constexpr Duration ownSaveWindow = std::chrono::seconds(5);
+
+// The store decoded in the current layout; an empty collection becomes one "Untitled" macro.
+json::Result<PersistedData> decodeCurrentStoreLayout(std::string_view text, const ActionRegistry& registry,
+                                                     MacroContext context);
+// The store of an older layout brought up to the current one, with schema version 41.
+MigrationResult<PersistedData> migrateStoreText(std::string_view text, const ActionRegistry& registry,
+                                                MacroContext context);
+// The document returned whenever the store cannot be read: one empty "Untitled" macro.
+PersistedData defaultPersistedData(MacroContext context);
+
+// The sealed store file: where it lies, loading it (with the one-time move of the older plain store, the
+// backup before a migration and setting an unreadable file aside), saving it in order on one serial writer,
+// and watching its folder for changes made by someone else.
+class StoreFile {
+public:
+    struct Services {
+        platform::FileSystem& files;
+        platform::FileWatcher& watcher;
+        UserSettings& settings;
+        const SealedData& sealed;
+        LogSink& log;
+        Dispatcher& dispatcher;
+        const ActionRegistry& registry;
+        // One line of standard output, without its line feed.
+        std::function<void(std::string_view)> console = {};
+        // Only called when the user allowed crash reporting.
+        std::function<void(const std::string&)> sendCrashReport = {};
+    };
+
+    // `reload` runs on the main queue after an outside change. Everything in `services` must outlive the
+    // writes still pending when the StoreFile goes away.
+    StoreFile(Services services, MacroContext context, std::function<void()> reload);
+    ~StoreFile();
+    StoreFile(const StoreFile&) = delete;
+    StoreFile& operator=(const StoreFile&) = delete;
+
+    platform::Path storeDirectoryURL() const;
+    platform::Path storeFilePath() const;
+
+    // Main thread. Never fails: an unreadable store gives the default document, the reason is logged, and
+    // a file that exists but does not load is set aside first, so no later save can overwrite it.
+    PersistedData loadPersistedData();
+    // Main thread. Takes the snapshot now; the write happens on the serial writer, in save order.
+    void savePersistedData(const PersistedData& document);
+    // Encodes, seals and atomically writes `document` to `file`; failures are logged and reported.
+    bool writeStoreFile(const json::Value& document, const platform::Path& file);
+
+    void migrateStoreFileExtension();
+    void watchStoreFile();
+    // On the watch queue.
+    void handleStoreFileEvent();
+
+    std::optional<SystemTime> lastSaveDate() const;
+    // True after an unreadable store could not be set aside, until a later load succeeds.
+    bool savesRefused() const { return savesRefused_; }
+
+private:
+    struct Shared;
+
+    bool setAside(const platform::Path& file);
+    void makeBackup(const platform::Path& file);
+    PersistedData failedLoad(const platform::Path& file, bool setAsideAllowed);
+
+    Services services_;
+    MacroContext context_;
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Queue> writer_;
+    std::optional<Subscription> watch_;
+    bool savesRefused_ = false;
+    bool refusalLogged_ = false;
+};
+
+} // namespace quillory

@@ -1,0 +1,402 @@
+#include "store/StoreFile.h"
+
+#include "store/StoreTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+namespace quillory {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Bytes;
+using platform::Path;
+using testing::macroNames;
+
+constexpr std::string_view macroID = "11111111-2222-4333-8444-555555555555";
+
+// A store document at `version`, its steps in the form that version wrote: a keystroke, a new-tab
+// navigation, a browser keystroke and a menu-bar choice, and a macro hotkey.
+std::string documentAt(int version) {
+    const bool labels = version < 36;
+    const std::string launch = version >= 31 ? R"(,"shouldAutomaticallyLaunchApp":true)" : "";
+    const std::string keystroke = fmt::format(
+        R"({{"actionType":"{}","action":{{"id":"0A000000-0000-4000-8000-000000000001","key":"{}",)"
+        R"("activeModifiers":["command"],"heldModifiers":[],"waitTime":10,"app":null{}}}}})",
+        version < 15 ? "keystroke" : "systemKeystroke", labels ? "RETURN" : "return", launch);
+    const std::string navigation = fmt::format(
+        R"({{"actionType":"{}","action":{{"id":"0A000000-0000-4000-8000-000000000002",{},"waitTime":0{}}}}})",
+        version < 38 ? "chromeNewTabNavigation" : "newTabNavigation",
+        version < 33 ? R"("url":"https://example.com/")" : R"("urlString":"https://example.com/")", launch);
+    const std::string browserKeystroke = fmt::format(
+        R"({{"actionType":"browserKeystroke","action":{{"id":"0A000000-0000-4000-8000-000000000003",{})"
+        R"("tabURL":"https://example.com/form","key":"{}","activeModifiers":[],"waitTime":0,{})"
+        R"("handle":{{"nodeName":"INPUT","textContent":"","placeholder":null,"type":"text","href":null,)"
+        R"("value":null,"name":null{}}}{}}}}})",
+        version >= 39 ? R"("originatingBrowser":"firefox",)" : "", labels ? "TAB" : "tab",
+        version < 6 ? R"("shouldWaitForLoad":true,)" : "",
+        version >= 18 ? R"(,"pageAreaPortion":0.5,"uniqueClasses":["x"])" : "", launch);
+    // From 34 to 40 the modifiers are missing, so the document does not read in the current layout.
+    const std::string menuBar = fmt::format(
+        R"({{"actionType":"menuBarItemSelect","action":{{"id":"0A000000-0000-4000-8000-000000000004",)"
+        R"("topLevelMenuBarItemHandle":{{"isExtra":false}},"menuItemPath":["File","Save"],"waitTime":0{}{}{}}}}})",
+        version >= 34 ? R"(,"clickTargetStrategy":"toggleableWordSuffix")" : "",
+        version < 34 || version >= 41 ? R"(,"activeModifiers":["command"])" : "", launch);
+    const std::string macro = fmt::format(
+        R"({{"id":"{}","name":"Old","actions":[{},{},{},{}],"repeatCount":3,"startingAppBundleId":null,{})"
+        R"("keyboardShortcut":{{"key":"{}","modifiers":["command"]}},"keyboardShortcutScope":{{"type":"global"}}{}}})",
+        macroID, keystroke, navigation, browserKeystroke, menuBar,
+        version >= 19 ? R"("startedRecordingAt":700000000,)" : "", labels ? "NUM 3" : "keypad3",
+        version >= 26 ? R"(,"runLogs":[])" : "");
+    const std::string map =
+        version >= 8 ? R"(,"actionIDToLastFixtureIDMap":["0A000000-0000-4000-8000-000000000003",4])" : "";
+    return fmt::format(R"({{"schemaVersion":{},"macros":[{}]{}}})", version, macro, map);
+}
+
+struct StoreFileTest : ::testing::Test {
+    testing::StoreHarness h;
+    struct NoSave final : MacroSaver {
+        void save() override {}
+    } noSave;
+    int reloads = 0;
+    std::unique_ptr<StoreFile> file;
+
+    void SetUp() override { open(); }
+    void open() { file = std::make_unique<StoreFile>(h.fileServices(), context(), [this] { ++reloads; }); }
+    MacroContext context() { return MacroContext{h.loop, noSave, h.undo}; }
+    void save(const PersistedData& document) {
+        file->savePersistedData(document);
+        h.loop.runUntilIdle();
+    }
+    PersistedData oneMacro(std::string name) {
+        PersistedData document;
+        document.macros.push_back(Macro::make(context(), std::move(name), {}, 1));
+        return document;
+    }
+    std::vector<std::string> setAsideFiles() {
+        std::vector<std::string> names;
+        for (const auto& name : h.namesIn(h.storePath().parent_path()))
+            if (name.starts_with(setAsideFilePrefix)) names.push_back(name);
+        return names;
+    }
+};
+
+TEST_F(StoreFileTest, firstLaunchGivesOneUntitledMacroAndTheFirstSaveCreatesTheFile) {
+    auto document = file->loadPersistedData();
+    EXPECT_EQ(macroNames(document.macros), std::vector<std::string>{"Untitled"});
+    EXPECT_EQ(document.macros[0]->repeatCount.get(), 1);
+    EXPECT_EQ(document.schemaVersion, 41);
+    EXPECT_TRUE(h.log.hasLineStartingWith("Failed to load data from store, returning empty store"));
+    EXPECT_TRUE(setAsideFiles().empty());
+
+    h.files.createDirectories(h.storePath().parent_path());
+    save(document);
+    auto reopened = file->loadPersistedData();
+    EXPECT_EQ(macroNames(reopened.macros), std::vector<std::string>{"Untitled"});
+    EXPECT_EQ(reopened.macros[0]->id(), document.macros[0]->id());
+    EXPECT_EQ(h.files.modeOf(h.storePath()), platform::FileMode::ownerOnly);
+}
+
+TEST_F(StoreFileTest, emptyCollectionLoadsAsOneUntitledMacroWithItsMap) {
+    h.seedStore(R"({"schemaVersion":41,"macros":[],"actionIDToLastFixtureIDMap":["0A000000-0000-4000-8000-000000000003",4]})");
+    auto document = file->loadPersistedData();
+    EXPECT_EQ(macroNames(document.macros), std::vector<std::string>{"Untitled"});
+    ASSERT_EQ(document.actionIDToLastFixtureIDMap.size(), 1u);
+    EXPECT_EQ(document.actionIDToLastFixtureIDMap.begin()->second, 4);
+}
+
+TEST_F(StoreFileTest, savedDocumentHasTheStoredForm) {
+    h.files.createDirectories(h.storePath().parent_path());
+    auto document = oneMacro("A");
+    document.actionIDToLastFixtureIDMap[*Uuid::parse("0a000000-0000-4000-8000-000000000003")] = 7;
+    save(document);
+    const std::string text = h.openedText(h.storePath());
+    EXPECT_TRUE(text.starts_with(R"({"schemaVersion":41,"macros":[{"id":")")) << text;
+    EXPECT_TRUE(text.ends_with(R"(],"actionIDToLastFixtureIDMap":["0A000000-0000-4000-8000-000000000003",7]})")) << text;
+}
+
+// Every file that exists and does not load is moved aside byte for byte before anything can save over it.
+struct UnreadableCase {
+    const char* name;
+    std::function<Bytes(testing::StoreHarness&)> contents;
+    const char* logLine;
+};
+
+class UnreadableStoreTest : public StoreFileTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableStoreTest, isSetAsideUnchangedAndTheNextSaveWritesAFreshFile) {
+    const auto& c = GetParam();
+    const Bytes original = c.contents(h);
+    h.files.seedFile(h.storePath(), original);
+
+    auto document = file->loadPersistedData();
+    EXPECT_EQ(macroNames(document.macros), std::vector<std::string>{"Untitled"});
+    EXPECT_TRUE(h.log.hasLineStartingWith(c.logLine));
+    EXPECT_TRUE(h.log.hasLineStartingWith("Store set aside: store.quillorydb.unreadable-"));
+
+    document.macros[0]->name = "Edited";
+    save(document);
+    const auto aside = setAsideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(h.files.read(h.storePath().parent_path() / aside[0]), original);
+    EXPECT_NE(h.openedText(h.storePath()).find("Edited"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableStoreTest,
+    ::testing::Values(
+        UnreadableCase{"twentySevenBytes", [](auto&) { return Bytes(27, 7); },
+                       "Failed to decrypt store, returning empty store"},
+        UnreadableCase{"otherKey",
+                       [](testing::StoreHarness& h) {
+                           sim::SimBundle other{testing::bundleWithSealingKey("another-key-0001")};
+                           SealedData otherSealed{other, h.sealer, h.log};
+                           const std::string text = documentAt(41);
+                           return *otherSealed.encrypt({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+                       },
+                       "Failed to decrypt store, returning empty store"},
+        UnreadableCase{"currentVersionWithoutMap",
+                       [](testing::StoreHarness& h) {
+                           return h.seal(R"({"schemaVersion":41,"macros":[]})");
+                       },
+                       "Error loading store: "},
+        UnreadableCase{"newerVersionWithUnknownStep",
+                       [](testing::StoreHarness& h) {
+                           std::string text = documentAt(41);
+                           text.replace(text.find("\"schemaVersion\":41"), 18, "\"schemaVersion\":42");
+                           text.replace(text.find("menuBarItemSelect"), 17, "somethingNewerStep");
+                           return h.seal(text);
+                       },
+                       "Error loading store: "},
+        UnreadableCase{"notJson", [](testing::StoreHarness& h) { return h.seal("{\"schemaVersion\":"); },
+                       "Error loading store: "}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(StoreFileTest, undecryptableStoreIsReportedWhenTheUserAllowedIt) {
+    h.defaults.set(settingsKey::isCrashReportingEnabled, true);
+    h.files.seedFile(h.storePath(), Bytes(27, 7));
+    file->loadPersistedData();
+    ASSERT_EQ(h.crashReports.size(), 1u);
+    EXPECT_TRUE(h.crashReports[0].starts_with("Failed to decrypt store, returning empty store: "));
+}
+
+TEST_F(StoreFileTest, storeThatCannotBeSetAsideIsNeverSavedOver) {
+    const Bytes original(27, 7);
+    h.files.seedFile(h.storePath(), original);
+    h.files.failNext(sim::FileOp::move, h.storePath(), platform::IoError::permissionDenied);
+    auto document = file->loadPersistedData();
+    EXPECT_TRUE(file->savesRefused());
+    save(document);
+    save(document);
+    EXPECT_EQ(h.files.read(h.storePath()), original);
+
+    // Once a load succeeds, saving works again.
+    h.files.seedFile(h.storePath(), h.seal(documentAt(41)));
+    file->loadPersistedData();
+    EXPECT_FALSE(file->savesRefused());
+    save(oneMacro("After"));
+    EXPECT_NE(h.openedText(h.storePath()).find("After"), std::string::npos);
+}
+
+TEST_F(StoreFileTest, withoutASealingKeyNothingIsSetAsideOrWritten) {
+    const Bytes original = h.seal(documentAt(41));
+    h.files.seedFile(h.storePath(), original);
+
+    sim::SimBundle keylessBundle{testing::bundleWithSealingKey("short")};
+    SealedData keyless{keylessBundle, h.sealer, h.log};
+    auto services = h.fileServices();
+    StoreFile keylessFile{StoreFile::Services{services.files, services.watcher, services.settings, keyless, services.log,
+                                              services.dispatcher, services.registry, services.console, {}},
+                          context(), [] {}};
+    auto document = keylessFile.loadPersistedData();
+    keylessFile.savePersistedData(document);
+    h.loop.runUntilIdle();
+    EXPECT_EQ(h.files.read(h.storePath()), original);
+    EXPECT_TRUE(setAsideFiles().empty());
+    EXPECT_TRUE(h.log.hasLineStartingWith("Error trying to save persisted data"));
+}
+
+class OlderVersionTest : public StoreFileTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OlderVersionTest, isBackedUpMigratedAndLeftOnDiskUntilTheNextSave) {
+    const int version = GetParam();
+    h.files.seedFile(h.storePath().parent_path() / storeBackupFileName, "an older backup");
+    const Bytes original = h.seal(documentAt(version));
+    h.files.seedFile(h.storePath(), original);
+
+    auto document = file->loadPersistedData();
+    ASSERT_FALSE(h.log.hasLineStartingWith("Error loading store")) << ::testing::PrintToString(h.log.lines);
+    EXPECT_EQ(document.schemaVersion, 41);
+    ASSERT_EQ(document.macros.size(), 1u);
+    EXPECT_EQ(h.files.read(h.storePath().parent_path() / storeBackupFileName), original);
+    EXPECT_EQ(h.files.read(h.storePath()), original);
+    ASSERT_FALSE(h.console.empty());
+    EXPECT_TRUE(h.console[0].starts_with("Couldn't load store: "));
+
+    const auto& macro = *document.macros[0];
+    EXPECT_EQ(macro.id(), *Uuid::parse(macroID));
+    EXPECT_EQ(macro.repeatCount.get(), version < 11 ? 1 : 3);
+    EXPECT_EQ(json::encode(macro.startedRecordingAt.get()).to_number<double>(), version < 19 ? 612399418.0 : 700000000.0);
+    EXPECT_EQ(macro.keyboardShortcut->value().toJson(), json::Value(json::parse(R"({"key":"keypad3","modifiers":["command"]})").value()));
+
+    const auto steps = macro.toJson()["actions"].as_array();
+    ASSERT_EQ(steps.size(), 4u);
+    const auto step = [&](std::size_t i) { return steps[i].as_object().at("action").as_object(); };
+    EXPECT_EQ(steps[0].as_object().at("actionType"), "systemKeystroke");
+    EXPECT_EQ(step(0).at("key"), "return");
+    EXPECT_EQ(step(0).at("shouldAutomaticallyLaunchApp"), json::Value(version >= 31));
+    EXPECT_EQ(steps[1].as_object().at("actionType"), "newTabNavigation");
+    EXPECT_EQ(step(1).at("urlString"), "https://example.com/");
+    EXPECT_EQ(step(2).at("key"), "tab");
+    EXPECT_EQ(step(2).at("originatingBrowser"), version >= 39 ? "firefox" : "chrome");
+    EXPECT_EQ(step(3).at("activeModifiers"), json::Value(json::Array{}));
+    EXPECT_EQ(document.actionIDToLastFixtureIDMap.size(), version >= 8 ? 1u : 0u);
+}
+
+// Before the retag of keystrokes (15), before the new-tab rename (33, 38), just before and just after the
+// key-label change (36), and the last step alone.
+INSTANTIATE_TEST_SUITE_P(Versions, OlderVersionTest, ::testing::Values(5, 14, 30, 35, 36, 40));
+
+TEST_F(StoreFileTest, olderVersionThatReadsInTheCurrentLayoutKeepsItsVersionAndIsNotBackedUp) {
+    std::string text = documentAt(41);
+    text.replace(text.find("\"schemaVersion\":41"), 18, "\"schemaVersion\":12");
+    h.seedStore(text);
+    auto document = file->loadPersistedData();
+    EXPECT_EQ(document.schemaVersion, 12);
+    EXPECT_FALSE(h.files.exists(h.storePath().parent_path() / storeBackupFileName));
+}
+
+struct OneTimeMoveTest : StoreFileTest {
+    Path legacy() const { return h.defaultFolder() / legacyStoreFileName; }
+};
+
+TEST_F(OneTimeMoveTest, sealsTheOlderStoreOnceAndMigratesIt) {
+    h.files.seedFile(legacy(), documentAt(30));
+    h.files.seedFile(h.defaultFolder() / legacyStoreBackupFileName, "backup text");
+    auto document = file->loadPersistedData();
+    EXPECT_EQ(macroNames(document.macros), std::vector<std::string>{"Old"});
+    EXPECT_EQ(h.openedText(h.defaultFolder() / storeFileName), documentAt(30));
+    EXPECT_EQ(h.openedText(h.defaultFolder() / storeBackupFileName), documentAt(30))
+        << "the migration's backup replaces the moved one";
+    EXPECT_TRUE(h.settings.hasNewStoreExtensionMigrationBeenPerformed());
+    EXPECT_TRUE(h.files.exists(legacy()));
+
+    // Done once: a changed older store is not moved again.
+    h.files.seedFile(legacy(), "changed");
+    h.files.remove(h.defaultFolder() / storeFileName);
+    file->loadPersistedData();
+    EXPECT_FALSE(h.files.exists(h.defaultFolder() / storeFileName));
+}
+
+TEST_F(OneTimeMoveTest, neverReplacesACurrentStore) {
+    const Bytes current = h.seal(documentAt(41));
+    h.files.seedFile(h.defaultFolder() / storeFileName, current);
+    h.files.seedFile(legacy(), documentAt(30));
+    file->loadPersistedData();
+    EXPECT_EQ(h.files.read(h.defaultFolder() / storeFileName), current);
+    EXPECT_TRUE(h.settings.hasNewStoreExtensionMigrationBeenPerformed());
+}
+
+TEST_F(OneTimeMoveTest, withoutAnOlderStoreTheFlagStaysUnset) {
+    file->loadPersistedData();
+    EXPECT_FALSE(h.settings.hasNewStoreExtensionMigrationBeenPerformed());
+}
+
+TEST_F(OneTimeMoveTest, storeInAnotherFolderIsUsedWhileTheMoveStaysInTheDefaultFolder) {
+    const Path other = h.files.knownFolder(platform::KnownFolder::home) / "Dropbox";
+    h.files.createDirectories(other);
+    h.defaults.set(settingsKey::storeFilePath, std::string("~/Dropbox"));
+    h.files.seedFile(legacy(), documentAt(30));
+    h.files.seedFile(other / storeFileName, h.seal(R"({"schemaVersion":41,"macros":[],"actionIDToLastFixtureIDMap":[]})"));
+
+    auto document = file->loadPersistedData();
+    EXPECT_EQ(file->storeFilePath(), other / storeFileName);
+    EXPECT_EQ(macroNames(document.macros), std::vector<std::string>{"Untitled"});
+    EXPECT_EQ(h.openedText(h.defaultFolder() / storeFileName), documentAt(30));
+
+    save(oneMacro("Elsewhere"));
+    EXPECT_NE(h.openedText(other / storeFileName).find("Elsewhere"), std::string::npos);
+    EXPECT_EQ(h.openedText(h.defaultFolder() / storeFileName), documentAt(30));
+}
+
+TEST_F(StoreFileTest, saveIntoAMissingFolderIsLoggedAndReported) {
+    h.defaults.set(settingsKey::isCrashReportingEnabled, true);
+    save(oneMacro("A"));
+    EXPECT_TRUE(h.log.hasLineStartingWith("Error trying to save persisted data"));
+    ASSERT_EQ(h.crashReports.size(), 1u);
+    EXPECT_EQ(h.crashReports[0], "Error trying to save persisted data: notFound");
+}
+
+TEST_F(StoreFileTest, burstOfSavesEndsWithTheLastSnapshot) {
+    h.files.createDirectories(h.storePath().parent_path());
+    auto document = oneMacro("v0");
+    for (int i = 1; i <= 100; ++i) {
+        document.macros[0]->name = "v" + std::to_string(i);
+        file->savePersistedData(document);
+    }
+    h.loop.runUntilIdle();
+    auto reread = file->loadPersistedData();
+    EXPECT_EQ(macroNames(reread.macros), std::vector<std::string>{"v100"});
+}
+
+struct WatchTest : StoreFileTest {
+    void SetUp() override {
+        StoreFileTest::SetUp();
+        h.seedStore(documentAt(41));
+        file->loadPersistedData();
+    }
+    void outsideReplace(std::string_view name) {
+        PersistedData document = oneMacro(std::string(name));
+        h.files.replaceFromOutside(h.storePath(), h.seal(json::serialize(document.toJson())));
+        h.loop.runUntilIdle();
+    }
+};
+
+TEST_F(WatchTest, outsideChangeReloadsOnceTwoSecondsLaterAndEveryTimeAfter) {
+    outsideReplace("outside");
+    h.loop.advance(1999ms);
+    EXPECT_EQ(reloads, 0);
+    h.loop.advance(1ms);
+    EXPECT_EQ(reloads, 1);
+
+    // The watch follows the name, so an atomic replacement does not end it.
+    outsideReplace("again");
+    h.loop.advance(2s);
+    EXPECT_EQ(reloads, 2);
+}
+
+TEST_F(WatchTest, eventsWhileAReloadIsPendingGiveOneReload) {
+    outsideReplace("one");
+    h.loop.advance(500ms);
+    outsideReplace("two");
+    h.loop.advance(10s);
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(WatchTest, ownSaveIsNotReloadedButAnOutsideChangeSixSecondsLaterIs) {
+    save(oneMacro("ours"));
+    h.loop.advance(3s);
+    outsideReplace("within the window");
+    h.loop.advance(10s);
+    EXPECT_EQ(reloads, 0);
+
+    save(oneMacro("ours again"));
+    h.loop.advance(6s);
+    outsideReplace("after the window");
+    h.loop.advance(2s);
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(StoreFileTest, watchStartsBeforeTheFileExists) {
+    h.files.createDirectories(h.storePath().parent_path());
+    file->loadPersistedData();
+    h.loop.advance(10s);
+    h.files.replaceFromOutside(h.storePath(), h.seal(documentAt(41)));
+    h.loop.runUntilIdle();
+    h.loop.advance(2s);
+    EXPECT_EQ(reloads, 1);
+}
+
+} // namespace
+} // namespace quillory
