@@ -160,8 +160,12 @@ TEST_F(MacroStepEdits, aPauseAddedBelowAStepTakesOverTheNextStepsDelayRoundedUp)
     EXPECT_EQ(steps(), (Steps{first, pause, second}));
 
     auto last = macro->addAction(factory, NewActionType::manualWait, NewActionPosition::below, second->id());
-    EXPECT_EQ(last->waitTime(), 100u);  // no next step: the anchor's 2345 would give 2400, but it is the last step
+    EXPECT_EQ(last->waitTime(), 2400u);  // no next step: the anchor's own wait
     EXPECT_EQ(steps().back(), last);
+
+    macroWith({first});
+    EXPECT_EQ(macro->addAction(factory, NewActionType::manualWait, NewActionPosition::below, first->id())->waitTime(),
+              100u);
 
     auto tail = macro->addAction(factory, NewActionType::manualWait);
     EXPECT_EQ(tail->waitTime(), 100u);

@@ -20,7 +20,8 @@ void walk(std::vector<Uuid> pending, std::set<Uuid>& visited, const MacroList& c
         auto found = byID.find(id);
         if (found == byID.end()) continue;
         auto next = referencedMacroIDs(*found->second);
-        pending.insert(pending.end(), next.rbegin(), next.rend());
+        for (auto it = next.rbegin(); it != next.rend(); ++it)
+            if (!visited.contains(*it)) pending.push_back(*it);
     }
 }
 

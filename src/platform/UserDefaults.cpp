@@ -45,12 +45,21 @@ std::optional<std::int64_t> integerFromText(std::string_view text) {
     return std::nullopt;
 }
 
-template <class T>
-std::optional<T> exactly(const UserDefaults& defaults, std::string_view key) {
+// Reads the key and hands what is there to `convert`, whose empty answer means the wrong kind.
+template <class T, class Convert>
+DefaultsRead<T> readAs(const UserDefaults& defaults, std::string_view key, Convert convert) {
     auto value = defaults.object(key);
-    if (!value) return std::nullopt;
-    if (auto* v = value->get<T>()) return *v;
-    return std::nullopt;
+    if (!value) return {};
+    if (std::optional<T> converted = convert(*value)) return std::move(*converted);
+    return DefaultsRead<T>::wrongKind();
+}
+
+template <class T>
+DefaultsRead<T> exactly(const UserDefaults& defaults, std::string_view key) {
+    return readAs<T>(defaults, key, [](const PlistValue& value) -> std::optional<T> {
+        if (auto* v = value.get<T>()) return *v;
+        return std::nullopt;
+    });
 }
 
 } // namespace
@@ -76,42 +85,42 @@ std::optional<bool> booleanValue(const PlistValue& value) {
     return std::nullopt;
 }
 
-std::optional<bool> boolean(const UserDefaults& defaults, std::string_view key) {
-    auto value = defaults.object(key);
-    return value ? booleanValue(*value) : std::nullopt;
+DefaultsRead<bool> boolean(const UserDefaults& defaults, std::string_view key) {
+    return readAs<bool>(defaults, key, booleanValue);
 }
 
-std::optional<std::int64_t> integer(const UserDefaults& defaults, std::string_view key) {
-    auto value = defaults.object(key);
-    return value ? integerValue(*value) : std::nullopt;
+DefaultsRead<std::int64_t> integer(const UserDefaults& defaults, std::string_view key) {
+    return readAs<std::int64_t>(defaults, key, integerValue);
 }
 
-std::optional<double> real(const UserDefaults& defaults, std::string_view key) {
-    auto value = defaults.object(key);
-    if (!value) return std::nullopt;
-    if (auto* d = value->get<double>()) return *d;
-    if (auto* i = value->get<std::int64_t>()) return static_cast<double>(*i);
-    return std::nullopt;
+DefaultsRead<double> real(const UserDefaults& defaults, std::string_view key) {
+    return readAs<double>(defaults, key, [](const PlistValue& value) -> std::optional<double> {
+        if (auto* d = value.get<double>()) return *d;
+        if (auto* i = value.get<std::int64_t>()) return static_cast<double>(*i);
+        return std::nullopt;
+    });
 }
 
-std::optional<std::string> string(const UserDefaults& defaults, std::string_view key) {
+DefaultsRead<std::string> string(const UserDefaults& defaults, std::string_view key) {
     return exactly<std::string>(defaults, key);
 }
 
-std::optional<Bytes> data(const UserDefaults& defaults, std::string_view key) {
+DefaultsRead<Bytes> data(const UserDefaults& defaults, std::string_view key) {
     return exactly<Bytes>(defaults, key);
 }
 
-std::optional<SystemTime> date(const UserDefaults& defaults, std::string_view key) {
-    auto d = exactly<PlistDate>(defaults, key);
-    return d ? std::optional(d->time) : std::nullopt;
+DefaultsRead<SystemTime> date(const UserDefaults& defaults, std::string_view key) {
+    return readAs<SystemTime>(defaults, key, [](const PlistValue& value) -> std::optional<SystemTime> {
+        if (auto* d = value.get<PlistDate>()) return d->time;
+        return std::nullopt;
+    });
 }
 
-std::optional<PlistArray> array(const UserDefaults& defaults, std::string_view key) {
+DefaultsRead<PlistArray> array(const UserDefaults& defaults, std::string_view key) {
     return exactly<PlistArray>(defaults, key);
 }
 
-std::optional<PlistDictionary> dictionary(const UserDefaults& defaults, std::string_view key) {
+DefaultsRead<PlistDictionary> dictionary(const UserDefaults& defaults, std::string_view key) {
     return exactly<PlistDictionary>(defaults, key);
 }
 

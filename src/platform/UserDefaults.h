@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace quillory::platform {
 
@@ -19,21 +21,60 @@ public:
     virtual void remove(std::string_view key) = 0;
 };
 
-// Typed readers. A missing key and a value of another kind both read as absent; `object`
-// tells the two apart for the rare caller that cares.
+// What a typed reader found. It reads like an optional, empty both for a missing key and for a
+// value of another kind; `isAbsent` and `isWrongKind` tell those two apart.
+template <class T>
+class DefaultsRead {
+public:
+    DefaultsRead() = default;
+    DefaultsRead(T value) : value_(std::move(value)) {}
+    static DefaultsRead wrongKind() {
+        DefaultsRead read;
+        read.wrongKind_ = true;
+        return read;
+    }
+    bool isAbsent() const { return !value_ && !wrongKind_; }
+    bool isWrongKind() const { return wrongKind_; }
+
+    bool has_value() const { return value_.has_value(); }
+    explicit operator bool() const { return has_value(); }
+    const T& operator*() const& { return *value_; }
+    T&& operator*() && { return *std::move(value_); }
+    const T* operator->() const { return &*value_; }
+    const T& value() const& { return value_.value(); }
+    template <class U>
+    T value_or(U&& fallback) const& { return value_.value_or(std::forward<U>(fallback)); }
+    operator std::optional<T>() const& { return value_; }
+    operator std::optional<T>() && { return std::move(value_); }
+
+    // Compares as the optional it reads as: with a value, an optional or std::nullopt.
+    template <class U>
+        requires(!std::is_same_v<U, DefaultsRead> && !std::is_same_v<U, std::optional<T>>)
+    friend bool operator==(const DefaultsRead& read, const U& other) {
+        return read.value_ == other;
+    }
+    friend bool operator==(const DefaultsRead& read, const std::optional<T>& other) { return read.value_ == other; }
+    friend bool operator==(const DefaultsRead& a, const DefaultsRead& b) { return a.value_ == b.value_; }
+
+private:
+    std::optional<T> value_;
+    bool wrongKind_ = false;
+};
+
+// Typed readers.
 //
 // `boolean` and `integer` convert as settings conventionally do: numbers and numeric text
-// are converted (an integer from a fraction is truncated, out-of-range values are absent),
-// and `boolean` also accepts the texts "YES"/"NO"/"true"/"false" in any case.
-std::optional<bool> boolean(const UserDefaults& defaults, std::string_view key);
-std::optional<std::int64_t> integer(const UserDefaults& defaults, std::string_view key);
+// are converted (an integer from a fraction is truncated; out-of-range values count as the
+// wrong kind), and `boolean` also accepts the texts "YES"/"NO"/"true"/"false" in any case.
+DefaultsRead<bool> boolean(const UserDefaults& defaults, std::string_view key);
+DefaultsRead<std::int64_t> integer(const UserDefaults& defaults, std::string_view key);
 // Integers and reals, as a real.
-std::optional<double> real(const UserDefaults& defaults, std::string_view key);
-std::optional<std::string> string(const UserDefaults& defaults, std::string_view key);
-std::optional<Bytes> data(const UserDefaults& defaults, std::string_view key);
-std::optional<SystemTime> date(const UserDefaults& defaults, std::string_view key);
-std::optional<PlistArray> array(const UserDefaults& defaults, std::string_view key);
-std::optional<PlistDictionary> dictionary(const UserDefaults& defaults, std::string_view key);
+DefaultsRead<double> real(const UserDefaults& defaults, std::string_view key);
+DefaultsRead<std::string> string(const UserDefaults& defaults, std::string_view key);
+DefaultsRead<Bytes> data(const UserDefaults& defaults, std::string_view key);
+DefaultsRead<SystemTime> date(const UserDefaults& defaults, std::string_view key);
+DefaultsRead<PlistArray> array(const UserDefaults& defaults, std::string_view key);
+DefaultsRead<PlistDictionary> dictionary(const UserDefaults& defaults, std::string_view key);
 
 // The same conversions on a value already in hand.
 std::optional<bool> booleanValue(const PlistValue& value);

@@ -86,5 +86,28 @@ TEST(DefaultsReaders, strictReadersTreatAnotherKindAsAbsent) {
     EXPECT_EQ(dictionary(d, "missing"), std::nullopt);
 }
 
+TEST(DefaultsReaders, everyReaderTellsAMissingKeyFromAValueOfAnotherKind) {
+    MapDefaults d;
+    d.set("other", PlistArray{});
+    d.set("huge", 1e300);
+    auto check = [](const auto& missing, const auto& wrong, const char* reader) {
+        SCOPED_TRACE(reader);
+        EXPECT_TRUE(missing.isAbsent());
+        EXPECT_FALSE(missing.isWrongKind());
+        EXPECT_FALSE(wrong.has_value());
+        EXPECT_FALSE(wrong.isAbsent());
+        EXPECT_TRUE(wrong.isWrongKind());
+    };
+    check(boolean(d, "missing"), boolean(d, "other"), "boolean");
+    check(integer(d, "missing"), integer(d, "huge"), "integer");
+    check(real(d, "missing"), real(d, "other"), "real");
+    check(string(d, "missing"), string(d, "other"), "string");
+    check(data(d, "missing"), data(d, "other"), "data");
+    check(date(d, "missing"), date(d, "other"), "date");
+    check(array(d, "missing"), array(d, "huge"), "array");
+    check(dictionary(d, "missing"), dictionary(d, "other"), "dictionary");
+    EXPECT_FALSE(array(d, "other").isWrongKind());
+}
+
 } // namespace
 } // namespace quillory::platform

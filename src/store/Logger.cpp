@@ -112,14 +112,10 @@ std::string Logger::reducerRunFolderName(std::string_view macroName) const {
 
 void Logger::writeStageFile(std::string_view text, std::string_view stage, std::string_view runFolder) {
     std::lock_guard lock(mutex_);
-    ensureOpenLocked();
     const std::string fileName = std::string(stage) + ".log";
-    if (!isSinglePathComponent(runFolder) || !isSinglePathComponent(fileName)) {
-        appendLocked("Refused a stage log whose name leaves its folder", false);
-        return;
-    }
     const Path folder = reducerLogsFolder() / std::string(runFolder);
-    if (folder.parent_path() != reducerLogsFolder()) {
+    if (!isSinglePathComponent(runFolder) || !isSinglePathComponent(fileName) ||
+        folder.parent_path() != reducerLogsFolder()) {
         appendLocked("Refused a stage log whose name leaves its folder", false);
         return;
     }
@@ -144,7 +140,7 @@ bool Logger::zipLogsLocked(const Path& destination) {
         const std::string message = "got error zipping: " + std::string(platform::name(written.error()));
         appendLocked(message, true);
         if (services_.sendCrashReport &&
-            platform::boolean(services_.defaults, "isCrashReportingEnabled").value_or(false))
+            platform::boolean(services_.defaults, settingsKey::isCrashReportingEnabled).value_or(false))
             services_.sendCrashReport(message);
     }
     (void)files.removeAll(staging);
@@ -153,7 +149,6 @@ bool Logger::zipLogsLocked(const Path& destination) {
 
 bool Logger::zipLogs(const Path& destination) {
     std::lock_guard lock(mutex_);
-    ensureOpenLocked();
     return zipLogsLocked(destination);
 }
 
@@ -169,7 +164,6 @@ void Logger::rotateLogsIfNeeded(UserSettings& settings) {
     {
         // Held from the copy to the fresh file, so no line can land between them and be lost.
         std::lock_guard lock(mutex_);
-        ensureOpenLocked();
         auto& files = services_.files;
         if (files.exists(rotationArchivePath())) (void)files.remove(rotationArchivePath());
         zipLogsLocked(rotationArchivePath());

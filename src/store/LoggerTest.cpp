@@ -146,6 +146,9 @@ TEST_F(LoggerTest, stageFilesJoinDescriptionsAndKeepTheirFolder) {
     EXPECT_EQ(runFolder, "2024-03-07 14:05:09.1230 - Scratch");
 
     logger->logReducerEvents(std::vector<Described>{{"a"}, {"b"}}, "1-events", runFolder);
+    // Stage files alone never open the main log.
+    EXPECT_FALSE(files->exists(logger->logFilePath()));
+    EXPECT_TRUE(console.empty());
     logger->logReducerEvents(std::vector<Described>{{"only"}}, "1-events", runFolder);
     auto shared = std::make_shared<Described>(Described{"step"});
     logger->logReducerActions(std::vector{shared, shared}, "10-actions", runFolder);
@@ -225,10 +228,19 @@ TEST_F(LoggerTest, rotationArchivesEverythingAndStartsAfresh) {
 
 TEST_F(LoggerTest, zippingWithoutTheHostLogAndAFailedZip) {
     auto logger = makeLogger();
+    // Zipping before the first line archives what exists and opens no log.
+    const Path early = root / "early.zip";
+    ASSERT_TRUE(logger->zipLogs(early));
+    EXPECT_EQ(run("unzip -l '" + early.string() + "'").find("logfile.log"), std::string::npos);
+    EXPECT_FALSE(files->exists(logger->logFilePath()));
+    EXPECT_TRUE(console.empty());
+
     logger->log("line");
     const Path archive = root / "plain.zip";
     ASSERT_TRUE(logger->zipLogs(archive));
-    EXPECT_EQ(run("unzip -l '" + archive.string() + "'").find("native_message_host"), std::string::npos);
+    const auto listing = run("unzip -l '" + archive.string() + "'");
+    EXPECT_EQ(listing.find("native_message_host"), std::string::npos);
+    EXPECT_NE(listing.find("quillory-logs/logfile.log\n"), std::string::npos) << listing;
 
     FailingZipWriter failing;
     auto failingLogger = makeLogger(&failing);

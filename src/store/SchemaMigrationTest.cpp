@@ -1,5 +1,7 @@
 #include "store/SchemaMigration.h"
 
+#include "store/LegacyKeyNames.h"
+
 #include "store/StoreTesting.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,24 @@ TEST(MigrateAction, failsOnUnusableWrappers) {
     auto noWait = migrateAction(object(R"({"actionType":"browserKeystroke","action":{"shouldWaitForLoad":"yes"}})"), 6);
     ASSERT_FALSE(noWait);
     EXPECT_TRUE(std::holds_alternative<MissingSchemaDataError>(noWait.error()));
+}
+
+TEST(MigrateMacroKeyboardShortcut, convertsTheHotkeyAndTheKeystrokeSteps) {
+    auto macro = migrateMacroKeyboardShortcut(object(
+        R"({"keyboardShortcut":{"key":" ","modifiers":["alt"]},"actions":[{"actionType":"systemKeystroke","action":{"key":"F5"}}]})"));
+    ASSERT_TRUE(macro);
+    EXPECT_EQ(json::Value(*macro), json::Value(object(
+        R"({"keyboardShortcut":{"key":"space","modifiers":["alt"]},"actions":[{"actionType":"systemKeystroke","action":{"key":"f5"}}]})")));
+
+    auto untouched = migrateMacroKeyboardShortcut(object(R"({"keyboardShortcut":null,"actions":[]})"));
+    ASSERT_TRUE(untouched);
+    EXPECT_TRUE(untouched->at("keyboardShortcut").is_null());
+
+    for (const char* bad : {R"({})", R"({"keyboardShortcut":{"key":"a"}})"}) {
+        auto failed = migrateMacroKeyboardShortcut(object(bad));
+        ASSERT_FALSE(failed) << bad;
+        EXPECT_TRUE(std::holds_alternative<MissingSchemaDataError>(failed.error()));
+    }
 }
 
 TEST(AddFixtureIDMap, replacesOnlyBeforeVersionEight) {

@@ -19,8 +19,9 @@ const std::optional<SealedData::Key>& SealedData::encryptionKey() const {
         const auto config = bundle_.config();
         const auto* entry = config ? config->find(platform::configKey::encryptionKey) : nullptr;
         const auto* text = entry ? entry->get<std::string>() : nullptr;
-        const bool usable = text && text->size() == platform::Sealer::keySize &&
-                            std::all_of(text->begin(), text->end(), [](char c) { return c > 0 && c < 0x7f; });
+        const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+        const bool usable =
+            text && text->size() == platform::Sealer::keySize && std::all_of(text->begin(), text->end(), isAscii);
         if (!usable) {
             // The key itself never reaches the log, only whether it is usable.
             log_.log("Sealing key missing from the configuration or not 16 ASCII characters; "

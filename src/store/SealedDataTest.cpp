@@ -49,6 +49,14 @@ TEST_F(SealedDataTest, sealsUnderTheConfiguredKey) {
     EXPECT_EQ(sealed.openSealedData(Bytes(27, 0)).error(), SealedDataError::incorrectParameterSize);
     EXPECT_EQ(sealed.openSealedData(Bytes(28, 0)).error(), SealedDataError::authenticationFailure);
     EXPECT_TRUE(log.lines.empty());
+
+    // Every ASCII character is usable key text, the last one (DEL) included.
+    const auto asciiEdgeBundle = bundleWithKey("test-only-key-0\x7f");
+    SealedData asciiEdge{asciiEdgeBundle, sealer, log};
+    auto edgeBytes = asciiEdge.encrypt(plain);
+    ASSERT_TRUE(edgeBytes);
+    EXPECT_EQ(asciiEdge.openSealedData(*edgeBytes), plain);
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(SealedDataTest, unusableKeyFailsEverythingAndIsLoggedOnce) {

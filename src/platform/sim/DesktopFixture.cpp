@@ -111,7 +111,8 @@ std::optional<AXError> errorNamed(std::string_view name) {
 platform::PlistValue plistOf(const json::value& v) {
     if (v.is_bool()) return v.get_bool();
     if (v.is_int64()) return v.get_int64();
-    if (v.is_uint64()) return static_cast<std::int64_t>(v.get_uint64());
+    // Numbers past the signed range saturate rather than wrap.
+    if (v.is_uint64()) return static_cast<std::int64_t>(std::min<std::uint64_t>(v.get_uint64(), std::numeric_limits<std::int64_t>::max()));
     if (v.is_double()) return v.get_double();
     if (v.is_string()) return std::string(v.get_string());
     if (v.is_array()) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quillory::sim {
 namespace {
 
@@ -46,6 +48,12 @@ TEST(DesktopFixture, emptyDocumentIsTheDefaultDesktop) {
     EXPECT_EQ(desk->screens().screens(), (std::vector<platform::ScreenInfo>{{{{0, 0}, {1440, 900}}, {{0, 0}, {1440, 875}}}}));
     EXPECT_TRUE(desk->workspace().runningApplications().empty());
     EXPECT_EQ(desk->keyboardLayout().layoutName(), "us-ansi");
+}
+
+TEST(DesktopFixture, defaultsPastTheSignedRangeSaturate) {
+    auto desk = SimDesktop::fromJson(R"({"defaults": {"nextTipIndex": 18446744073709551615}})");
+    ASSERT_TRUE(desk);
+    EXPECT_EQ(desk->defaults().object("nextTipIndex"), platform::PlistValue(std::numeric_limits<std::int64_t>::max()));
 }
 
 TEST(DesktopFixture, rejectsWhatItDoesNotKnowAndNamesWhere) {
