@@ -90,22 +90,16 @@ json::Result<std::shared_ptr<BrowserClickAction>> BrowserClickAction::fromJson(
     auto windowPoint = r.required<Point>("windowRelativeLocation");
     auto windowSize = r.required<Size>("windowSize");
     auto screenPoint = r.required<Point>("screenRelativeLocation");
-    auto siblings = r.requiredNullable<std::vector<std::string>>("siblingValues");
-    auto nested = r.requiredNullable("nestedActions",
-                                     [&](const json::Value& v) { return decodeNestedActions(v, registry); });
-    auto prefix = r.required<std::int64_t>("numPrefixItemsToSkip");
-    auto suffix = r.required<std::int64_t>("numSuffixItemsToSkip");
+    auto iteration = readIterationKeys(r, registry);
     return r.finish([&] {
         auto step = std::make_shared<BrowserClickAction>(
             browser, std::move(tabURL), std::move(favIconURL), std::move(handle), buttonNumber, clickNumberState,
             std::move(activeModifiers), waitTime, offsetLocation, listAncestorHandle.value_or(nullptr),
-            std::move(indexPath), pagePoint, windowPoint, windowSize, screenPoint, std::move(siblings),
-            std::move(strategy), std::move(neighbors), std::move(locale));
+            std::move(indexPath), pagePoint, windowPoint, windowSize, screenPoint,
+            std::move(iteration.siblingValues), std::move(strategy), std::move(neighbors), std::move(locale));
         step->restoreId(id);
         step->listElementIdentifier_.silentSet(std::move(listIdentifier));
-        step->nestedActions_ = std::move(nested);
-        step->numPrefixItemsToSkip_ = prefix;
-        step->numSuffixItemsToSkip_ = suffix;
+        step->restoreIteration(std::move(iteration));
         return step;
     });
 }
@@ -115,8 +109,8 @@ json::Object BrowserClickAction::toJson() const {
     if (neighboringElements_)
         neighbors = json::encodeArray(*neighboringElements_,
                                       [](const NeighboringBrowserElement& n) { return json::Value(n.toJson()); });
-    return json::ObjectWriter()
-        .add("id", id())
+    json::ObjectWriter w;
+    w.add("id", id())
         .add("originatingBrowser", originatingBrowser_)
         .addValue("tabURL", encodeUrl(tabURL_))
         .addValue("favIconURL", encodeUrl(favIconURL_))
@@ -134,12 +128,9 @@ json::Object BrowserClickAction::toJson() const {
         .addOrNull("pageRelativeLocation", pageRelativeLocation_)
         .add("windowRelativeLocation", windowRelativeLocation_)
         .add("windowSize", windowSize_)
-        .add("screenRelativeLocation", screenRelativeLocation_)
-        .addOrNull("siblingValues", siblingValues_)
-        .addValue("nestedActions", encodeNestedActions(nestedActions_))
-        .add("numPrefixItemsToSkip", numPrefixItemsToSkip_)
-        .add("numSuffixItemsToSkip", numSuffixItemsToSkip_)
-        .take();
+        .add("screenRelativeLocation", screenRelativeLocation_);
+    addIterationKeys(w, siblingValues_);
+    return w.take();
 }
 
 std::shared_ptr<Action> BrowserClickAction::copy() const {

@@ -18,20 +18,6 @@ template <class NameCase> std::string pressTitle(KeyboardKey key, const Modifier
     return title;
 }
 
-// RETURN -> Return, Page up -> Page Up, c -> C.
-std::string capitalizedWords(std::string_view name) {
-    std::string out;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        auto end = name.find(' ', start);
-        if (end == std::string_view::npos) end = name.size();
-        if (start > 0) out += ' ';
-        out += text::capitalizedFirstCharacter(text::lowercased(name.substr(start, end - start)));
-        start = end + 1;
-    }
-    return out;
-}
-
 } // namespace
 
 // --- SystemKeystrokeAction -------------------------------------------------------------------------

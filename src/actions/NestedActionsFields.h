@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quillory {
@@ -25,6 +26,20 @@ public:
     void setNumSuffixItemsToSkip(std::int64_t count) override { numSuffixItemsToSkip_ = count; }
 
 protected:
+    // The last four keys of both list clicks' stored forms: "siblingValues", "nestedActions" (each null for none)
+    // and the two skip counts.
+    struct StoredIteration {
+        std::optional<std::vector<std::string>> siblingValues;
+        std::optional<ActionList> nestedActions;
+        std::int64_t numPrefixItemsToSkip = 0;
+        std::int64_t numSuffixItemsToSkip = 0;
+    };
+    static StoredIteration readIterationKeys(json::ObjectReader& reader, const ActionRegistry& registry);
+    void addIterationKeys(json::ObjectWriter& writer,
+                          const std::optional<std::vector<std::string>>& siblingValues) const;
+    // Takes the nested steps and skip counts that reading gave.
+    void restoreIteration(StoredIteration&& stored);
+
     std::optional<ActionList> nestedActions_;
     std::int64_t numPrefixItemsToSkip_ = 0;
     std::int64_t numSuffixItemsToSkip_ = 0;

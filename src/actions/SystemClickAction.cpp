@@ -144,33 +144,27 @@ json::Result<std::shared_ptr<SystemClickAction>> SystemClickAction::fromJson(con
     auto launch = r.required<bool>("shouldAutomaticallyLaunchApp");
     auto didActivateApp = r.required<bool>("didActivateApp");
     auto waitTime = r.required<std::uint64_t>("waitTime");
-    auto siblings = r.requiredNullable<std::vector<std::string>>("siblingValues");
-    auto nested = r.requiredNullable("nestedActions",
-                                     [&](const json::Value& v) { return decodeNestedActions(v, registry); });
-    auto prefix = r.required<std::int64_t>("numPrefixItemsToSkip");
-    auto suffix = r.required<std::int64_t>("numSuffixItemsToSkip");
+    auto iteration = readIterationKeys(r, registry);
     return r.finish([&] {
         auto step = std::make_shared<SystemClickAction>(eventType, clickNumberState, buttonNumber, std::move(strategy),
                                                         std::move(target), neighbors.value_or(std::vector<NeighboringElement>{}),
                                                         std::move(activeModifiers), screenPoint, windowPoint,
                                                         std::move(app), std::move(window), didActivateApp, waitTime,
-                                                        std::move(siblings));
+                                                        std::move(iteration.siblingValues));
         step->restoreId(id);
         step->heldModifiers_.silentSet(std::move(heldModifiers));
         // The stored corner and distances are taken as they are, never chosen again.
         step->windowRelativeCoordinate_.silentSet(windowPoint);
         step->relativeCoordinateBaseCorner_.silentSet(corner);
         step->setShouldAutomaticallyLaunchApp(launch);
-        step->nestedActions_ = std::move(nested);
-        step->numPrefixItemsToSkip_ = prefix;
-        step->numSuffixItemsToSkip_ = suffix;
+        step->restoreIteration(std::move(iteration));
         return step;
     });
 }
 
 json::Object SystemClickAction::toJson() const {
-    return json::ObjectWriter()
-        .add("id", id())
+    json::ObjectWriter w;
+    w.add("id", id())
         .add("eventType", eventType())
         .add("clickNumberState", clickNumberState())
         .add("buttonNumber", buttonNumber())
@@ -186,12 +180,9 @@ json::Object SystemClickAction::toJson() const {
         .addOrNull("app", app())
         .add("shouldAutomaticallyLaunchApp", shouldAutomaticallyLaunchApp())
         .add("didActivateApp", didActivateApp_)
-        .add("waitTime", waitTime())
-        .addOrNull("siblingValues", siblingValues_)
-        .addValue("nestedActions", encodeNestedActions(nestedActions_))
-        .add("numPrefixItemsToSkip", numPrefixItemsToSkip_)
-        .add("numSuffixItemsToSkip", numSuffixItemsToSkip_)
-        .take();
+        .add("waitTime", waitTime());
+    addIterationKeys(w, siblingValues_);
+    return w.take();
 }
 
 std::shared_ptr<Action> SystemClickAction::copy() const {

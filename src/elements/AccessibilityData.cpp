@@ -1,6 +1,7 @@
 #include "elements/AccessibilityData.h"
 
 #include "elements/Redaction.h"
+#include "model/Action.h"
 
 namespace quillory {
 namespace {
@@ -48,15 +49,10 @@ json::Result<AttributeIdentifiedAccessibilityData> AttributeIdentifiedAccessibil
     return r.finish([&] { return std::move(data); });
 }
 
-const AccessibilityApp& dockApp() {
-    static const AccessibilityApp dock{"Dock", "com.apple.dock"};
-    return dock;
-}
-
 std::optional<AccessibilityApp> AccessibilityDataType::app() const {
     if (auto* m = as<MenuItem>()) return m->data ? std::optional(m->data->app) : std::nullopt;
     if (auto* b = as<BrowserSelectMenuItem>()) return b->data.app;
-    if (as<DockItem>()) return dockApp();
+    if (as<DockItem>()) return dockApplication();
     if (auto* a = as<AttributeIdentified>()) return a->data.app;
     if (auto* g = as<Generic>()) return g->app;
     return std::nullopt;  // menu-bar items

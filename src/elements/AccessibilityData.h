@@ -67,9 +67,6 @@ struct AttributeIdentifiedAccessibilityData {
     static json::Result<AttributeIdentifiedAccessibilityData> fromJson(const json::Value& v);
 };
 
-// The Dock, as the application of every Dock click.
-const AccessibilityApp& dockApp();
-
 // What a system event touched.
 struct AccessibilityDataType {
     struct MenuBarItem {

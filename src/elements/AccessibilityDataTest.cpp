@@ -1,5 +1,7 @@
 #include "elements/AccessibilityData.h"
 
+#include "model/Action.h"
+
 #include <gtest/gtest.h>
 
 namespace quillory {
@@ -9,7 +11,7 @@ TEST(AccessibilityDataType, AppOfEachCase) {
     const AccessibilityApp editor{"Editor", "com.example.editor"};
     using T = AccessibilityDataType;
     DockItemAccessibilityData dock;
-    dock.app = dockApp();
+    dock.app = dockApplication();
     dock.dockItemName = "Editor";
     dock.appBundleIdentifier = editor.bundleIdentifier;
     MenuBarItemAccessibilityData menuBar;
@@ -17,8 +19,8 @@ TEST(AccessibilityDataType, AppOfEachCase) {
     MenuItemAccessibilityData menu;
     menu.app = editor;
 
-    EXPECT_EQ(T{T::DockItem{dock}}.app(), dockApp());
-    EXPECT_EQ(T{T::DockItem{}}.app(), dockApp());
+    EXPECT_EQ(T{T::DockItem{dock}}.app(), dockApplication());
+    EXPECT_EQ(T{T::DockItem{}}.app(), dockApplication());
     EXPECT_EQ(T{T::MenuBarItem{menuBar}}.app(), std::nullopt);
     EXPECT_EQ(T{T::MenuItem{menu}}.app(), editor);
     EXPECT_EQ(T{T::MenuItem{}}.app(), std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "elements/EventTexts.h"
 #include "elements/Redaction.h"
+#include "platform/EventTapHost.h"
 #include "platform/KeyboardLayout.h"
 
 #include <algorithm>
@@ -13,6 +14,10 @@ namespace {
 std::string modifiersText(const ModifierSet& modifiers) { return joinedRawValues(modifiers); }
 
 } // namespace
+
+std::string eventDescription(const platform::RawEvent& event) {
+    return "<CGEvent type=" + eventTypeDescription(event.type) + ">";
+}
 
 EventProperties GenericSystemEvent::properties() const { return {{"type", eventTypeDescription(eventType)}}; }
 

@@ -21,7 +21,8 @@ namespace quillory {
 
 namespace platform {
 class KeyboardLayout;
-}
+struct RawEvent;
+} // namespace platform
 
 // What a subscriber to the input taps asks for; categories only decide which taps run.
 enum class SystemEventCategory : std::uint8_t { keyPress, modifiersChanged, mouseMoved, click, all };
@@ -31,6 +32,9 @@ enum class EventConsumptionStatus : std::uint8_t { consumed, unconsumed };
 
 inline const std::set<std::uint32_t> mouseDownEventTypes{1, 3, 25};
 inline const std::set<std::uint32_t> mouseUpEventTypes{2, 4, 26};
+
+// A raw input event as logs show it: "<CGEvent type=leftMouseDown>".
+std::string eventDescription(const platform::RawEvent& event);
 
 // A record made from one input event.
 class SystemEvent : public Event {

@@ -1,5 +1,6 @@
 #include "input/SystemEvent.h"
 
+#include "platform/EventTapHost.h"
 #include "platform/KeyboardLayout.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,8 @@ TEST(SystemEvent, DescriptionsInTheirFixedFormat) {
     EXPECT_EQ(GenericSystemEvent(11, when, frontmostEditor).description(utc), "<GenericSystemEvent, type: keyUp>");
     EXPECT_EQ(GenericSystemEvent(9, when, frontmostEditor).description(utc),
               "<GenericSystemEvent, type: unknown (raw value: 9)>");
+    EXPECT_EQ(eventDescription(platform::RawEvent{.type = platform::EventType::otherMouseUp}),
+              "<CGEvent type=otherMouseUp>");
 
     ClickSystemEvent::Fields f;
     f.eventType = 3;

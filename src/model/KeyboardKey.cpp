@@ -1,11 +1,11 @@
 #include "model/KeyboardKey.h"
 
+#include "core/Text.h"
 #include "model/EnumNames.h"
 #include "model/Localized.h"
 #include "platform/KeyboardLayout.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace quillory {
 namespace {
@@ -109,23 +109,6 @@ std::optional<std::string_view> localizedWord(KeyboardKey key) {
     }
 }
 
-// Every word's first letter upper-cased, the rest lower-cased; words are split at non-letters.
-std::string capitalizedWords(std::string_view name) {
-    std::string out;
-    bool atWordStart = true;
-    for (char ch : name) {
-        auto u = static_cast<unsigned char>(ch);
-        if (std::isalpha(u)) {
-            out += static_cast<char>(atWordStart ? std::toupper(u) : std::tolower(u));
-            atWordStart = false;
-        } else {
-            out += ch;
-            atWordStart = true;
-        }
-    }
-    return out;
-}
-
 template <std::size_t N> constexpr std::array<KeyboardKey, N> keysAt(const std::array<int, N>& indices) {
     std::array<KeyboardKey, N> keys{};
     for (std::size_t i = 0; i < N; ++i) keys[i] = static_cast<KeyboardKey>(indices[i]);
@@ -147,6 +130,18 @@ std::optional<KeyboardKey> keyboardKeyAt(std::size_t index) {
 std::string_view rawValue(KeyboardKey key) { return enumName(rawNames, key); }
 
 std::optional<KeyboardKey> keyboardKeyFromRawValue(std::string_view raw) { return enumFromName<KeyboardKey>(rawNames, raw); }
+
+std::string capitalizedWords(std::string_view words) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= words.size()) {
+        auto end = std::min(words.find(' ', start), words.size());
+        if (start > 0) out += ' ';
+        out += text::capitalizedFirstCharacter(text::lowercased(words.substr(start, end - start)));
+        start = end + 1;
+    }
+    return out;
+}
 
 std::string displayName(KeyboardKey key, bool spaceAsCharacter) {
     if (key == KeyboardKey::space) return spaceAsCharacter ? " " : "Space";

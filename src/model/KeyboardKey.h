@@ -75,6 +75,10 @@ std::optional<KeyboardKey> keyboardKeyFromRawValue(std::string_view raw);
 // The text users see for the key. Only Space depends on `spaceAsCharacter`: " " or "Space".
 std::string displayName(KeyboardKey key, bool spaceAsCharacter = false);
 
+// Each word's first letter upper-cased and its other letters lower-cased: "Page up" gives "Page Up", "RETURN"
+// gives "Return". Words are separated by spaces.
+std::string capitalizedWords(std::string_view words);
+
 // True exactly for F1 to F20.
 bool isFunctionKey(KeyboardKey key);
 

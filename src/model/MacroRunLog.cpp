@@ -13,7 +13,7 @@ json::Object MacroRunLog::toJson() const {
 json::Result<MacroRunLog> MacroRunLog::fromJson(const json::Value& value) {
     json::ObjectReader reader(value);
     auto started = reader.required<SystemTime>("startedAt");
-    auto stopped = reader.ifPresent<SystemTime>("stoppedAt");
+    auto stopped = reader.lenient<SystemTime>("stoppedAt");
     auto aborted = reader.required<bool>("wasAborted");
     return reader.finish([&] { return MacroRunLog{started, stopped, aborted}; });
 }

@@ -15,7 +15,8 @@ struct MacroRunLog {
 
     friend bool operator==(const MacroRunLog&, const MacroRunLog&) = default;
 
-    // Unlike a macro's optional fields, a missing stop time is left out rather than written as null.
+    // Unlike a macro's optional fields, a missing stop time is left out rather than written as null. Reading
+    // takes an unreadable stop time as none, so one odd log entry cannot make its macro unreadable.
     json::Object toJson() const;
     static json::Result<MacroRunLog> fromJson(const json::Value& value);
 };

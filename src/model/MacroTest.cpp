@@ -161,13 +161,17 @@ TEST_F(MacroTest, anUnknownStepTagFailsTheWholeMacro) {
     EXPECT_EQ(r.error().path, "actions[0].actionType");
 }
 
-TEST_F(MacroTest, runLogStopTimeMayBeNull) {
-    auto object = storedMacro();
-    object["runLogs"] = json::parse(R"([{"startedAt":1,"stoppedAt":null,"wasAborted":true}])").value();
-    auto m = read(object).value();
-    ASSERT_EQ(m->runLogs().size(), 1u);
-    EXPECT_EQ(m->runLogs()[0].stoppedAt, std::nullopt);
-    EXPECT_TRUE(m->runLogs()[0].wasAborted);
+TEST_F(MacroTest, runLogStopTimeIsReadLeniently) {
+    for (auto stop : {R"(null)", R"("soon")", R"([1])"}) {
+        auto object = storedMacro();
+        object["runLogs"] =
+            json::parse(std::string(R"([{"startedAt":1,"stoppedAt":)") + stop + R"(,"wasAborted":true}])").value();
+        auto m = read(object);
+        ASSERT_TRUE(m) << stop << ": " << m.error().message();
+        ASSERT_EQ((*m)->runLogs().size(), 1u);
+        EXPECT_EQ((*m)->runLogs()[0].stoppedAt, std::nullopt) << stop;
+        EXPECT_TRUE((*m)->runLogs()[0].wasAborted);
+    }
 }
 
 TEST_F(MacroTest, exportingWritesFreshIdsAndNoRunLogsWithoutChangingTheMacro) {

@@ -29,16 +29,12 @@ std::span<const std::uint8_t> utf8Bytes(std::string_view text) {
 std::string pathSafeName(std::string_view name) {
     std::string result;
     std::size_t characters = 0;
-    for (std::size_t i = 0; i < name.size() && characters < longestMacroNamePart;) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 1;
-        length = std::min(length, name.size() - i);
-        if (length == 1 && (byte < 0x20 || byte == 0x7f || byte == '/' || byte == '\\'))
-            result += '_';
-        else
-            result.append(name.substr(i, length));
-        i += length;
-        ++characters;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Characters are counted by their first byte, so a cut never splits one; bytes are
+        // checked one by one, so a malformed sequence cannot carry a separator through.
+        if ((byte & 0xC0) != 0x80 && ++characters > longestMacroNamePart) break;
+        result += (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\') ? '_' : c;
     }
     return result;
 }
@@ -165,8 +161,9 @@ void Logger::rotateLogsIfNeeded(UserSettings& settings) {
         // Held from the copy to the fresh file, so no line can land between them and be lost.
         std::lock_guard lock(mutex_);
         auto& files = services_.files;
-        if (files.exists(rotationArchivePath())) (void)files.remove(rotationArchivePath());
-        zipLogsLocked(rotationArchivePath());
+        // The archive is replaced atomically, so the previous one stays until the new one is whole; and logs
+        // that could not be archived are kept, with the rotation tried again at the next launch.
+        if (!zipLogsLocked(rotationArchivePath())) return;
         if (files.exists(logFilePath())) (void)files.remove(logFilePath());
         if (files.exists(reducerLogsFolder())) (void)files.removeAll(reducerLogsFolder());
         openLogFileLocked();

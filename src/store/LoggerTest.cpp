@@ -160,9 +160,13 @@ TEST_F(LoggerTest, stageFilesJoinDescriptionsAndKeepTheirFolder) {
 
     const std::string hostile = logger->reducerRunFolderName("../../x/y\\z\x01");
     EXPECT_EQ(hostile, "2024-03-07 14:05:09.1230 - .._.._x_y_z_");
+    EXPECT_EQ(logger->reducerRunFolderName("\xC0/x\xE2\x82\xAC"), "2024-03-07 14:05:09.1230 - \xC0_x\xE2\x82\xAC");
     logger->logReducerEvents(std::vector<Described>{{"e"}}, "1-events", hostile);
     EXPECT_EQ(folderNames(logger->reducerLogsFolder()), (std::set<std::string>{runFolder, hostile}));
     EXPECT_EQ(logger->reducerRunFolderName(std::string(300, 'n')).size(), runFolder.size() - 7 + 100);
+    std::string euros;
+    for (int i = 0; i < 150; ++i) euros += "\xE2\x82\xAC";
+    EXPECT_EQ(logger->reducerRunFolderName(euros).size(), runFolder.size() - 7 + 300);
 
     // A caller that hands over a name of its own making is refused and the refusal logged once.
     logger->logReducerEvents(std::vector<Described>{{"e"}}, "1-events", "..");
@@ -224,6 +228,21 @@ TEST_F(LoggerTest, rotationArchivesEverythingAndStartsAfresh) {
     const auto archived = read(logger->rotationArchivePath());
     logger->rotateLogsIfNeeded(settings);
     EXPECT_EQ(read(logger->rotationArchivePath()), archived);
+}
+
+TEST_F(LoggerTest, aRotationWhoseArchiveFailsKeepsTheLogsAndTheOldArchive) {
+    UserSettings settings{defaults, *files};
+    const auto lastRotation = march7 - 15 * 24h;
+    settings.setLogsLastRotatedAt(lastRotation);
+    FailingZipWriter failing;
+    auto logger = makeLogger(&failing);
+    logger->log("kept line");
+    ASSERT_TRUE(files->write(logger->rotationArchivePath(), std::vector<std::uint8_t>{'o', 'l', 'd'}));
+
+    logger->rotateLogsIfNeeded(settings);
+    EXPECT_EQ(read(logger->rotationArchivePath()), "old");
+    EXPECT_NE(read(logger->logFilePath()).find("kept line"), std::string::npos);
+    EXPECT_EQ(settings.logsLastRotatedAt(), lastRotation);
 }
 
 TEST_F(LoggerTest, zippingWithoutTheHostLogAndAFailedZip) {

@@ -1,0 +1,232 @@
+#include "store/MacroImporterExporter.h"
+
+#include "actions/ExecuteQuilloryMacroAction.h"
+#include "store/PersistedData.h"
+#include "store/UserSettings.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quillory {
+
+namespace {
+
+// Exports written before versions were recorded had the layout that step 37 starts from.
+constexpr std::int64_t versionlessLayout = 36;
+
+constexpr std::string_view exportFailureLine = "Error trying to export macros";
+
+bool isArrayOfObjects(const json::Value* value) {
+    if (value == nullptr || !value->is_array()) return false;
+    for (const auto& item : value->get_array())
+        if (!item.is_object()) return false;
+    return true;
+}
+
+// An object whose "macros" are objects that each hold their steps as an array of objects.
+bool hasMigratableShape(const json::Object& document) {
+    const auto* macros = document.if_contains("macros");
+    if (!isArrayOfObjects(macros)) return false;
+    for (const auto& macro : macros->get_array())
+        if (!isArrayOfObjects(macro.get_object().if_contains("actions"))) return false;
+    return true;
+}
+
+std::optional<std::int64_t> integerVersion(const json::Object& document) {
+    const auto* version = document.if_contains("schemaVersion");
+    if (version == nullptr) return std::nullopt;
+    auto read = json::decode<std::int64_t>(*version);
+    return read ? std::optional(*read) : std::nullopt;
+}
+
+ImportError fromMigration(const MigrationFailure& failure) {
+    return std::visit([](const auto& error) { return ImportError{error}; }, failure);
+}
+
+void repointRunMacroSteps(const std::vector<std::shared_ptr<Macro>>& macros, const MacroImporterIDTracker& tracker) {
+    for (const auto& macro : macros)
+        for (const auto& step : macro->actions.get()) {
+            auto* run = dynamic_cast<ExecuteQuilloryMacroAction*>(step.get());
+            if (run == nullptr || !run->macroID()) continue;
+            if (auto it = tracker.idMap.find(*run->macroID()); it != tracker.idMap.end()) run->setMacroID(it->second);
+        }
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) {
+        if (!text.empty()) text += ", ";
+        text += name;
+    }
+    return text;
+}
+
+} // namespace
+
+std::string ImportError::description() const {
+    return std::visit(
+        [](const auto& error) -> std::string {
+            using E = std::decay_t<decltype(error)>;
+            if constexpr (std::is_same_v<E, SealedDataError>) return std::string(describe(error));
+            else if constexpr (std::is_same_v<E, DecryptionError>) return "DecryptionError";
+            else if constexpr (std::is_same_v<E, MissingSchemaDataError>) return "MissingSchemaDataError";
+            else if constexpr (std::is_same_v<E, MigrationError>) return error.text;
+            else return error.message();
+        },
+        reason);
+}
+
+std::vector<std::shared_ptr<Macro>> MacroImporterExporter::exportedMacros(const MacroList& chosen,
+                                                                          const MacroList& storeMacros) {
+    std::unordered_map<Uuid, std::shared_ptr<Macro>> byID;
+    for (const auto& macro : storeMacros)
+        if (macro) byID.try_emplace(macro->id(), macro);
+
+    MacroList result;
+    std::unordered_set<Uuid> seen;
+    // Depth first without recursion: a long chain of macros running each other must not exhaust the stack.
+    std::vector<std::shared_ptr<Macro>> pending;
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it)
+        if (*it) pending.push_back(*it);
+    while (!pending.empty()) {
+        auto macro = std::move(pending.back());
+        pending.pop_back();
+        if (!seen.insert(macro->id()).second) continue;
+        result.push_back(macro);
+        const auto& steps = macro->actions.get();
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            const auto* run = dynamic_cast<const ExecuteQuilloryMacroAction*>(it->get());
+            if (run == nullptr || !run->macroID()) continue;
+            if (auto found = byID.find(*run->macroID()); found != byID.end() && !seen.contains(found->first))
+                pending.push_back(found->second);
+        }
+    }
+    return result;
+}
+
+bool MacroImporterExporter::writeExportFile(const MacroList& macros, const platform::Path& url) {
+    json::Array list;
+    const CodingUserInfo userInfo{.isExportingMacro = false, .macroImporterIDTracker = nullptr};
+    for (const auto& macro : macros)
+        if (macro) list.push_back(macro->toJson(userInfo));
+    json::Object document;
+    document["macros"] = std::move(list);
+    document["schemaVersion"] = currentSchemaVersion;
+    const std::string text = json::serialize(document);
+
+    auto sealed = services_.sealed.encrypt({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    if (!sealed) {
+        logExportFailure(std::string(describe(sealed.error())));
+        return false;
+    }
+    if (auto written = services_.files.writeAtomically(url, *sealed); !written) {
+        logExportFailure(std::string(platform::name(written.error())));
+        return false;
+    }
+    return true;
+}
+
+void MacroImporterExporter::logExportFailure(const std::string& description) {
+    services_.log.log(exportFailureLine, false);
+    services_.log.log(description, false);
+    if (services_.sendCrashReport && services_.settings.isCrashReportingEnabled())
+        services_.sendCrashReport(std::string(exportFailureLine) + ": " + description);
+}
+
+std::expected<MacroImporterExporter::MacroList, ImportError>
+MacroImporterExporter::importMacros(std::span<const std::uint8_t> data) const {
+    auto opened = services_.sealed.openSealedData(data);
+    if (!opened) return std::unexpected(ImportError{opened.error()});
+    auto parsed = json::parse(std::string_view(reinterpret_cast<const char*>(opened->data()), opened->size()));
+    json::Object* document = parsed && parsed->is_object() ? &parsed->get_object() : nullptr;
+
+    MacroImporterIDTracker tracker;
+    auto finished = [&](MacroList macros) {
+        repointRunMacroSteps(macros, tracker);
+        return macros;
+    };
+
+    // The current layout, whatever version the file claims.
+    if (document != nullptr && integerVersion(*document) && isArrayOfObjects(document->if_contains("macros"))) {
+        if (auto macros = decodeMacros(document->at("macros").get_array(), tracker)) return finished(std::move(*macros));
+    }
+    // Each attempt starts with an empty map, so nothing from a failed one can be re-pointed to.
+    tracker.idMap.clear();
+
+    if (document != nullptr && document->contains("schemaVersion")) {
+        if (auto version = integerVersion(*document)) {
+            if (*version < 0 || *version > currentSchemaVersion || !hasMigratableShape(*document))
+                return std::unexpected(ImportError{DecryptionError{}});
+            auto macros = importOlderLayout(std::move(*document), *version, tracker);
+            if (!macros) return std::unexpected(macros.error());
+            return finished(std::move(*macros));
+        }
+    }
+
+    if (document == nullptr || !hasMigratableShape(*document)) return std::unexpected(ImportError{DecryptionError{}});
+    auto macros = importOlderLayout(std::move(*document), versionlessLayout, tracker);
+    if (!macros) return std::unexpected(ImportError{DecryptionError{}});
+    return finished(std::move(*macros));
+}
+
+std::expected<MacroImporterExporter::MacroList, ImportError>
+MacroImporterExporter::decodeMacros(const json::Array& macros, MacroImporterIDTracker& tracker) const {
+    const CodingUserInfo userInfo{.isExportingMacro = false, .macroImporterIDTracker = &tracker};
+    MacroList decoded;
+    decoded.reserve(macros.size());
+    for (std::size_t i = 0; i < macros.size(); ++i) {
+        auto macro = Macro::fromJson(macros[i], services_.registry, services_.context, userInfo);
+        if (!macro) return std::unexpected(ImportError{macro.error().atIndex(i).inKey("macros")});
+        decoded.push_back(std::move(*macro));
+    }
+    return decoded;
+}
+
+std::expected<MacroImporterExporter::MacroList, ImportError>
+MacroImporterExporter::importOlderLayout(json::Object document, std::int64_t version,
+                                         MacroImporterIDTracker& tracker) const {
+    // A file that claims the current layout and still did not decode gets no migration.
+    if (version == currentSchemaVersion) return decodeMacros(document.at("macros").get_array(), tracker);
+
+    // The same steps the store file gets above its version, macro keys included, so that an old export keeps
+    // its hotkey, repeat count and run logs instead of failing to decode or dropping them.
+    json::Object migratable;
+    migratable["schemaVersion"] = version;
+    migratable["macros"] = std::move(document.at("macros"));
+    auto migrated = migratePersistedData(std::move(migratable), services_.registry, services_.context);
+    if (!migrated) return std::unexpected(fromMigration(migrated.error()));
+
+    // Read once more through the tracker, which gives the fresh ids and records what they replace.
+    json::Array current;
+    for (const auto& macro : *migrated) current.push_back(macro->toJson());
+    return decodeMacros(current, tracker);
+}
+
+std::string importIssuesMessage(const Localizer& localizer, std::int64_t importedCount,
+                                const std::vector<std::shared_ptr<Macro>>& conflictingMacros,
+                                const std::vector<AccessibilityApp>& missingApps) {
+    std::string text;
+    if (conflictingMacros.size() == 1) {
+        text += Localizer::fill(localizer.text("%@ has a hotkey conflict\n\n", ""), conflictingMacros.front()->name.get());
+    } else if (conflictingMacros.size() > 1) {
+        std::vector<std::string> names;
+        for (const auto& macro : conflictingMacros) names.push_back(macro->name.get());
+        text += Localizer::fill(localizer.text("The following macros have hotkey conflicts: %@\n\n", ""), joined(names));
+    }
+    if (!missingApps.empty()) {
+        const std::string macroWord = localizer.text("macro", "") + (importedCount == 1 ? "" : "s");
+        if (missingApps.size() == 1) {
+            text += Localizer::fill(localizer.text("The imported %@ requires %@, which you don't have installed\n\n", ""),
+                                    macroWord, missingApps.front().localizedName);
+        } else {
+            std::vector<std::string> names;
+            for (const auto& app : missingApps) names.push_back(app.localizedName);
+            text += Localizer::fill(
+                localizer.text("The imported %@ require the following apps that aren't installed: %@\n\n", ""),
+                macroWord, joined(names));
+        }
+    }
+    return text;
+}
+
+} // namespace quillory
