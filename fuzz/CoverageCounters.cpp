@@ -15,6 +15,10 @@ __attribute__((constructor)) static void registerCounters() {
     __sanitizer_cov_8bit_counters_init(counters, counters + sizeof counters);
 }
 
+// GCC also traces floating-point comparisons, which libFuzzer does not take.
+void __sanitizer_cov_trace_cmpf(float, float) {}
+void __sanitizer_cov_trace_cmpd(double, double) {}
+
 void __sanitizer_cov_trace_pc() {
     const auto pc = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
     ++counters[(pc ^ (pc >> 15)) & 0xffff];

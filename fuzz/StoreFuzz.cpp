@@ -7,6 +7,7 @@
 #include "actions/ActionKindsII.h"
 #include "actions/ClickActionKinds.h"
 #include "core/ManualRunLoop.h"
+#include "model/MacroSaver.h"
 #include "model/UndoManager.h"
 #include "platform/posix/OpenSslSealer.h"
 #include "platform/sim/SimBundle.h"

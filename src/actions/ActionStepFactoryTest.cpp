@@ -474,6 +474,17 @@ TEST_F(TypeCurrentDate, onlyTheFirstDateIsConvertedAndExactSpellingsBecomeFields
                                            DateFormatPart::dateField(DateFormatField::year)}));
 }
 
+TEST_F(TypeCurrentDate, theTextAroundTheDateKeepsTheBytesTheUserTyped) {
+    // A decomposed accent before the date and an ohm sign after it both change under normalization.
+    auto step = typed({"Cafe\u0301 on March 5, 2024 \u2126"});
+    macroWith({step});
+    convert(step);
+    ASSERT_EQ(steps().size(), 3u);
+    EXPECT_EQ(textOf(steps()[0]), "Cafe\u0301 on ");
+    EXPECT_EQ(as<InsertDateAction>(steps()[1])->dateFormat().tokenString(), "monthFull day, year");
+    EXPECT_EQ(textOf(steps()[2]), " \u2126");
+}
+
 TEST_F(TypeCurrentDate, aNestedStepIsNotConverted) {
     auto nested = typed({"March 5, 2024"});
     auto list = systemClick(ClickTargetStrategy::element());

@@ -8,20 +8,23 @@ namespace quillory {
 namespace {
 
 // Each macro is expanded once however many paths reach it, so the walk is linear in macros and references,
-// where expanding once per path would grow exponentially in a dense graph.
+// where expanding once per path would grow exponentially in a dense graph. The expanded set is the walk's own:
+// ids the caller already had in `visited` are still followed.
 void walk(std::vector<Uuid> pending, std::set<Uuid>& visited, const MacroList& candidates) {
     std::unordered_map<Uuid, const Macro*> byID;
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
         if (*it) byID[(*it)->id()] = it->get();  // in reverse, so the first macro with an id wins
+    std::set<Uuid> reached;
     while (!pending.empty()) {
         Uuid id = pending.back();
         pending.pop_back();
-        if (!visited.insert(id).second) continue;
+        if (!reached.insert(id).second) continue;
+        visited.insert(id);
         auto found = byID.find(id);
         if (found == byID.end()) continue;
         auto next = referencedMacroIDs(*found->second);
         for (auto it = next.rbegin(); it != next.rend(); ++it)
-            if (!visited.contains(*it)) pending.push_back(*it);
+            if (!reached.contains(*it)) pending.push_back(*it);
     }
 }
 

@@ -19,8 +19,7 @@ std::vector<Uuid> referencedMacroIDs(const Macro& macro);
 MacroList macrosOtherThan(const MacroList& macros, const Macro& macro);
 
 // Adds the id and every id reachable from it through the candidates' run-macro steps to `visited`. An id that
-// names no candidate is recorded but not followed. A macro whose id is already in `visited` is not expanded
-// again, so the walk visits each macro once.
+// names no candidate is recorded but not followed. The walk expands each macro once, whatever `visited` held.
 void collectReferencedMacroIDs(const Uuid& id, std::set<Uuid>& visited, const MacroList& candidates);
 
 // Whether the edited macro can be reached from the chosen one through one or more run-macro references, that is,

@@ -102,5 +102,14 @@ TEST_F(MacroReferenceCycle, referencedIdsKeepStepOrderAndRepeats) {
     EXPECT_EQ(visited, (std::set<Uuid>{a->id(), b->id(), c->id()}));
 }
 
+TEST_F(MacroReferenceCycle, collectingFollowsAnIdTheVisitedSetAlreadyHolds) {
+    auto a = macro(), b = macro(), c = macro();
+    runs(a, b->id());
+    runs(b, c->id());
+    std::set<Uuid> visited{a->id()};
+    collectReferencedMacroIDs(a->id(), visited, all);
+    EXPECT_EQ(visited, (std::set<Uuid>{a->id(), b->id(), c->id()}));
+}
+
 } // namespace
 } // namespace quillory

@@ -209,7 +209,8 @@ private:
     std::optional<std::size_t> topLevelPosition(const Uuid& id) const;
     void registerUndo(std::function<void(Macro&)> handler);
     void logGonePosition(std::string_view edit, std::size_t position) const;
-    void replaceUndoably(std::size_t position, std::shared_ptr<Action> replacement, std::string actionName);
+    void replaceUndoably(const Uuid& id, const std::function<std::shared_ptr<Action>(const Action&)>& build,
+                         std::string actionName);
     void swapConvertedActions(std::vector<std::shared_ptr<Action>> restored,
                               std::vector<std::shared_ptr<Action>> reverse);
 

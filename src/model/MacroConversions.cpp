@@ -8,6 +8,11 @@
 #include "model/StepFactory.h"
 #include "model/UndoManager.h"
 
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <utility>
+
 namespace quillory {
 namespace {
 
@@ -16,31 +21,53 @@ bool isBrowserClick(const std::shared_ptr<Action>& step) {
     return step && step->actionType() == ActionType::browserClick;
 }
 
+// Where the first occurrence of `rendered` stands in `text`, as byte offsets into `text` itself. Canonically
+// equivalent spellings meet, as in the inference, yet the text around the occurrence keeps the bytes the user typed.
+std::optional<std::pair<std::size_t, std::size_t>> occurrenceOf(const std::string& rendered, const std::string& text) {
+    const std::string normalized = text::nfc(text);
+    const std::string wanted = text::nfc(rendered);
+    const auto at = normalized.find(wanted);
+    if (wanted.empty() || at == std::string::npos) return std::nullopt;
+    if (normalized == text) return std::pair{at, at + wanted.size()};
+    // The shortest prefix of the text whose normal form is the normalized text up to `end`.
+    auto originalOffset = [&](std::size_t end, std::size_t from) -> std::optional<std::size_t> {
+        const std::string_view prefix = std::string_view(normalized).substr(0, end);
+        for (std::size_t k = from; k <= text.size(); ++k) {
+            const bool continuationByte = k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80;
+            if (!continuationByte && text::nfc(std::string_view(text).substr(0, k)) == prefix) return k;
+        }
+        return std::nullopt;
+    };
+    auto start = originalOffset(at, 0);
+    auto end = start ? originalOffset(at + wanted.size(), *start) : std::nullopt;
+    if (!end) return std::nullopt;
+    return std::pair{*start, *end};
+}
+
 } // namespace
 
-// The single-step conversions share one order: undo, its name, then the change and the save.
-void Macro::replaceUndoably(std::size_t position, std::shared_ptr<Action> replacement, std::string actionName) {
-    auto old = actions.get()[position];
-    registerUndo([old, position](Macro& target) { target.restoreAction(old, position); });
+// The single-step conversions share one order: locate, build, undo and its name, then the change and the save.
+void Macro::replaceUndoably(const Uuid& stepID, const std::function<std::shared_ptr<Action>(const Action&)>& build,
+                            std::string actionName) {
+    auto position = topLevelPosition(stepID);
+    if (!position) return;
+    auto old = actions.get()[*position];
+    auto replacement = build(*old);
+    if (!replacement) return;
+    registerUndo([old, p = *position](Macro& target) { target.restoreAction(old, p); });
     context_.undoManager.setActionName(std::move(actionName));
-    actions.modify([&](auto& list) { list[position] = std::move(replacement); });
+    actions.modify([&](auto& list) { list[*position] = std::move(replacement); });
     context_.saver.save();
 }
 
 void Macro::changeToPressSpace(const StepFactory& steps, const Uuid& stepID) {
-    auto position = topLevelPosition(stepID);
-    if (!position) return;
-    auto replacement = steps.pressSpace(*actions.get()[*position]);
-    if (!replacement) return;
-    replaceUndoably(*position, std::move(replacement), localized("Change to Press Space", "Undo action name"));
+    replaceUndoably(stepID, [&](const Action& step) { return steps.pressSpace(step); },
+                    localized("Change to Press Space", "Undo action name"));
 }
 
 void Macro::changeToPasteText(const StepFactory& steps, const Uuid& stepID) {
-    auto position = topLevelPosition(stepID);
-    if (!position) return;
-    auto replacement = steps.pasteText(*actions.get()[*position]);
-    if (!replacement) return;
-    replaceUndoably(*position, std::move(replacement), localized("Change to Paste Text", "Undo action name"));
+    replaceUndoably(stepID, [&](const Action& step) { return steps.pasteText(step); },
+                    localized("Change to Paste Text", "Undo action name"));
 }
 
 void Macro::changeToPointClick(const StepFactory& steps, const Uuid& stepID, ExtensionSupportedBrowser browser,
@@ -171,17 +198,15 @@ void Macro::convertFormattableDateActionToInsertDate(const StepFactory& steps, p
     auto found = DateFormatRange::detect(*formattable, detector, locale);
     if (!found) return;
 
-    // Canonically equivalent spellings must meet, as in the inference, so both sides are compared in NFC.
-    const std::string whole = text::nfc(formattable->text());
-    const std::string rendered = text::nfc(found->dateFormat.textFor(found->date, locale));
-    auto at = whole.find(rendered);
-    if (rendered.empty() || at == std::string::npos) return;
+    const std::string whole = formattable->text();
+    auto occurrence = occurrenceOf(found->dateFormat.textFor(found->date, locale), whole);
+    if (!occurrence) return;
 
     const std::uint64_t waitTime = old->waitTime();
     const bool isBrowserStep = old->actionType() == ActionType::browserTypedText;
     std::vector<std::shared_ptr<Action>> run;
-    std::string before = whole.substr(0, at);
-    std::string after = whole.substr(at + rendered.size());
+    std::string before = whole.substr(0, occurrence->first);
+    std::string after = whole.substr(occurrence->second);
     if (!before.empty())
         if (auto step = steps.typedTextLike(*old, std::move(before), waitTime)) run.push_back(std::move(step));
     auto date = steps.insertDate(found->dateFormat, run.empty() ? waitTime : 0, old->app(), old->previouslySelectedApp());

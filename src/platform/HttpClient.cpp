@@ -34,6 +34,9 @@ bool isLoopbackHost(const Url& url) {
 
 std::optional<HttpError> checkRequestUrl(const Url& url) {
     if (!url.has_authority() || url.encoded_host().empty()) return HttpError::invalidUrl;
+    // The URL parser reads "http://127.0.0.1.example.com/" as the host 127.0.0.1 followed by a path that
+    // does not start with a slash; the request would not go where the address says.
+    if (const auto path = url.encoded_path(); !path.empty() && path.front() != '/') return HttpError::invalidUrl;
     switch (url.scheme_id()) {
     case boost::urls::scheme::https: return std::nullopt;
     case boost::urls::scheme::http: return isLoopbackHost(url) ? std::nullopt : std::optional(HttpError::insecureScheme);

@@ -1,0 +1,207 @@
+#include "platform/posix/BeastHttpClient.h"
+
+#include "core/ManualRunLoop.h"
+#include "platform/posix/LoopbackTestServer.h"
+#include "platform/posix/TemporaryFolder.h"
+
+#include <boost/asio/ssl.hpp>
+#include <boost/url/parse.hpp>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace quillory::posix {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::DownloadResult;
+using platform::HttpError;
+using platform::HttpLimits;
+
+platform::Url url(const std::string& text) { return platform::Url(*boost::urls::parse_uri(text)); }
+
+std::string contents(const platform::Path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const platform::Path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> namesIn(const platform::Path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::ranges::sort(names);
+    return names;
+}
+
+// A TLS server on 127.0.0.1 whose certificate is self-signed, so no trust store vouches for it.
+class UntrustedTlsServer {
+public:
+    UntrustedTlsServer() {
+        namespace asio = boost::asio;
+        EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+        X509* cert = X509_new();
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* subject = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                                   -1, -1, 0);
+        X509_set_issuer_name(cert, subject);
+        X509_sign(cert, key, EVP_sha256());
+        SSL_CTX_use_certificate(tls_.native_handle(), cert);
+        SSL_CTX_use_PrivateKey(tls_.native_handle(), key);
+        X509_free(cert);
+        EVP_PKEY_free(key);
+
+        acceptor_.open(asio::ip::tcp::v4());
+        acceptor_.bind({asio::ip::make_address("127.0.0.1"), 0});
+        acceptor_.listen();
+        acceptor_.async_accept([this](boost::system::error_code ec, asio::ip::tcp::socket socket) {
+            if (ec) return;
+            stream_.emplace(std::move(socket), tls_);
+            stream_->async_handshake(asio::ssl::stream_base::server, [](boost::system::error_code) {});
+        });
+        thread_ = std::thread([this] { io_.run_for(30s); });
+    }
+    ~UntrustedTlsServer() {
+        io_.stop();
+        thread_.join();
+    }
+    std::string url(std::string_view target) const {
+        return "https://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + std::string(target);
+    }
+
+private:
+    boost::asio::ssl::context tls_{boost::asio::ssl::context::tls_server};
+    boost::asio::io_context io_;
+    boost::asio::ip::tcp::acceptor acceptor_{io_};
+    std::optional<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>> stream_;
+    std::thread thread_;
+};
+
+class BeastHttpClientTest : public ::testing::Test {
+protected:
+    ManualRunLoop loop;
+    SignallingQueue main{loop};
+    LoopbackTestServer server;
+    TemporaryFolder folder;
+    BeastHttpClient client{main};
+    std::size_t posts = 0;
+
+    // Runs the completion on the test's loop once the client has posted it.
+    template <class Result>
+    Result awaitCompletion(std::optional<Result>& slot) {
+        EXPECT_TRUE(main.waitForPosts(++posts));
+        EXPECT_FALSE(slot) << "completions run on the main queue, not on the I/O thread";
+        loop.runUntilIdle();
+        EXPECT_TRUE(slot);
+        return slot.value_or(Result{});
+    }
+    DownloadResult download(const std::string& address, const platform::Path& destination,
+                            std::optional<HttpLimits> limits = std::nullopt) {
+        std::optional<DownloadResult> result;
+        client.download(url(address), destination, [&](DownloadResult r) { result = r; }, limits);
+        return awaitCompletion(result);
+    }
+};
+
+TEST_F(BeastHttpClientTest, downloadMovesTheWholeBodyIntoPlaceWhateverTheStatus) {
+    server.answer("/gallery-macros/ok", {.status = 200, .body = "sealed bytes"});
+    writeFile(folder / "ok", "older download");
+
+    auto ok = download(server.url("/gallery-macros/ok"), folder / "ok");
+    EXPECT_EQ(ok.error, std::nullopt);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.bodyBytes, 12u);
+    EXPECT_EQ(contents(folder / "ok"), "sealed bytes");
+
+    auto missing = download(server.url("/nothing-here"), folder / "missing");
+    EXPECT_EQ(missing.error, std::nullopt);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(contents(folder / "missing"), "not found");
+
+    auto byName = download("http://localhost:" + std::to_string(server.port()) + "/gallery-macros/ok", folder / "named");
+    EXPECT_EQ(byName.status, 200);
+
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"missing", "named", "ok"}));
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"GET /gallery-macros/ok", "GET /nothing-here",
+                                                            "GET /gallery-macros/ok"}));
+}
+
+TEST_F(BeastHttpClientTest, failedTransfersLeaveTheOldFileAndNoTemporaryFile) {
+    server.answer("/cut", {.status = 200, .body = std::string(1000, 'x'), .cutAfter = 10});
+    server.answer("/big", {.status = 200, .body = std::string(100, 'x')});
+    server.answer("/silent", {.silent = true});
+    std::uint16_t closedPort = 0;
+    {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+        closedPort = probe.local_endpoint().port();
+    }
+    HttpLimits small;
+    small.maxBodyBytes = 50;
+    HttpLimits quick;
+    quick.totalTimeout = 300ms;
+
+    struct Case {
+        std::string address;
+        std::optional<HttpLimits> limits;
+        HttpError error;
+    };
+    const Case cases[] = {
+        {server.url("/cut"), std::nullopt, HttpError::badResponse},
+        {server.url("/big"), small, HttpError::bodyTooLarge},
+        {server.url("/silent"), quick, HttpError::timedOut},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/x", std::nullopt, HttpError::connectFailed},
+    };
+    writeFile(folder / "target", "old");
+    for (const auto& c : cases) {
+        auto result = download(c.address, folder / "target", c.limits);
+        EXPECT_EQ(result.error, c.error) << c.address;
+        EXPECT_EQ(result.status, 0) << c.address;
+        EXPECT_EQ(contents(folder / "target"), "old") << c.address;
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"target"}) << c.address;
+    }
+}
+
+TEST_F(BeastHttpClientTest, refusesPlainHttpToOtherHostsBeforeConnecting) {
+    for (const auto& [address, error] : {std::pair{std::string("http://example.com/gallery-macros/x"), HttpError::insecureScheme},
+                                         std::pair{"http://10.1.2.3:" + std::to_string(server.port()) + "/x", HttpError::insecureScheme},
+                                         std::pair{std::string("ftp://127.0.0.1/x"), HttpError::invalidUrl}}) {
+        auto result = download(address, folder / "x");
+        EXPECT_EQ(result.error, error) << address;
+    }
+    EXPECT_TRUE(namesIn(folder.path()).empty());
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(BeastHttpClientTest, httpsRefusesACertificateNoTrustedAuthoritySigned) {
+    UntrustedTlsServer tls;
+    auto result = download(tls.url("/gallery-macros/x"), folder / "x");
+    EXPECT_EQ(result.error, HttpError::tlsFailed);
+    EXPECT_TRUE(namesIn(folder.path()).empty());
+}
+
+TEST_F(BeastHttpClientTest, postSendsTheBodyAndReturnsTheAnswer) {
+    server.answer("/events/onboarding_started", {.status = 201, .body = "thanks"});
+    std::optional<platform::HttpResult> result;
+    client.post(url(server.url("/events/onboarding_started")), "application/x-www-form-urlencoded", "userID=abc",
+                [&](platform::HttpResult r) { result = r; });
+    auto answer = awaitCompletion(result);
+    EXPECT_EQ(answer.error, std::nullopt);
+    EXPECT_EQ(answer.status, 201);
+    EXPECT_EQ(answer.body, "thanks");
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"POST /events/onboarding_started"});
+}
+
+} // namespace
+} // namespace quillory::posix
