@@ -18,7 +18,7 @@ namespace quillory {
 class MacroImporterExporter;
 
 // The web service's built-in address, used whenever the configured one may not be requested.
-inline constexpr std::string_view defaultRailsAppBaseURL = "https://quillory.app";
+inline constexpr std::string_view defaultRailsAppBaseURL = "https://quillory.com";
 
 // Installs a ready-made macro of the web service's gallery: downloads its export file, imports it and hands the
 // macros to the main window as one `importMacros` command. Main thread only.

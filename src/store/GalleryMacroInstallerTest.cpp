@@ -92,9 +92,9 @@ TEST_F(GalleryMacroInstallerTest, onlyHttpsOrLoopbackBaseAddressesAreUsed) {
         {"https://gallery.example.com/api/", "https://gallery.example.com/api/gallery-macros/x"},
         {"https://gallery.example.com", "https://gallery.example.com/gallery-macros/x"},
         {"http://127.0.0.1:8080/base", "http://127.0.0.1:8080/base/gallery-macros/x"},
-        {"http://gallery.example.com/api/", "https://quillory.app/gallery-macros/x"},
-        {"ftp://gallery.example.com/", "https://quillory.app/gallery-macros/x"},
-        {"", "https://quillory.app/gallery-macros/x"},
+        {"http://gallery.example.com/api/", "https://quillory.com/gallery-macros/x"},
+        {"ftp://gallery.example.com/", "https://quillory.com/gallery-macros/x"},
+        {"", "https://quillory.com/gallery-macros/x"},
     };
     for (const auto& c : cases) {
         base = url(c.base);
@@ -103,7 +103,7 @@ TEST_F(GalleryMacroInstallerTest, onlyHttpsOrLoopbackBaseAddressesAreUsed) {
     base = url("http://gallery.example.com/api/");
     installer.installGalleryMacro("x");
     ASSERT_EQ(http.calls().size(), 1u);
-    EXPECT_EQ(http.calls()[0].url, "https://quillory.app/gallery-macros/x");
+    EXPECT_EQ(http.calls()[0].url, "https://quillory.com/gallery-macros/x");
 }
 
 TEST_F(GalleryMacroInstallerTest, idsThatAreNotOneSafeFileNameInstallNothing) {
