@@ -85,7 +85,7 @@ struct Fixture {
     platform::Path path;
 
     Fixture() {
-        testing::registerAllActionKinds(registry);
+        registerAllActionKinds(registry);
         (void)files.createDirectories(file.storeDirectoryURL());
         path = file.storeFilePath();
         (void)files.writeAtomically(path, seal());

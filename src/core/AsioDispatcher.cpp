@@ -287,9 +287,9 @@ AsioDispatcher::~AsioDispatcher() {
     impl_->signals.reset();
     impl_->workGuard.reset();
     impl_->io.stop();
-    impl_->pool.stop();
-    impl_->pool.join();
+    // Background work already queued (the store's last write among it) still runs; timers do not.
     impl_->timers.cancelAllForShutdown();
+    impl_->pool.join();
     impl_->main->clearHeld();
 }
 

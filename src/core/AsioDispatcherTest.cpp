@@ -211,3 +211,14 @@ TEST(AsioDispatcher, stopsOnTheGivenSignals) {
 
 } // namespace
 } // namespace quillory
+
+TEST(AsioDispatcher, backgroundWorkQueuedBeforeShutdownStillRuns) {
+    std::atomic<int> ran{0};
+    {
+        quillory::AsioDispatcher dispatcher(2);
+        auto queue = dispatcher.makeSerialQueue("writer");
+        for (int i = 0; i < 100; ++i) queue->post([&] { ran.fetch_add(1); });
+        queue->postAfter(std::chrono::hours(1), [&] { ran.fetch_add(1000); });
+    }
+    EXPECT_EQ(ran.load(), 100);
+}

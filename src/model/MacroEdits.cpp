@@ -144,22 +144,29 @@ void Macro::replaceAction(const Uuid& stepID, std::shared_ptr<Action> step) {
 std::shared_ptr<Action> Macro::addAction(const StepFactory& steps, NewActionType type,
                                          std::optional<NewActionPosition> position, std::optional<Uuid> anchorID) {
     const auto& list = actions.get();
-    std::optional<std::size_t> anchor = anchorID ? topLevelPosition(*anchorID) : std::nullopt;
-    std::uint64_t waitTime = anchor ? list[*anchor]->waitTime() : defaultNewActionWaitTime;
-    std::optional<AccessibilityApp> app = anchor ? list[*anchor]->app() : std::nullopt;
+    // A plain index and flag rather than an optional: g++ 12 misreads the optional here at -O2.
+    std::size_t anchor = 0;
+    bool hasAnchor = false;
+    if (anchorID)
+        if (auto found = topLevelPosition(*anchorID)) {
+            anchor = *found;
+            hasAnchor = true;
+        }
+    std::uint64_t waitTime = hasAnchor ? list[anchor]->waitTime() : defaultNewActionWaitTime;
+    std::optional<AccessibilityApp> app = hasAnchor ? list[anchor]->app() : std::nullopt;
 
     if (type == NewActionType::manualWait) {
         // Below a step, the pause takes over the delay of the step that will follow it.
         std::uint64_t pause = waitTime;
-        if (position == NewActionPosition::below && anchor && *anchor + 1 < list.size())
-            pause = list[*anchor + 1]->waitTime();
+        if (position == NewActionPosition::below && hasAnchor && anchor + 1 < list.size())
+            pause = list[anchor + 1]->waitTime();
         waitTime = roundedUpManualWait(pause);
     }
     auto step = steps.newAction(type, waitTime, std::move(app));
     if (!step) return nullptr;
 
     std::size_t at = list.size();
-    if (position && anchor) at = *position == NewActionPosition::above ? *anchor : *anchor + 1;
+    if (position && hasAnchor) at = *position == NewActionPosition::above ? anchor : anchor + 1;
     actions.modify([&](auto& stepList) { stepList.insert(stepList.begin() + static_cast<std::ptrdiff_t>(at), step); });
     registerUndo([step](Macro& target) { target.deleteAction(step); });
     context_.saver.save();

@@ -2,8 +2,7 @@
 
 // Test support: a store over the simulated file system, the test's run loop and a real sealer.
 
-#include "actions/ActionKindsII.h"
-#include "actions/ClickActionKinds.h"
+#include "actions/ActionKinds.h"
 #include "core/ManualRunLoop.h"
 #include "model/UndoManager.h"
 #include "platform/posix/OpenSslSealer.h"
@@ -42,11 +41,6 @@ inline sim::SimBundleContents bundleWithSealingKey(std::string_view key) {
     contents.config = platform::PlistValue(
         platform::PlistDictionary{{std::string(platform::configKey::encryptionKey), std::string(key)}});
     return contents;
-}
-
-inline void registerAllActionKinds(ActionRegistry& registry) {
-    registerActionKindsII(registry);
-    registerClickActionKinds(registry);
 }
 
 struct StoreHarness {

@@ -1,0 +1,22 @@
+#include "app/MacroListing.h"
+
+#include "model/Modifier.h"
+
+#include <fmt/format.h>
+
+namespace quillory {
+
+std::string macroListing(const std::vector<std::shared_ptr<Macro>>& macros) {
+    std::string out;
+    for (const auto& macro : macros) {
+        const auto& steps = macro->actions.get();
+        out += fmt::format("{} ({} step{})", macro->name.get(), steps.size(), steps.size() == 1 ? "" : "s");
+        if (const auto& hotkey = macro->keyboardShortcut.get())
+            out += "  " + displayString(hotkey->key, hotkey->modifiers);
+        out += '\n';
+        for (std::size_t i = 0; i < steps.size(); ++i) out += fmt::format("  {}. {}\n", i + 1, steps[i]->title());
+    }
+    return out;
+}
+
+} // namespace quillory
