@@ -4,8 +4,7 @@
 //   2: an export document's text, its steps migrated as the importer does, then decoded.
 // A document that decodes must also survive being written and read again.
 
-#include "actions/ActionKindsII.h"
-#include "actions/ClickActionKinds.h"
+#include "actions/ActionKinds.h"
 #include "core/ManualRunLoop.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
@@ -48,8 +47,7 @@ struct Harness {
     MacroContext context{loop, noSave, undo};
 
     Harness() {
-        registerActionKindsII(registry);
-        registerClickActionKinds(registry);
+        registerAllActionKinds(registry);
     }
 };
 

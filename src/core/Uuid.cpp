@@ -3,8 +3,6 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_hash.hpp>
 
-#include <array>
-
 namespace quillory {
 
 Uuid Uuid::random() {
@@ -38,13 +36,18 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
 }
 
 std::string Uuid::string() const {
+    const auto chars = text();
+    return std::string(chars.data(), chars.size());
+}
+
+std::array<char, 36> Uuid::text() const {
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(36);
+    std::array<char, 36> out;
+    std::size_t at = 0;
     for (std::size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-        out.push_back(digits[value_.data[i] >> 4]);
-        out.push_back(digits[value_.data[i] & 0x0F]);
+        if (i == 4 || i == 6 || i == 8 || i == 10) out[at++] = '-';
+        out[at++] = digits[value_.data[i] >> 4];
+        out[at++] = digits[value_.data[i] & 0x0F];
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include <boost/uuid/uuid.hpp>
 
 #include <algorithm>
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <functional>
@@ -22,6 +23,8 @@ public:
     static std::optional<Uuid> parse(std::string_view text);
 
     std::string string() const;
+    // The same text without a heap allocation, for writers that copy it at once.
+    std::array<char, 36> text() const;
     bool isNil() const { return value_.is_nil(); }
     std::size_t hash() const;
 

@@ -29,6 +29,17 @@ platform::Url builtInBaseURL() { return platform::Url(*boost::urls::parse_absolu
 
 } // namespace
 
+platform::Url railsAppBaseURL(const platform::Bundle& bundle) {
+    const auto config = bundle.config();
+    const auto* entry = config ? config->find(platform::configKey::railsAppBase) : nullptr;
+    const auto* text = entry ? entry->get<std::string>() : nullptr;
+    if (text == nullptr) return builtInBaseURL();
+    auto parsed = boost::urls::parse_absolute_uri(*text);
+    if (!parsed || parsed->scheme_id() != boost::urls::scheme::https || platform::checkRequestUrl(*parsed))
+        return builtInBaseURL();
+    return platform::Url(*parsed);
+}
+
 GalleryMacroInstaller::GalleryMacroInstaller(Services services)
     : services_(std::move(services)),
       galleryMacrosFolder_(services_.files.knownFolder(platform::KnownFolder::appCache) / "gallery-macros") {}

@@ -3,6 +3,7 @@
 #include "core/Subject.h"
 #include "input/KeyboardShortcutAction.h"
 #include "model/LogSink.h"
+#include "platform/Bundle.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 
@@ -19,6 +20,10 @@ class MacroImporterExporter;
 
 // The web service's built-in address, used whenever the configured one may not be requested.
 inline constexpr std::string_view defaultRailsAppBaseURL = "https://quillory.com";
+
+// The web service's base address, read at every call: Config.plist's "RailsAppBase" when it is an https
+// address, otherwise the built-in one.
+platform::Url railsAppBaseURL(const platform::Bundle& bundle);
 
 // Installs a ready-made macro of the web service's gallery: downloads its export file, imports it and hands the
 // macros to the main window as one `importMacros` command. Main thread only.

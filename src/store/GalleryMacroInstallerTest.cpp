@@ -4,6 +4,7 @@
 #include "platform/posix/LoopbackTestServer.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/TemporaryFolder.h"
+#include "platform/sim/SimBundle.h"
 #include "platform/sim/SimHttpClient.h"
 #include "store/MacroImporterExporter.h"
 #include "store/StoreTesting.h"
@@ -104,6 +105,29 @@ TEST_F(GalleryMacroInstallerTest, onlyHttpsOrLoopbackBaseAddressesAreUsed) {
     installer.installGalleryMacro("x");
     ASSERT_EQ(http.calls().size(), 1u);
     EXPECT_EQ(http.calls()[0].url, "https://quillory.com/gallery-macros/x");
+}
+
+TEST(RailsAppBaseURL, onlyAnHttpsAddressFromTheConfigurationIsUsed) {
+    struct Case {
+        std::optional<platform::PlistValue> config;
+        std::string_view expected;
+    };
+    using platform::PlistDictionary;
+    const Case cases[] = {
+        {PlistDictionary{{"RailsAppBase", "https://x.example/base"}}, "https://x.example/base"},
+        {PlistDictionary{{"RailsAppBase", "http://x.example"}}, "https://quillory.com"},
+        {PlistDictionary{{"RailsAppBase", "not an address"}}, "https://quillory.com"},
+        {PlistDictionary{{"RailsAppBase", "https://"}}, "https://quillory.com"},
+        {PlistDictionary{{"RailsAppBase", 7}}, "https://quillory.com"},
+        {PlistDictionary{}, "https://quillory.com"},
+        {platform::PlistValue("not a dictionary"), "https://quillory.com"},
+        {std::nullopt, "https://quillory.com"},
+    };
+    for (const auto& c : cases) {
+        sim::SimBundleContents contents;
+        contents.config = c.config;
+        EXPECT_EQ(railsAppBaseURL(sim::SimBundle(contents)).buffer(), c.expected);
+    }
 }
 
 TEST_F(GalleryMacroInstallerTest, idsThatAreNotOneSafeFileNameInstallNothing) {

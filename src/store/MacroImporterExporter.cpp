@@ -82,23 +82,41 @@ std::vector<std::shared_ptr<Macro>> MacroImporterExporter::exportedMacros(const 
     for (const auto& macro : storeMacros)
         if (macro) byID.try_emplace(macro->id(), macro);
 
+    // The order is that of each chosen macro followed by `Store.referencedMacros` for it, first occurrences
+    // only; walked without recursion and without repeats, since that list can grow exponentially and a long
+    // chain of macros running each other must not exhaust the stack. A macro still waiting on the stack is a
+    // sibling of the current one or of one of its ancestors, and so is not looked for below it.
     MacroList result;
     std::unordered_set<Uuid> seen;
-    // Depth first without recursion: a long chain of macros running each other must not exhaust the stack.
     std::vector<std::shared_ptr<Macro>> pending;
-    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it)
-        if (*it) pending.push_back(*it);
-    while (!pending.empty()) {
-        auto macro = std::move(pending.back());
-        pending.pop_back();
-        if (!seen.insert(macro->id()).second) continue;
+    std::unordered_map<Uuid, std::size_t> pendingCount;
+    auto visit = [&](const std::shared_ptr<Macro>& macro) {
+        seen.insert(macro->id());
         result.push_back(macro);
         const auto& steps = macro->actions.get();
-        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-            const auto* run = dynamic_cast<const ExecuteQuilloryMacroAction*>(it->get());
+        MacroList referenced;
+        for (const auto& step : steps) {
+            const auto* run = dynamic_cast<const ExecuteQuilloryMacroAction*>(step.get());
             if (run == nullptr || !run->macroID()) continue;
-            if (auto found = byID.find(*run->macroID()); found != byID.end() && !seen.contains(found->first))
-                pending.push_back(found->second);
+            auto found = byID.find(*run->macroID());
+            if (found == byID.end() || seen.contains(found->first)) continue;
+            if (auto waiting = pendingCount.find(found->first); waiting != pendingCount.end() && waiting->second > 0)
+                continue;
+            referenced.push_back(found->second);
+        }
+        for (auto it = referenced.rbegin(); it != referenced.rend(); ++it) {
+            pending.push_back(*it);
+            ++pendingCount[(*it)->id()];
+        }
+    };
+    for (const auto& macro : chosen) {
+        if (!macro || seen.contains(macro->id())) continue;
+        visit(macro);
+        while (!pending.empty()) {
+            auto next = std::move(pending.back());
+            pending.pop_back();
+            --pendingCount[next->id()];
+            if (!seen.contains(next->id())) visit(next);
         }
     }
     return result;

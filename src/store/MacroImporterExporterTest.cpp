@@ -205,6 +205,16 @@ TEST_F(MacroImporterExporterTest, exportHoldsTheChosenMacrosAndWhatTheyRunOnceEa
               (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(testing::macroNames(MacroImporterExporter::exportedMacros({c, loop}, store)),
               (std::vector<std::string>{"C", "Loop", "A", "B"}));
+
+    // A macro that a sibling also runs comes at its own place among the siblings, not below the sibling.
+    auto run = [](const std::shared_ptr<Macro>& target) { return std::make_shared<ExecuteQuilloryMacroAction>(0, target->id()); };
+    auto e = Macro::make(context, "E", {}, 1);
+    auto d = Macro::make(context, "D", {}, 1);
+    auto sibling = Macro::make(context, "Sibling", {run(e)}, 1);
+    auto first = Macro::make(context, "First", {run(sibling), run(d)}, 1);
+    auto top = Macro::make(context, "Top", {run(first), run(sibling)}, 1);
+    EXPECT_EQ(testing::macroNames(MacroImporterExporter::exportedMacros({top}, {top, first, sibling, d, e})),
+              (std::vector<std::string>{"Top", "First", "D", "Sibling", "E"}));
 }
 
 TEST_F(MacroImporterExporterTest, failedExportKeepsTheOldFileAndIsLogged) {

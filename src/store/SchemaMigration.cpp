@@ -229,7 +229,10 @@ MigrationResult<std::vector<std::shared_ptr<Macro>>> migratePersistedData(json::
     if (version == currentSchemaVersion) return std::unexpected(MigrationError{std::string(migrationNecessary)});
 
     json::Array& macros = macrosValue->get_array();
-    for (std::int64_t n = std::max<std::int64_t>(version + 1, 0); n <= currentSchemaVersion; ++n) {
+    // A newer document gets no step; compared first, so that the largest stored version cannot overflow.
+    const std::int64_t firstStep =
+        version > currentSchemaVersion ? currentSchemaVersion + 1 : std::max<std::int64_t>(version + 1, 0);
+    for (std::int64_t n = firstStep; n <= currentSchemaVersion; ++n) {
         const int step = static_cast<int>(n);
         const DocumentStep kind = documentStep(step);
         if (kind == DocumentStep::none) continue;

@@ -141,10 +141,13 @@ TEST_F(MigratePersistedDataTest, versionFortyGetsOnlyTheLastStep) {
 }
 
 TEST_F(MigratePersistedDataTest, newerVersionIsDecodedUnchanged) {
-    auto macros = migrate(std::string(R"({"schemaVersion":42,"macros":[)") + macroWithMenuBarStep + "]}");
-    ASSERT_TRUE(macros) << describe(macros.error());
-    const auto step = macros->front()->toJson()["actions"].as_array()[0].as_object().at("action").as_object();
-    EXPECT_EQ(step.at("activeModifiers"), json::Value(json::Array{"command"}));
+    // Up to the largest numbers a file can hold, none of which may wrap round to the first step.
+    for (const char* version : {"42", "9223372036854775807", "18446744073709551615"}) {
+        auto macros = migrate(std::string(R"({"schemaVersion":)") + version + R"(,"macros":[)" + macroWithMenuBarStep + "]}");
+        ASSERT_TRUE(macros) << version << ": " << describe(macros.error());
+        const auto step = macros->front()->toJson()["actions"].as_array()[0].as_object().at("action").as_object();
+        EXPECT_EQ(step.at("activeModifiers"), json::Value(json::Array{"command"})) << version;
+    }
 }
 
 TEST_F(MigratePersistedDataTest, failures) {

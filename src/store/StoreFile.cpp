@@ -120,10 +120,14 @@ struct StoreFile::Shared {
         // Events that arrive while a reload is pending are covered by it.
         if (self->reloadPending.exchange(true)) return;
         std::weak_ptr<Shared> weak = self;
-        self->services.dispatcher.mainQueue().postAfter(outsideChangeReloadDelay, [weak] {
+        const auto seenAt = self->monotonicNow();
+        self->services.dispatcher.mainQueue().postAfter(outsideChangeReloadDelay, [weak, seenAt] {
             auto shared = weak.lock();
             if (!shared) return;
             shared->reloadPending.store(false);
+            // A save since then has replaced the outside change on disk, or is about to: reading the file now
+            // could only bring back an older state than the one in memory.
+            if (shared->lastOwnChange.load() >= seenAt) return;
             if (shared->reload) shared->reload();
         });
     }
@@ -224,13 +228,14 @@ void StoreFile::makeBackup(const Path& file) {
 void StoreFile::savePersistedData(const PersistedData& document) {
     services_.log.log("saving persisted data", false);
     shared_->lastSaveWall.store(services_.dispatcher.clock().wallNow().time_since_epoch().count());
-    shared_->noteOwnChange();
     if (savesRefused_) {
         if (!refusalLogged_)
             services_.log.log("Not saving: the store file that did not load is still in place", true);
         refusalLogged_ = true;
+        // Nothing is written, so a change from outside (which may replace that file) is still read.
         return;
     }
+    shared_->noteOwnChange();
     // The snapshot is an encoded value: the live macros keep changing on the main thread.
     auto snapshot = std::make_shared<const json::Value>(document.toJson());
     const std::uint64_t sequence = shared_->latestSave.fetch_add(1) + 1;

@@ -388,6 +388,32 @@ TEST_F(WatchTest, ownSaveIsNotReloadedButAnOutsideChangeSixSecondsLaterIs) {
     EXPECT_EQ(reloads, 1);
 }
 
+TEST_F(WatchTest, saveWhileAReloadIsPendingCancelsIt) {
+    outsideReplace("outside");
+    h.loop.advance(1s);
+    save(oneMacro("ours"));
+    h.loop.advance(6s);
+    EXPECT_EQ(reloads, 0) << "the reload would replace the collection with what the save just wrote, or older";
+    EXPECT_NE(h.openedText(h.storePath()).find("ours"), std::string::npos);
+
+    outsideReplace("later");
+    h.loop.advance(2s);
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(StoreFileTest, refusedSaveDoesNotHideAnOutsideReplacement) {
+    h.files.seedFile(h.storePath(), Bytes(27, 7));
+    h.files.failNext(sim::FileOp::move, h.storePath(), platform::IoError::permissionDenied);
+    auto document = file->loadPersistedData();
+    ASSERT_TRUE(file->savesRefused());
+    h.loop.advance(10s);
+    h.files.replaceFromOutside(h.storePath(), h.seal(documentAt(41)));
+    h.loop.runUntilIdle();
+    save(document);
+    h.loop.advance(2s);
+    EXPECT_EQ(reloads, 1);
+}
+
 TEST_F(StoreFileTest, watchStartsBeforeTheFileExists) {
     h.files.createDirectories(h.storePath().parent_path());
     file->loadPersistedData();

@@ -7,11 +7,14 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/url/parse.hpp>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -41,50 +44,105 @@ std::vector<std::string> namesIn(const platform::Path& folder) {
     return names;
 }
 
-// A TLS server on 127.0.0.1 whose certificate is self-signed, so no trust store vouches for it.
-class UntrustedTlsServer {
+// An EC key and a certificate for it, signed by `issuer` or else by itself. An authority may sign others; any
+// other certificate names the address 127.0.0.1.
+class Credentials {
 public:
-    UntrustedTlsServer() {
-        namespace asio = boost::asio;
-        EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
-        X509* cert = X509_new();
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* subject = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                                   -1, -1, 0);
-        X509_set_issuer_name(cert, subject);
-        X509_sign(cert, key, EVP_sha256());
-        SSL_CTX_use_certificate(tls_.native_handle(), cert);
-        SSL_CTX_use_PrivateKey(tls_.native_handle(), key);
-        X509_free(cert);
-        EVP_PKEY_free(key);
+    Credentials(const Credentials* issuer, bool isAuthority) {
+        key_ = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+        cert_ = X509_new();
+        X509_set_version(cert_, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert_), isAuthority ? 1 : 2);
+        X509_gmtime_adj(X509_getm_notBefore(cert_), -60);
+        X509_gmtime_adj(X509_getm_notAfter(cert_), 3600);
+        X509_set_pubkey(cert_, key_);
+        const char* commonName = isAuthority ? "Test authority" : "127.0.0.1";
+        X509_NAME_add_entry_by_txt(X509_get_subject_name(cert_), "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+        X509* signer = issuer ? issuer->cert_ : cert_;
+        X509_set_issuer_name(cert_, X509_get_subject_name(signer));
+        X509V3_CTX context;
+        X509V3_set_ctx_nodb(&context);
+        X509V3_set_ctx(&context, signer, cert_, nullptr, nullptr, 0);
+        addExtension(context, NID_basic_constraints, isAuthority ? "critical,CA:TRUE" : "CA:FALSE");
+        if (isAuthority) addExtension(context, NID_key_usage, "critical,keyCertSign,cRLSign");
+        else addExtension(context, NID_subject_alt_name, "IP:127.0.0.1");
+        X509_sign(cert_, issuer ? issuer->key_ : key_, EVP_sha256());
+    }
+    ~Credentials() {
+        X509_free(cert_);
+        EVP_PKEY_free(key_);
+    }
+    Credentials(const Credentials&) = delete;
+    Credentials& operator=(const Credentials&) = delete;
 
-        acceptor_.open(asio::ip::tcp::v4());
-        acceptor_.bind({asio::ip::make_address("127.0.0.1"), 0});
-        acceptor_.listen();
-        acceptor_.async_accept([this](boost::system::error_code ec, asio::ip::tcp::socket socket) {
-            if (ec) return;
-            stream_.emplace(std::move(socket), tls_);
-            stream_->async_handshake(asio::ssl::stream_base::server, [](boost::system::error_code) {});
-        });
-        thread_ = std::thread([this] { io_.run_for(30s); });
+    void useIn(boost::asio::ssl::context& tls) const {
+        SSL_CTX_use_certificate(tls.native_handle(), cert_);
+        SSL_CTX_use_PrivateKey(tls.native_handle(), key_);
     }
-    ~UntrustedTlsServer() {
-        io_.stop();
-        thread_.join();
-    }
-    std::string url(std::string_view target) const {
-        return "https://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + std::string(target);
+    std::string pem() const {
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_X509(bio, cert_);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        std::string text(data, static_cast<std::size_t>(size));
+        BIO_free(bio);
+        return text;
     }
 
 private:
+    void addExtension(X509V3_CTX& context, int nid, const char* value) {
+        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+        X509_add_ext(cert_, extension, -1);
+        X509_EXTENSION_free(extension);
+    }
+
+    EVP_PKEY* key_ = nullptr;
+    X509* cert_ = nullptr;
+};
+
+// A TLS server on 127.0.0.1 that answers every request it reads with 200 and the body "secure".
+class TlsServer {
+public:
+    explicit TlsServer(const Credentials& served) {
+        namespace asio = boost::asio;
+        served.useIn(tls_);
+        acceptor_.open(asio::ip::tcp::v4());
+        acceptor_.bind({asio::ip::make_address("127.0.0.1"), 0});
+        acceptor_.listen();
+        asio::co_spawn(io_, acceptLoop(), [](std::exception_ptr) {});
+        thread_ = std::thread([this] { io_.run(); });
+    }
+    ~TlsServer() {
+        io_.stop();
+        thread_.join();
+    }
+    std::string url(std::string_view host, std::string_view target) const {
+        return "https://" + std::string(host) + ":" + std::to_string(acceptor_.local_endpoint().port()) +
+               std::string(target);
+    }
+
+private:
+    boost::asio::awaitable<void> acceptLoop() {
+        for (;;) {
+            auto socket = co_await acceptor_.async_accept(boost::asio::use_awaitable);
+            boost::asio::co_spawn(io_, serve(std::move(socket)), [](std::exception_ptr) {});
+        }
+    }
+    boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket) {
+        namespace http = boost::beast::http;
+        boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream(std::move(socket), tls_);
+        co_await stream.async_handshake(boost::asio::ssl::stream_base::server, boost::asio::use_awaitable);
+        boost::beast::flat_buffer buffer;
+        http::request<http::string_body> request;
+        co_await http::async_read(stream, buffer, request, boost::asio::use_awaitable);
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecure";
+        co_await boost::asio::async_write(stream, boost::asio::buffer(reply), boost::asio::use_awaitable);
+    }
+
     boost::asio::ssl::context tls_{boost::asio::ssl::context::tls_server};
     boost::asio::io_context io_;
     boost::asio::ip::tcp::acceptor acceptor_{io_};
-    std::optional<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>> stream_;
     std::thread thread_;
 };
 
@@ -108,8 +166,12 @@ protected:
     }
     DownloadResult download(const std::string& address, const platform::Path& destination,
                             std::optional<HttpLimits> limits = std::nullopt) {
+        return downloadWith(client, address, destination, limits);
+    }
+    DownloadResult downloadWith(BeastHttpClient& via, const std::string& address, const platform::Path& destination,
+                                std::optional<HttpLimits> limits = std::nullopt) {
         std::optional<DownloadResult> result;
-        client.download(url(address), destination, [&](DownloadResult r) { result = r; }, limits);
+        via.download(url(address), destination, [&](DownloadResult r) { result = r; }, limits);
         return awaitCompletion(result);
     }
 };
@@ -185,10 +247,36 @@ TEST_F(BeastHttpClientTest, refusesPlainHttpToOtherHostsBeforeConnecting) {
 }
 
 TEST_F(BeastHttpClientTest, httpsRefusesACertificateNoTrustedAuthoritySigned) {
-    UntrustedTlsServer tls;
-    auto result = download(tls.url("/gallery-macros/x"), folder / "x");
+    Credentials selfSigned(nullptr, false);
+    TlsServer tls(selfSigned);
+    auto result = download(tls.url("127.0.0.1", "/gallery-macros/x"), folder / "x");
     EXPECT_EQ(result.error, HttpError::tlsFailed);
     EXPECT_TRUE(namesIn(folder.path()).empty());
+}
+
+TEST_F(BeastHttpClientTest, httpsNeedsATrustedChainThatNamesTheHost) {
+    Credentials authority(nullptr, true);
+    Credentials leaf(&authority, false);
+    TlsServer tls(leaf);
+    TemporaryFolder trust;
+    writeFile(trust / "authority.pem", authority.pem());
+    // The trust store is read when the client is made; OpenSSL takes its file from this variable.
+    const char* before = std::getenv("SSL_CERT_FILE");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("SSL_CERT_FILE", (trust / "authority.pem").c_str(), 1);
+    BeastHttpClient trusting{main};
+    if (saved) ::setenv("SSL_CERT_FILE", saved->c_str(), 1);
+    else ::unsetenv("SSL_CERT_FILE");
+
+    auto named = downloadWith(trusting, tls.url("127.0.0.1", "/gallery-macros/x"), folder / "x");
+    EXPECT_EQ(named.error, std::nullopt);
+    EXPECT_EQ(named.status, 200);
+    EXPECT_EQ(contents(folder / "x"), "secure");
+
+    // The same server and chain under a name its certificate does not hold.
+    auto otherName = downloadWith(trusting, tls.url("localhost", "/gallery-macros/y"), folder / "y");
+    EXPECT_EQ(otherName.error, HttpError::tlsFailed);
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"x"});
 }
 
 TEST_F(BeastHttpClientTest, postSendsTheBodyAndReturnsTheAnswer) {
