@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <compare>
+#include <cstring>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -29,9 +30,9 @@ public:
     std::size_t hash() const;
 
     friend bool operator==(const Uuid&, const Uuid&) = default;
+    // By bytes as unsigned values, which is what memcmp compares.
     friend std::strong_ordering operator<=>(const Uuid& a, const Uuid& b) {
-        return std::lexicographical_compare_three_way(a.value_.begin(), a.value_.end(), b.value_.begin(),
-                                                      b.value_.end());
+        return std::memcmp(a.value_.data, b.value_.data, sizeof a.value_.data) <=> 0;
     }
 
 private:

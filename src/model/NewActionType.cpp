@@ -77,8 +77,8 @@ NewActionSubmenu macroHeaderAddActionMenu(bool shortcutsToolInstalled) {
 }
 
 bool isShortcutsToolInstalled(platform::ProcessRunner& runner) {
-    // A presence check runs on the main thread, so it must not hang there.
-    auto lines = platform::outputLines(runner, {"which", "shortcuts"}, std::chrono::seconds(2));
+    // A presence check runs on the main thread, so it must not hang there; past the limit the tool counts as missing.
+    auto lines = platform::outputLines(runner, {"which", "shortcuts"}, std::chrono::seconds(5));
     if (!lines) return false;
     return std::any_of(lines->begin(), lines->end(), [](const std::string& line) { return !line.empty(); });
 }

@@ -74,7 +74,8 @@ using ObserverId = std::int64_t;
 using AXObserverCallback = std::function<void(AXElement element, std::string notification)>;
 
 // Other applications' user interfaces. `attribute`, `actionNames` and `pid` may be called from any
-// thread; every other call belongs on the main queue, where observer callbacks also arrive.
+// thread; every other call belongs on the main queue, where observer callbacks also arrive. Text values
+// come out as valid UTF-8, invalid sequences replaced by U+FFFD.
 class AccessibilityTree {
 public:
     virtual ~AccessibilityTree() = default;

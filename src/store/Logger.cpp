@@ -73,16 +73,21 @@ std::string Logger::stampedLine(std::string_view message) const {
     return line;
 }
 
+// Logging never fails towards its caller, with or without a console.
+void Logger::echo(std::string_view text) const {
+    if (services_.console) services_.console(text);
+}
+
 void Logger::openLogFileLocked() {
     auto& files = services_.files;
     const Path path = logFilePath();
     (void)files.createDirectories(logsFolder());
     if (!files.exists(path)) {
-        services_.console("creating " + path.string());
+        echo("creating " + path.string());
         (void)files.write(path, {}, FileMode::ownerOnly);
     }
     if (!files.isDirectory(reducerLogsFolder())) (void)files.createDirectories(reducerLogsFolder());
-    services_.console("Event reducer logs at " + reducerLogsFolder().string() + "\n");
+    echo("Event reducer logs at " + reducerLogsFolder().string() + "\n");
     opened_ = true;
 }
 
@@ -94,7 +99,7 @@ void Logger::appendLocked(std::string_view message, bool alsoPrint) {
     ensureOpenLocked();
     // A line that cannot be written is dropped; the console echo still happens.
     (void)services_.files.append(logFilePath(), utf8Bytes(stampedLine(message)), FileMode::ownerOnly);
-    if (alsoPrint) services_.console(message);
+    if (alsoPrint) echo(message);
 }
 
 void Logger::log(std::string_view message, bool alsoPrint) {

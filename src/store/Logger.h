@@ -99,6 +99,7 @@ private:
     void writeStageFile(std::string_view text, std::string_view stage, std::string_view runFolder);
     std::string formatNow(const char* pattern) const;
     std::string stampedLine(std::string_view message) const;
+    void echo(std::string_view text) const;
 
     // The caller holds mutex_.
     void openLogFileLocked();

@@ -140,6 +140,13 @@ TEST_F(LoggerTest, firstLineIsStampedAndEchoedWithoutTheStamp) {
     EXPECT_TRUE(files->isDirectory(logger->reducerLogsFolder()));
 }
 
+TEST_F(LoggerTest, withoutAConsoleEchoedLinesAreStillWritten) {
+    Logger logger({.files = *files, .defaults = defaults, .bundle = *bundle, .zipWriter = *zipper, .clock = clock,
+                   .locale = locale, .console = {}});
+    logger.log("echoed", true);
+    EXPECT_EQ(read(logger.logFilePath()), "[03-07-2024 14:05:09.123, v2.3.1, build #145] echoed\n");
+}
+
 TEST_F(LoggerTest, stageFilesJoinDescriptionsAndKeepTheirFolder) {
     auto logger = makeLogger();
     const std::string runFolder = logger->reducerRunFolderName("Scratch");

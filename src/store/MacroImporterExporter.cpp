@@ -4,7 +4,9 @@
 #include "store/PersistedData.h"
 #include "store/UserSettings.h"
 
+#include <limits>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 
 namespace quillory {
@@ -35,6 +37,9 @@ bool hasMigratableShape(const json::Object& document) {
 std::optional<std::int64_t> integerVersion(const json::Object& document) {
     const auto* version = document.if_contains("schemaVersion");
     if (version == nullptr) return std::nullopt;
+    // Past the signed range is still a version, and newer than ours, not a sign of a versionless file.
+    if (version->is_uint64() && !std::in_range<std::int64_t>(version->get_uint64()))
+        return std::numeric_limits<std::int64_t>::max();
     auto read = json::decode<std::int64_t>(*version);
     return read ? std::optional(*read) : std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -303,6 +304,9 @@ TEST_F(MacroImporterExporterTest, unusableFilesFailWithTheirReason) {
         {"no macros", sealedDocument(parsedObject(R"({"schemaVersion": 30})")), decryption},
         {"version 42", exportOf(layoutOfVersion(40), 42), decryption},
         {"version -1", exportOf(layoutOfVersion(40), -1), decryption},
+        {"version 2^64-1", sealedDocument(json::Object{{"macros", layoutOfVersion(40)},
+                                                       {"schemaVersion", std::numeric_limits<std::uint64_t>::max()}}),
+         decryption},
         {"a macro without actions", exportOf(withoutActions, 30), decryption},
         {"a step without its object", exportOf(withoutInnerStep, 30),
          [](const ImportError& error) {

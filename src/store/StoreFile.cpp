@@ -184,7 +184,7 @@ PersistedData StoreFile::loadPersistedData() {
     }
 
     if (services_.console) services_.console("Couldn't load store: " + current.error().message());
-    makeBackup(file);
+    makeBackup(file, *bytes);
     auto migrated = migrateStoreText(text, services_.registry, context_);
     if (!migrated) {
         log.log("Error loading store: " + describe(migrated.error()), true);
@@ -218,11 +218,11 @@ bool StoreFile::setAside(const Path& file) {
     return true;
 }
 
-void StoreFile::makeBackup(const Path& file) {
+void StoreFile::makeBackup(const Path& file, std::span<const std::uint8_t> bytes) {
     const Path backup = file.parent_path() / storeBackupFileName;
-    if (services_.files.exists(backup) && !services_.files.remove(backup))
+    // Written rather than copied, so it is owner-only even when an older version left the store readable to others.
+    if (!services_.files.writeAtomically(backup, bytes, platform::FileMode::ownerOnly))
         services_.log.log("Could not replace the store backup; migrating without a fresh one", true);
-    (void)services_.files.copy(file, backup);
 }
 
 void StoreFile::savePersistedData(const PersistedData& document) {

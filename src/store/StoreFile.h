@@ -90,7 +90,7 @@ private:
     struct Shared;
 
     bool setAside(const platform::Path& file);
-    void makeBackup(const platform::Path& file);
+    void makeBackup(const platform::Path& file, std::span<const std::uint8_t> bytes);
     PersistedData failedLoad(const platform::Path& file, bool setAsideAllowed);
 
     Services services_;

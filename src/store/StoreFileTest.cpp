@@ -230,6 +230,8 @@ TEST_P(OlderVersionTest, isBackedUpMigratedAndLeftOnDiskUntilTheNextSave) {
     EXPECT_EQ(document.schemaVersion, 41);
     ASSERT_EQ(document.macros.size(), 1u);
     EXPECT_EQ(h.files.read(h.storePath().parent_path() / storeBackupFileName), original);
+    // The seeded store is readable to others, as an older version may have left it; its backup is not.
+    EXPECT_EQ(h.files.modeOf(h.storePath().parent_path() / storeBackupFileName), platform::FileMode::ownerOnly);
     EXPECT_EQ(h.files.read(h.storePath()), original);
     ASSERT_FALSE(h.console.empty());
     EXPECT_TRUE(h.console[0].starts_with("Couldn't load store: "));

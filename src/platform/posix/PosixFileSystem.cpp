@@ -158,6 +158,8 @@ std::expected<void, IoError> PosixFileSystem::append(const Path& path, std::span
     // O_APPEND puts each write at the end as one unit, so concurrent appenders never overwrite each other.
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, permissions));
     if (!fd.valid()) return lastError();
+    // As in write: a file that has to be private becomes so, even when someone else created it wider.
+    if (mode == FileMode::ownerOnly && ::fchmod(fd.get(), 0600) != 0) return lastError();
     if (!writeAll(fd.get(), bytes)) return lastError();
     if (!fd.close()) return lastError();
     return {};

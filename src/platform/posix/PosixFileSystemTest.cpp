@@ -101,6 +101,11 @@ TEST_F(PosixFileSystemTest, ownerOnlyFilesAndCreatedFoldersArePrivate) {
     EXPECT_EQ(modeOf(tmp / "log"), 0600u);
     ASSERT_TRUE(fs.write(tmp / "plain", bytes("y"), FileMode::ownerOnly));
     EXPECT_EQ(modeOf(tmp / "plain"), 0600u);
+    // A log that an older version left readable to others.
+    ASSERT_TRUE(fs.write(tmp / "older.log", bytes("x")));
+    ASSERT_EQ(::chmod((tmp / "older.log").c_str(), 0644), 0);
+    ASSERT_TRUE(fs.append(tmp / "older.log", bytes("y"), FileMode::ownerOnly));
+    EXPECT_EQ(modeOf(tmp / "older.log"), 0600u);
 
     // A standard atomic write is not left at the temporary file's private mode.
     ::umask(022);

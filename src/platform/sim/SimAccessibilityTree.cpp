@@ -2,6 +2,8 @@
 
 #include "platform/sim/SimWorkspace.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -24,6 +26,11 @@ std::vector<AXElement> elementsOf(const std::vector<std::uint64_t>& ids) {
 bool isOptionalAttribute(std::string_view name) {
     return name == "AXFocusedWindow" || name == "AXMainWindow" || name == "AXFocusedUIElement" || name == "AXMenuBar" ||
            name == "AXFocusedApplication";
+}
+// Texts leave the tree as valid UTF-8, as the real layer's string conversion guarantees.
+AXValue validText(AXValue value) {
+    if (auto* text = std::get_if<std::string>(&value); text && !text::isValidUtf8(*text)) *text = text::repairUtf8(*text);
+    return value;
 }
 } // namespace
 
@@ -85,7 +92,7 @@ std::expected<AXValue, AXError> SimAccessibilityTree::attribute(const AXElement&
     if (element.identity() == systemWideId) {
         if (!trusted_) return std::unexpected(AXError::apiDisabled);
         static const Node systemNode;
-        if (auto value = lookup(systemWideId, systemNode, name)) return *value;
+        if (auto value = lookup(systemWideId, systemNode, name)) return validText(std::move(*value));
         return std::unexpected(isOptionalAttribute(name) ? AXError::noValue : AXError::attributeUnsupported);
     }
     if (auto error = unusable(element)) return std::unexpected(*error);
@@ -93,7 +100,7 @@ std::expected<AXValue, AXError> SimAccessibilityTree::attribute(const AXElement&
     ++n->reads[std::string(name)];
     if (auto f = n->failures.find(name); f != n->failures.end()) return std::unexpected(f->second);
     auto value = lookup(element.identity(), *n, name);
-    if (value) return *value;
+    if (value) return validText(std::move(*value));
     return std::unexpected(isOptionalAttribute(name) ? AXError::noValue : AXError::attributeUnsupported);
 }
 

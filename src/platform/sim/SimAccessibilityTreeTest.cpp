@@ -136,6 +136,12 @@ TEST_F(Tree, elementsOfAQuitAppBecomeInvalid) {
     EXPECT_EQ(ax.application(600), gone); // handles made separately for one element are equal
 }
 
+TEST_F(Tree, textsWithInvalidBytesAreReadAsValidUtf8) {
+    auto ok = okButton();
+    ASSERT_TRUE(ax.setAttribute(ok, "AXTitle", std::string("O\xFFK")));
+    EXPECT_EQ(as<std::string>(ax.attribute(ok, "AXTitle")), "O\uFFFDK");
+}
+
 TEST_F(Tree, readsAreSafeFromWorkerThreads) {
     auto ok = okButton();
     std::vector<std::thread> workers;
