@@ -5,6 +5,8 @@
 
 #include <boost/json/parse.hpp>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -21,18 +23,51 @@ std::string joined(std::string head, const std::string& tail) {
     return head;
 }
 
+// Printable ASCII other than the quote and the backslash: written as it is.
+constexpr auto plainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+    return plain;
+}();
+
+// In blocks without an early exit, so the compiler can check many bytes at once.
+bool isAscii(std::string_view s) {
+    constexpr std::size_t block = 64;
+    std::size_t i = 0;
+    for (; i + block <= s.size(); i += block) {
+        unsigned char any = 0;
+        for (std::size_t j = 0; j < block; ++j) any |= static_cast<unsigned char>(s[i + j]);
+        if (any & 0x80) return false;
+    }
+    unsigned char any = 0;
+    for (; i < s.size(); ++i) any |= static_cast<unsigned char>(s[i]);
+    return (any & 0x80) == 0;
+}
+
 void writeString(std::string& out, std::string_view raw) {
+    // Nearly every key and value is plain ASCII, which needs neither repair nor escapes.
+    const auto plainEnd =
+        std::find_if(raw.begin(), raw.end(), [](char c) { return !plainBytes[static_cast<unsigned char>(c)]; });
+    if (plainEnd == raw.end()) {
+        out.push_back('"');
+        out.append(raw);
+        out.push_back('"');
+        return;
+    }
+    const auto plain = static_cast<std::size_t>(plainEnd - raw.begin());
     std::string repaired;
     std::string_view s = raw;
-    if (!text::isValidUtf8(raw)) {
+    if (!isAscii(raw.substr(plain)) && !text::isValidUtf8(raw)) {
         repaired = text::repairUtf8(raw);
         s = repaired;
     }
     out.push_back('"');
     std::size_t run = 0; // start of the bytes not yet copied
     auto flush = [&](std::size_t upTo) { out.append(s.substr(run, upTo - run)); };
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    // Repair leaves the ASCII before `plain` as it was.
+    for (std::size_t i = plain; i < s.size(); ++i) {
         auto c = static_cast<unsigned char>(s[i]);
+        if (plainBytes[c]) continue;
         const char* escape = nullptr;
         char unicodeEscape[7];
         std::size_t skip = 1;
@@ -141,14 +176,18 @@ Value encodePair(double a, double b) { return Value(Array{Value(a), Value(b)}); 
 JsonError JsonError::inKey(std::string_view key) const { return {joined(std::string(key), path), reason}; }
 
 JsonError JsonError::atIndex(std::size_t index) const {
-    return {joined("[" + std::to_string(index) + "]", path), reason};
+    // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "[" + std::string.
+    std::string head = "[";
+    head += std::to_string(index);
+    head += ']';
+    return {joined(std::move(head), path), reason};
 }
 
 std::string JsonError::message() const { return path.empty() ? reason : path + ": " + reason; }
 
 Result<Value> parse(std::string_view text) {
     std::string repaired;
-    if (!text::isValidUtf8(text)) {
+    if (!isAscii(text) && !text::isValidUtf8(text)) {
         repaired = text::repairUtf8(text);
         text = repaired;
     }
@@ -196,6 +235,14 @@ Result<const Array*> asArray(const Value& value) {
     return std::unexpected(typeMismatch("array", value));
 }
 
+Object ObjectWriter::take() {
+    Object object;
+    object.reserve(entries_.size());
+    for (auto& [key, value] : entries_) object.insert_or_assign(key, std::move(value));
+    entries_.clear();
+    return object;
+}
+
 ObjectReader::ObjectReader(const Value& value) : object_(value.if_object()) {
     if (object_ == nullptr) error_ = typeMismatch("object", value);
 }
@@ -225,7 +272,10 @@ Result<Uuid> Codec<Uuid>::decode(const Value& v) {
     return std::unexpected(invalid("invalid UUID"));
 }
 
-Value Codec<Uuid>::encode(const Uuid& id) { return Codec<std::string>::encode(id.string()); }
+Value Codec<Uuid>::encode(const Uuid& id) {
+    const auto text = id.text();
+    return Codec<std::string>::encode(std::string_view(text.data(), text.size()));
+}
 
 Result<SystemTime> Codec<SystemTime>::decode(const Value& v) {
     auto seconds = Codec<double>::decode(v);

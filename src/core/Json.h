@@ -26,6 +26,7 @@
 #include "core/Geometry.h"
 #include "core/Uuid.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/string.hpp>
@@ -37,6 +38,7 @@
 #include <expected>
 #include <iterator>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -105,7 +107,7 @@ template <> struct Codec<bool> {
 
 template <> struct Codec<std::string> {
     static Result<std::string> decode(const Value& v);
-    static Value encode(std::string_view s) { return Value(boost::json::string(s)); }
+    static Value encode(std::string_view s) { return Value(boost::json::string_view(s.data(), s.size())); }
 };
 
 template <> struct Codec<double> {
@@ -192,6 +194,7 @@ template <class F> Result<std::vector<Decoded<F>>> decodeArray(const Value& v, F
 
 template <class Range, class F> Value encodeArray(const Range& range, F&& encodeElement) {
     Array out;
+    if constexpr (std::ranges::sized_range<const Range>) out.reserve(std::ranges::size(range));
     for (const auto& element : range) out.push_back(encodeElement(element));
     return Value(std::move(out));
 }
@@ -217,6 +220,7 @@ template <class T> struct Codec<std::optional<T>> {
 // Maps whose keys are not texts are written as [k1, v1, k2, v2, …].
 template <class Pairs> Value encodeAlternating(const Pairs& pairs) {
     Array out;
+    if constexpr (std::ranges::sized_range<const Pairs>) out.reserve(2 * std::ranges::size(pairs));
     for (const auto& [key, value] : pairs) {
         out.push_back(json::encode(key));
         out.push_back(json::encode(value));
@@ -386,32 +390,42 @@ private:
 
 // --- Writing -----------------------------------------------------------------
 
-// Appends keys in the order they are added.
+// A key given to ObjectWriter. The writer keeps keys by reference until it builds the object, so
+// only texts fixed at compile time, such as string literals, are accepted.
+class ObjectKey {
+public:
+    consteval ObjectKey(const char* text) : text_(text) {}
+    consteval ObjectKey(std::string_view text) : text_(text) {}
+    std::string_view text() const { return text_; }
+
+private:
+    std::string_view text_;
+};
+
+// Appends keys in the order they are added; adding a key again replaces its value in place.
+// The entries are gathered first so the object is built at its final size, with no regrowth.
 class ObjectWriter {
 public:
-    template <class T> ObjectWriter& add(std::string_view key, const T& value) {
-        object_.insert_or_assign(key, json::encode(value));
-        return *this;
-    }
+    template <class T> ObjectWriter& add(ObjectKey key, const T& value) { return addValue(key, json::encode(value)); }
     // None is written as null.
-    template <class T> ObjectWriter& addOrNull(std::string_view key, const std::optional<T>& value) {
+    template <class T> ObjectWriter& addOrNull(ObjectKey key, const std::optional<T>& value) {
         return add(key, value);
     }
     // None leaves the key out.
-    template <class T> ObjectWriter& addIfPresent(std::string_view key, const std::optional<T>& value) {
+    template <class T> ObjectWriter& addIfPresent(ObjectKey key, const std::optional<T>& value) {
         if (value) add(key, *value);
         return *this;
     }
-    ObjectWriter& addValue(std::string_view key, Value value) {
-        object_.insert_or_assign(key, std::move(value));
+    ObjectWriter& addValue(ObjectKey key, Value value) {
+        entries_.emplace_back(key.text(), std::move(value));
         return *this;
     }
 
-    Object take() { return std::move(object_); }
-    Value value() { return Value(std::move(object_)); }
+    Object take();
+    Value value() { return Value(take()); }
 
 private:
-    Object object_;
+    boost::container::small_vector<std::pair<std::string_view, Value>, 16> entries_;
 };
 
 } // namespace quillory::json

@@ -177,11 +177,53 @@ TEST(JsonWrite, keysKeepTheCallersOrderAndOptionalsAreNullOrLeftOut) {
     EXPECT_EQ(json::serialize(v), R"({"z":1,"missing":null,"present":3,"a":true})");
 }
 
+// Plain ASCII takes a shortcut; whatever follows the first byte that needs care is still escaped and repaired.
+TEST(JsonWrite, stringsNeedingCareAfterAPlainStartAreEscapedAndRepaired) {
+    const std::string plain(70, 'p');
+    struct Case {
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"", R"("")"},
+        {plain, "\"" + plain + "\""},
+        {"a/b~\x7F", "\"a/b~\x7F\""},
+        {plain + "\"", "\"" + plain + "\\\"\""},
+        {plain + "\u00E9\n", "\"" + plain + "\u00E9\\n\""},
+        {plain + "\u2028x", "\"" + plain + "\\u2028x\""},
+        {plain + "\xFF\t", "\"" + plain + "\xEF\xBF\xBD\\t\""},
+        {"\u00E9" + plain + "\xC3", "\"\u00E9" + plain + "\xEF\xBF\xBD\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(json::serialize(json::encode(c.text)), c.written) << c.text;
+}
+
+TEST(JsonWrite, aKeyAddedAgainKeepsItsPlaceAndTakesTheLastValue) {
+    json::ObjectWriter writer;
+    writer.add("first", 1).add("again", 2).add("last", 3).add("again", 4);
+    EXPECT_EQ(json::serialize(writer.value()), R"({"first":1,"again":4,"last":3})");
+
+    // More keys than the writer holds inline.
+    auto object = json::ObjectWriter()
+                      .add("k0", 0).add("k1", 1).add("k2", 2).add("k3", 3).add("k4", 4).add("k5", 5).add("k6", 6)
+                      .add("k7", 7).add("k8", 8).add("k9", 9).add("k10", 10).add("k11", 11).add("k12", 12)
+                      .add("k13", 13).add("k14", 14).add("k15", 15).add("k16", 16).add("k17", 17).add("k18", 18)
+                      .add("k19", 19)
+                      .take();
+    ASSERT_EQ(object.size(), 20u);
+    EXPECT_EQ(object.begin()->key(), "k0");
+    EXPECT_EQ(std::prev(object.end())->key(), "k19");
+    EXPECT_EQ(object.at("k17").as_int64(), 17);
+}
+
 TEST(JsonParse, rejectsBadTextRepairsBytesAndAllowsDeepNesting) {
     EXPECT_FALSE(json::parse("{\"a\":"));
     EXPECT_FALSE(json::parse(""));
     auto repaired = json::parse("[\"x\xFFy\"]").value();
     EXPECT_EQ(repaired.as_array()[0].as_string(), "x\xEF\xBF\xBDy");
+    // A bad byte far into the text, past the first blocks of plain ASCII.
+    const std::string padding(150, ' ');
+    auto late = json::parse("[" + padding + "\"\xC3\"" + padding + "]").value();
+    EXPECT_EQ(late.as_array()[0].as_string(), "\xEF\xBF\xBD");
     // Stored steps nest deeper than Boost's default limit of 32.
     std::string deep = std::string(100, '[') + std::string(100, ']');
     EXPECT_TRUE(json::parse(deep));

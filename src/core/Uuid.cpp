@@ -3,12 +3,49 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_hash.hpp>
 
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace quillory {
 
+namespace {
+
+// Drawing each UUID from the system's generator costs a system call, and loading a store makes one
+// for every step, so random bytes are drawn in batches of the largest size getentropy gives.
+class RandomBytes {
+public:
+    bool take(std::uint8_t* out, std::size_t count) {
+        if (count > bytes_.size()) return false;
+        if (bytes_.size() - used_ < count) {
+            if (getentropy(bytes_.data(), bytes_.size()) != 0) return false;
+            used_ = 0;
+        }
+        std::memcpy(out, bytes_.data() + used_, count);
+        used_ += count;
+        return true;
+    }
+
+private:
+    std::array<std::uint8_t, 256> bytes_{};
+    std::size_t used_ = bytes_.size();
+};
+
+} // namespace
+
 Uuid Uuid::random() {
-    // The generator is not thread-safe and costly to seed, so each thread keeps one.
-    thread_local boost::uuids::random_generator generator;
-    return Uuid(generator());
+    thread_local RandomBytes pool;
+    boost::uuids::uuid value{};
+    if (!pool.take(value.data, sizeof value.data)) {
+        thread_local boost::uuids::random_generator generator;
+        return Uuid(generator());
+    }
+    // Version 4, variant 1.
+    value.data[6] = static_cast<std::uint8_t>((value.data[6] & 0x0F) | 0x40);
+    value.data[8] = static_cast<std::uint8_t>((value.data[8] & 0x3F) | 0x80);
+    return Uuid(value);
 }
 
 std::optional<Uuid> Uuid::parse(std::string_view text) {

@@ -151,7 +151,7 @@ json::Object Macro::toJson(const CodingUserInfo& userInfo) const {
         .add("keyboardShortcutScope", keyboardShortcutScope.get())
         .add("shouldResizeWindowsBeforeActions", shouldResizeWindowsBeforeActions.get())
         .add("shouldConvertAllClicksToCoordinate", shouldConvertAllClicksToCoordinate.get())
-        .add("runLogs", userInfo.isExportingMacro ? std::vector<MacroRunLog>{} : runLogs_)
+        .addValue("runLogs", userInfo.isExportingMacro ? json::Value(json::Array()) : json::encode(runLogs_))
         .take();
 }
 
