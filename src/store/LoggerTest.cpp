@@ -7,6 +7,8 @@
 #include "platform/sim/SimBundle.h"
 #include "store/UserSettings.h"
 
+#include "platform/posix/UnzipTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,6 +25,7 @@ namespace quillory {
 namespace {
 
 using namespace std::chrono_literals;
+using posix::unzip;
 using platform::Path;
 
 // Wall time set by the test; safe to read from the writer threads.
@@ -52,16 +55,6 @@ struct Described {
 // 2024-03-07 14:05:09.123 UTC
 const SystemTime march7 = SystemTime(std::chrono::sys_days{std::chrono::year{2024} / 3 / 7}.time_since_epoch()) +
                           14h + 5min + 9s + 123ms;
-
-std::string run(const std::string& command) {
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::array<char, 4096> buffer{};
-    while (pipe)
-        if (auto n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()); n > 0) output.append(buffer.data(), n);
-        else break;
-    return output;
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -220,12 +213,12 @@ TEST_F(LoggerTest, rotationArchivesEverythingAndStartsAfresh) {
     ASSERT_TRUE(files->write(logger->rotationArchivePath(), std::vector<std::uint8_t>{'o', 'l', 'd'}));
 
     logger->rotateLogsIfNeeded(settings);
-    const auto listing = run("unzip -l '" + logger->rotationArchivePath().string() + "'");
+    const auto listing = unzip({"-l", logger->rotationArchivePath().string()});
     for (const std::string& entry : std::vector<std::string>{"quillory-logs/", "quillory-logs/native_message_host_logfile.txt",
                                     "quillory-logs/logfile.log", "quillory-logs/event-reducer-logs/",
                                     "quillory-logs/event-reducer-logs/" + runFolder + "/1-events.log"})
         EXPECT_NE(listing.find(entry + "\n"), std::string::npos) << entry << "\n" << listing;
-    EXPECT_NE(run("unzip -p '" + logger->rotationArchivePath().string() + "' quillory-logs/logfile.log").find("old line"),
+    EXPECT_NE(unzip({"-p", logger->rotationArchivePath().string(), "quillory-logs/logfile.log"}).find("old line"),
               std::string::npos);
     EXPECT_FALSE(files->exists(logger->logsFolder() / "quillory-logs"));
     EXPECT_EQ(folderNames(logger->reducerLogsFolder()), std::set<std::string>{});
@@ -257,14 +250,14 @@ TEST_F(LoggerTest, zippingWithoutTheHostLogAndAFailedZip) {
     // Zipping before the first line archives what exists and opens no log.
     const Path early = root / "early.zip";
     ASSERT_TRUE(logger->zipLogs(early));
-    EXPECT_EQ(run("unzip -l '" + early.string() + "'").find("logfile.log"), std::string::npos);
+    EXPECT_EQ(unzip({"-l", early.string()}).find("logfile.log"), std::string::npos);
     EXPECT_FALSE(files->exists(logger->logFilePath()));
     EXPECT_TRUE(console.empty());
 
     logger->log("line");
     const Path archive = root / "plain.zip";
     ASSERT_TRUE(logger->zipLogs(archive));
-    const auto listing = run("unzip -l '" + archive.string() + "'");
+    const auto listing = unzip({"-l", archive.string()});
     EXPECT_EQ(listing.find("native_message_host"), std::string::npos);
     EXPECT_NE(listing.find("quillory-logs/logfile.log\n"), std::string::npos) << listing;
 
@@ -316,7 +309,7 @@ TEST_F(LoggerTest, concurrentWritersLoseAndTearNoLineDuringRotation) {
             ++next[t];
         }
     };
-    check(run("unzip -p '" + logger->rotationArchivePath().string() + "' quillory-logs/logfile.log"));
+    check(unzip({"-p", logger->rotationArchivePath().string(), "quillory-logs/logfile.log"}));
     check(read(logger->logFilePath()));
     EXPECT_EQ(next, std::vector<int>(threads, perThread));
 }

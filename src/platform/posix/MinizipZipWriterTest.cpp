@@ -1,6 +1,8 @@
 #include "platform/posix/MinizipZipWriter.h"
 #include "platform/posix/PosixFileSystem.h"
 
+#include "platform/posix/UnzipTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,15 +20,6 @@ using platform::Bytes;
 using platform::Path;
 
 Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-std::string run(const std::string& command) {
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) return output;
-    std::array<char, 512> buffer{};
-    while (auto n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) output.append(buffer.data(), n);
-    return output;
-}
 
 struct ZipWriterTest : ::testing::Test {
     void SetUp() override {
@@ -50,13 +43,13 @@ TEST_F(ZipWriterTest, folderEntryArchivesTheTreeThatUnzipReadsBack) {
     const Path archive = root / "logs.zip";
     ASSERT_TRUE(zipper.write(archive, {{folder, "quillory-logs"}}, platform::FileMode::ownerOnly));
 
-    const auto listing = run("unzip -l '" + archive.string() + "'");
+    const auto listing = unzip({"-l", archive.string()});
     for (const char* entry : {"quillory-logs/", "quillory-logs/logfile.log", "quillory-logs/event-reducer-logs/",
                               "quillory-logs/event-reducer-logs/run 1/",
                               "quillory-logs/event-reducer-logs/run 1/1-events.log"})
         EXPECT_NE(listing.find(std::string(entry) + "\n"), std::string::npos) << entry << "\n" << listing;
-    EXPECT_EQ(run("unzip -p '" + archive.string() + "' 'quillory-logs/event-reducer-logs/run 1/1-events.log'"), "a\nb");
-    EXPECT_EQ(run("unzip -tq '" + archive.string() + "'").find("No errors"), 0u);
+    EXPECT_EQ(unzip({"-p", archive.string(), "quillory-logs/event-reducer-logs/run 1/1-events.log"}), "a\nb");
+    EXPECT_EQ(unzip({"-tq", archive.string()}).find("No errors"), 0u);
 
     struct stat info {};
     ASSERT_EQ(::stat(archive.c_str(), &info), 0);
