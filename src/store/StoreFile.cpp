@@ -110,6 +110,8 @@ struct StoreFile::Shared {
             report("Error trying to save persisted data", std::string(platform::name(written.error())));
             return false;
         }
+        // The own-save window also counts from when the write landed, which on a slow disk is well after the save.
+        noteOwnChange();
         return true;
     }
 
