@@ -5,6 +5,7 @@
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
 
+#include <boost/json/monotonic_resource.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -51,6 +52,10 @@ TEST_F(StoredSteps, macroWithEveryKindReadsAndWritesBackIdentically) {
         EXPECT_EQ(json::serialize(CodableAction(steps[i]).toJson()), json::serialize(tagged))
             << rawValue(steps[i]->actionType());
     }
+    EXPECT_EQ(json::serialize((*macro)->toJson()), json::serialize(stored));
+
+    // The store's snapshot writes the same steps into one monotonic resource.
+    json::StorageScope scope(boost::json::make_shared_resource<boost::json::monotonic_resource>());
     EXPECT_EQ(json::serialize((*macro)->toJson()), json::serialize(stored));
 }
 

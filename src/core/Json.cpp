@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 
 namespace quillory::json {
 
@@ -169,9 +170,27 @@ Result<std::pair<double, double>> decodePair(const Value& v, std::string_view sh
     return std::pair{*first, *second};
 }
 
-Value encodePair(double a, double b) { return Value(Array{Value(a), Value(b)}); }
+Value encodeArrayOf(std::initializer_list<boost::json::value_ref> elements) {
+    return Value(Array(elements, currentStorage()));
+}
+
+Value encodePair(double a, double b) { return encodeArrayOf({a, b}); }
+
+// A plain pointer keeps the thread-local trivially destructible and cheap to reach; the scope owns the storage.
+thread_local const boost::json::storage_ptr* openStorage = nullptr;
 
 } // namespace
+
+const boost::json::storage_ptr& currentStorage() {
+    static const boost::json::storage_ptr defaultStorage;
+    return openStorage != nullptr ? *openStorage : defaultStorage;
+}
+
+StorageScope::StorageScope(boost::json::storage_ptr storage) : storage_(std::move(storage)), previous_(openStorage) {
+    openStorage = &storage_;
+}
+
+StorageScope::~StorageScope() { openStorage = previous_; }
 
 JsonError JsonError::inKey(std::string_view key) const { return {joined(std::string(key), path), reason}; }
 
@@ -236,7 +255,7 @@ Result<const Array*> asArray(const Value& value) {
 }
 
 Object ObjectWriter::take() {
-    Object object;
+    Object object(currentStorage());
     object.reserve(entries_.size());
     for (auto& [key, value] : entries_) object.insert_or_assign(key, std::move(value));
     entries_.clear();
@@ -313,7 +332,7 @@ Result<Rect> Codec<Rect>::decode(const Value& v) {
 }
 
 Value Codec<Rect>::encode(const Rect& r) {
-    return Value(Array{Codec<Point>::encode(r.origin), Codec<Size>::encode(r.size)});
+    return encodeArrayOf({Codec<Point>::encode(r.origin), Codec<Size>::encode(r.size)});
 }
 
 } // namespace quillory::json

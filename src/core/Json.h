@@ -17,7 +17,9 @@
 //
 // Writing: `ObjectWriter` appends keys in the caller's order; `serialize`
 // writes doubles in their shortest round-trip form, non-finite doubles as
-// null, and replaces invalid UTF-8 with U+FFFD, so writing cannot fail.
+// null, and replaces invalid UTF-8 with U+FFFD, so writing cannot fail. The
+// writers build in `currentStorage()`, which a `StorageScope` can point at one
+// resource for a whole tree.
 //
 // A type takes part by providing `static Result<T> fromJson(const Value&)`
 // and `Value toJson() const`, or a `Codec<T>` specialisation.
@@ -29,6 +31,7 @@
 #include <boost/container/small_vector.hpp>
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
+#include <boost/json/storage_ptr.hpp>
 #include <boost/json/string.hpp>
 #include <boost/json/value.hpp>
 
@@ -66,6 +69,27 @@ struct JsonError {
 
 template <class T> using Result = std::expected<T, JsonError>;
 
+// --- Storage -----------------------------------------------------------------
+
+// Where the writers below make new values on this thread: the storage of the innermost open StorageScope,
+// or the default storage.
+const boost::json::storage_ptr& currentStorage();
+
+// While open, this thread's writers build in `storage`. A large tree written in one go (the store's
+// snapshot) then lives in one monotonic resource instead of a heap block per key and string, and is freed
+// at once. A tree holds its storage, so a shared resource outlives the scope as long as the tree does.
+class StorageScope {
+public:
+    explicit StorageScope(boost::json::storage_ptr storage);
+    ~StorageScope();
+    StorageScope(const StorageScope&) = delete;
+    StorageScope& operator=(const StorageScope&) = delete;
+
+private:
+    boost::json::storage_ptr storage_;
+    const boost::json::storage_ptr* previous_;
+};
+
 // Invalid UTF-8 in the input is replaced with U+FFFD before parsing, so text
 // read from outside always comes out well-formed. Nesting is limited to 512.
 Result<Value> parse(std::string_view text);
@@ -97,7 +121,7 @@ template <class T> struct Codec {
 
 template <> struct Codec<Value> {
     static Result<Value> decode(const Value& v) { return v; }
-    static Value encode(const Value& v) { return v; }
+    static Value encode(const Value& v) { return Value(v, currentStorage()); }
 };
 
 template <> struct Codec<bool> {
@@ -107,7 +131,9 @@ template <> struct Codec<bool> {
 
 template <> struct Codec<std::string> {
     static Result<std::string> decode(const Value& v);
-    static Value encode(std::string_view s) { return Value(boost::json::string_view(s.data(), s.size())); }
+    static Value encode(std::string_view s) {
+        return Value(boost::json::string_view(s.data(), s.size()), currentStorage());
+    }
 };
 
 template <> struct Codec<double> {
@@ -193,7 +219,7 @@ template <class F> Result<std::vector<Decoded<F>>> decodeArray(const Value& v, F
 }
 
 template <class Range, class F> Value encodeArray(const Range& range, F&& encodeElement) {
-    Array out;
+    Array out(currentStorage());
     if constexpr (std::ranges::sized_range<const Range>) out.reserve(std::ranges::size(range));
     for (const auto& element : range) out.push_back(encodeElement(element));
     return Value(std::move(out));
@@ -219,7 +245,7 @@ template <class T> struct Codec<std::optional<T>> {
 
 // Maps whose keys are not texts are written as [k1, v1, k2, v2, …].
 template <class Pairs> Value encodeAlternating(const Pairs& pairs) {
-    Array out;
+    Array out(currentStorage());
     if constexpr (std::ranges::sized_range<const Pairs>) out.reserve(2 * std::ranges::size(pairs));
     for (const auto& [key, value] : pairs) {
         out.push_back(json::encode(key));

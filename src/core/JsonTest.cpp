@@ -1,10 +1,12 @@
 #include "core/Json.h"
 
+#include <boost/json/monotonic_resource.hpp>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace quillory;
 using json::JsonError;
@@ -305,4 +307,43 @@ TEST(JsonEnums, caseNamesReadAndWriteAndUnknownNamesFail) {
     auto o = object(R"({"browser": "safari"})");
     auto read = json::required(o, "browser", [](const json::Value& v) { return json::decodeNamed(v, names); });
     EXPECT_EQ(read.error().message(), "browser: unknown value \"safari\"");
+}
+
+namespace {
+
+json::Value mixedTree() {
+    const std::vector<Step> steps{{1, "a title longer than the short-string buffer"}, {2, std::nullopt}};
+    const std::vector<std::pair<Uuid, std::int64_t>> map{{Uuid::random(), 7}};
+    return json::ObjectWriter()
+        .add("id", Uuid::random())
+        .add("steps", steps)
+        .add("frame", Rect{{1, 2}, {3, 4}})
+        .addValue("map", json::encodeAlternating(map))
+        .value();
+}
+
+} // namespace
+
+TEST(JsonStorage, writersBuildInTheOpenScopesStorageAndTheTreeOutlivesIt) {
+    auto storage = boost::json::make_shared_resource<boost::json::monotonic_resource>();
+    std::optional<json::Value> tree;
+    {
+        json::StorageScope scope(storage);
+        tree.emplace(mixedTree());
+    }
+    EXPECT_EQ(tree->storage().get(), storage.get());
+    storage = {};
+    EXPECT_NE(json::serialize(*tree).find("short-string buffer"), std::string::npos) << "the tree holds its storage";
+    EXPECT_EQ(mixedTree().storage().get(), boost::json::storage_ptr().get()) << "the default storage is back";
+}
+
+TEST(JsonStorage, scopesNestAndTheOuterStorageComesBack) {
+    auto outer = boost::json::make_shared_resource<boost::json::monotonic_resource>();
+    auto inner = boost::json::make_shared_resource<boost::json::monotonic_resource>();
+    json::StorageScope outerScope(outer);
+    {
+        json::StorageScope innerScope(inner);
+        EXPECT_EQ(json::currentStorage().get(), inner.get());
+    }
+    EXPECT_EQ(json::currentStorage().get(), outer.get());
 }

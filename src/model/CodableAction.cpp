@@ -49,7 +49,7 @@ json::Result<std::vector<std::shared_ptr<Action>>> decodeTaggedActions(const jso
 }
 
 json::Array encodeTaggedActions(const std::vector<std::shared_ptr<Action>>& actions) {
-    json::Array out;
+    json::Array out(json::currentStorage());
     out.reserve(actions.size());
     for (const auto& step : actions) out.push_back(CodableAction(step).toJson());
     return out;
