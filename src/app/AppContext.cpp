@@ -54,4 +54,9 @@ AppContext::AppContext(platform::Platform& services, Options options)
     });
 }
 
+AppContext::~AppContext() {
+    // Step titles look texts up through the process-wide localizer, which must not outlive ours.
+    useEnglishTexts();
+}
+
 } // namespace quillory

@@ -30,6 +30,7 @@ public:
     };
 
     AppContext(platform::Platform& platform, Options options);
+    ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 

@@ -10,4 +10,6 @@ std::string localized(std::string_view key, std::string_view comment) { return c
 
 void useLocalizer(const Localizer& localizer) { current = &localizer; }
 
+void useEnglishTexts() { current = &englishOnly; }
+
 } // namespace quillory

@@ -15,5 +15,7 @@ std::string localized(std::string_view key, std::string_view comment = "");
 // Not thread-safe against concurrent lookups: call before anything asks for a text. The localizer must outlive
 // every later lookup.
 void useLocalizer(const Localizer& localizer);
+// Goes back to the English texts, for an owner whose localizer is about to go away.
+void useEnglishTexts();
 
 } // namespace quillory
