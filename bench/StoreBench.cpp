@@ -13,17 +13,6 @@
 namespace quillory {
 namespace {
 
-struct NoWatcher final : platform::FileWatcher {
-    std::expected<Subscription, platform::IoError> watch(const platform::Path&, Queue&,
-                                                         std::function<void(std::uint32_t)>) override {
-        return std::unexpected(platform::IoError::notFound);
-    }
-};
-
-struct NoSave final : MacroSaver {
-    void save() override {}
-};
-
 std::string stepJson(int macro, int step) {
     const std::string id = fmt::format("0A{:06X}-0000-4000-8000-{:012X}", macro, step);
     switch (step % 4) {
@@ -66,26 +55,15 @@ std::string storeJson(int macros, int steps) {
 
 struct Fixture {
     posix::TemporaryFolder home;
-    posix::PosixFileSystem files{platform::KnownFolders::underHome(home.path())};
-    NoWatcher watcher;
-    ManualRunLoop loop;
-    sim::InMemoryUserDefaults defaults;
-    UserSettings settings{defaults, files};
-    sim::SimBundle bundle{testing::bundleWithSealingKey(testing::testSealingKey)};
-    posix::OpenSslRandomSource random;
-    posix::OpenSslSealer sealer{random};
-    testing::RecordingLog log;
-    SealedData sealed{bundle, sealer, log};
-    ActionRegistry registry;
-    UndoManager undo{loop};
-    NoSave noSave;
-    MacroContext context{loop, noSave, undo};
-    StoreFile file{StoreFile::Services{files, watcher, settings, sealed, log, loop, registry}, context, [] {}};
+    testing::RealStoreFile store{home.path()};
+    posix::PosixFileSystem& files = store.files;
+    StoreFile& file = store.file;
+    ManualRunLoop& loop = store.loop;
+    SealedData& sealed = store.sealed;
     std::string text = storeJson(500, 40);
     platform::Path path;
 
     Fixture() {
-        registerAllActionKinds(registry);
         (void)files.createDirectories(file.storeDirectoryURL());
         path = file.storeFilePath();
         (void)files.writeAtomically(path, seal());

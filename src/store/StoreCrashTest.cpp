@@ -2,7 +2,6 @@
 
 #include "store/StoreFile.h"
 
-#include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/TemporaryFolder.h"
 #include "store/StoreTesting.h"
 
@@ -18,36 +17,9 @@
 namespace quillory {
 namespace {
 
-struct NoWatcher final : platform::FileWatcher {
-    std::expected<Subscription, platform::IoError> watch(const platform::Path&, Queue&,
-                                                         std::function<void(std::uint32_t)>) override {
-        return std::unexpected(platform::IoError::notFound);
-    }
-};
-
-struct NoSave final : MacroSaver {
-    void save() override {}
-};
-
 // The store services over real files, on the calling thread.
-struct RealStore {
-    explicit RealStore(const platform::Path& home) : files(platform::KnownFolders::underHome(home)) {}
-
-    posix::PosixFileSystem files;
-    NoWatcher watcher;
-    ManualRunLoop loop;
-    sim::InMemoryUserDefaults defaults;
-    UserSettings settings{defaults, files};
-    sim::SimBundle bundle{testing::bundleWithSealingKey(testing::testSealingKey)};
-    posix::OpenSslRandomSource random;
-    posix::OpenSslSealer sealer{random};
-    testing::RecordingLog log;
-    SealedData sealed{bundle, sealer, log};
-    ActionRegistry registry;
-    UndoManager undo{loop};
-    NoSave noSave;
-    MacroContext context{loop, noSave, undo};
-    StoreFile file{StoreFile::Services{files, watcher, settings, sealed, log, loop, registry}, context, [] {}};
+struct RealStore : testing::RealStoreFile {
+    using RealStoreFile::RealStoreFile;
 
     PersistedData generation(int n) {
         PersistedData document;

@@ -6,6 +6,7 @@
 #include "core/ManualRunLoop.h"
 #include "model/UndoManager.h"
 #include "platform/posix/OpenSslSealer.h"
+#include "platform/posix/PosixFileSystem.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimFileSystem.h"
@@ -42,6 +43,41 @@ inline sim::SimBundleContents bundleWithSealingKey(std::string_view key) {
         platform::PlistDictionary{{std::string(platform::configKey::encryptionKey), std::string(key)}});
     return contents;
 }
+
+// A watcher that never watches: the store then runs without reloads.
+struct NoWatcher final : platform::FileWatcher {
+    std::expected<Subscription, platform::IoError> watch(const platform::Path&, Queue&,
+                                                         std::function<void(std::uint32_t)>) override {
+        return std::unexpected(platform::IoError::notFound);
+    }
+};
+
+struct NoSave final : MacroSaver {
+    void save() override {}
+};
+
+// The store file over real files under `home`, on the calling thread, with every step kind readable.
+struct RealStoreFile {
+    explicit RealStoreFile(const platform::Path& home) : files(platform::KnownFolders::underHome(home)) {
+        registerAllActionKinds(registry);
+    }
+
+    posix::PosixFileSystem files;
+    NoWatcher watcher;
+    ManualRunLoop loop;
+    sim::InMemoryUserDefaults defaults;
+    UserSettings settings{defaults, files};
+    sim::SimBundle bundle{bundleWithSealingKey(testSealingKey)};
+    posix::OpenSslRandomSource random;
+    posix::OpenSslSealer sealer{random};
+    RecordingLog log;
+    SealedData sealed{bundle, sealer, log};
+    ActionRegistry registry;
+    UndoManager undo{loop};
+    NoSave noSave;
+    MacroContext context{loop, noSave, undo};
+    StoreFile file{StoreFile::Services{files, watcher, settings, sealed, log, loop, registry}, context, [] {}};
+};
 
 struct StoreHarness {
     ManualRunLoop loop;
