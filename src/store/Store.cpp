@@ -194,6 +194,8 @@ void Store::recordFixtureID(const Uuid& actionID, std::int64_t fixtureID) {
 }
 
 bool Store::changeStoreLocation(const platform::Path& folder) {
+    // The move copies the file, which must not lack a save still waiting for the writer.
+    storeFile_.writePendingSaveNow();
     return services_.file.settings.changeStoreLocation(*this, folder);
 }
 

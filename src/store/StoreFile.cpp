@@ -81,6 +81,13 @@ struct StoreFile::Shared {
     Services services;
     std::function<void()> reload;
     std::atomic<std::uint64_t> latestSave{0};
+    // The newest snapshot that no write has finished yet, if any.
+    struct PendingWrite {
+        std::uint64_t sequence;
+        json::Value snapshot;
+        Path file;
+    };
+    std::atomic<std::shared_ptr<const PendingWrite>> pending;
     // Monotonic nanoseconds of the latest change we made to the file ourselves, or noTime.
     std::atomic<std::int64_t> lastOwnChange{noTime};
     std::atomic<std::int64_t> lastSaveWall{noTime};
@@ -239,13 +246,24 @@ void StoreFile::savePersistedData(const PersistedData& document) {
     }
     shared_->noteOwnChange();
     // The snapshot is an encoded value: the live macros keep changing on the main thread.
-    auto snapshot = std::make_shared<const json::Value>(document.toJson());
-    const std::uint64_t sequence = shared_->latestSave.fetch_add(1) + 1;
-    writer_->post([shared = shared_, snapshot, sequence, file = storeFilePath()] {
+    auto write = std::make_shared<const Shared::PendingWrite>(
+        Shared::PendingWrite{shared_->latestSave.fetch_add(1) + 1, document.toJson(), storeFilePath()});
+    shared_->pending.store(write);
+    writer_->post([shared = shared_, write] {
         // A newer snapshot is queued behind this one and holds everything this one does.
-        if (sequence < shared->latestSave.load()) return;
-        shared->write(*snapshot, file);
+        if (write->sequence < shared->latestSave.load()) return;
+        shared->write(write->snapshot, write->file);
+        auto expected = write;
+        shared->pending.compare_exchange_strong(expected, nullptr);
     });
+}
+
+void StoreFile::writePendingSaveNow() {
+    auto write = shared_->pending.exchange(nullptr);
+    if (!write) return;
+    // The queued task for this snapshot now skips it. One already under way writes these same bytes.
+    shared_->latestSave.fetch_add(1);
+    shared_->write(write->snapshot, write->file);
 }
 
 bool StoreFile::writeStoreFile(const json::Value& document, const Path& file) { return shared_->write(document, file); }

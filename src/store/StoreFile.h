@@ -76,6 +76,9 @@ public:
     void savePersistedData(const PersistedData& document);
     // Encodes, seals and atomically writes `document` to `file`; failures are logged and reported.
     bool writeStoreFile(const json::Value& document, const platform::Path& file);
+    // Main thread. Writes the newest snapshot still waiting for the writer, at once, so that the file holds
+    // every save made so far (before the file is copied elsewhere).
+    void writePendingSaveNow();
 
     void migrateStoreFileExtension();
     void watchStoreFile();

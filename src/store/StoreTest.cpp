@@ -260,5 +260,20 @@ TEST_F(StoreTest, changingTheStoreLocationMovesTheFileAndReloads) {
     EXPECT_NE(h.openedText(folder / storeFileName).find("New"), std::string::npos);
 }
 
+TEST_F(StoreTest, aSaveStillWaitingForTheWriterMovesWithTheStore) {
+    auto& s = openWith({"Kept"});
+    s.save();
+    h.loop.runUntilIdle();
+    const auto folder = h.files.knownFolder(platform::KnownFolder::home) / "Dropbox";
+    h.files.createDirectories(folder);
+
+    s.addMacro("Added just before the move");
+    EXPECT_TRUE(s.changeStoreLocation(folder));
+    h.loop.runUntilIdle();
+    EXPECT_EQ(macroNames(s.macros), (std::vector<std::string>{"Kept", "Added just before the move"}));
+    EXPECT_NE(h.openedText(folder / storeFileName).find("Added just before the move"), std::string::npos);
+    EXPECT_FALSE(h.files.exists(h.defaultFolder() / storeFileName));
+}
+
 } // namespace
 } // namespace quillory
