@@ -45,9 +45,4 @@ protected:
     std::int64_t numSuffixItemsToSkip_ = 0;
 };
 
-// An array of tagged steps, or null for none; an empty list stays an empty array.
-json::Value encodeNestedActions(const std::optional<ActionList>& actions);
-// Each element is a tagged step read through the registry; the first unreadable one fails the list.
-json::Result<ActionList> decodeNestedActions(const json::Value& value, const ActionRegistry& registry);
-
 } // namespace quillory

@@ -10,7 +10,6 @@
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -62,23 +61,21 @@ std::string strategyDebugText(const ClickTargetStrategy& strategy) {
 
 BaseCornerPoint baseCornerPoint(const std::optional<AccessibilityWindow>& window, Point fromTopLeft) {
     if (!window) return {Corner::topLeft, fromTopLeft};
-    struct Candidate {
-        Corner corner;
-        double distance;
-    };
-    std::vector<Candidate> candidates;
+    std::optional<Corner> nearest;
+    double nearestDistance = maximumCornerDistance;
     for (Corner corner : allCorners) {
         const Point c = cornerPoint(corner, window->frame.size);
         const double dx = c.x - fromTopLeft.x, dy = c.y - fromTopLeft.y;
         const double distance = std::sqrt(dx * dx + dy * dy);
-        // Strictly closer; a distance that is not a number never is.
-        if (distance < maximumCornerDistance) candidates.push_back({corner, distance});
+        // Strictly closer, so ties keep the earlier corner; a distance that is not a number never is.
+        if (distance < nearestDistance) {
+            nearest = corner;
+            nearestDistance = distance;
+        }
     }
-    if (candidates.empty()) return {Corner::topLeft, fromTopLeft};
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
-    const Point c = cornerPoint(candidates.front().corner, window->frame.size);
-    return {candidates.front().corner, {std::abs(c.x - fromTopLeft.x), std::abs(c.y - fromTopLeft.y)}};
+    if (!nearest) return {Corner::topLeft, fromTopLeft};
+    const Point c = cornerPoint(*nearest, window->frame.size);
+    return {*nearest, {std::abs(c.x - fromTopLeft.x), std::abs(c.y - fromTopLeft.y)}};
 }
 
 Point pointFromBaseCorner(const BaseCornerPoint& stored, Size size) {

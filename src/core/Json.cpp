@@ -31,20 +31,6 @@ constexpr auto plainBytes = [] {
     return plain;
 }();
 
-// In blocks without an early exit, so the compiler can check many bytes at once.
-bool isAscii(std::string_view s) {
-    constexpr std::size_t block = 64;
-    std::size_t i = 0;
-    for (; i + block <= s.size(); i += block) {
-        unsigned char any = 0;
-        for (std::size_t j = 0; j < block; ++j) any |= static_cast<unsigned char>(s[i + j]);
-        if (any & 0x80) return false;
-    }
-    unsigned char any = 0;
-    for (; i < s.size(); ++i) any |= static_cast<unsigned char>(s[i]);
-    return (any & 0x80) == 0;
-}
-
 void writeString(std::string& out, std::string_view raw) {
     // Nearly every key and value is plain ASCII, which needs neither repair nor escapes.
     const auto plainEnd =
@@ -58,7 +44,8 @@ void writeString(std::string& out, std::string_view raw) {
     const auto plain = static_cast<std::size_t>(plainEnd - raw.begin());
     std::string repaired;
     std::string_view s = raw;
-    if (!isAscii(raw.substr(plain)) && !text::isValidUtf8(raw)) {
+    // The ASCII before `plain` is well-formed, so only the rest needs checking.
+    if (!text::isValidUtf8(raw.substr(plain))) {
         repaired = text::repairUtf8(raw);
         s = repaired;
     }
@@ -206,7 +193,7 @@ std::string JsonError::message() const { return path.empty() ? reason : path + "
 
 Result<Value> parse(std::string_view text) {
     std::string repaired;
-    if (!isAscii(text) && !text::isValidUtf8(text)) {
+    if (!text::isValidUtf8(text)) {
         repaired = text::repairUtf8(text);
         text = repaired;
     }

@@ -13,7 +13,7 @@ namespace {
 class Search {
 public:
     Search(const icu::RegexPattern& pattern, std::string_view text)
-        : text_(text::isValidUtf8(text) ? std::string(text) : text::repairUtf8(text)) {
+        : text_(text::repairUtf8(text)) {
         UErrorCode status = U_ZERO_ERROR;
         utext_ = utext_openUTF8(nullptr, text_.data(), static_cast<int64_t>(text_.size()), &status);
         if (U_SUCCESS(status)) matcher_.reset(pattern.matcher(status));
@@ -86,7 +86,7 @@ std::expected<Regex, RegexError> Regex::compile(std::string_view pattern, std::u
     if (options & caseInsensitive) flags |= UREGEX_CASE_INSENSITIVE;
     if (options & anchorsMatchLines) flags |= UREGEX_MULTILINE;
     if (options & dotMatchesLineSeparators) flags |= UREGEX_DOTALL;
-    std::string source = text::isValidUtf8(pattern) ? std::string(pattern) : text::repairUtf8(pattern);
+    std::string source = text::repairUtf8(pattern);
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
     auto unicodePattern = icu::UnicodeString::fromUTF8(icu::StringPiece(source.data(), static_cast<int32_t>(source.size())));

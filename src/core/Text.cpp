@@ -151,18 +151,33 @@ GraphemeWalk walkGraphemes(std::string_view valid, std::size_t limit) {
 } // namespace
 
 bool isValidUtf8(std::string_view bytes) {
+    // Nearly all text is ASCII: whole blocks of it are checked without decoding, and without an
+    // early exit inside a block so the compiler can check many bytes at once.
+    constexpr std::size_t block = 64;
+    std::size_t asciiEnd = 0;
+    for (; asciiEnd + block <= bytes.size(); asciiEnd += block) {
+        unsigned char any = 0;
+        for (std::size_t j = 0; j < block; ++j) any |= static_cast<unsigned char>(bytes[asciiEnd + j]);
+        if (any & 0x80) break;
+    }
     bool valid = true;
-    forEachScalar(bytes, [&](std::size_t, std::size_t, char32_t cp) { return valid = cp != invalid; });
+    forEachScalar(bytes.substr(asciiEnd), [&](std::size_t, std::size_t, char32_t cp) { return valid = cp != invalid; });
     return valid;
 }
 
 std::string repairUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
+    std::size_t run = 0; // start of the well-formed bytes not yet copied
     forEachScalar(bytes, [&](std::size_t start, std::size_t end, char32_t cp) {
-        out.append(cp == invalid ? replacementCharacter : bytes.substr(start, end - start));
+        if (cp == invalid) {
+            out.append(bytes.substr(run, start - run));
+            out.append(replacementCharacter);
+            run = end;
+        }
         return true;
     });
+    out.append(bytes.substr(run));
     return out;
 }
 

@@ -32,8 +32,6 @@ const Words& words() {
     return table;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 bool isOwnLowerCase(std::string_view character) { return text::lowercased(character) == character; }
 
 std::string firstCharacter(std::string_view s) { return text::firstCharacter(s).value_or(std::string()); }
@@ -52,7 +50,7 @@ std::optional<ToggleableWordPair> toggleableWordPair(std::string_view title) {
     const Words& w = words();
     const PairForms* chosen = nullptr;
     for (const PairForms& forms : w.pairs) {
-        if (startsWith(lower, forms.lower.first) || startsWith(lower, forms.lower.second)) {
+        if (lower.starts_with(forms.lower.first) || lower.starts_with(forms.lower.second)) {
             chosen = &forms;
             break;
         }
@@ -67,7 +65,7 @@ std::optional<ToggleableWordPair> toggleableWordPair(std::string_view title) {
 std::string textAfterToggleableWord(const ToggleableWordPair& pair, std::string_view text) {
     const std::string lower = text::lowercased(text);
     for (const std::string& toggleWord : {pair.first, pair.second}) {
-        if (startsWith(lower, text::lowercased(toggleWord))) {
+        if (lower.starts_with(text::lowercased(toggleWord))) {
             const std::size_t n = text::graphemeCount(toggleWord);
             return std::string(text.substr(text::graphemePrefix(text, n).size()));
         }

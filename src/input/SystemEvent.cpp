@@ -9,11 +9,6 @@
 #include <array>
 
 namespace quillory {
-namespace {
-
-std::string modifiersText(const ModifierSet& modifiers) { return joinedRawValues(modifiers); }
-
-} // namespace
 
 std::string eventDescription(const platform::RawEvent& event) {
     return "<CGEvent type=" + eventTypeDescription(event.type) + ">";
@@ -29,8 +24,8 @@ EventProperties KeystrokeSystemEvent::properties() const {
     return {
         {"type", eventTypeDescription(eventType)},
         {"key", redactedKeyName(key)},
-        {"activeModifiers", modifiersText(activeModifiers)},
-        {"heldModifiers", modifiersText(heldModifiers)},
+        {"activeModifiers", joinedRawValues(activeModifiers)},
+        {"heldModifiers", joinedRawValues(heldModifiers)},
         {"accessibilityData", accessibilityData.description()},
     };
 }
@@ -79,8 +74,8 @@ EventProperties ClickSystemEvent::properties() const {
         {"absoluteLocation", decimalDescription(absoluteLocation)},
         {"didActivateApp", didActivateApp ? "true" : "false"},
         {"accessibilityData", accessibilityData.description()},
-        {"activeModifiers", modifiersText(activeModifiers)},
-        {"heldModifiers", modifiersText(heldModifiers)},
+        {"activeModifiers", joinedRawValues(activeModifiers)},
+        {"heldModifiers", joinedRawValues(heldModifiers)},
     };
 }
 
@@ -88,7 +83,7 @@ EventProperties MouseMovedSystemEvent::properties() const { return {{"location",
 
 EventProperties ModifiersChangedSystemEvent::properties() const {
     return {{"type", eventTypeDescription(eventType)},
-            {"activeModifiers", activeModifiers.empty() ? "none" : modifiersText(activeModifiers)}};
+            {"activeModifiers", activeModifiers.empty() ? "none" : joinedRawValues(activeModifiers)}};
 }
 
 } // namespace quillory

@@ -92,13 +92,11 @@ void Macro::recordRunStart() {
 
 void Macro::replaceLastRunLog(bool stop) {
     if (runLogs_.empty()) return;
-    MacroRunLog last = runLogs_.back();
-    runLogs_.pop_back();
+    MacroRunLog& last = runLogs_.back();
     if (stop)
         last.stoppedAt = context_.clock.wallNow();
     else
         last.wasAborted = true;
-    runLogs_.push_back(last);
     context_.saver.save();
 }
 

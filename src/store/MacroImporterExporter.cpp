@@ -1,6 +1,7 @@
 #include "store/MacroImporterExporter.h"
 
 #include "actions/ExecuteQuilloryMacroAction.h"
+#include "actions/MacroReferenceCycle.h"
 #include "store/PersistedData.h"
 #include "store/UserSettings.h"
 
@@ -98,12 +99,9 @@ std::vector<std::shared_ptr<Macro>> MacroImporterExporter::exportedMacros(const 
     auto visit = [&](const std::shared_ptr<Macro>& macro) {
         seen.insert(macro->id());
         result.push_back(macro);
-        const auto& steps = macro->actions.get();
         MacroList referenced;
-        for (const auto& step : steps) {
-            const auto* run = dynamic_cast<const ExecuteQuilloryMacroAction*>(step.get());
-            if (run == nullptr || !run->macroID()) continue;
-            auto found = byID.find(*run->macroID());
+        for (const auto& target : referencedMacroIDs(*macro)) {
+            auto found = byID.find(target);
             if (found == byID.end() || seen.contains(found->first)) continue;
             if (auto waiting = pendingCount.find(found->first); waiting != pendingCount.end() && waiting->second > 0)
                 continue;

@@ -1,6 +1,6 @@
 #include "store/Store.h"
 
-#include "actions/ExecuteQuilloryMacroAction.h"
+#include "actions/MacroReferenceCycle.h"
 #include "model/Localized.h"
 #include "model/UndoManager.h"
 
@@ -157,11 +157,8 @@ void Store::insertMacro(std::shared_ptr<Macro> macro, std::int64_t index, const 
 std::vector<std::shared_ptr<Macro>> Store::referencedMacros(
     const Macro& macro, const std::vector<std::shared_ptr<Macro>>& excluding) const {
     std::vector<std::shared_ptr<Macro>> direct;
-    for (const auto& step : macro.actions.get()) {
-        const auto* run = dynamic_cast<const ExecuteQuilloryMacroAction*>(step.get());
-        if (run == nullptr || !run->macroID()) continue;
-        if (auto position = positionOf(macros.get(), *run->macroID())) direct.push_back(macros.get()[*position]);
-    }
+    for (const auto& target : referencedMacroIDs(macro))
+        if (auto position = positionOf(macros.get(), target)) direct.push_back(macros.get()[*position]);
     std::erase_if(direct, [&](const std::shared_ptr<Macro>& candidate) {
         return std::any_of(excluding.begin(), excluding.end(),
                            [&](const std::shared_ptr<Macro>& x) { return macroIDMatches(*x, candidate->id()); });

@@ -1,5 +1,6 @@
 #include "store/StoreFile.h"
 
+#include "browser/DataDirectory.h"
 #include "model/Localized.h"
 
 #include <atomic>
@@ -176,11 +177,7 @@ PersistedData StoreFile::loadPersistedData() {
 
     auto opened = services_.sealed.openSealedData(*bytes);
     if (!opened) {
-        const std::string description(describe(opened.error()));
-        log.log("Failed to decrypt store, returning empty store", true);
-        log.log(description, true);
-        if (services_.settings.isCrashReportingEnabled() && services_.sendCrashReport)
-            services_.sendCrashReport("Failed to decrypt store, returning empty store: " + description);
+        shared_->report("Failed to decrypt store, returning empty store", std::string(describe(opened.error())));
         // Without a key every file fails to open; the file is fine and stays where it is.
         return failedLoad(file, opened.error() != SealedDataError::keyUnavailable);
     }
@@ -272,7 +269,7 @@ void StoreFile::migrateStoreFileExtension() {
     auto& settings = services_.settings;
     if (settings.hasNewStoreExtensionMigrationBeenPerformed()) return;
     auto& files = services_.files;
-    const Path folder = files.knownFolder(platform::KnownFolder::userLibrary) / "Quillory";
+    const Path folder = dataDirectory(files);
     auto plain = files.read(folder / legacyStoreFileName);
     if (!plain) return;
     // A current store is never replaced by an older one.

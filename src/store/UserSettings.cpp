@@ -1,5 +1,6 @@
 #include "store/UserSettings.h"
 
+#include "browser/DataDirectory.h"
 #include "store/LegacyKeyNames.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ std::optional<std::string> UserSettings::storeFilePath() const {
 Path UserSettings::storeDirectory() const {
     if (auto text = storeFilePath())
         return platform::expandingTilde(*text, files_.knownFolder(platform::KnownFolder::home));
-    return files_.knownFolder(platform::KnownFolder::userLibrary) / "Quillory";
+    return dataDirectory(files_);
 }
 
 bool UserSettings::changeStoreLocation(StoreSettingsHost& host, const Path& folder) {

@@ -1,5 +1,7 @@
 #include "platform/posix/PosixFileSystem.h"
 
+#include "platform/posix/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -23,25 +25,6 @@ std::unexpected<IoError> lastError() { return std::unexpected(platform::ioErrorF
 std::unexpected<IoError> fromCode(const std::error_code& ec) {
     return std::unexpected(platform::ioErrorFromErrno(ec.value()));
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Close reports the last write-back error on some file systems, so writers check it.
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
@@ -74,7 +57,7 @@ std::string randomSuffix() {
 }
 
 bool syncFolder(const Path& folder) {
-    Fd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid()) return false;
     return ::fsync(fd.get()) == 0;
 }
@@ -86,6 +69,19 @@ std::optional<Path> absoluteEnvPath(const Environment& env, std::string_view nam
     // The XDG rules ignore relative values.
     if (!path.is_absolute()) return std::nullopt;
     return path;
+}
+
+// Opens with `flags` added to a plain creating write, then writes everything; write and append differ only there.
+std::expected<void, IoError> writeInPlace(const Path& path, int flags, std::span<const std::uint8_t> bytes,
+                                          FileMode mode) {
+    auto permissions = mode == FileMode::ownerOnly ? 0600u : 0666u;
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, permissions));
+    if (!fd.valid()) return lastError();
+    // An existing file keeps its mode unless it has to become private, even when someone else created it wider.
+    if (mode == FileMode::ownerOnly && ::fchmod(fd.get(), 0600) != 0) return lastError();
+    if (!writeAll(fd.get(), bytes)) return lastError();
+    if (!fd.close()) return lastError();
+    return {};
 }
 
 } // namespace
@@ -119,7 +115,7 @@ PosixFileSystem::PosixFileSystem(platform::KnownFolders folders)
 Path PosixFileSystem::knownFolder(platform::KnownFolder folder) const { return folders_.at(folder); }
 
 std::expected<Bytes, IoError> PosixFileSystem::read(const Path& path) const {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return lastError();
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return lastError();
@@ -142,27 +138,13 @@ std::expected<Bytes, IoError> PosixFileSystem::read(const Path& path) const {
 
 std::expected<void, IoError> PosixFileSystem::write(const Path& path, std::span<const std::uint8_t> bytes,
                                                     FileMode mode) {
-    auto permissions = mode == FileMode::ownerOnly ? 0600u : 0666u;
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, permissions));
-    if (!fd.valid()) return lastError();
-    // An existing file keeps its mode unless it has to become private.
-    if (mode == FileMode::ownerOnly && ::fchmod(fd.get(), 0600) != 0) return lastError();
-    if (!writeAll(fd.get(), bytes)) return lastError();
-    if (!fd.close()) return lastError();
-    return {};
+    return writeInPlace(path, O_TRUNC, bytes, mode);
 }
 
 std::expected<void, IoError> PosixFileSystem::append(const Path& path, std::span<const std::uint8_t> bytes,
                                                      FileMode mode) {
-    auto permissions = mode == FileMode::ownerOnly ? 0600u : 0666u;
     // O_APPEND puts each write at the end as one unit, so concurrent appenders never overwrite each other.
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, permissions));
-    if (!fd.valid()) return lastError();
-    // As in write: a file that has to be private becomes so, even when someone else created it wider.
-    if (mode == FileMode::ownerOnly && ::fchmod(fd.get(), 0600) != 0) return lastError();
-    if (!writeAll(fd.get(), bytes)) return lastError();
-    if (!fd.close()) return lastError();
-    return {};
+    return writeInPlace(path, O_APPEND, bytes, mode);
 }
 
 std::expected<void, IoError> PosixFileSystem::writeAtomically(const Path& path, std::span<const std::uint8_t> bytes,
@@ -179,7 +161,7 @@ std::expected<void, IoError> PosixFileSystem::writeAtomically(const Path& path, 
     }
     if (raw < 0) return std::unexpected(IoError::alreadyExists);
 
-    Fd fd(raw);
+    FileDescriptor fd(raw);
     auto fail = [&](int code) -> std::unexpected<IoError> {
         ::unlink(temporary.c_str());
         return std::unexpected(platform::ioErrorFromErrno(code));

@@ -1,5 +1,7 @@
 #include "platform/posix/PosixProcessRunner.h"
 
+#include "platform/posix/FileDescriptor.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,22 +22,6 @@ using platform::SpawnError;
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 class SpawnSetup {
 public:
@@ -93,7 +79,7 @@ std::expected<ProcessResult, SpawnError> PosixProcessRunner::run(std::vector<std
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(SpawnError::cannotStart);
-    Fd readEnd(ends[0]), writeEnd(ends[1]);
+    FileDescriptor readEnd(ends[0]), writeEnd(ends[1]);
 
     SpawnSetup setup;
     // dup2 clears close-on-exec on the copies; the originals close at exec.
@@ -123,7 +109,7 @@ std::expected<ProcessResult, SpawnError> PosixProcessRunner::run(std::vector<std
     writeEnd.reset();
 
     // Reaching EOF is not the same as the child having exited: it may close its output early.
-    Fd exited(deadline ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1);
+    FileDescriptor exited(deadline ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1);
 
     auto killAndReap = [&]() -> std::unexpected<SpawnError> {
         ::kill(-pid, SIGKILL);
