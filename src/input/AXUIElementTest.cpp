@@ -1,6 +1,6 @@
 #include "input/AXUIElement.h"
 
-#include "platform/sim/SimDesktop.h"
+#include "input/AXTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,12 @@ using platform::AXError;
 using sim::SimDesktop;
 namespace ax = AXUIElement;
 
-sim::AppSpec runningSpec(std::string bundleId, std::string name) {
-    sim::AppSpec spec;
-    spec.bundleId = std::move(bundleId);
-    spec.name = std::move(name);
-    spec.running = true;
-    return spec;
-}
+using axtest::runningApp;
 
 class AXUIElementTest : public ::testing::Test {
 protected:
     SimDesktop desk;
-    sim::SimApp notes = desk.installApp(runningSpec("com.example.notes", "Notes"));
+    sim::SimApp notes = desk.installApp(runningApp("com.example.notes", "Notes"));
     sim::SimElement window = notes.addWindow("Doc", {{100, 100}, {800, 600}});
     platform::AccessibilityTree& tree = desk.accessibility();
 };
@@ -106,11 +100,11 @@ TEST_F(AXUIElementTest, onlyAnApplicationHasAFocusedWindow) {
 TEST_F(AXUIElementTest, appOfAnElementFollowsItsProcess) {
     auto& workspace = desk.workspace();
     EXPECT_EQ(ax::app(tree, workspace, window)->localizedName, "Notes");
-    auto pane = desk.installApp(runningSpec("com.apple.preference.displays.remoteservice", "Displays"));
+    auto pane = desk.installApp(runningApp("com.apple.preference.displays.remoteservice", "Displays"));
     auto paneWindow = pane.addWindow("Displays", {{0, 0}, {400, 300}});
     EXPECT_EQ(ax::app(tree, workspace, paneWindow), AccessibilityApp::systemPreferences());
     EXPECT_EQ(ax::app(tree, workspace, paneWindow)->localizedName, AccessibilityApp::systemPreferences().localizedName);
-    auto nameless = desk.installApp(runningSpec("com.example.nameless", ""));
+    auto nameless = desk.installApp(runningApp("com.example.nameless", ""));
     EXPECT_EQ(ax::app(tree, workspace, nameless.addWindow("x", {})), std::nullopt);
     EXPECT_EQ(ax::app(tree, workspace, tree.application(4242)), std::nullopt);
     EXPECT_EQ(NSWorkspace::runningApplication(workspace, 4242), std::nullopt);
