@@ -72,19 +72,15 @@ public:
     bool hasExclusiveCallback() const { return static_cast<bool>(exclusiveCallback_); }
 
 private:
-    template <class Callback>
-    struct Entry {
+    template <class Callback> struct Entry {
         std::int64_t id;
         Callback callback;
     };
     // Copied on change, so a pass iterates the table as it was when the pass began.
-    template <class Callback>
-    using Table = std::shared_ptr<const std::vector<Entry<Callback>>>;
+    template <class Callback> using Table = std::shared_ptr<const std::vector<Entry<Callback>>>;
 
-    template <class Callback>
-    static void insert(Table<Callback>& table, std::int64_t id, Callback callback);
-    template <class Callback>
-    static void erase(Table<Callback>& table, std::int64_t id);
+    template <class Callback> static void insert(Table<Callback>& table, std::int64_t id, Callback callback);
+    template <class Callback> static void erase(Table<Callback>& table, std::int64_t id);
     template <class Callback>
     EventCallbackRemover addCallback(Table<Callback>& table, std::vector<SystemEventCategory> categories,
                                      Callback callback);
