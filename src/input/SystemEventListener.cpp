@@ -157,19 +157,15 @@ EventCallbackRemover SystemEventListener::addEventConsumingCallback(std::vector<
 }
 
 EventCallbackRemover SystemEventListener::setExclusiveCallback(ExclusiveCallback callback) {
-    if (exclusiveCallback_) {
-        // The holder may set or remove callbacks while it is told, so it is called from a copy.
-        auto previous = exclusiveCallback_;
-        previous(ListenerTerminated{});
-    }
+    if (auto previous = exclusiveCallback_) (*previous)(ListenerTerminated{});
     const auto id = nextUniqueID();
     lastAddedExclusiveCallbackID_ = id;
-    exclusiveCallback_ = std::move(callback);
+    exclusiveCallback_ = callback ? std::make_shared<const ExclusiveCallback>(std::move(callback)) : nullptr;
     return remover([id](SystemEventListener& listener) { listener.removeExclusiveCallback(id); });
 }
 
 void SystemEventListener::removeExclusiveCallback(std::int64_t id) {
-    if (lastAddedExclusiveCallbackID_ == id) exclusiveCallback_ = nullptr;
+    if (lastAddedExclusiveCallbackID_ == id) exclusiveCallback_.reset();
 }
 
 void SystemEventListener::updateEventTaps() {
@@ -222,17 +218,14 @@ EventConsumptionStatus SystemEventListener::handleEvent(const std::shared_ptr<Sy
         updateEventTaps();
         return EventConsumptionStatus::unconsumed;
     }
-    if (exclusiveCallback_) {
-        auto exclusive = exclusiveCallback_;
-        return exclusive(ExclusiveCallbackMessage{record});
-    }
+    if (auto exclusive = exclusiveCallback_) return (*exclusive)(ExclusiveCallbackMessage{record});
     const auto plain = eventCallbacks_;
     for (const auto& entry : *plain)
-        entry.callback(record);
+        if (entry.callback) entry.callback(record);
     const auto consuming = eventConsumingCallbacks_;
     bool consumed = false;
     for (const auto& entry : *consuming)
-        if (entry.callback(record) == EventConsumptionStatus::consumed) consumed = true;
+        if (entry.callback && entry.callback(record) == EventConsumptionStatus::consumed) consumed = true;
     return consumed ? EventConsumptionStatus::consumed : EventConsumptionStatus::unconsumed;
 }
 

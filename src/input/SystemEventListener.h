@@ -101,7 +101,8 @@ private:
 
     Table<SystemEventCallback> eventCallbacks_;
     Table<SystemEventConsumingCallback> eventConsumingCallbacks_;
-    ExclusiveCallback exclusiveCallback_;
+    // Shared, so a delivery keeps the callback it started with even if the callback replaces itself.
+    std::shared_ptr<const ExclusiveCallback> exclusiveCallback_;
     std::optional<platform::TapId> keyEventTap_, mouseEventTap_, flagsEventTap_;
     std::map<SystemEventCategory, std::int64_t> eventCategoryRetainCounts_;
     std::int64_t lastAddedExclusiveCallbackID_ = 0;
