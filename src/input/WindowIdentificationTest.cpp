@@ -8,11 +8,7 @@
 namespace quillory {
 namespace {
 
-using platform::AXElement;
-using platform::AXError;
-using sim::SimDesktop;
-using sim::SimElement;
-namespace ax = AXUIElement;
+using namespace axtest::names;
 
 class WindowIdentificationTest : public ::testing::Test {
 protected:
