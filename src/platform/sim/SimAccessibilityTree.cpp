@@ -281,6 +281,8 @@ std::expected<void, AXError> SimAccessibilityTree::performAction(const AXElement
 }
 
 std::expected<AXElement, AXError> SimAccessibilityTree::elementAtPosition(const AXElement& root, Point point) {
+    // A hit-test is a call into the other process like any read.
+    waitOutReadLatency();
     Lock lock(model_.mutex);
     if (auto error = unusable(root)) return std::unexpected(*error);
     if (hitTestFailure_) return std::unexpected(*hitTestFailure_);

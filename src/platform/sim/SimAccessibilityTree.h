@@ -84,8 +84,9 @@ public:
     void failNotification(std::string_view name, platform::AXError error);
     // While set, every elementAtPosition fails with the error.
     void failElementAtPosition(std::optional<platform::AXError> error);
-    // For benchmarks: every read (`attribute`, `actionNames`, `pid`) takes this long before it answers, as a
-    // call into another process would. Readers on several threads wait side by side, outside the tree's lock.
+    // For benchmarks: every read (`attribute`, `actionNames`, `pid`, `elementAtPosition`) takes this long before it
+    // answers, as a call into another process would. Readers on several threads wait side by side, outside the
+    // tree's lock.
     void setReadLatency(Duration latency);
 
     // The desktop's notifications; delivered to matching observers as main-queue tasks.
