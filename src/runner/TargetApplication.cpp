@@ -1,0 +1,118 @@
+#include "runner/MacroRunner.h"
+
+namespace quillory {
+
+using namespace std::chrono_literals;
+
+std::optional<platform::RunningApp> MacroRunner::runningInstance(std::string_view bundleIdentifier) {
+    std::optional<platform::RunningApp> only;
+    for (auto& app : services_.workspace.runningApplications()) {
+        if (app.bundleId != bundleIdentifier) continue;
+        if (only) return std::nullopt;
+        only = app;
+    }
+    return only;
+}
+
+bool MacroRunner::isAnyInstanceRunning(std::string_view bundleIdentifier) {
+    auto apps = services_.workspace.runningApplications();
+    return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.bundleId == bundleIdentifier; });
+}
+
+Promise<void> MacroRunner::ensureAppIsRunning(const std::shared_ptr<Action>& action) {
+    auto app = action->app();
+    if (!app || isAnyInstanceRunning(app->bundleIdentifier)) return Promise<void>::fulfilled();
+    if (action->shouldAutomaticallyLaunchApp())
+        return getRunningApplicationAndLaunchIfNecessary(*app).then(main_, [](const platform::RunningApp&) {});
+    return Promise<void>::rejected(Failure::of(UserResolvableError{resolvable::ApplicationNotRunning{*app}}));
+}
+
+Promise<platform::RunningApp> MacroRunner::getRunningApplicationAndLaunchIfNecessary(const AccessibilityApp& app) {
+    if (auto running = runningInstance(app.bundleIdentifier)) return Promise<platform::RunningApp>::fulfilled(*running);
+    services_.log.log("MacroRunner#getRunningApplicationAndLaunchIfNecessary "
+                      "NSWorkspace.shared.urlForApplication(withBundleIdentifier:) " +
+                          app.bundleIdentifier,
+                      false);
+    auto url = services_.workspace.urlForApplication(app.bundleIdentifier);
+    if (!url)
+        return Promise<platform::RunningApp>::rejected(Failure::of(
+            UnresolvableError{Localizer::fill(localized("We can't find %@."), app.userVisibleName()), true}));
+    auto [promise, resolver] = Promise<platform::RunningApp>::pending();
+    openApplication(resolver, *url, app);
+    return abortable(promise);
+}
+
+void MacroRunner::openApplication(Resolver<platform::RunningApp> resolver, const platform::Path& url,
+                                  const AccessibilityApp& app) {
+    // Made here, on the main queue: the workspace may answer on any thread.
+    auto didntOpen = UnresolvableError{Localizer::fill(localized("%@ didn't open."), app.userVisibleName()), true};
+    services_.workspace.openApplication(url, {}, [resolver, didntOpen](std::optional<platform::RunningApp> running) {
+        if (running)
+            resolver.fulfill(std::move(*running));
+        else
+            resolver.reject(Failure::of(didntOpen));
+    });
+}
+
+Promise<void> MacroRunner::bringAppToFront(const std::shared_ptr<Action>& action) {
+    auto app = action->app();
+    if (!app) return Promise<void>::fulfilled();
+    auto frontmost = services_.workspace.frontmostApplication();
+    if (!frontmost || frontmost->bundleId == app->bundleIdentifier) return Promise<void>::fulfilled();
+    auto running = runningInstance(app->bundleIdentifier);
+    if (!running) return Promise<void>::fulfilled();
+    return activateApplication(*running);
+}
+
+Promise<void> MacroRunner::activateApplication(const platform::RunningApp& application) {
+    return abortable(services_.activateAndWait(application));
+}
+
+// --- Prompt answers ----------------------------------------------------------------------------------------------
+
+void MacroRunner::launchAppAndAnswer(bool shouldLaunchAutomaticallyInFuture,
+                                     Resolver<UserResolvableErrorResolution> resolver, const AccessibilityApp& app) {
+    getRunningApplicationAndLaunchIfNecessary(app)
+        .then(main_, [this](const platform::RunningApp&) { return pause(100ms); })
+        .then(main_,
+              [resolver, shouldLaunchAutomaticallyInFuture] {
+                  resolver.fulfill(resolution::ApplicationLaunched{shouldLaunchAutomaticallyInFuture});
+              })
+        .recover(main_, [resolver](const Failure& failure) { resolver.reject(failure); });
+}
+
+void MacroRunner::activateBrowserAndAnswer(ExtensionSupportedBrowser browser,
+                                           Resolver<UserResolvableErrorResolution> resolver, bool tabOpened) {
+    auto answer = [resolver, tabOpened] {
+        if (tabOpened)
+            resolver.fulfill(resolution::TabOpened{});
+        else
+            resolver.fulfill(resolution::PageLoaded{});
+    };
+    auto running = runningInstance(applicationOf(browser).bundleIdentifier);
+    auto activated = running ? activateApplication(*running) : Promise<void>::fulfilled();
+    activated.then(main_, [this] { return pause(100ms); })
+        .then(main_, answer)
+        .recover(main_, [resolver](const Failure& failure) { resolver.reject(failure); });
+}
+
+void MacroRunner::answerWithChosenWindow(const std::vector<platform::AXElement>& windows, int selectedIndex,
+                                         Resolver<UserResolvableErrorResolution> resolver) {
+    // With nothing chosen there is no window to act on, and guessing could click in the wrong one.
+    if (selectedIndex < 0 || static_cast<std::size_t>(selectedIndex) >= windows.size()) {
+        resolver.reject(Failure::of(MacroAbortedError{}));
+        return;
+    }
+    resolver.fulfill(resolution::WindowIdentified{windows[static_cast<std::size_t>(selectedIndex)]});
+}
+
+void MacroRunner::answerWithChosenElement(const std::vector<platform::AXElement>& elements, int selectedIndex,
+                                          Resolver<UserResolvableErrorResolution> resolver) {
+    if (selectedIndex < 0 || static_cast<std::size_t>(selectedIndex) >= elements.size()) {
+        resolver.reject(Failure::of(MacroAbortedError{}));
+        return;
+    }
+    resolver.fulfill(resolution::ElementIdentified{elements[static_cast<std::size_t>(selectedIndex)]});
+}
+
+} // namespace quillory
