@@ -1,6 +1,6 @@
 #include "input/HotkeyConflict.h"
 
-#include "input/HotkeyTesting.h"
+#include "input/InputTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Macros with hotkeys for the hotkey tests and benchmarks.
+// Test support: macros with hotkeys, for the hotkey tests and benchmarks.
 
 #include "core/ManualRunLoop.h"
 #include "model/Macro.h"
