@@ -8,6 +8,7 @@
 #include "core/Queue.h"
 #include "core/Uuid.h"
 #include "elements/ElementHandle.h"
+#include "input/ApplicationActivator.h"
 #include "input/SystemEvent.h"
 #include "model/Action.h"
 #include "model/LogSink.h"
@@ -86,6 +87,7 @@ public:
         const Clock& clock;
         const LocaleSettings& locale;
         ExtensionRequestClient& browserRequests;
+        ApplicationActivator& activator;
         // The store's macros, in list order.
         std::function<std::vector<std::shared_ptr<Macro>>()> storedMacros;
         // The main window, which carries the runner's sheets; null when there is none.
@@ -96,8 +98,6 @@ public:
         std::function<Point()> flippedScreenPoint;
         // The extension-supported browser the user is working in.
         std::function<ExtensionSupportedBrowser()> currentBrowser;
-        // Fulfilled once the application is frontmost.
-        std::function<Promise<void>(const platform::RunningApp&)> activateAndWait;
         // The platform window numbers of a chosen window element, nearest first.
         std::function<std::vector<std::int64_t>(const platform::AXElement&)> matchingWindowNumbers;
         KeyPressListening addKeyPressWaitCallback;
@@ -243,7 +243,6 @@ private:
     Promise<void> browserStages(const std::shared_ptr<Action>& action);
     Promise<void> pageLoadStages(const std::shared_ptr<WaitForPageLoadsAction>& action, const std::shared_ptr<Action>& step,
                                  ElementHandlePtr elementHandle);
-    std::optional<platform::RunningApp> runningInstance(std::string_view bundleIdentifier);
     bool isAnyInstanceRunning(std::string_view bundleIdentifier);
 
     Services services_;

@@ -15,11 +15,6 @@ namespace {
 
 Failure pageDidntLoad() { return Failure::of(UserResolvableError{resolvable::PageDidntLoadError{}}); }
 
-bool isPageDidntLoad(const Failure& failure) {
-    auto* error = failure.as<UserResolvableError>();
-    return error && std::holds_alternative<resolvable::PageDidntLoadError>(error->value);
-}
-
 std::string_view browserName(ExtensionSupportedBrowser browser) {
     return browser == ExtensionSupportedBrowser::firefox ? "Firefox" : "Chrome";
 }

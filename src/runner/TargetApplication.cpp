@@ -4,16 +4,6 @@ namespace quillory {
 
 using namespace std::chrono_literals;
 
-std::optional<platform::RunningApp> MacroRunner::runningInstance(std::string_view bundleIdentifier) {
-    std::optional<platform::RunningApp> only;
-    for (auto& app : services_.workspace.runningApplications()) {
-        if (app.bundleId != bundleIdentifier) continue;
-        if (only) return std::nullopt;
-        only = app;
-    }
-    return only;
-}
-
 bool MacroRunner::isAnyInstanceRunning(std::string_view bundleIdentifier) {
     auto apps = services_.workspace.runningApplications();
     return std::any_of(apps.begin(), apps.end(), [&](const auto& app) { return app.bundleId == bundleIdentifier; });
@@ -28,7 +18,7 @@ Promise<void> MacroRunner::ensureAppIsRunning(const std::shared_ptr<Action>& act
 }
 
 Promise<platform::RunningApp> MacroRunner::getRunningApplicationAndLaunchIfNecessary(const AccessibilityApp& app) {
-    if (auto running = runningInstance(app.bundleIdentifier)) return Promise<platform::RunningApp>::fulfilled(*running);
+    if (auto running = runningApplicationWithBundleIdentifier(services_.workspace, app.bundleIdentifier)) return Promise<platform::RunningApp>::fulfilled(*running);
     services_.log.log("MacroRunner#getRunningApplicationAndLaunchIfNecessary "
                       "NSWorkspace.shared.urlForApplication(withBundleIdentifier:) " +
                           app.bundleIdentifier,
@@ -59,13 +49,13 @@ Promise<void> MacroRunner::bringAppToFront(const std::shared_ptr<Action>& action
     if (!app) return Promise<void>::fulfilled();
     auto frontmost = services_.workspace.frontmostApplication();
     if (!frontmost || frontmost->bundleId == app->bundleIdentifier) return Promise<void>::fulfilled();
-    auto running = runningInstance(app->bundleIdentifier);
+    auto running = runningApplicationWithBundleIdentifier(services_.workspace, app->bundleIdentifier);
     if (!running) return Promise<void>::fulfilled();
     return activateApplication(*running);
 }
 
 Promise<void> MacroRunner::activateApplication(const platform::RunningApp& application) {
-    return abortable(services_.activateAndWait(application));
+    return abortable(services_.activator.activateAndWait(application));
 }
 
 // --- Prompt answers ----------------------------------------------------------------------------------------------
@@ -89,30 +79,36 @@ void MacroRunner::activateBrowserAndAnswer(ExtensionSupportedBrowser browser,
         else
             resolver.fulfill(resolution::PageLoaded{});
     };
-    auto running = runningInstance(applicationOf(browser).bundleIdentifier);
+    auto running = runningApplicationWithBundleIdentifier(services_.workspace, applicationOf(browser).bundleIdentifier);
     auto activated = running ? activateApplication(*running) : Promise<void>::fulfilled();
     activated.then(main_, [this] { return pause(100ms); })
         .then(main_, answer)
         .recover(main_, [resolver](const Failure& failure) { resolver.reject(failure); });
 }
 
-void MacroRunner::answerWithChosenWindow(const std::vector<platform::AXElement>& windows, int selectedIndex,
-                                         Resolver<UserResolvableErrorResolution> resolver) {
-    // With nothing chosen there is no window to act on, and guessing could click in the wrong one.
-    if (selectedIndex < 0 || static_cast<std::size_t>(selectedIndex) >= windows.size()) {
+namespace {
+
+// With nothing chosen there is nothing to act on, and guessing could click in the wrong place: the macro stops.
+template <class Chosen>
+void answerWithChosenItem(const std::vector<platform::AXElement>& items, int selectedIndex,
+                          const Resolver<UserResolvableErrorResolution>& resolver) {
+    if (selectedIndex < 0 || static_cast<std::size_t>(selectedIndex) >= items.size()) {
         resolver.reject(Failure::of(MacroAbortedError{}));
         return;
     }
-    resolver.fulfill(resolution::WindowIdentified{windows[static_cast<std::size_t>(selectedIndex)]});
+    resolver.fulfill(Chosen{items[static_cast<std::size_t>(selectedIndex)]});
+}
+
+} // namespace
+
+void MacroRunner::answerWithChosenWindow(const std::vector<platform::AXElement>& windows, int selectedIndex,
+                                         Resolver<UserResolvableErrorResolution> resolver) {
+    answerWithChosenItem<resolution::WindowIdentified>(windows, selectedIndex, resolver);
 }
 
 void MacroRunner::answerWithChosenElement(const std::vector<platform::AXElement>& elements, int selectedIndex,
                                           Resolver<UserResolvableErrorResolution> resolver) {
-    if (selectedIndex < 0 || static_cast<std::size_t>(selectedIndex) >= elements.size()) {
-        resolver.reject(Failure::of(MacroAbortedError{}));
-        return;
-    }
-    resolver.fulfill(resolution::ElementIdentified{elements[static_cast<std::size_t>(selectedIndex)]});
+    answerWithChosenItem<resolution::ElementIdentified>(elements, selectedIndex, resolver);
 }
 
 } // namespace quillory
