@@ -286,6 +286,10 @@ Promise<void> MacroRunner::performAction(const std::shared_ptr<Action>& action) 
     case ActionType::dockItemClick:
     case ActionType::menuItemClick:
     case ActionType::newTabNavigation:
+        // A stored click count below one would post a click that is no click.
+        if (auto* click = dynamic_cast<const ClickAction*>(action.get()); click && click->clickNumberState() < 1)
+            return Promise<void>::rejected(
+                Failure::of(UnresolvableError{localized("the click count of this step isn't valid."), false}));
         // Clicks, menus, the Dock and new tabs have executors of their own, which this runner does not have yet.
         return Promise<void>::rejected(
             Failure::of(UnresolvableError{localized("this kind of step can't be replayed yet."), false}));
