@@ -1,0 +1,179 @@
+#pragma once
+
+// Test and benchmark support: a runner over the simulated desktop, with recorded browser requests and key-press
+// listeners.
+
+#include "actions/ActivateAppAction.h"
+#include "actions/ExecuteQuilloryMacroAction.h"
+#include "actions/KeystrokeActions.h"
+#include "actions/PageNavigationActions.h"
+#include "actions/PasteAction.h"
+#include "actions/ScriptActions.h"
+#include "actions/TypedTextActions.h"
+#include "actions/WaitActions.h"
+#include "core/LocaleSettings.h"
+#include "model/MacroSaver.h"
+#include "model/RecordingLog.h"
+#include "model/UndoManager.h"
+#include "platform/NullTelemetry.h"
+#include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimAppleScriptRunner.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimSounds.h"
+#include "runner/MacroRunner.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace quillory::testing {
+
+using namespace std::chrono_literals;
+
+class FakeExtensionRequests final : public ExtensionRequestClient {
+public:
+    struct Request {
+        ExtensionSupportedBrowser browser;
+        Resolver<CurrentTabResponse> resolver;
+        bool cancelled = false;
+    };
+    void broadcastNewMacroStarting() override { ++newMacroBroadcasts; }
+    void broadcastAbort() override { ++abortBroadcasts; }
+    BrowserRequest<CurrentTabResponse> requestCurrentTabInfo(ExtensionSupportedBrowser browser) override {
+        auto [promise, resolver] = Promise<CurrentTabResponse>::pending();
+        auto request = std::make_shared<Request>(Request{browser, resolver});
+        requests.push_back(request);
+        return {promise, [request] { request->cancelled = true; }};
+    }
+    // Requests still waiting for an answer and not cancelled.
+    std::size_t openRequests() const {
+        return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [](const auto& r) {
+            return !r->cancelled && r->resolver.isPending();
+        }));
+    }
+    int newMacroBroadcasts = 0, abortBroadcasts = 0;
+    std::vector<std::shared_ptr<Request>> requests;
+};
+
+// The consuming callbacks a key-press wait registers, as the event listener would hold them.
+class KeyPressListeners {
+public:
+    MacroRunner::KeyPressListening hook() {
+        return [this](std::function<EventConsumptionStatus(const SystemEvent&)> callback) {
+            auto id = next_++;
+            callbacks_[id] = std::move(callback);
+            return std::function<void()>([this, id] { callbacks_.erase(id); });
+        };
+    }
+    std::vector<EventConsumptionStatus> send(const SystemEvent& event) {
+        std::vector<EventConsumptionStatus> answers;
+        auto callbacks = callbacks_;
+        for (auto& [id, callback] : callbacks) answers.push_back(callback(event));
+        return answers;
+    }
+    std::size_t count() const { return callbacks_.size(); }
+
+private:
+    std::map<int, std::function<EventConsumptionStatus(const SystemEvent&)>> callbacks_;
+    int next_ = 1;
+};
+
+inline AccessibilityApp notesApp() { return {"Notes", "com.example.notes"}; }
+inline AccessibilityApp chromeApp() { return {"Chrome", "com.google.Chrome"}; }
+
+// A runner over a simulated desktop on its manual loop, with every service recorded. Events go to the desktop, or
+// to `poster` when one is given.
+class RunnerHarness {
+public:
+    explicit RunnerHarness(platform::EventPoster* poster = nullptr) : poster_(poster) {
+        desk.installApp({.bundleId = "com.example.notes", .name = "Notes", .bundlePath = "/Applications/Notes.app",
+                         .running = true});
+        desk.setFrontmost("com.example.notes");
+        desk.defaults().set("isUsageDataCollectionEnabled", true);
+        desk.defaults().set("isCrashReportingEnabled", true);
+    }
+
+    ManualRunLoop& loop() { return desk.loop(); }
+    std::shared_ptr<Macro> makeMacro(ActionList steps, std::int64_t repeatCount = 1) {
+        return Macro::make(MacroContext{loop(), saver, undo}, "Test", std::move(steps), repeatCount);
+    }
+    std::shared_ptr<SystemKeystrokeAction> key(KeyboardKey k, ModifierSet active = {}, ModifierSet held = {},
+                                               std::optional<AccessibilityApp> app = notesApp()) {
+        return std::make_shared<SystemKeystrokeAction>(k, std::move(active), std::move(held), 0, app, app);
+    }
+    std::shared_ptr<TypedTextAction> typed(std::string text, std::optional<AccessibilityApp> app = notesApp()) {
+        return std::make_shared<TypedTextAction>(std::vector<std::string>{std::move(text)}, 0, app, app);
+    }
+    std::shared_ptr<ManualWaitAction> wait(std::uint64_t ms) {
+        return std::make_shared<ManualWaitAction>(ms, std::nullopt, std::nullopt);
+    }
+    const std::vector<sim::PostedEvent>& posted() { return desk.eventPoster().postedEvents(); }
+    // Virtual times of the posted events, in ms.
+    std::vector<std::int64_t> postedTimes() {
+        std::vector<std::int64_t> times;
+        for (auto& event : posted())
+            times.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(event.at).count());
+        return times;
+    }
+    std::size_t mouseMoves() {
+        return static_cast<std::size_t>(std::count_if(posted().begin(), posted().end(), [](const auto& e) {
+            return e.event.type == platform::SynthType::mouseMoved;
+        }));
+    }
+
+    platform::EventPoster* poster_;
+    sim::SimDesktop desk;
+    sim::SimAlerts alerts{desk.loop()};
+    sim::SimSounds sounds;
+    sim::SimAppleScriptRunner scripts;
+    platform::NullAnalytics analytics;
+    platform::NullCrashReporter crashes;
+    RecordingLog log;
+    Localizer localizer;
+    LocaleSettings locale{{"en_US", "gregorian", "America/New_York"}};
+    FakeExtensionRequests browser;
+    ApplicationActivator activator{{desk.workspace(), desk.accessibility(), desk.loop()}};
+    sim::SimWindow mainWindow;
+    bool hasMainWindow = true;
+    std::vector<std::shared_ptr<Macro>> stored;
+    KeyPressListeners keyPresses;
+    Point pointer{300, 200};
+    ExtensionSupportedBrowser currentBrowser = ExtensionSupportedBrowser::chrome;
+    int ownActivations = 0;
+    struct NoSaver final : MacroSaver {
+        void save() override {}
+    } saver;
+    UndoManager undo{desk.loop()};
+    MacroRunner runner{{
+        .mainQueue = desk.loop(),
+        .eventPoster = poster_ ? *poster_ : desk.eventPoster(),
+        .keyboardLayout = desk.keyboardLayout(),
+        .workspace = desk.workspace(),
+        .accessibility = desk.accessibility(),
+        .pasteboard = desk.pasteboard(),
+        .appleScripts = scripts,
+        .processes = desk.processes(),
+        .alerts = alerts,
+        .sounds = sounds,
+        .analytics = analytics,
+        .crashReporter = crashes,
+        .defaults = desk.defaults(),
+        .log = log,
+        .localizer = localizer,
+        .clock = desk.loop(),
+        .locale = locale,
+        .browserRequests = browser,
+        .activator = activator,
+        .storedMacros = [this] { return stored; },
+        .mainWindow = [this]() -> platform::Window* { return hasMainWindow ? &mainWindow : nullptr; },
+        .activateOwnApplication = [this] { ++ownActivations; },
+        .flippedScreenPoint = [this] { return pointer; },
+        .currentBrowser = [this] { return currentBrowser; },
+        .matchingWindowNumbers = [](const platform::AXElement&) { return std::vector<std::int64_t>{}; },
+        .addKeyPressWaitCallback = keyPresses.hook(),
+        .supportAddress = "support@quillory.example",
+    }};
+};
+
+} // namespace quillory::testing
