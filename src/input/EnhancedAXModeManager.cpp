@@ -1,7 +1,7 @@
 #include "input/EnhancedAXModeManager.h"
 
 #include "core/Json.h"
-#include "input/ApplicationActivator.h"
+#include "input/WindowIdentification.h"
 #include "model/LogSink.h"
 
 #include <algorithm>
@@ -118,7 +118,7 @@ void EnhancedAXModeManager::applyToApps(const std::vector<AccessibilityApp>& app
     std::set<std::string> seen;
     for (const auto& listed : apps) {
         if (!seen.insert(listed.bundleIdentifier).second) continue;
-        auto only = runningApplicationWithBundleIdentifier(services_.workspace, listed.bundleIdentifier);
+        auto only = NSRunningApplication::runningApplication(services_.workspace, listed.bundleIdentifier);
         if (!only || !isElectronApp(*only)) continue;
         setAttribute(*only, true);
     }

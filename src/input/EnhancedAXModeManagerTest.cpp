@@ -1,6 +1,6 @@
 #include "input/EnhancedAXModeManager.h"
 
-#include "input/ApplicationActivator.h"
+#include "input/WindowIdentification.h"
 #include "model/AccessibilityAppWorkspace.h"
 #include "model/RecordingLog.h"
 #include "platform/sim/SimDesktop.h"
@@ -106,7 +106,7 @@ TEST_F(EnhancedAXMode, theElectronCacheAnswersFirstAndGrowsByOneEntryPerApplicat
     auto cachedTrue = install("com.example.cached-electron", false);
     auto fresh = install("com.example.fresh", true);
     auto bundleless = desk.installApp({.bundleId = "com.example.bundleless", .name = "B", .running = true});
-    auto find = [&](const sim::SimApp& app) { return *runningApplicationWithBundleIdentifier(desk.workspace(), app.bundleId()); };
+    auto find = [&](const sim::SimApp& app) { return *NSRunningApplication::runningApplication(desk.workspace(), app.bundleId()); };
 
     desk.files().seedFile(manager.electronCachePath(),
                           R"({"com.example.became-electron":false,"com.example.cached-electron":true})");
@@ -134,7 +134,7 @@ TEST_F(EnhancedAXMode, aCacheThatCannotBeWrittenIsLoggedAndReportedAndTheAnswerS
         log.lines.clear();
         log.echoedLines.clear();
         desk.files().failNext(sim::FileOp::writeAtomically, manager.electronCachePath(), platform::IoError::noSpace);
-        EXPECT_TRUE(manager.isElectronApp(*runningApplicationWithBundleIdentifier(desk.workspace(), fresh.bundleId())));
+        EXPECT_TRUE(manager.isElectronApp(*NSRunningApplication::runningApplication(desk.workspace(), fresh.bundleId())));
         const std::vector<std::string> expected{"Error trying to persist Electron app cache", "noSpace"};
         EXPECT_EQ(log.lines, expected);
         EXPECT_EQ(log.echoedLines, expected);
