@@ -1,6 +1,7 @@
 #include "input/ApplicationActivator.h"
 
 #include "core/UniqueID.h"
+#include "input/AXUIElement.h"
 #include "runner/errors/RunErrors.h"
 
 #include <utility>
@@ -117,34 +118,19 @@ void ApplicationActivator::pollFrontmost(std::shared_ptr<Request> request, int c
 
 void ApplicationActivator::fulfilWhenAWindowIsVisible(const RunningApp& frontmost, const Resolver<void>& resolver) {
     auto& tree = services_.accessibility;
-    std::vector<AXElement> windows;
-    if (auto value = tree.attribute(tree.application(frontmost.pid), "AXWindows"))
-        if (auto* list = std::get_if<std::vector<AXElement>>(&*value)) windows = *list;
-    if (windows.empty()) {
-        resolver.fulfill();
-        return;
-    }
+    const auto windows = AXUIElement::windows(tree, tree.application(frontmost.pid));
     for (const auto& window : windows) {
-        auto minimized = tree.attribute(window, "AXMinimized");
-        const bool* flag = minimized ? std::get_if<bool>(&*minimized) : nullptr;
-        if (!flag || !*flag) {
+        if (AXUIElement::boolAttribute(tree, window, "AXMinimized") != true) {
             resolver.fulfill();
             return;
         }
     }
+    if (windows.empty()) {
+        resolver.fulfill();
+        return;
+    }
     (void)tree.performAction(windows.front(), "AXRaise");
     services_.mainQueue.postAfter(raisedWindowSettleTime, [resolver] { resolver.fulfill(); });
-}
-
-std::optional<RunningApp> runningApplicationWithBundleIdentifier(platform::Workspace& workspace,
-                                                                  std::string_view bundleIdentifier) {
-    std::optional<RunningApp> found;
-    for (auto& app : workspace.runningApplications()) {
-        if (app.bundleId != bundleIdentifier) continue;
-        if (found) return std::nullopt;
-        found = std::move(app);
-    }
-    return found;
 }
 
 } // namespace quillory

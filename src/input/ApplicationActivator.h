@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <string_view>
 
 namespace quillory {
 
@@ -58,9 +57,5 @@ private:
     Services services_;
     std::shared_ptr<State> state_;
 };
-
-// The one running instance with this bundle identifier; none when none or several run.
-std::optional<platform::RunningApp> runningApplicationWithBundleIdentifier(platform::Workspace& workspace,
-                                                                            std::string_view bundleIdentifier);
 
 } // namespace quillory

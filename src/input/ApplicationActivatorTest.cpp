@@ -1,6 +1,7 @@
 #include "input/ApplicationActivator.h"
 
 #include "core/UniqueID.h"
+#include "input/WindowIdentification.h"
 #include "platform/sim/SimDesktop.h"
 #include "runner/errors/RunErrors.h"
 
@@ -21,7 +22,7 @@ struct Activation : ::testing::Test {
         notes.addWindow("Front", {{0, 30}, {200, 200}});
         desk.setFrontmost("com.example.notes");
     }
-    platform::RunningApp running(const sim::SimApp& app) { return *runningApplicationWithBundleIdentifier(desk.workspace(), app.bundleId()); }
+    platform::RunningApp running(const sim::SimApp& app) { return *NSRunningApplication::runningApplication(desk.workspace(), app.bundleId()); }
 };
 
 TEST_F(Activation, theFrontmostApplicationIsFulfilledAtOnceWithoutAnObserverOrAnId) {
@@ -102,7 +103,7 @@ TEST_F(Activation, withoutAnObserverTheFrontmostApplicationIsPolled) {
         };
 
         arm();
-        auto comes = local.activateAndWait(*runningApplicationWithBundleIdentifier(d.workspace(), slow.bundleId()));
+        auto comes = local.activateAndWait(*NSRunningApplication::runningApplication(d.workspace(), slow.bundleId()));
         EXPECT_EQ(local.activationObserverCount(), 0u);
         d.loop().advance(299ms);
         EXPECT_TRUE(comes.isPending());
@@ -110,7 +111,7 @@ TEST_F(Activation, withoutAnObserverTheFrontmostApplicationIsPolled) {
         EXPECT_TRUE(comes.isFulfilled());
 
         arm();
-        const auto stuckApp = *runningApplicationWithBundleIdentifier(d.workspace(), stuck.bundleId());
+        const auto stuckApp = *NSRunningApplication::runningApplication(d.workspace(), stuck.bundleId());
         auto never = local.activateAndWait(stuckApp);
         d.loop().advance(4999ms);
         EXPECT_TRUE(never.isPending());
@@ -126,11 +127,11 @@ TEST_F(Activation, withoutAnObserverTheFrontmostApplicationIsPolled) {
 }
 
 TEST_F(Activation, lookUpByBundleIdentifierWantsExactlyOneInstance) {
-    EXPECT_EQ(runningApplicationWithBundleIdentifier(desk.workspace(), "com.example.none"), std::nullopt);
-    EXPECT_EQ(runningApplicationWithBundleIdentifier(desk.workspace(), "com.example.editor")->pid, editor.pid());
+    EXPECT_EQ(NSRunningApplication::runningApplication(desk.workspace(), "com.example.none"), std::nullopt);
+    EXPECT_EQ(NSRunningApplication::runningApplication(desk.workspace(), "com.example.editor")->pid, editor.pid());
     desk.installApp({.bundleId = "com.example.editor", .name = "Editor 2", .bundlePath = "/Applications/Editor 2.app",
                      .running = true});
-    EXPECT_EQ(runningApplicationWithBundleIdentifier(desk.workspace(), "com.example.editor"), std::nullopt);
+    EXPECT_EQ(NSRunningApplication::runningApplication(desk.workspace(), "com.example.editor"), std::nullopt);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "input/Dock.h"
 
+#include "input/AXUIElement.h"
+#include "input/ScreenGeometry.h"
 #include "model/LogSink.h"
 #include "platform/UserDefaults.h"
 
@@ -8,32 +10,11 @@
 
 namespace quillory {
 
-using platform::AXElement;
 using platform::ScreenInfo;
 
 namespace {
 
 constexpr std::string_view dockBundleIdentifier = "com.apple.dock";
-
-// The primary screen's height, for turning bottom-left screen frames into top-left ones; no screen counts as 0×0.
-double primaryHeight(const std::vector<ScreenInfo>& screens) {
-    for (const auto& screen : screens) {
-        const Rect widened{screen.frame.origin, {screen.frame.size.width + 1, screen.frame.size.height + 1}};
-        if (widened.contains({1, 1})) return screen.frame.size.height;
-    }
-    return 0;
-}
-
-// The first screen whose frame, in top-left coordinates and one point larger, holds the top-left point.
-std::optional<ScreenInfo> screenContaining(const std::vector<ScreenInfo>& screens, Point point) {
-    const double height = primaryHeight(screens);
-    for (const auto& screen : screens) {
-        const Rect& f = screen.frame;
-        const Rect flipped{{f.origin.x, height - f.origin.y - f.size.height}, {f.size.width + 1, f.size.height + 1}};
-        if (flipped.contains(point)) return screen;
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -74,10 +55,8 @@ std::optional<ScreenInfo> Dock::screen() const {
     if (!dock) return std::nullopt;
 
     std::optional<Rect> frame;
-    if (auto children = tree.attribute(tree.application(dock->pid), "AXChildren"))
-        if (auto* list = std::get_if<std::vector<AXElement>>(&*children); list && !list->empty())
-            if (auto value = tree.attribute(list->front(), "AXFrame"))
-                if (auto* rect = std::get_if<Rect>(&*value)) frame = *rect;
+    if (auto children = AXUIElement::children(tree, tree.application(dock->pid)); children && !children->empty())
+        frame = AXUIElement::rectAttribute(tree, children->front(), "AXFrame");
     if (!frame) {
         services_.log.log("Can't find Dock list element", false);
         return std::nullopt;
@@ -91,7 +70,7 @@ std::optional<ScreenInfo> Dock::screen() const {
         case Orientation::right: point.x -= frame->size.width; break;
         }
     }
-    auto found = screenContaining(services_.screens.screens(), point);
+    auto found = NSScreen::screen(services_.screens, point);
     if (!found) services_.log.log("Can't find screen containing the Dock", false);
     return found;
 }

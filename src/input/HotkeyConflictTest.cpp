@@ -1,6 +1,6 @@
 #include "input/HotkeyConflict.h"
 
-#include "input/InputTesting.h"
+#include "input/HotkeyTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,38 +1,25 @@
 #pragma once
 
-// Test support: macros with hotkeys, for the hotkey tests and benchmarks.
+// Helpers shared by the input tests.
 
-#include "core/ManualRunLoop.h"
-#include "model/Macro.h"
-#include "model/MacroSaver.h"
-#include "model/UndoManager.h"
+#include "model/LogSink.h"
+#include "platform/sim/SimTesting.h"
 
-#include <memory>
-#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quillory::testing {
 
-class HotkeyMacros {
-public:
-    std::shared_ptr<Macro> macro(std::string name, std::optional<Keystroke> hotkey, AppScope scope = AppScope::global()) {
-        auto made = Macro::make(context_, std::move(name), {}, 1);
-        made->keyboardShortcut.silentSet(std::move(hotkey));
-        made->keyboardShortcutScope.silentSet(std::move(scope));
-        return made;
+// Every line logged, with whether it was echoed to the console.
+struct LoggedLines final : LogSink {
+    std::vector<std::pair<std::string, bool>> lines;
+    void log(std::string_view message, bool echo) override { lines.emplace_back(std::string(message), echo); }
+    bool contains(std::string_view text) const {
+        for (const auto& [line, echo] : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
     }
-
-    ManualRunLoop loop;
-
-private:
-    struct NoSaver final : MacroSaver {
-        void save() override {}
-    };
-    NoSaver saver_;
-    UndoManager undo_{loop};
-    MacroContext context_{loop, saver_, undo_};
 };
-
-inline Keystroke hotkey(KeyboardKey key, ModifierSet modifiers) { return Keystroke{key, std::move(modifiers)}; }
 
 } // namespace quillory::testing

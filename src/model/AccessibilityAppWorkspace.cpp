@@ -9,12 +9,10 @@
 
 namespace quillory {
 
-namespace {
 std::optional<AccessibilityApp> applicationOf(const platform::RunningApp& running) {
     if (!running.localizedName || !running.bundleId) return std::nullopt;
     return AccessibilityApp{*running.localizedName, *running.bundleId};
 }
-} // namespace
 
 AccessibilityAppWorkspace::AccessibilityAppWorkspace(platform::Workspace& workspace, const platform::Bundle& bundle,
                                                      LogSink& log, Queue& mainQueue)

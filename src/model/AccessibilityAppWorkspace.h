@@ -16,9 +16,13 @@ namespace quillory {
 namespace platform {
 class Bundle;
 class Workspace;
+struct RunningApp;
 } // namespace platform
 
 class LogSink;
+
+// A running application as the program names it; none when it lacks a name or a bundle identifier.
+std::optional<AccessibilityApp> applicationOf(const platform::RunningApp& running);
 
 // The application services built on the workspace: what is frontmost and running, a notice when that list
 // changes, the identifier of a bundle on disk, and opening an address with a given application.

@@ -42,10 +42,10 @@ protected:
         loop().advance(100ms);
         if (point == SuspensionPoint::timedWait) return;
         loop().advance(1s);
-        ASSERT_EQ(keyPresses.count(), 1u);
+        ASSERT_EQ(keyPressListeners(), 1);
         if (point == SuspensionPoint::keyPressWait) return;
-        keyPresses.send(ModifiersChangedSystemEvent(12, {}, {}, {Modifier::command, Modifier::shift}));
-        keyPresses.send(KeystrokeSystemEvent(10, {}, {}, KeyboardKey::returnKey));
+        eventListener.handleEvent(modifiersNow({Modifier::command, Modifier::shift}));
+        eventListener.handleEvent(returnKeyDown());
         loop().advance(100ms);
         ASSERT_EQ(browser.openRequests(), 1u);
         if (point == SuspensionPoint::browserRequest) return;
@@ -88,7 +88,7 @@ TEST_P(AbortTest, endsSilentlyPostsNothingMoreAndLeavesNoListener) {
     EXPECT_EQ(mouseMoves(), movesAtAbort + 1);
     EXPECT_EQ(alerts.shown().size(), sheetsAtAbort);
     EXPECT_TRUE(log.lines.empty() || !log.hasLineStartingWith("Unexpected"));
-    EXPECT_EQ(keyPresses.count(), 0u);
+    EXPECT_EQ(keyPressListeners(), 0);
     EXPECT_EQ(browser.openRequests(), 0u);
     EXPECT_TRUE(runner.tabIDContentLoadCallbacksMap.empty());
     EXPECT_TRUE(runner.tabIDNavigationStartedCallbacksMap.empty());

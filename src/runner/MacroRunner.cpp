@@ -7,6 +7,7 @@
 #include "actions/ScriptActions.h"
 #include "actions/ActivateAppAction.h"
 #include "actions/TypedTextActions.h"
+#include "input/ScreenGeometry.h"
 
 #include <utility>
 
@@ -123,7 +124,7 @@ void MacroRunner::run(std::shared_ptr<Macro> runMacro, bool isNested, std::int64
         reset();
         isRunning = true;
         macro = runMacro;
-        startingCursorPosition = services_.flippedScreenPoint();
+        startingCursorPosition = flippedScreenPoint(services_.screens, services_.inputState);
         const auto& steps = runMacro->actions.get();
         if (std::any_of(steps.begin(), steps.end(), [](const auto& step) { return isBrowserAction(*step); }))
             services_.browserRequests.broadcastNewMacroStarting();

@@ -10,6 +10,7 @@
 #include "elements/ElementHandle.h"
 #include "input/ApplicationActivator.h"
 #include "input/SystemEvent.h"
+#include "input/SystemEventListener.h"
 #include "model/Action.h"
 #include "model/LogSink.h"
 #include "model/Macro.h"
@@ -19,12 +20,15 @@
 #include "platform/AppleScriptRunner.h"
 #include "platform/CrashReporter.h"
 #include "platform/EventPoster.h"
+#include "platform/InputState.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Pasteboard.h"
 #include "platform/ProcessRunner.h"
+#include "platform/Screens.h"
 #include "platform/Sounds.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "platform/WindowList.h"
 #include "platform/Workspace.h"
 #include "runner/errors/RunErrors.h"
 
@@ -64,14 +68,13 @@ EventList keystrokeEvents(std::uint16_t keyCode, const ModifierSet& keyDownModif
 // Replays macros. One per process, on the main queue; every continuation of a run is a main-queue task.
 class MacroRunner : public ObservableObject {
 public:
-    // Registers a key-press wait's callback for the key-press and modifier-change categories; gives its remover.
-    using KeyPressListening =
-        std::function<std::function<void()>(std::function<EventConsumptionStatus(const SystemEvent&)>)>;
-
     struct Services {
         Queue& mainQueue;
         platform::EventPoster& eventPoster;
         platform::KeyboardLayout& keyboardLayout;
+        const platform::Screens& screens;
+        const platform::InputState& inputState;
+        const platform::WindowList& windowList;
         platform::Workspace& workspace;
         platform::AccessibilityTree& accessibility;
         platform::Pasteboard& pasteboard;
@@ -88,19 +91,15 @@ public:
         const LocaleSettings& locale;
         ExtensionRequestClient& browserRequests;
         ApplicationActivator& activator;
+        SystemEventListener& eventListener;
         // The store's macros, in list order.
         std::function<std::vector<std::shared_ptr<Macro>>()> storedMacros;
         // The main window, which carries the runner's sheets; null when there is none.
         std::function<platform::Window*()> mainWindow;
         // Brings this program to the front, ignoring other applications.
         std::function<void()> activateOwnApplication;
-        // The pointer, in top-left global coordinates.
-        std::function<Point()> flippedScreenPoint;
         // The extension-supported browser the user is working in.
         std::function<ExtensionSupportedBrowser()> currentBrowser;
-        // The platform window numbers of a chosen window element, nearest first.
-        std::function<std::vector<std::int64_t>(const platform::AXElement&)> matchingWindowNumbers;
-        KeyPressListening addKeyPressWaitCallback;
         std::string supportAddress;
     };
 

@@ -15,6 +15,7 @@ protected:
 };
 
 TEST_F(MacroRunnerTest, consecutiveKeystrokesOfOneAppAre100MsApartAndThePointerGoesBackOnce) {
+    desk.model().pointer = {300, 200};
     auto macro = makeMacro({key(KeyboardKey::a), key(KeyboardKey::b)});
     bool completed = false;
     runner.run(macro, false, 1, false, [&] { completed = true; });
@@ -24,7 +25,7 @@ TEST_F(MacroRunnerTest, consecutiveKeystrokesOfOneAppAre100MsApartAndThePointerG
     ASSERT_EQ(posted().size(), 5u);
     EXPECT_THAT(postedTimes(), ElementsAre(0, 10, 120, 130, 140));
     EXPECT_EQ(posted().back().event.type, platform::SynthType::mouseMoved);
-    EXPECT_EQ(posted().back().event.location, pointer);
+    EXPECT_EQ(posted().back().event.location, (Point{300, 200}));
     EXPECT_TRUE(completed);
     EXPECT_FALSE(runner.isRunning);
     EXPECT_TRUE(runner.currentActionIndexPath.get().empty());
@@ -89,7 +90,7 @@ TEST_F(MacroRunnerTest, countZeroRunsNothingButStillStartsAFreshRun) {
     EXPECT_TRUE(posted().empty());
     EXPECT_FALSE(completed);
     EXPECT_FALSE(runner.isRunning);
-    EXPECT_EQ(runner.startingCursorPosition, pointer);
+    EXPECT_EQ(runner.startingCursorPosition, pointer());
 }
 
 TEST_F(MacroRunnerTest, newMacroMessageOnlyForMacrosWithBrowserSteps) {

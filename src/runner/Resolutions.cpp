@@ -1,5 +1,7 @@
 #include "runner/MacroRunner.h"
 
+#include "input/WindowIdentification.h"
+
 namespace quillory {
 
 using namespace std::chrono_literals;
@@ -57,8 +59,7 @@ std::expected<platform::AXElement, Failure> MacroRunner::rememberIdentifiedWindo
     auto* chosen = std::get_if<resolution::WindowIdentified>(&resolution);
     if (!chosen) return std::unexpected(unexpectedResolution(resolution));
     auto& windows = identifiedWindowCache[bundleIdentifier];
-    auto numbers = services_.matchingWindowNumbers ? services_.matchingWindowNumbers(chosen->window)
-                                                   : std::vector<std::int64_t>{};
+    auto numbers = AXUIElement::matchingWindowNumbers(services_.accessibility, services_.windowList, chosen->window);
     if (!numbers.empty()) windows[recordedWindowID] = {chosen->window, numbers.front()};
     return chosen->window;
 }

@@ -20,6 +20,7 @@
 #include "platform/sim/SimAppleScriptRunner.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimSounds.h"
+#include "input/ScreenGeometry.h"
 #include "runner/MacroRunner.h"
 
 #include <algorithm>
@@ -56,28 +57,13 @@ public:
     std::vector<std::shared_ptr<Request>> requests;
 };
 
-// The consuming callbacks a key-press wait registers, as the event listener would hold them.
-class KeyPressListeners {
-public:
-    MacroRunner::KeyPressListening hook() {
-        return [this](std::function<EventConsumptionStatus(const SystemEvent&)> callback) {
-            auto id = next_++;
-            callbacks_[id] = std::move(callback);
-            return std::function<void()>([this, id] { callbacks_.erase(id); });
-        };
-    }
-    std::vector<EventConsumptionStatus> send(const SystemEvent& event) {
-        std::vector<EventConsumptionStatus> answers;
-        auto callbacks = callbacks_;
-        for (auto& [id, callback] : callbacks) answers.push_back(callback(event));
-        return answers;
-    }
-    std::size_t count() const { return callbacks_.size(); }
-
-private:
-    std::map<int, std::function<EventConsumptionStatus(const SystemEvent&)>> callbacks_;
-    int next_ = 1;
-};
+// The key-press and modifier records the event listener hands its consuming callbacks.
+inline std::shared_ptr<SystemEvent> returnKeyDown() {
+    return std::make_shared<KeystrokeSystemEvent>(10, SystemTime{}, AccessibilityDataType{}, KeyboardKey::returnKey);
+}
+inline std::shared_ptr<SystemEvent> modifiersNow(ModifierSet modifiers) {
+    return std::make_shared<ModifiersChangedSystemEvent>(12, SystemTime{}, AccessibilityDataType{}, std::move(modifiers));
+}
 
 inline AccessibilityApp notesApp() { return {"Notes", "com.example.notes"}; }
 inline AccessibilityApp chromeApp() { return {"Chrome", "com.google.Chrome"}; }
@@ -95,6 +81,10 @@ public:
     }
 
     ManualRunLoop& loop() { return desk.loop(); }
+    // Where the pointer is, in top-left coordinates.
+    Point pointer() { return flippedScreenPoint(desk.screens(), desk.inputState()); }
+    // Key-press waits hold both categories while they listen.
+    std::int64_t keyPressListeners() { return eventListener.retainCount(SystemEventCategory::keyPress); }
     std::shared_ptr<Macro> makeMacro(ActionList steps, std::int64_t repeatCount = 1) {
         return Macro::make(MacroContext{loop(), saver, undo}, "Test", std::move(steps), repeatCount);
     }
@@ -137,8 +127,9 @@ public:
     sim::SimWindow mainWindow;
     bool hasMainWindow = true;
     std::vector<std::shared_ptr<Macro>> stored;
-    KeyPressListeners keyPresses;
-    Point pointer{300, 200};
+    SystemEventListener eventListener{desk.eventTaps(), desk.accessibility(), desk.loop(), log, [this](const platform::RawEvent& raw) {
+        return std::make_shared<GenericSystemEvent>(raw.type, desk.loop().wallNow(), AccessibilityDataType{});
+    }};
     ExtensionSupportedBrowser currentBrowser = ExtensionSupportedBrowser::chrome;
     int ownActivations = 0;
     struct NoSaver final : MacroSaver {
@@ -149,6 +140,9 @@ public:
         .mainQueue = desk.loop(),
         .eventPoster = poster_ ? *poster_ : desk.eventPoster(),
         .keyboardLayout = desk.keyboardLayout(),
+        .screens = desk.screens(),
+        .inputState = desk.inputState(),
+        .windowList = desk.windowList(),
         .workspace = desk.workspace(),
         .accessibility = desk.accessibility(),
         .pasteboard = desk.pasteboard(),
@@ -165,13 +159,11 @@ public:
         .locale = locale,
         .browserRequests = browser,
         .activator = activator,
+        .eventListener = eventListener,
         .storedMacros = [this] { return stored; },
         .mainWindow = [this]() -> platform::Window* { return hasMainWindow ? &mainWindow : nullptr; },
         .activateOwnApplication = [this] { ++ownActivations; },
-        .flippedScreenPoint = [this] { return pointer; },
         .currentBrowser = [this] { return currentBrowser; },
-        .matchingWindowNumbers = [](const platform::AXElement&) { return std::vector<std::int64_t>{}; },
-        .addKeyPressWaitCallback = keyPresses.hook(),
         .supportAddress = "support@quillory.example",
     }};
 };

@@ -150,19 +150,18 @@ Promise<void> MacroRunner::executeQuilloryMacroAction(const ExecuteQuilloryMacro
 Promise<void> MacroRunner::waitForKeyPress() {
     services_.sounds.play("Bottle");
     auto [promise, resolver] = Promise<void>::pending();
-    if (!services_.addKeyPressWaitCallback) return Promise<void>::rejected(Failure::of(UnexpectedRunError{"No key-press listening"}));
     auto keptModifiers = std::make_shared<ModifierSet>();
-    removeCyborgContinuationEventListener =
-        services_.addKeyPressWaitCallback([this, keptModifiers, resolver](const SystemEvent& event) {
-            if (auto* change = dynamic_cast<const ModifiersChangedSystemEvent*>(&event)) {
+    removeCyborgContinuationEventListener = services_.eventListener.addEventConsumingCallback(
+        {SystemEventCategory::keyPress, SystemEventCategory::modifiersChanged},
+        [this, keptModifiers, resolver](const std::shared_ptr<SystemEvent>& event) {
+            if (auto* change = dynamic_cast<const ModifiersChangedSystemEvent*>(event.get())) {
                 *keptModifiers = change->activeModifiers;
                 return EventConsumptionStatus::unconsumed;
             }
-            auto* key = dynamic_cast<const KeystrokeSystemEvent*>(&event);
+            auto* key = dynamic_cast<const KeystrokeSystemEvent*>(event.get());
             if (resolver.isPending() && key && key->key == KeyboardKey::returnKey &&
                 *keptModifiers == ModifierSet{Modifier::command, Modifier::shift}) {
-                // Removed on the next turn: this very callback is running now.
-                if (auto remove = std::exchange(removeCyborgContinuationEventListener, nullptr)) main_.post(remove);
+                if (auto remove = std::exchange(removeCyborgContinuationEventListener, nullptr)) remove();
                 resolver.fulfill();
                 return EventConsumptionStatus::consumed;
             }

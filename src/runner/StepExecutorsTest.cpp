@@ -190,20 +190,19 @@ TEST_F(StepExecutorsTest, keyPressWaitEndsOnlyOnShiftCommandReturnAndSwallowsIt)
     runner.run(makeMacro({std::make_shared<CyborgWaitAction>(0, std::nullopt), typed("x")}), false, 1, false);
     loop().advance(1s);
     EXPECT_THAT(sounds.played(), ElementsAre("Bottle"));
-    ASSERT_EQ(keyPresses.count(), 1u);
-    auto modifiers = [&](ModifierSet set) {
-        return keyPresses.send(ModifiersChangedSystemEvent(12, {}, {}, std::move(set)));
-    };
-    auto returnKey = [&] { return keyPresses.send(KeystrokeSystemEvent(10, {}, {}, KeyboardKey::returnKey)); };
-    EXPECT_THAT(returnKey(), ElementsAre(EventConsumptionStatus::unconsumed));
+    ASSERT_EQ(keyPressListeners(), 1);
+    EXPECT_EQ(eventListener.retainCount(SystemEventCategory::modifiersChanged), 1);
+    auto returnKey = [&] { return eventListener.handleEvent(returnKeyDown()); };
+    EXPECT_EQ(returnKey(), EventConsumptionStatus::unconsumed);
     for (auto set : {ModifierSet{Modifier::shift, Modifier::alt}, ModifierSet{Modifier::command}}) {
-        modifiers(set);
-        EXPECT_THAT(returnKey(), ElementsAre(EventConsumptionStatus::unconsumed));
+        eventListener.handleEvent(modifiersNow(set));
+        EXPECT_EQ(returnKey(), EventConsumptionStatus::unconsumed);
     }
-    modifiers({Modifier::shift, Modifier::command});
-    EXPECT_THAT(returnKey(), ElementsAre(EventConsumptionStatus::consumed));
+    eventListener.handleEvent(modifiersNow({Modifier::shift, Modifier::command}));
+    EXPECT_EQ(returnKey(), EventConsumptionStatus::consumed);
+    EXPECT_EQ(eventListener.retainCount(SystemEventCategory::modifiersChanged), 0);
     loop().advance(1s);
-    EXPECT_EQ(keyPresses.count(), 0u);
+    EXPECT_EQ(keyPressListeners(), 0);
     EXPECT_EQ(notes().typedText(), "x");
 }
 
@@ -212,7 +211,7 @@ TEST_F(StepExecutorsTest, abortDuringKeyPressWaitRemovesTheListenerAndEndsTheRun
     loop().advance(1s);
     runner.abort();
     loop().advance(1s);
-    EXPECT_EQ(keyPresses.count(), 0u);
+    EXPECT_EQ(keyPressListeners(), 0);
     EXPECT_FALSE(runner.isRunning);
     EXPECT_EQ(runner.macro, nullptr);
     EXPECT_EQ(notes().typedText(), "");

@@ -1,5 +1,7 @@
 #include "runner/MacroRunner.h"
 
+#include "input/WindowIdentification.h"
+
 namespace quillory {
 
 using namespace std::chrono_literals;
@@ -18,7 +20,7 @@ Promise<void> MacroRunner::ensureAppIsRunning(const std::shared_ptr<Action>& act
 }
 
 Promise<platform::RunningApp> MacroRunner::getRunningApplicationAndLaunchIfNecessary(const AccessibilityApp& app) {
-    if (auto running = runningApplicationWithBundleIdentifier(services_.workspace, app.bundleIdentifier)) return Promise<platform::RunningApp>::fulfilled(*running);
+    if (auto running = NSRunningApplication::runningApplication(services_.workspace, app.bundleIdentifier)) return Promise<platform::RunningApp>::fulfilled(*running);
     services_.log.log("MacroRunner#getRunningApplicationAndLaunchIfNecessary "
                       "NSWorkspace.shared.urlForApplication(withBundleIdentifier:) " +
                           app.bundleIdentifier,
@@ -49,7 +51,7 @@ Promise<void> MacroRunner::bringAppToFront(const std::shared_ptr<Action>& action
     if (!app) return Promise<void>::fulfilled();
     auto frontmost = services_.workspace.frontmostApplication();
     if (!frontmost || frontmost->bundleId == app->bundleIdentifier) return Promise<void>::fulfilled();
-    auto running = runningApplicationWithBundleIdentifier(services_.workspace, app->bundleIdentifier);
+    auto running = NSRunningApplication::runningApplication(services_.workspace, app->bundleIdentifier);
     if (!running) return Promise<void>::fulfilled();
     return activateApplication(*running);
 }
@@ -79,7 +81,7 @@ void MacroRunner::activateBrowserAndAnswer(ExtensionSupportedBrowser browser,
         else
             resolver.fulfill(resolution::PageLoaded{});
     };
-    auto running = runningApplicationWithBundleIdentifier(services_.workspace, applicationOf(browser).bundleIdentifier);
+    auto running = NSRunningApplication::runningApplication(services_.workspace, applicationOf(browser).bundleIdentifier);
     auto activated = running ? activateApplication(*running) : Promise<void>::fulfilled();
     activated.then(main_, [this] { return pause(100ms); })
         .then(main_, answer)

@@ -1,0 +1,28 @@
+#pragma once
+
+// Small simulated desktops for the Accessibility helpers' tests.
+
+#include "model/LogSink.h"
+#include "platform/sim/SimDesktop.h"
+
+#include <string>
+#include <vector>
+
+namespace quillory::axtest {
+
+inline sim::AppSpec runningApp(std::string bundleId, std::string name) {
+    sim::AppSpec spec;
+    spec.bundleId = std::move(bundleId);
+    spec.name = std::move(name);
+    spec.running = true;
+    return spec;
+}
+
+struct LogLines final : LogSink {
+    std::vector<std::string> lines;
+    void log(std::string_view message, bool echo) override {
+        lines.push_back(std::string(message) + (echo ? " [echo]" : ""));
+    }
+};
+
+} // namespace quillory::axtest

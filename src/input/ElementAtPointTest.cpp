@@ -1,0 +1,98 @@
+#include "input/ElementAtPoint.h"
+
+#include "input/AXTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quillory {
+namespace {
+
+using platform::AXElement;
+using platform::AXError;
+using sim::SimDesktop;
+
+class ElementAtPointTest : public ::testing::Test {
+protected:
+    SimDesktop desk;
+    axtest::LogLines log;
+    std::optional<Rect> ownWindow;  // bottom-left
+    std::vector<std::string> targets{"org.mozilla.firefox"};
+    sim::SimApp notes = desk.installApp(axtest::runningApp("com.example.notes", "Notes"));
+    sim::SimElement window = notes.addWindow("Doc", {{100, 100}, {800, 600}});
+    sim::SimElement save = window.button("Save", {{120, 140}, {80, 24}});
+    ElementAtPoint finder{{desk.accessibility(), desk.workspace(), desk.windowList(), desk.screens(), log,
+                           [this] { return ownWindow; }, [this] { return targets; }}};
+};
+
+TEST_F(ElementAtPointTest, ownWindowIsSkippedOnlyWithTheFlag) {
+    auto quillory = desk.installApp(axtest::runningApp("com.quillory.Quillory", "Quillory"));
+    auto bar = quillory.addWindow("Recording", {{600, 0}, {240, 40}});
+    ownWindow = Rect{{600, 860}, {240, 40}};
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {700, 20}), std::nullopt);
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, false, {700, 20}), bar.element());
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {130, 150}), save.element());
+    ownWindow.reset();
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {700, 20}), bar.element());
+}
+
+TEST_F(ElementAtPointTest, oneApplicationOnlyIsAskedWhenGiven) {
+    auto other = desk.installApp(axtest::runningApp("com.example.other", "Other"));
+    auto front = other.addWindow("Front", {{100, 100}, {800, 600}});
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {130, 150}), front.element());
+    EXPECT_EQ(finder.elementAtPoint(notes.element(), true, {130, 150}), save.element());
+}
+
+// The hit-test of an enhanced target stops at a coarse group; the descent picks the smallest framed child.
+TEST_F(ElementAtPointTest, enhancedTargetsDescendIntoTheSmallestChildHoldingThePoint) {
+    auto firefox = desk.installApp(axtest::runningApp("org.mozilla.firefox", "Firefox"));
+    auto browser = firefox.addWindow("Page", {{0, 100}, {1000, 700}});
+    auto coarse = browser.group({{0, 100}, {1000, 700}});
+    auto large = coarse.group({{0, 100}, {500, 500}});
+    auto small = coarse.group({{10, 110}, {100, 100}});
+    auto sameArea = coarse.group({{20, 120}, {100, 100}});
+    auto unframed = small.child("AXStaticText");
+    coarse.set("AXChildren", std::vector<AXElement>{});
+    coarse.set("AXChildrenInNavigationOrder", std::vector<AXElement>{large, small, sameArea});
+    (void)unframed;
+
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {50, 150}), small.element());
+    targets.clear();
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {50, 150}), coarse.element());
+}
+
+TEST_F(ElementAtPointTest, deepestElementStopsAtItsDepth) {
+    sim::SimElement current = window;
+    std::vector<AXElement> chain;
+    for (int i = 0; i < 35; ++i) {
+        current = current.group({{100, 100}, {800.0 - i, 600}});
+        chain.push_back(current);
+    }
+    auto& tree = desk.accessibility();
+    EXPECT_EQ(AXUIElement::deepestElement(tree, window, 30, {500, 300}), chain[29]);
+    EXPECT_EQ(AXUIElement::deepestElement(tree, window, 0, {500, 300}), window.element());
+    EXPECT_EQ(AXUIElement::deepestElement(tree, window, 30, {5, 5}), window.element());
+}
+
+TEST_F(ElementAtPointTest, failedQueryFallsBackToTheFrontWindowAtThePoint) {
+    desk.accessibility().failElementAtPosition(AXError::cannotComplete);
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {130, 150}), window.element());
+    EXPECT_TRUE(log.lines.empty());
+
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {5, 850.5}), std::nullopt);
+    desk.windowList().failWindowList();
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {130, 150}), std::nullopt);
+    desk.windowList().failWindowList(false);
+    window.fail("AXFrame", AXError::cannotComplete);
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {130, 150}), std::nullopt);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Error finding window containing point: (5.0, 850.5)",
+                                                   "Error finding window containing point: (130.0, 150.0)",
+                                                   "Error getting element under cursor: cannotComplete"}));
+}
+
+TEST_F(ElementAtPointTest, systemWideElementIsMadeOnce) {
+    EXPECT_EQ(finder.systemWideElement(), desk.accessibility().systemWide());
+    EXPECT_EQ(finder.systemWideElement(), finder.systemWideElement());
+}
+
+} // namespace
+} // namespace quillory

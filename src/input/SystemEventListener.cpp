@@ -1,0 +1,247 @@
+#include "input/SystemEventListener.h"
+
+#include "core/UniqueID.h"
+#include "elements/EventTexts.h"
+#include "model/LogSink.h"
+#include "platform/AccessibilityTree.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fmt/format.h>
+
+namespace quillory {
+
+namespace EventType = platform::EventType;
+
+namespace {
+
+std::uint64_t categoryMask(SystemEventCategory category) {
+    using platform::eventMaskBit;
+    switch (category) {
+    case SystemEventCategory::keyPress: return eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::keyUp);
+    case SystemEventCategory::modifiersChanged: return eventMaskBit(EventType::flagsChanged);
+    case SystemEventCategory::mouseMoved: return 0;
+    case SystemEventCategory::click:
+        return eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::leftMouseUp) |
+               eventMaskBit(EventType::rightMouseDown) | eventMaskBit(EventType::rightMouseUp) |
+               eventMaskBit(EventType::otherMouseDown) | eventMaskBit(EventType::otherMouseUp);
+    case SystemEventCategory::all: return ~std::uint64_t{0};
+    }
+    return 0;
+}
+
+bool isMouseEvent(std::uint32_t type) {
+    return platform::isMouseButtonEvent(type) || type == EventType::mouseMoved || type == EventType::leftMouseDragged ||
+           type == EventType::rightMouseDragged || type == EventType::otherMouseDragged;
+}
+
+constexpr auto trustPollInterval = std::chrono::seconds(1);
+
+} // namespace
+
+std::uint64_t eventMask(const std::vector<SystemEventCategory>& categories) {
+    std::uint64_t mask = 0;
+    for (auto category : categories) mask |= categoryMask(category);
+    return mask;
+}
+
+SystemEventListener::SystemEventListener(platform::EventTapHost& taps, platform::AccessibilityTree& accessibility,
+                                         RunLoop& mainQueue, LogSink& log, SystemEventBuilder systemEvent)
+    : taps_(taps), accessibility_(accessibility), mainQueue_(mainQueue), log_(log), systemEvent_(std::move(systemEvent)),
+      eventCallbacks_(std::make_shared<std::vector<Entry<SystemEventCallback>>>()),
+      eventConsumingCallbacks_(std::make_shared<std::vector<Entry<SystemEventConsumingCallback>>>()),
+      mutableSelf_(std::make_shared<SystemEventListener*>(this)) {
+    createMissingTaps();
+    startAccessibilityTrustPolling();
+}
+
+SystemEventListener::~SystemEventListener() {
+    *mutableSelf_ = nullptr;
+    trustPoll_.invalidate();
+    // The host cannot delete a tap, so it is left off and its callback finds no listener.
+    disableEventTaps();
+}
+
+std::optional<platform::TapId> SystemEventListener::createTap(SystemEventCategory category) {
+    const auto mask = eventMask({category});
+    auto self = mutableSelf_;
+    auto tap = taps_.createTap(mask, [self](const platform::RawEvent& event) {
+        if (!*self) return platform::TapVerdict::pass;
+        return (*self)->eventTapCallback(event);
+    });
+    if (!tap) {
+        log_.log(fmt::format("Couldn't create event tap for event mask {:#x}", mask), true);
+        return std::nullopt;
+    }
+    taps_.setEnabled(*tap, false);
+    return tap;
+}
+
+// Taps the system refused at start (typically for want of trust) are tried again when trust is granted.
+void SystemEventListener::createMissingTaps() {
+    if (!keyEventTap_) keyEventTap_ = createTap(SystemEventCategory::keyPress);
+    if (!mouseEventTap_) mouseEventTap_ = createTap(SystemEventCategory::click);
+    if (!flagsEventTap_) flagsEventTap_ = createTap(SystemEventCategory::modifiersChanged);
+}
+
+std::int64_t SystemEventListener::retainCount(SystemEventCategory category) const {
+    auto it = eventCategoryRetainCounts_.find(category);
+    return it == eventCategoryRetainCounts_.end() ? 0 : it->second;
+}
+
+void SystemEventListener::retainEventCategories(const std::vector<SystemEventCategory>& categories) {
+    for (auto category : categories) ++eventCategoryRetainCounts_[category];
+    updateEventTaps();
+}
+
+void SystemEventListener::releaseEventCategories(const std::vector<SystemEventCategory>& categories) {
+    for (auto category : categories) {
+        auto it = eventCategoryRetainCounts_.find(category);
+        if (it != eventCategoryRetainCounts_.end()) it->second = std::max<std::int64_t>(it->second - 1, 0);
+    }
+    updateEventTaps();
+}
+
+template <class Callback>
+void SystemEventListener::insert(Table<Callback>& table, std::int64_t id, Callback callback) {
+    auto copy = std::make_shared<std::vector<Entry<Callback>>>(*table);
+    copy->push_back({id, std::move(callback)});
+    table = std::move(copy);
+}
+
+template <class Callback>
+void SystemEventListener::erase(Table<Callback>& table, std::int64_t id) {
+    auto found = std::find_if(table->begin(), table->end(), [id](const auto& entry) { return entry.id == id; });
+    if (found == table->end()) return;
+    auto copy = std::make_shared<std::vector<Entry<Callback>>>(*table);
+    copy->erase(copy->begin() + (found - table->begin()));
+    table = std::move(copy);
+}
+
+EventCallbackRemover SystemEventListener::remover(std::function<void(SystemEventListener&)> action) {
+    std::weak_ptr<SystemEventListener*> weakSelf = mutableSelf_;
+    auto done = std::make_shared<bool>(false);
+    return [weakSelf, done, action = std::move(action)] {
+        if (*done) return;
+        *done = true;
+        auto self = weakSelf.lock();
+        if (self && *self) action(**self);
+    };
+}
+
+template <class Callback>
+EventCallbackRemover SystemEventListener::addCallback(Table<Callback>& table, std::vector<SystemEventCategory> categories,
+                                                      Callback callback) {
+    retainEventCategories(categories);
+    const auto id = nextUniqueID();
+    insert(table, id, std::move(callback));
+    return remover([&table, id, categories = std::move(categories)](SystemEventListener& listener) {
+        erase(table, id);
+        listener.releaseEventCategories(categories);
+    });
+}
+
+EventCallbackRemover SystemEventListener::addEventCallback(std::vector<SystemEventCategory> categories,
+                                                           SystemEventCallback callback) {
+    return addCallback(eventCallbacks_, std::move(categories), std::move(callback));
+}
+
+EventCallbackRemover SystemEventListener::addEventConsumingCallback(std::vector<SystemEventCategory> categories,
+                                                                    SystemEventConsumingCallback callback) {
+    return addCallback(eventConsumingCallbacks_, std::move(categories), std::move(callback));
+}
+
+EventCallbackRemover SystemEventListener::setExclusiveCallback(ExclusiveCallback callback) {
+    if (exclusiveCallback_) {
+        // The holder may set or remove callbacks while it is told, so it is called from a copy.
+        auto previous = exclusiveCallback_;
+        previous(ListenerTerminated{});
+    }
+    const auto id = nextUniqueID();
+    lastAddedExclusiveCallbackID_ = id;
+    exclusiveCallback_ = std::move(callback);
+    return remover([id](SystemEventListener& listener) { listener.removeExclusiveCallback(id); });
+}
+
+void SystemEventListener::removeExclusiveCallback(std::int64_t id) {
+    if (lastAddedExclusiveCallbackID_ == id) exclusiveCallback_ = nullptr;
+}
+
+void SystemEventListener::updateEventTaps() {
+    auto active = [this](SystemEventCategory category) { return retainCount(category) >= 1; };
+    const bool anyKey = active(SystemEventCategory::keyPress), anyClick = active(SystemEventCategory::click),
+               anyFlags = active(SystemEventCategory::modifiersChanged), anyAll = active(SystemEventCategory::all);
+    const std::pair<std::optional<platform::TapId>, bool> wanted[] = {
+        {keyEventTap_, anyKey || anyClick || anyAll},
+        {mouseEventTap_, anyClick || anyAll},
+        {flagsEventTap_, anyFlags || anyAll},
+    };
+    for (const auto& [tap, needed] : wanted) {
+        if (!tap) continue;
+        const bool enabled = taps_.isEnabled(*tap);
+        if (needed && !enabled) {
+            taps_.attachToMainRunLoop(*tap);
+            taps_.setEnabled(*tap, true);
+        } else if (!needed && enabled) {
+            taps_.setEnabled(*tap, false);
+        }
+    }
+}
+
+void SystemEventListener::disableEventTaps() {
+    for (const auto& tap : {keyEventTap_, mouseEventTap_, flagsEventTap_})
+        if (tap && taps_.isEnabled(*tap)) taps_.setEnabled(*tap, false);
+}
+
+platform::TapVerdict SystemEventListener::eventTapCallback(const platform::RawEvent& event) {
+    if (!accessibility_.isProcessTrusted()) return platform::TapVerdict::pass;
+    if (isMouseEvent(event.type)) {
+        // The record needs Accessibility look-ups; the click must not wait for them.
+        std::weak_ptr<SystemEventListener*> weakSelf = mutableSelf_;
+        mainQueue_.post([weakSelf, event] {
+            auto self = weakSelf.lock();
+            if (!self || !*self) return;
+            (*self)->handleEvent((*self)->systemEvent_(event));
+        });
+        return platform::TapVerdict::pass;
+    }
+    return handleEvent(systemEvent_(event)) == EventConsumptionStatus::consumed ? platform::TapVerdict::swallow
+                                                                                 : platform::TapVerdict::pass;
+}
+
+EventConsumptionStatus SystemEventListener::handleEvent(const std::shared_ptr<SystemEvent>& record) {
+    if (!record) return EventConsumptionStatus::unconsumed;
+    const auto type = record->eventType;
+    if (type == EventType::tapDisabledByTimeout || type == EventType::tapDisabledByUserInput) {
+        log_.log("Event tap disabled: " + eventTypeDescription(type), type == EventType::tapDisabledByTimeout);
+        updateEventTaps();
+        return EventConsumptionStatus::unconsumed;
+    }
+    if (exclusiveCallback_) {
+        auto exclusive = exclusiveCallback_;
+        return exclusive(ExclusiveCallbackMessage{record});
+    }
+    const auto plain = eventCallbacks_;
+    for (const auto& entry : *plain) entry.callback(record);
+    const auto consuming = eventConsumingCallbacks_;
+    bool consumed = false;
+    for (const auto& entry : *consuming)
+        if (entry.callback(record) == EventConsumptionStatus::consumed) consumed = true;
+    return consumed ? EventConsumptionStatus::consumed : EventConsumptionStatus::unconsumed;
+}
+
+void SystemEventListener::startAccessibilityTrustPolling() {
+    trusted_ = accessibility_.isProcessTrusted();
+    trustPoll_ = mainQueue_.repeating(trustPollInterval, [this] {
+        const bool trusted = accessibility_.isProcessTrusted();
+        if (trusted && !trusted_) {
+            createMissingTaps();
+            updateEventTaps();
+        } else if (!trusted && trusted_) {
+            disableEventTaps();
+        }
+        trusted_ = trusted;
+    });
+}
+
+} // namespace quillory

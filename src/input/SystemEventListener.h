@@ -1,0 +1,118 @@
+#pragma once
+
+#include "core/Queue.h"
+#include "input/SystemEvent.h"
+#include "platform/EventTapHost.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quillory {
+
+class LogSink;
+
+namespace platform {
+class AccessibilityTree;
+} // namespace platform
+
+// The type mask a set of categories stands for: `all` sets every bit, `mouseMoved` none.
+std::uint64_t eventMask(const std::vector<SystemEventCategory>& categories);
+
+// Sent once to an exclusive callback that is being replaced.
+struct ListenerTerminated {
+    friend bool operator==(ListenerTerminated, ListenerTerminated) { return true; }
+};
+
+// What an exclusive callback receives: an event record, or notice that it has been replaced.
+using ExclusiveCallbackMessage = std::variant<std::shared_ptr<SystemEvent>, ListenerTerminated>;
+
+using SystemEventCallback = std::function<void(const std::shared_ptr<SystemEvent>&)>;
+using SystemEventConsumingCallback = std::function<EventConsumptionStatus(const std::shared_ptr<SystemEvent>&)>;
+using ExclusiveCallback = std::function<EventConsumptionStatus(const ExclusiveCallbackMessage&)>;
+// Undoes one registration. It acts on its first call only.
+using EventCallbackRemover = std::function<void()>;
+// Turns one raw event into its record; never fails.
+using SystemEventBuilder = std::function<std::shared_ptr<SystemEvent>(const platform::RawEvent&)>;
+
+// The one owner of the system-wide input taps. Key and flags events are handed to the callbacks inside the
+// tap, so a consuming callback may swallow them; mouse events are passed on at once and handed out in a later
+// main-queue turn. Categories decide only which taps run: every callback sees every event an enabled tap
+// delivers. Main queue only.
+class SystemEventListener {
+public:
+    // Creates the three taps disabled and starts the 1.0 s Accessibility-trust poll.
+    SystemEventListener(platform::EventTapHost& taps, platform::AccessibilityTree& accessibility, RunLoop& mainQueue,
+                        LogSink& log, SystemEventBuilder systemEvent);
+    ~SystemEventListener();
+    SystemEventListener(const SystemEventListener&) = delete;
+    SystemEventListener& operator=(const SystemEventListener&) = delete;
+
+    void retainEventCategories(const std::vector<SystemEventCategory>& categories);
+    void releaseEventCategories(const std::vector<SystemEventCategory>& categories);
+    EventCallbackRemover addEventCallback(std::vector<SystemEventCategory> categories, SystemEventCallback callback);
+    EventCallbackRemover addEventConsumingCallback(std::vector<SystemEventCategory> categories,
+                                                   SystemEventConsumingCallback callback);
+    // Retains no category: the callback sees only what other registrations switch on.
+    EventCallbackRemover setExclusiveCallback(ExclusiveCallback callback);
+    void updateEventTaps();
+    void disableEventTaps();
+    EventConsumptionStatus handleEvent(const std::shared_ptr<SystemEvent>& record);
+
+    // 0 for a category never retained.
+    std::int64_t retainCount(SystemEventCategory category) const;
+    std::optional<platform::TapId> keyEventTap() const { return keyEventTap_; }
+    std::optional<platform::TapId> mouseEventTap() const { return mouseEventTap_; }
+    std::optional<platform::TapId> flagsEventTap() const { return flagsEventTap_; }
+    bool hasExclusiveCallback() const { return static_cast<bool>(exclusiveCallback_); }
+
+private:
+    template <class Callback>
+    struct Entry {
+        std::int64_t id;
+        Callback callback;
+    };
+    // Copied on change, so a pass iterates the table as it was when the pass began.
+    template <class Callback>
+    using Table = std::shared_ptr<const std::vector<Entry<Callback>>>;
+
+    template <class Callback>
+    static void insert(Table<Callback>& table, std::int64_t id, Callback callback);
+    template <class Callback>
+    static void erase(Table<Callback>& table, std::int64_t id);
+    template <class Callback>
+    EventCallbackRemover addCallback(Table<Callback>& table, std::vector<SystemEventCategory> categories,
+                                     Callback callback);
+
+    void removeExclusiveCallback(std::int64_t id);
+    std::optional<platform::TapId> createTap(SystemEventCategory category);
+    void createMissingTaps();
+    platform::TapVerdict eventTapCallback(const platform::RawEvent& event);
+    void startAccessibilityTrustPolling();
+    // Runs `action` once, and only while the listener exists.
+    EventCallbackRemover remover(std::function<void(SystemEventListener&)> action);
+
+    platform::EventTapHost& taps_;
+    platform::AccessibilityTree& accessibility_;
+    RunLoop& mainQueue_;
+    LogSink& log_;
+    SystemEventBuilder systemEvent_;
+
+    Table<SystemEventCallback> eventCallbacks_;
+    Table<SystemEventConsumingCallback> eventConsumingCallbacks_;
+    ExclusiveCallback exclusiveCallback_;
+    std::optional<platform::TapId> keyEventTap_, mouseEventTap_, flagsEventTap_;
+    std::map<SystemEventCategory, std::int64_t> eventCategoryRetainCounts_;
+    std::int64_t lastAddedExclusiveCallbackID_ = 0;
+    // What the taps, deferred mouse work and removers hold; cleared when the listener goes.
+    std::shared_ptr<SystemEventListener*> mutableSelf_;
+    bool trusted_ = false;
+    Timer trustPoll_;
+};
+
+} // namespace quillory

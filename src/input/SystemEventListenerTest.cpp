@@ -1,0 +1,304 @@
+#include "input/SystemEventListener.h"
+
+#include "input/InputTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+namespace quillory {
+namespace {
+
+using namespace std::chrono_literals;
+using Category = SystemEventCategory;
+namespace EventType = platform::EventType;
+
+constexpr std::uint16_t keyK = 0x28;
+constexpr Point onSave{910, 660};
+
+struct Listener : ::testing::Test {
+    sim::SimDesktop desk = sim::testing::fixtureDesktop("notes-frontmost.json");
+    testing::LoggedLines log;
+    // Each record notes how many keys and clicks the frontmost app had received when it was built.
+    std::vector<std::pair<std::size_t, std::size_t>> appStateAtBuild;
+    SystemEventListener listener{desk.eventTaps(), desk.accessibility(), desk.loop(), log,
+                                 [this](const platform::RawEvent& raw) {
+                                     auto notes = desk.app("com.example.notes");
+                                     appStateAtBuild.emplace_back(notes.keys().size(), notes.clicks().size());
+                                     return std::make_shared<GenericSystemEvent>(raw.type, desk.loop().wallNow(),
+                                                                                 AccessibilityDataType::generic({}));
+                                 }};
+
+    std::set<std::string> enabledTaps() {
+        std::set<std::string> on;
+        auto& taps = desk.eventTaps();
+        if (taps.isEnabled(*listener.keyEventTap())) on.insert("key");
+        if (taps.isEnabled(*listener.mouseEventTap())) on.insert("mouse");
+        if (taps.isEnabled(*listener.flagsEventTap())) on.insert("flags");
+        return on;
+    }
+    SystemEventCallback appendTo(std::vector<std::uint32_t>& types) {
+        return [&types](const std::shared_ptr<SystemEvent>& e) { types.push_back(e->eventType); };
+    }
+    SystemEventConsumingCallback answering(EventConsumptionStatus status, std::vector<std::uint32_t>& types) {
+        return [&types, status](const std::shared_ptr<SystemEvent>& e) {
+            types.push_back(e->eventType);
+            return status;
+        };
+    }
+    std::size_t notesKeys() { return desk.app("com.example.notes").keys().size(); }
+    std::size_t notesClicks() { return desk.app("com.example.notes").clicks().size(); }
+};
+
+TEST_F(Listener, createsThreeDisabledTapsWithTheirMasks) {
+    auto& taps = desk.eventTaps();
+    ASSERT_TRUE(listener.keyEventTap() && listener.mouseEventTap() && listener.flagsEventTap());
+    EXPECT_EQ(taps.mask(*listener.keyEventTap()), 0xC00u);
+    EXPECT_EQ(taps.mask(*listener.mouseEventTap()), 0x600001Eu);
+    EXPECT_EQ(taps.mask(*listener.flagsEventTap()), 0x1000u);
+    EXPECT_TRUE(enabledTaps().empty());
+    EXPECT_FALSE(taps.isAttached(*listener.keyEventTap()));
+    EXPECT_EQ(eventMask({Category::all}), ~std::uint64_t{0});
+    EXPECT_EQ(eventMask({Category::mouseMoved, Category::keyPress}), 0xC00u);
+}
+
+TEST_F(Listener, eachCategorySwitchesOnItsTaps) {
+    const std::vector<std::pair<std::vector<Category>, std::set<std::string>>> cases = {
+        {{Category::keyPress}, {"key"}},
+        {{Category::modifiersChanged}, {"flags"}},
+        {{Category::mouseMoved}, {}},
+        {{Category::click}, {"key", "mouse"}},
+        {{Category::all}, {"key", "mouse", "flags"}},
+        {{Category::keyPress, Category::modifiersChanged}, {"key", "flags"}},
+    };
+    for (const auto& [categories, taps] : cases) {
+        auto remove = listener.addEventCallback(categories, [](const auto&) {});
+        EXPECT_EQ(enabledTaps(), taps) << categories.size();
+        remove();
+        EXPECT_TRUE(enabledTaps().empty());
+    }
+    // A tap once enabled stays attached to the run loop.
+    EXPECT_TRUE(desk.eventTaps().isAttached(*listener.keyEventTap()));
+}
+
+TEST_F(Listener, retainCountsNeverGoBelowZeroAndRemoversActOnce) {
+    listener.retainEventCategories({Category::keyPress, Category::keyPress});
+    listener.releaseEventCategories({Category::keyPress});
+    EXPECT_EQ(listener.retainCount(Category::keyPress), 1);
+    EXPECT_EQ(enabledTaps(), std::set<std::string>{"key"});
+
+    listener.releaseEventCategories({Category::click, Category::keyPress, Category::keyPress});
+    EXPECT_EQ(listener.retainCount(Category::click), 0);
+    EXPECT_EQ(listener.retainCount(Category::keyPress), 0);
+    EXPECT_TRUE(enabledTaps().empty());
+
+    listener.retainEventCategories({Category::modifiersChanged});
+    auto remove = listener.addEventConsumingCallback({Category::modifiersChanged, Category::keyPress},
+                                                     [](const auto&) { return EventConsumptionStatus::unconsumed; });
+    EXPECT_EQ(listener.retainCount(Category::modifiersChanged), 2);
+    remove();
+    remove();
+    EXPECT_EQ(listener.retainCount(Category::modifiersChanged), 1);
+    EXPECT_EQ(listener.retainCount(Category::keyPress), 0);
+    EXPECT_EQ(enabledTaps(), std::set<std::string>{"flags"});
+}
+
+TEST_F(Listener, aConsumedKeyIsSeenByEveryCallbackAndNeverReachesTheApp) {
+    std::vector<std::uint32_t> plainA, plainB, swallower, other;
+    listener.addEventCallback({Category::modifiersChanged}, appendTo(plainA));
+    listener.addEventCallback({Category::keyPress}, appendTo(plainB));
+    auto removeSwallower =
+        listener.addEventConsumingCallback({Category::keyPress}, answering(EventConsumptionStatus::consumed, swallower));
+    listener.addEventConsumingCallback({Category::keyPress}, answering(EventConsumptionStatus::unconsumed, other));
+
+    desk.user().press(keyK);
+    desk.loop().runUntilIdle();
+    const std::vector<std::uint32_t> downUp{EventType::keyDown, EventType::keyUp};
+    // The flags-only subscription hears keys because another keeps the key tap on.
+    EXPECT_EQ(plainA, downUp);
+    EXPECT_EQ(plainB, downUp);
+    EXPECT_EQ(swallower, downUp);
+    EXPECT_EQ(other, downUp);
+    EXPECT_EQ(notesKeys(), 0u);
+    EXPECT_TRUE(desk.eventTaps().inputLog().back().swallowed);
+    // Built inside the tap, before the app could have the key.
+    EXPECT_EQ(appStateAtBuild.front(), std::make_pair(std::size_t{0}, std::size_t{0}));
+
+    removeSwallower();
+    desk.user().press(keyK);
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(notesKeys(), 2u);
+}
+
+TEST_F(Listener, mouseEventsPassFirstAndAreHandedOutLater) {
+    std::vector<std::uint32_t> seen;
+    listener.addEventConsumingCallback({Category::click}, answering(EventConsumptionStatus::consumed, seen));
+    desk.user().mouseDown(onSave);
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(seen, std::vector<std::uint32_t>{EventType::leftMouseDown});
+    EXPECT_EQ(notesClicks(), 1u);
+    ASSERT_EQ(appStateAtBuild.size(), 1u);
+    EXPECT_EQ(appStateAtBuild[0].second, 1u); // the app had the click when the record was built
+}
+
+TEST_F(Listener, mouseMovedAloneSwitchesNothingOnAndHearsNothing) {
+    std::vector<std::uint32_t> seen;
+    listener.addEventCallback({Category::mouseMoved}, appendTo(seen));
+    desk.user().moveMouse({10, 10});
+    desk.user().press(keyK);
+    desk.user().click(onSave);
+    desk.loop().runUntilIdle();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(appStateAtBuild.empty());
+}
+
+TEST_F(Listener, aConsumingCallbackAddedByAPlainOneJoinsTheSameEvent) {
+    std::vector<std::uint32_t> late;
+    std::vector<EventCallbackRemover> removers;
+    listener.addEventCallback({Category::keyPress}, [&](const auto&) {
+        if (removers.empty())
+            removers.push_back(
+                listener.addEventConsumingCallback({}, answering(EventConsumptionStatus::consumed, late)));
+    });
+    desk.user().keyDown(keyK);
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(late, std::vector<std::uint32_t>{EventType::keyDown});
+    EXPECT_EQ(notesKeys(), 0u);
+}
+
+TEST_F(Listener, anExclusiveCallbackHearsAloneAndOnlyWhatOthersSwitchOn) {
+    std::vector<std::uint32_t> plain, exclusive;
+    int terminated = 0;
+    auto exclusiveCallback = [&](const ExclusiveCallbackMessage& message) {
+        if (auto* record = std::get_if<std::shared_ptr<SystemEvent>>(&message)) exclusive.push_back((*record)->eventType);
+        else ++terminated;
+        return EventConsumptionStatus::consumed;
+    };
+    auto removeFirst = listener.setExclusiveCallback(exclusiveCallback);
+    desk.user().press(keyK);
+    desk.loop().runUntilIdle();
+    EXPECT_TRUE(exclusive.empty()); // no category retained, no tap on
+    EXPECT_EQ(notesKeys(), 2u);
+
+    listener.addEventCallback({Category::keyPress, Category::click}, appendTo(plain));
+    desk.user().press(keyK);
+    desk.user().click(onSave);
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(exclusive, (std::vector<std::uint32_t>{EventType::keyDown, EventType::keyUp, EventType::leftMouseDown,
+                                                     EventType::leftMouseUp}));
+    EXPECT_TRUE(plain.empty());
+    EXPECT_EQ(notesKeys(), 2u);   // swallowed
+    EXPECT_EQ(notesClicks(), 2u); // a click cannot be swallowed
+
+    std::vector<std::uint32_t> second;
+    auto removeSecond = listener.setExclusiveCallback([&](const ExclusiveCallbackMessage& message) {
+        if (auto* record = std::get_if<std::shared_ptr<SystemEvent>>(&message)) second.push_back((*record)->eventType);
+        return EventConsumptionStatus::unconsumed;
+    });
+    EXPECT_EQ(terminated, 1);
+    removeFirst();
+    EXPECT_TRUE(listener.hasExclusiveCallback());
+    desk.user().keyDown(keyK);
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(second, std::vector<std::uint32_t>{EventType::keyDown});
+    EXPECT_EQ(notesKeys(), 3u);
+
+    removeSecond();
+    EXPECT_EQ(terminated, 1);
+    desk.user().keyDown(keyK);
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(plain, std::vector<std::uint32_t>{EventType::keyDown});
+}
+
+TEST_F(Listener, aTapSwitchedOffBySystemIsLoggedAndSwitchedBackOn) {
+    std::vector<std::uint32_t> seen;
+    listener.addEventCallback({Category::keyPress}, appendTo(seen));
+    auto& taps = desk.eventTaps();
+    taps.disableTap(*listener.keyEventTap(), sim::TapDisableCause::timeout);
+    EXPECT_FALSE(taps.isEnabled(*listener.keyEventTap()));
+    desk.loop().runUntilIdle();
+    EXPECT_TRUE(taps.isEnabled(*listener.keyEventTap()));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], std::make_pair(std::string("Event tap disabled: tapDisabledByTimeout"), true));
+
+    taps.disableTap(*listener.keyEventTap(), sim::TapDisableCause::userInput);
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(log.lines.back(), std::make_pair(std::string("Event tap disabled: tapDisabledByUserInput"), false));
+    EXPECT_TRUE(taps.isEnabled(*listener.keyEventTap()));
+    EXPECT_TRUE(seen.empty()); // no callback sees the notices
+}
+
+TEST_F(Listener, trustLostAndRegainedIsNoticedWithinASecond) {
+    std::vector<std::uint32_t> seen;
+    listener.addEventCallback({Category::keyPress}, appendTo(seen));
+    desk.loop().advance(300ms);
+    desk.accessibility().setTrusted(false);
+    desk.user().keyDown(keyK); // passes unheard while untrusted, before the poll notices
+    desk.loop().runUntilIdle();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(notesKeys(), 1u);
+    EXPECT_EQ(enabledTaps(), std::set<std::string>{"key"});
+    desk.loop().advance(700ms);
+    EXPECT_TRUE(enabledTaps().empty());
+    EXPECT_EQ(listener.retainCount(Category::keyPress), 1);
+
+    desk.accessibility().setTrusted(true);
+    desk.loop().advance(999ms);
+    EXPECT_TRUE(enabledTaps().empty());
+    desk.loop().advance(1ms);
+    EXPECT_EQ(enabledTaps(), std::set<std::string>{"key"});
+    desk.user().keyDown(keyK);
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(seen, std::vector<std::uint32_t>{EventType::keyDown});
+}
+
+TEST(ListenerTapFailure, aRefusedTapStaysAbsentAndIsCreatedOnceTrustIsGranted) {
+    auto desk = sim::testing::fixtureDesktop("notes-frontmost.json");
+    testing::LoggedLines log;
+    desk.accessibility().setTrusted(false);
+    desk.eventTaps().failNextTapCreation();
+    std::vector<std::uint32_t> seen;
+    SystemEventListener listener(desk.eventTaps(), desk.accessibility(), desk.loop(), log,
+                                 [&](const platform::RawEvent& raw) {
+                                     return std::make_shared<GenericSystemEvent>(raw.type, SystemTime{},
+                                                                                 AccessibilityDataType::generic({}));
+                                 });
+    EXPECT_FALSE(listener.keyEventTap());
+    EXPECT_TRUE(listener.mouseEventTap() && listener.flagsEventTap());
+    EXPECT_TRUE(log.contains("Couldn't create event tap for event mask 0xc00"));
+    listener.addEventCallback({Category::all}, [&](const auto& e) { seen.push_back(e->eventType); });
+    desk.user().click(onSave);
+    desk.loop().runUntilIdle();
+    EXPECT_TRUE(seen.empty()); // untrusted
+
+    desk.accessibility().setTrusted(true);
+    desk.loop().advance(1s);
+    ASSERT_TRUE(listener.keyEventTap());
+    EXPECT_TRUE(desk.eventTaps().isEnabled(*listener.keyEventTap()));
+    desk.user().press(keyK);
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{EventType::keyDown, EventType::keyUp}));
+}
+
+TEST(ListenerLifetime, removersAndTapsOutliveTheListenerHarmlessly) {
+    auto desk = sim::testing::fixtureDesktop("notes-frontmost.json");
+    testing::LoggedLines log;
+    EventCallbackRemover remove;
+    {
+        SystemEventListener listener(desk.eventTaps(), desk.accessibility(), desk.loop(), log,
+                                     [](const platform::RawEvent& raw) {
+                                         return std::make_shared<GenericSystemEvent>(raw.type, SystemTime{},
+                                                                                     AccessibilityDataType::generic({}));
+                                     });
+        remove = listener.addEventCallback({Category::all}, [](const auto&) {});
+        desk.user().click(onSave);
+    }
+    desk.loop().advance(2s);
+    remove();
+    EXPECT_EQ(desk.app("com.example.notes").clicks().size(), 2u);
+}
+
+} // namespace
+} // namespace quillory
