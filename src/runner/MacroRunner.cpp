@@ -153,6 +153,7 @@ void MacroRunner::runNestedPasses(std::shared_ptr<Macro> nested, std::int64_t pa
         .then(main_, [this, nested, passesLeft, done] { runNestedPasses(nested, passesLeft - 1, done); })
         .recover(main_, [this, done](const Failure& failure) {
             handleRunError(failure, true);
+            if (failure.is<MacroAbortedError>()) nestedRunStopped_ = true;
             done();
         });
 }

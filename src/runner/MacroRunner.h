@@ -247,6 +247,8 @@ private:
     Services services_;
     Queue& main_;
     std::map<std::uint64_t, AbortHook> abortHooks_;
+    // A nested run that the user stopped from a prompt: its step stops the outer run too.
+    bool nestedRunStopped_ = false;
     std::uint64_t nextAbortHook_ = 1;
 };
 

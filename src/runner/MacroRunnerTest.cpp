@@ -239,6 +239,20 @@ TEST_F(NestedRunTest, doubleAbortDuringOuterStepAfterNestedRunStopsTheRun) {
     EXPECT_FALSE(runner.isRunning);
 }
 
+TEST_F(NestedRunTest, stopMacroInAPromptOfTheNestedMacroStopsTheOuterRunToo) {
+    desk.installApp({.bundleId = "com.example.mail", .name = "Mail", .bundlePath = "/Applications/Mail.app"});
+    auto inner = makeMacro({typed("N", AccessibilityApp{"Mail", "com.example.mail"})});
+    stored.push_back(inner);
+    runner.run(outer(inner), false, 1, false);
+    loop().advance(1s);
+    ASSERT_EQ(alerts.openSheetCount(), 1u);
+    alerts.press("Stop Macro");
+    loop().advance(10s);
+    EXPECT_EQ(typedIntoNotes(), "A");
+    EXPECT_FALSE(runner.isRunning);
+    EXPECT_EQ(runner.macro, nullptr);
+}
+
 TEST_F(NestedRunTest, missingMacroStopsTheRunWithItsMessage) {
     auto ghost = makeMacro({});
     runner.run(outer(ghost), false, 1, false);

@@ -137,7 +137,8 @@ Promise<void> MacroRunner::executeQuilloryMacroAction(const ExecuteQuilloryMacro
     macro = found;
     run(found, true, 0, true, [this, remembered, resolver] {
         macro = remembered;
-        if (isAborted)
+        // "Stop Macro" in a prompt of the nested macro stops the whole run, as an abort does.
+        if (isAborted || std::exchange(nestedRunStopped_, false))
             resolver.reject(Failure::of(MacroAbortedError{}));
         else
             resolver.fulfill();
