@@ -1,3 +1,5 @@
+#include "actions/DockItemClickAction.h"
+#include "actions/MenuItemClickAction.h"
 #include "actions/SystemClickAction.h"
 #include "runner/RunnerTesting.h"
 
@@ -125,6 +127,19 @@ TEST_F(RunFailuresTest, badStoredValuesFailInOrder) {
     }() + ", but the click count of this step isn't valid.");
     EXPECT_EQ(desk.app("com.example.notes").typedText(), "");
     EXPECT_FALSE(runner.isRunning);
+
+    // Steps whose stored paths are empty stop the run the same way, one alert each, nothing after them.
+    for (auto step : {std::shared_ptr<Action>(std::make_shared<DockItemClickAction>()),
+                      std::shared_ptr<Action>(std::make_shared<MenuItemClickAction>(std::vector<std::string>{}, 0, 1,
+                                                                                    ModifierSet{}, 0, std::nullopt))}) {
+        const auto shown = alerts.shown().size();
+        runner.run(makeMacro({step, typed("never")}), false, 1, false);
+        loop().advance(1s);
+        EXPECT_EQ(alerts.shown().size(), shown + 1);
+        EXPECT_EQ(alerts.shown().back().spec.messageText, "Macro stopped");
+        EXPECT_EQ(desk.app("com.example.notes").typedText(), "");
+        EXPECT_FALSE(runner.isRunning);
+    }
 }
 
 } // namespace
