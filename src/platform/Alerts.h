@@ -43,6 +43,8 @@ public:
     virtual ~Alerts() = default;
     // `done` runs once, when the user answers.
     virtual void beginSheet(Window& window, AlertSpec spec, std::function<void(AlertAnswer)> done) = 0;
+    // Closes the window's open sheet without an answer: its `done` never runs. Nothing happens without one.
+    virtual void endSheet(Window& window) = 0;
     virtual AlertAnswer runModal(AlertSpec spec) = 0;
 };
 

@@ -87,6 +87,7 @@ TEST_P(AbortTest, endsSilentlyPostsNothingMoreAndLeavesNoListener) {
     EXPECT_EQ(desk.app("com.example.notes").typedText().find('z'), std::string::npos);
     EXPECT_EQ(mouseMoves(), movesAtAbort + 1);
     EXPECT_EQ(alerts.shown().size(), sheetsAtAbort);
+    EXPECT_EQ(alerts.openSheetCount(), 0u);
     EXPECT_TRUE(log.lines.empty() || !log.hasLineStartingWith("Unexpected"));
     EXPECT_EQ(keyPressListeners(), 0);
     EXPECT_EQ(browser.openRequests(), 0u);

@@ -249,6 +249,8 @@ private:
     std::map<std::uint64_t, AbortHook> abortHooks_;
     // A nested run that the user stopped from a prompt: its step stops the outer run too.
     bool nestedRunStopped_ = false;
+    // Resolution prompts on screen, at most one at a time.
+    int openPromptSheets_ = 0;
     std::uint64_t nextAbortHook_ = 1;
 };
 

@@ -46,8 +46,17 @@ std::string fullErrorDescription(const UserResolvableError& error) {
 Promise<UserResolvableErrorResolution> MacroRunner::askUser(const UserResolvableError& error,
                                                             const std::shared_ptr<Action>& action) {
     auto [promise, resolver] = Promise<UserResolvableErrorResolution>::pending();
+    auto* window = services_.mainWindow();
+    const auto sheetsBefore = openPromptSheets_;
     presentUserResolvableError(resolver, error, action);
-    return abortable(promise);
+    const bool shown = openPromptSheets_ > sheetsBefore;
+    // An abort takes the prompt away too, so no button is left that answers nobody.
+    return abortable(promise, [this, window, shown] {
+        if (shown && window && openPromptSheets_ > 0) {
+            --openPromptSheets_;
+            services_.alerts.endSheet(*window);
+        }
+    });
 }
 
 void MacroRunner::presentUserResolvableError(Resolver<UserResolvableErrorResolution> resolver,
@@ -156,9 +165,11 @@ void MacroRunner::presentUserResolvableError(Resolver<UserResolvableErrorResolut
     // "Stop Macro" alone answers 1000: it has no action, so it stops.
     if (titles.empty()) first = nullptr;
     moveCursorBack();
+    ++openPromptSheets_;
     services_.alerts.beginSheet(
         *window, std::move(alert),
         [this, errorType, resolver, first, second](platform::AlertAnswer answer) {
+            if (openPromptSheets_ > 0) --openPromptSheets_;
             if (answer.response == platform::firstButtonResponse && first) {
                 logAnalyticsEvent("userResolvableErrorResolved", {{"errorType", errorType}, {"resolution", "primaryButton"}});
                 first(answer);

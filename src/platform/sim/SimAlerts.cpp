@@ -12,6 +12,14 @@ void SimAlerts::beginSheet(platform::Window& window, platform::AlertSpec spec,
     open_.push_back({shown_.size() - 1, std::move(done)});
 }
 
+void SimAlerts::endSheet(platform::Window& window) {
+    auto open = std::find_if(open_.begin(), open_.end(),
+                             [&](const Open& o) { return shown_[o.shownIndex].sheetWindow == window.windowNumber(); });
+    if (open == open_.end()) return;
+    shown_[open->shownIndex].ended = true;
+    open_.erase(open);
+}
+
 platform::AlertAnswer SimAlerts::runModal(platform::AlertSpec spec) {
     shown_.push_back({std::move(spec), std::nullopt, true});
     if (modalAnswers_.empty()) {

@@ -26,6 +26,7 @@ struct ShownAlert {
     platform::AlertSpec spec;
     std::optional<std::int64_t> sheetWindow; // the window's number for a sheet; none for a modal alert
     bool answered = false;
+    bool ended = false; // closed by the program without an answer
 };
 
 // Alerts of the simulated desktop. Every alert is logged; a sheet stays open until the test answers it, and its
@@ -36,6 +37,7 @@ public:
 
     void beginSheet(platform::Window& window, platform::AlertSpec spec,
                     std::function<void(platform::AlertAnswer)> done) override;
+    void endSheet(platform::Window& window) override;
     // Takes the next queued answer; with none queued the test program ends with a message.
     platform::AlertAnswer runModal(platform::AlertSpec spec) override;
 
