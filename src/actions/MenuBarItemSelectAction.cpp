@@ -33,15 +33,6 @@ std::string handleDebugText(const TopLevelMenuBarItemHandle& handle) {
                        optionalDescription(identifier), handle.isExtra);
 }
 
-std::string modifierSetDebugText(const ModifierSet& modifiers) {
-    std::string out = "[";
-    for (Modifier m : modifiers) {
-        if (out.size() > 1) out += ", ";
-        out += rawValue(m);
-    }
-    return out + "]";
-}
-
 } // namespace
 
 MenuBarItemSelectAction::MenuBarItemSelectAction(TopLevelMenuBarItemHandle topLevelMenuBarItemHandle,

@@ -122,30 +122,33 @@ struct GraphemeWalk {
     std::size_t count;
 };
 
-GraphemeWalk walkGraphemes(std::string_view valid, std::size_t limit) {
-    if (valid.empty() || limit == 0) return {0, 0};
+// Calls `boundary(endOffset)` after each character of well-formed UTF-8, until it returns false.
+template <class Boundary>
+void forEachGraphemeEnd(std::string_view valid, Boundary boundary) {
+    if (valid.empty()) return;
     auto* breaks = characterBreaks();
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status);
     if (breaks == nullptr || U_FAILURE(status)) {
         utext_close(ut);
         // Without ICU's rules, fall back to code points: never worse than bytes.
-        GraphemeWalk walk{0, 0};
-        forEachScalar(valid, [&](std::size_t, std::size_t end, char32_t) {
-            walk = {end, walk.count + 1};
-            return walk.count < limit;
-        });
-        return walk;
+        forEachScalar(valid, [&](std::size_t, std::size_t end, char32_t) { return boundary(end); });
+        return;
     }
     breaks->setText(ut, status);
-    std::size_t n = 0;
-    int32_t end = 0;
-    for (int32_t b = breaks->next(); b != icu::BreakIterator::DONE; b = breaks->next()) {
-        end = b;
-        if (++n == limit) break;
-    }
+    for (int32_t b = breaks->next(); b != icu::BreakIterator::DONE; b = breaks->next())
+        if (!boundary(static_cast<std::size_t>(b))) break;
     utext_close(ut);
-    return {static_cast<std::size_t>(end), n};
+}
+
+GraphemeWalk walkGraphemes(std::string_view valid, std::size_t limit) {
+    if (valid.empty() || limit == 0) return {0, 0};
+    GraphemeWalk walk{0, 0};
+    forEachGraphemeEnd(valid, [&](std::size_t end) {
+        walk = {end, walk.count + 1};
+        return walk.count < limit;
+    });
+    return walk;
 }
 
 } // namespace
@@ -222,6 +225,19 @@ std::string graphemePrefix(std::string_view text, std::size_t count) {
     std::string storage;
     auto valid = wellFormed(text, storage);
     return std::string(valid.substr(0, walkGraphemes(valid, count).endOffset));
+}
+
+std::vector<std::string> graphemes(std::string_view text) {
+    std::string storage;
+    auto valid = wellFormed(text, storage);
+    std::vector<std::string> characters;
+    std::size_t start = 0;
+    forEachGraphemeEnd(valid, [&](std::size_t end) {
+        characters.emplace_back(valid.substr(start, end - start));
+        start = end;
+        return true;
+    });
+    return characters;
 }
 
 std::optional<std::string> firstCharacter(std::string_view text) {

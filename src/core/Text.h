@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillory::text {
 
@@ -31,6 +32,8 @@ std::string toUtf8(std::u16string_view utf16);
 std::size_t graphemeCount(std::string_view text);
 // The first `count` characters (the whole text when it has fewer).
 std::string graphemePrefix(std::string_view text, std::size_t count);
+// The characters of the text, in order, each as a text of its own.
+std::vector<std::string> graphemes(std::string_view text);
 // The first character as a text of its own; none for the empty text.
 std::optional<std::string> firstCharacter(std::string_view text);
 

@@ -24,6 +24,15 @@ std::string_view rawValue(Modifier modifier) { return enumName(rawNames, modifie
 
 std::optional<Modifier> modifierFromRawValue(std::string_view raw) { return enumFromName<Modifier>(rawNames, raw); }
 
+std::string modifierSetDebugText(const ModifierSet& modifiers) {
+    std::string out = "[";
+    for (Modifier m : modifiers) {
+        if (out.size() > 1) out += ", ";
+        out += rawValue(m);
+    }
+    return out + "]";
+}
+
 std::string joinedRawValues(const ModifierSet& modifiers) {
     std::string out;
     for (Modifier m : modifiers) out += rawValue(m);

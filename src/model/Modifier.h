@@ -51,6 +51,8 @@ std::optional<Modifier> modifierFromRawValue(std::string_view raw);
 
 // The raw values run together in the set's iteration order; "" for the empty set.
 std::string joinedRawValues(const ModifierSet& modifiers);
+// The raw values in the set's order for logs and debug texts: "[shift, command]", "[]".
+std::string modifierSetDebugText(const ModifierSet& modifiers);
 
 // The symbol shown for one modifier ("⌘", "⇧⇧", "Caps Lock").
 std::string symbol(Modifier modifier);

@@ -4,6 +4,7 @@
 
 #include "actions/ActionKinds.h"
 #include "core/ManualRunLoop.h"
+#include "model/RecordingLog.h"
 #include "model/UndoManager.h"
 #include "platform/posix/OpenSslSealer.h"
 #include "platform/posix/PosixFileSystem.h"
@@ -23,19 +24,6 @@ namespace quillory::testing {
 
 // Used only by tests; the shipped value lives in Config.plist.
 inline constexpr std::string_view testSealingKey = "test-sealing-k01";
-
-struct RecordingLog final : LogSink {
-    void log(std::string_view message, bool) override {
-        std::lock_guard lock(mutex);
-        lines.emplace_back(message);
-    }
-    bool hasLineStartingWith(std::string_view prefix) const {
-        std::lock_guard lock(mutex);
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
-    }
-    mutable std::mutex mutex;
-    std::vector<std::string> lines;
-};
 
 inline sim::SimBundleContents bundleWithSealingKey(std::string_view key) {
     sim::SimBundleContents contents;

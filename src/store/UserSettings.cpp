@@ -75,7 +75,12 @@ bool UserSettings::changeStoreLocation(StoreSettingsHost& host, const Path& fold
 }
 
 GlobalKeyboardShortcuts UserSettings::globalKeyboardShortcuts() const {
-    const auto data = platform::data(defaults_, settingsKey::globalKeyboardShortcuts);
+    const auto stored = defaults_.object(settingsKey::globalKeyboardShortcuts);
+    return decodeGlobalKeyboardShortcuts(stored ? &*stored : nullptr);
+}
+
+GlobalKeyboardShortcuts decodeGlobalKeyboardShortcuts(const PlistValue* stored) {
+    const auto* data = stored ? stored->get<Bytes>() : nullptr;
     if (!data) return KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();
     const auto parsed = json::parse(textOf(*data));
     if (!parsed) return KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();
@@ -180,6 +185,19 @@ void UserSettings::setOptionalDate(std::string_view key, std::optional<SystemTim
         defaults_.set(key, platform::PlistDate{*date});
     else
         defaults_.remove(key);
+}
+
+GlobalKeyboardShortcutsReader::GlobalKeyboardShortcutsReader(const platform::UserDefaults& defaults)
+    : defaults_(defaults) {}
+
+const GlobalKeyboardShortcuts& GlobalKeyboardShortcutsReader::current() {
+    auto stored = defaults_.object(settingsKey::globalKeyboardShortcuts);
+    if (!hasRead_ || stored != lastStored_) {
+        table_ = decodeGlobalKeyboardShortcuts(stored ? &*stored : nullptr);
+        lastStored_ = std::move(stored);
+        hasRead_ = true;
+    }
+    return table_;
 }
 
 } // namespace quillory

@@ -99,4 +99,23 @@ private:
     platform::FileSystem& files_;
 };
 
+// The stored value of "globalKeyboardShortcuts" (none when absent) as a table; the defaults when it is no data
+// or does not decode.
+GlobalKeyboardShortcuts decodeGlobalKeyboardShortcuts(const platform::PlistValue* stored);
+
+// The global hotkey table for a reader on every key press. The stored value is read every time, so any change is
+// seen at once, and decoded only when it differs from the last one read. One thread at a time.
+class GlobalKeyboardShortcutsReader {
+public:
+    explicit GlobalKeyboardShortcutsReader(const platform::UserDefaults& defaults);
+    // Valid until the next call.
+    const GlobalKeyboardShortcuts& current();
+
+private:
+    const platform::UserDefaults& defaults_;
+    std::optional<platform::PlistValue> lastStored_;
+    bool hasRead_ = false;
+    GlobalKeyboardShortcuts table_;
+};
+
 } // namespace quillory

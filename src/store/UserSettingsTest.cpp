@@ -78,6 +78,8 @@ TEST_F(UserSettingsTest, hotkeyTableReadsEveryStoredForm) {
         {"not JSON", jsonBytes("\x01garbage"), defaultsTable},
         {"text instead of data", platform::PlistValue(std::string("[]")), defaultsTable},
     };
+    // One reader across every case: each change of the stored value is seen at its next read.
+    GlobalKeyboardShortcutsReader reader(defaults);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.stored)
@@ -85,6 +87,7 @@ TEST_F(UserSettingsTest, hotkeyTableReadsEveryStoredForm) {
         else
             defaults.remove(settingsKey::globalKeyboardShortcuts);
         EXPECT_EQ(settings.globalKeyboardShortcuts(), c.expected);
+        EXPECT_EQ(reader.current(), c.expected);
     }
 }
 

@@ -98,6 +98,9 @@ SimApp SimDesktop::installApp(const AppSpec& spec) {
     }
     // Bundle lookups answer for the installed apps too.
     if (spec.bundlePath && !spec.bundleId.empty()) state_->bundle.addOtherBundle(*spec.bundlePath, spec.bundleId);
+    // The bundle's own files exist on disk, so that code looking inside a bundle finds them.
+    if (spec.bundlePath)
+        for (const auto& file : spec.bundleFiles) (void)state_->files.createDirectories(*spec.bundlePath / file);
     if (spec.running) state_->workspace.startRunning(index);
     return {model, index};
 }

@@ -28,6 +28,14 @@ struct UnresolvableError {
     std::string description() const { return "UnresolvableError: " + message; }
 };
 
+// Something that should not happen, such as a step kind the runner does not know or an answer a prompt never
+// gives. It ends the run as an unexpected error; `message` is what the log shows.
+struct UnexpectedRunError {
+    std::string message;
+
+    std::string description() const { return message; }
+};
+
 namespace resolvable {
 struct WindowIdentificationError {
     std::vector<platform::AXElement> matchingWindowElements;

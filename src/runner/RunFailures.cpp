@@ -1,0 +1,73 @@
+#include "runner/MacroRunner.h"
+
+#include "core/Text.h"
+
+namespace quillory {
+
+namespace {
+
+// A prompt-less user-resolvable error that a step let through, as the sentence end of "Macro stopped".
+std::optional<UnresolvableError> unpresentedAsUnresolvable(const Failure& error, const Localizer& localizer) {
+    auto* resolvable = error.as<UserResolvableError>();
+    if (!resolvable) return std::nullopt;
+    if (auto* notRunning = std::get_if<resolvable::ApplicationNotRunning>(&resolvable->value))
+        return UnresolvableError{Localizer::fill(localizer.text("%@ isn't open.", ""), notRunning->app.userVisibleName()),
+                                 false};
+    if (auto* notActivated = std::get_if<resolvable::ApplicationCouldntBeActivatedError>(&resolvable->value))
+        return UnresolvableError{Localizer::fill(localizer.text("couldn't activate %@.", ""),
+                                                 notActivated->application.localizedName.value_or("")),
+                                 false};
+    return std::nullopt;
+}
+
+std::string lowercasedFirstCharacter(std::string_view title) {
+    auto first = text::firstCharacter(title);
+    if (!first) return std::string(title);
+    return text::lowercased(*first) + std::string(title.substr(first->size()));
+}
+
+} // namespace
+
+void MacroRunner::handleRunError(const Failure& error, bool isNested) {
+    const bool isAbort = error.is<MacroAbortedError>();
+    auto unresolvable = error.as<UnresolvableError>() ? std::optional(*error.as<UnresolvableError>())
+                                                      : unpresentedAsUnresolvable(error, services_.localizer);
+    if (!isAbort && !unresolvable) services_.log.log("Unexpected error bubbled up: " + error.describe(), true);
+    if (!isNested) moveCursorBack();
+    if (unresolvable) {
+        reportUnresolvableError(unresolvable->message, unresolvable->shouldReport);
+    } else if (!isAbort) {
+        if (auto* window = services_.mainWindow()) {
+            services_.alerts.beginSheet(
+                *window,
+                {.messageText = localized("An unexpected error occurred"),
+                 .informativeText =
+                     localized("An unexpected error occurred while running this macro. Please reach out to ") +
+                     services_.supportAddress,
+                 .buttons = {localized("OK")}},
+                nullptr);
+        }
+    }
+    if (!isNested) reset();
+}
+
+void MacroRunner::reportUnresolvableError(const std::string& message, bool shouldReport) {
+    auto* window = services_.mainWindow();
+    if (!window) return;
+    std::string report = "Unresolvable error encountered: \"" + message + "\"";
+    std::shared_ptr<Action> step = macro ? macro->actionAtIndexPath(currentActionIndexPath.get()) : nullptr;
+    if (step) report += " while executing " + std::string(className(step->actionType()));
+    if (shouldReport && defaultsFlag("isCrashReportingEnabled")) services_.crashReporter.captureMessage(report);
+    logAnalyticsEvent("unresolvableErrorEncountered", {{"message", message}});
+    if (services_.activateOwnApplication) services_.activateOwnApplication();
+    platform::AlertSpec alert{
+        .messageText = localized("Macro stopped"),
+        .informativeText = step ? Localizer::fill(localized("Quillory tried to %@, but %@"),
+                                                  lowercasedFirstCharacter(step->title()), message)
+                                : localized("An error occurred while running the macro."),
+        .buttons = {localized("OK")}};
+    moveCursorBack();
+    services_.alerts.beginSheet(*window, std::move(alert), nullptr);
+}
+
+} // namespace quillory

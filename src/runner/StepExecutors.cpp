@@ -1,0 +1,174 @@
+#include "runner/MacroRunner.h"
+
+#include "actions/ActivateAppAction.h"
+#include "actions/ExecuteQuilloryMacroAction.h"
+#include "actions/PasteAction.h"
+#include "actions/ScriptActions.h"
+
+namespace quillory {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Pasteboard types that tell clipboard managers to keep the borrowed text out of their history.
+constexpr std::string_view transientType = "org.nspasteboard.TransientType";
+constexpr std::string_view concealedType = "org.nspasteboard.ConcealedType";
+
+Failure unresolvable(std::string message, bool shouldReport) {
+    return Failure::of(UnresolvableError{std::move(message), shouldReport});
+}
+
+// The name as an AppleScript string literal.
+std::string appleScriptString(std::string_view text) {
+    std::string literal = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') literal += '\\';
+        literal += c;
+    }
+    return literal + "\"";
+}
+
+} // namespace
+
+// --- Paste -------------------------------------------------------------------------------------------------------
+
+Promise<void> MacroRunner::pasteKeystroke() {
+    auto code = services_.keyboardLayout.codeForKeyName(rawValue(KeyboardKey::v));
+    // Without a V key on the layout, nothing is pressed rather than another key.
+    if (!code) return Promise<void>::fulfilled();
+    return postEvents(keystrokeEvents(*code, {Modifier::command}, {}), 10);
+}
+
+Promise<void> MacroRunner::executePasteAction(const PasteAction& action) {
+    if (action.pasteStrategy() == PasteStrategy::pasteCurrentClipboard)
+        return pasteKeystroke().then(main_, [this] { return pause(100ms); });
+
+    auto& pasteboard = services_.pasteboard;
+    SavedPasteboard saved;
+    if (auto types = pasteboard.itemTypes()) {
+        saved.emplace();
+        for (std::size_t item = 0; item < types->size(); ++item) {
+            platform::PasteboardItem copy;
+            for (auto& type : (*types)[item])
+                if (auto data = pasteboard.data(item, type)) copy.data.emplace_back(type, std::move(*data));
+            saved->push_back(std::move(copy));
+        }
+    }
+    const auto& text = action.pastedText();
+    pasteboard.clearContents();
+    pasteboard.writeItems({platform::PasteboardItem{{{std::string(platform::plainTextType), platform::Bytes(text.begin(), text.end())},
+                                                     {std::string(transientType), {}},
+                                                     {std::string(concealedType), {}}}}});
+    const auto ourChange = pasteboard.changeCount();
+    return pause(100ms)
+        .then(main_, [this] { return pasteKeystroke(); })
+        .then(main_, [this] { return pause(100ms); })
+        .then(main_, [this, saved = std::move(saved), ourChange] { restorePasteboard(saved, ourChange); });
+}
+
+void MacroRunner::restorePasteboard(const SavedPasteboard& saved, std::int64_t changeCountOfOurWrite) {
+    auto& pasteboard = services_.pasteboard;
+    // Someone copied in the meantime: their contents are newer than the ones we kept.
+    if (pasteboard.changeCount() != changeCountOfOurWrite) return;
+    pasteboard.clearContents();
+    if (saved && !saved->empty()) pasteboard.writeItems(*saved);
+}
+
+// --- Applications, scripts and shortcuts -------------------------------------------------------------------------
+
+Promise<void> MacroRunner::executeActivateAppAction(const ActivateAppAction& action) {
+    auto app = action.app();
+    if (!app) return Promise<void>::rejected(unresolvable(localized("this step doesn't name an application."), false));
+    return getRunningApplicationAndLaunchIfNecessary(*app).then(main_, [this](const platform::RunningApp& running) {
+        if (running.localizedName && !running.localizedName->empty()) {
+            auto& scripts = services_.appleScripts;
+            // Reopening makes an application without windows open one; how that goes does not matter here.
+            if (auto script = scripts.create("tell application " + appleScriptString(*running.localizedName) + " to reopen"))
+                (void)scripts.execute(*script);
+        }
+        return activateApplication(running);
+    });
+}
+
+Promise<void> MacroRunner::executeAppleScriptAction(const ExecuteAppleScriptAction& action) {
+    auto& scripts = services_.appleScripts;
+    auto script = scripts.create(action.scriptText());
+    if (!script) return Promise<void>::rejected(unresolvable(localized("couldn't execute the AppleScript."), false));
+    if (auto compiled = scripts.compile(*script); !compiled) {
+        auto& brief = compiled.error().briefMessage;
+        return Promise<void>::rejected(unresolvable(
+            brief ? Localizer::fill(localized("the AppleScript didn't compile:\n\n%@"), *brief)
+                  : localized("the AppleScript didn't compile."),
+            false));
+    }
+    if (auto ran = scripts.execute(*script); !ran) {
+        auto& brief = ran.error().briefMessage;
+        return Promise<void>::rejected(unresolvable(
+            brief ? Localizer::fill(localized("an error occurred while running the AppleScript:\n\n%@"), *brief)
+                  : localized("an error occurred while running the AppleScript."),
+            false));
+    }
+    return Promise<void>::fulfilled();
+}
+
+Promise<void> MacroRunner::executeAppleShortcutAction(const ExecuteAppleShortcutAction& action) {
+    const auto& name = action.shortcutName();
+    if (!name) return Promise<void>::rejected(unresolvable(localized("you haven't selected a shortcut to run."), true));
+    // Each word reaches the tool as one argument; no shell reads the name.
+    if (!services_.processes.run({"shortcuts", "run", *name}))
+        return Promise<void>::rejected(unresolvable("Failed to run shortcut \"" + *name + "\"", true));
+    return Promise<void>::fulfilled();
+}
+
+Promise<void> MacroRunner::executeQuilloryMacroAction(const ExecuteQuilloryMacroAction& action) {
+    const auto& id = action.macroID();
+    if (!id) return Promise<void>::rejected(unresolvable(localized("you haven't selected a macro to run."), true));
+    std::shared_ptr<Macro> found;
+    for (auto& candidate : services_.storedMacros())
+        if (candidate->id() == *id) {
+            found = candidate;
+            break;
+        }
+    if (!found) return Promise<void>::rejected(unresolvable(localized("the macro doesn't exist."), true));
+
+    auto [promise, resolver] = Promise<void>::pending();
+    auto remembered = macro;
+    macro = found;
+    run(found, true, 0, true, [this, remembered, resolver] {
+        macro = remembered;
+        // "Stop Macro" in a prompt of the nested macro stops the whole run, as an abort does.
+        if (isAborted || std::exchange(nestedRunStopped_, false))
+            resolver.reject(Failure::of(MacroAbortedError{}));
+        else
+            resolver.fulfill();
+    });
+    return promise;
+}
+
+// --- The key-press wait ------------------------------------------------------------------------------------------
+
+Promise<void> MacroRunner::waitForKeyPress() {
+    services_.sounds.play("Bottle");
+    auto [promise, resolver] = Promise<void>::pending();
+    auto keptModifiers = std::make_shared<ModifierSet>();
+    removeCyborgContinuationEventListener = services_.eventListener.addEventConsumingCallback(
+        {SystemEventCategory::keyPress, SystemEventCategory::modifiersChanged},
+        [this, keptModifiers, resolver](const std::shared_ptr<SystemEvent>& event) {
+            if (auto* change = dynamic_cast<const ModifiersChangedSystemEvent*>(event.get())) {
+                *keptModifiers = change->activeModifiers;
+                return EventConsumptionStatus::unconsumed;
+            }
+            auto* key = dynamic_cast<const KeystrokeSystemEvent*>(event.get());
+            if (resolver.isPending() && key && key->key == KeyboardKey::returnKey &&
+                *keptModifiers == ModifierSet{Modifier::command, Modifier::shift}) {
+                if (auto remove = std::exchange(removeCyborgContinuationEventListener, nullptr)) remove();
+                resolver.fulfill();
+                return EventConsumptionStatus::consumed;
+            }
+            return EventConsumptionStatus::unconsumed;
+        });
+    return abortable(promise);
+}
+
+} // namespace quillory
