@@ -152,6 +152,18 @@ TEST_F(Recognizer, globalCommandsComeBeforeMacrosAndTheSharedStopPairIsOneComman
     press(KeyboardKey::r, {command, alt});
     EXPECT_EQ(delivered(), std::vector<KeyboardShortcutAction>{command::StopRecordingOrStartRecordingToScratch{}});
 
+    // Commands sharing a hotkey are tried in case order, whichever was stored first.
+    const Keystroke optCmdK = hotkey(KeyboardKey::k, {alt, command});
+    for (bool launcherFirst : {true, false}) {
+        table.clear();
+        if (launcherFirst) table.emplace(command::ActivateQuickLauncher{}, optCmdK);
+        table.emplace(command::RunLastRecordedMacro{}, optCmdK);
+        if (!launcherFirst) table.emplace(command::ActivateQuickLauncher{}, optCmdK);
+        press(KeyboardKey::k, {alt, command});
+        EXPECT_EQ(delivered(), std::vector<KeyboardShortcutAction>{command::RunLastRecordedMacro{}});
+    }
+    table = KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();
+
     // Without a frontmost application the global hotkeys still work, the macro hotkeys do not.
     macros.send({make.macro("Macro", cmdK)});
     desk.workspace().terminateNow(desk.app(chrome).index());
