@@ -12,7 +12,9 @@ EventProperties ApplicationActivatedEvent::properties() const {
     return {{"app", app.localizedName}, {"window", windowTitle(window)}};
 }
 
-EventProperties WindowMovedEvent::properties() const { return {{"app", app.localizedName}}; }
+EventProperties WindowMovedEvent::properties() const {
+    return {{"app", app.localizedName}};
+}
 
 EventProperties MainWindowChangedEvent::properties() const {
     return {{"app", app.localizedName}, {"window", windowTitle(window)}};

@@ -1,5 +1,7 @@
 #include "input/AXNotificationEventListener.h"
 
+#include "input/AXUIElement.h"
+#include "input/WindowIdentification.h"
 #include "model/AccessibilityAppWorkspace.h"
 #include "platform/WindowList.h"
 
@@ -16,13 +18,15 @@ constexpr std::string_view mainWindowChanged = "AXMainWindowChanged";
 } // namespace
 
 AXNotificationEventListener::AXNotificationEventListener(platform::AccessibilityTree& accessibility,
-                                                         platform::Workspace& workspace, platform::WindowList& windowList,
-                                                         const Clock& clock, AXNotificationEventCallback eventCallback)
+                                                         platform::Workspace& workspace,
+                                                         const platform::WindowList& windowList, const Clock& clock,
+                                                         AXNotificationEventCallback eventCallback)
     : accessibility_(accessibility), workspace_(workspace), windowList_(windowList), clock_(clock),
       eventCallback_(std::move(eventCallback)) {}
 
 AXNotificationEventListener::~AXNotificationEventListener() {
-    for (const auto& [pid, observer] : observers_) accessibility_.removeObserver(observer);
+    for (const auto& [pid, observer] : observers_)
+        accessibility_.removeObserver(observer);
 }
 
 void AXNotificationEventListener::start() {
@@ -60,8 +64,8 @@ void AXNotificationEventListener::handleApplicationLaunched(const platform::Runn
     observe(app);
     auto accessibilityApp = applicationOf(app);
     if (!accessibilityApp) return;
-    eventCallback_(
-        std::make_shared<ApplicationActivatedEvent>(std::move(*accessibilityApp), focusedWindow(app.pid), clock_.wallNow()));
+    eventCallback_(std::make_shared<ApplicationActivatedEvent>(std::move(*accessibilityApp), focusedWindow(app.pid),
+                                                               clock_.wallNow()));
 }
 
 void AXNotificationEventListener::handleApplicationTerminated(const platform::RunningApp& app) {
@@ -75,13 +79,13 @@ void AXNotificationEventListener::handleApplicationTerminated(const platform::Ru
     std::erase(observedAppBundleIdentifiers_, *app.bundleId);
 }
 
-void AXNotificationEventListener::handleNotification(const platform::AXElement& element, const std::string& notification) {
+void AXNotificationEventListener::handleNotification(const platform::AXElement& element,
+                                                     const std::string& notification) {
     const auto pid = accessibility_.pid(element);
     if (!pid) return;
-    const auto running = workspace_.runningApplications();
-    const auto found = std::ranges::find(running, *pid, &platform::RunningApp::pid);
-    if (found == running.end()) return;
-    auto app = applicationOf(*found);
+    const auto running = NSWorkspace::runningApplication(workspace_, *pid);
+    if (!running) return;
+    auto app = applicationOf(*running);
     if (!app) return;
     auto window = focusedWindow(*pid);
     if (!window) return;
@@ -98,9 +102,9 @@ void AXNotificationEventListener::handleNotification(const platform::AXElement& 
 }
 
 std::optional<AccessibilityWindow> AXNotificationEventListener::focusedWindow(platform::Pid pid) {
-    (void)pid;
-    (void)windowList_;
-    return std::nullopt;
+    auto window = AXUIElement::focusedWindow(accessibility_, accessibility_.application(pid));
+    if (!window) return std::nullopt;
+    return AXUIElement::accessibilityWindow(accessibility_, windowList_, *window);
 }
 
 } // namespace quillory

@@ -6,6 +6,7 @@
 #include "platform/AccessibilityTree.h"
 #include "platform/Workspace.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,7 +29,7 @@ using AXNotificationEventCallback = std::function<void(const std::shared_ptr<AXN
 class AXNotificationEventListener {
 public:
     AXNotificationEventListener(platform::AccessibilityTree& accessibility, platform::Workspace& workspace,
-                                platform::WindowList& windowList, const Clock& clock,
+                                const platform::WindowList& windowList, const Clock& clock,
                                 AXNotificationEventCallback eventCallback);
     ~AXNotificationEventListener();
     AXNotificationEventListener(const AXNotificationEventListener&) = delete;
@@ -50,7 +51,7 @@ private:
 
     platform::AccessibilityTree& accessibility_;
     platform::Workspace& workspace_;
-    platform::WindowList& windowList_;
+    const platform::WindowList& windowList_;
     const Clock& clock_;
     AXNotificationEventCallback eventCallback_;
     // Each observer with the process it watches, in the order made.

@@ -2,6 +2,7 @@
 
 // Small simulated desktops for the Accessibility helpers' tests.
 
+#include "input/AXUIElement.h"
 #include "model/LogSink.h"
 #include "platform/sim/SimDesktop.h"
 
@@ -9,6 +10,15 @@
 #include <vector>
 
 namespace quillory::axtest {
+
+// The names every Accessibility helper test uses.
+namespace names {
+using platform::AXElement;
+using platform::AXError;
+using sim::SimDesktop;
+using sim::SimElement;
+namespace ax = AXUIElement;
+} // namespace names
 
 inline sim::AppSpec runningApp(std::string bundleId, std::string name) {
     sim::AppSpec spec;

@@ -7,10 +7,7 @@
 namespace quillory {
 namespace {
 
-using platform::AXElement;
-using platform::AXError;
-using sim::SimDesktop;
-namespace ax = AXUIElement;
+using namespace axtest::names;
 
 using axtest::runningApp;
 

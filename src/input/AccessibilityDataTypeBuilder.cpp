@@ -11,8 +11,6 @@ namespace quillory {
 namespace ax = AXUIElement;
 using platform::AXElement;
 
-namespace {
-
 bool isIdentifiableRole(AccessibilityRole role) {
     switch (role) {
     case AccessibilityRole::button:
@@ -26,6 +24,8 @@ bool isIdentifiableRole(AccessibilityRole role) {
     default: return false;
     }
 }
+
+namespace {
 
 // Where the walk up the menus stops: the element that owns the menu.
 bool isMenuOwnerRole(AccessibilityRole role) {

@@ -8,6 +8,9 @@
 
 namespace quillory {
 
+// The roles described by one identifying attribute; also the roles a click's neighbour may have.
+bool isIdentifiableRole(AccessibilityRole role);
+
 // Describes a live element at record time, as the value from which the recorded step finds it again. Menu
 // items by their place in the menus, Dock items by name, controls and list content by one identifying attribute,
 // anything else by its application. Reads synchronously on the main thread, never fails, keeps nothing.

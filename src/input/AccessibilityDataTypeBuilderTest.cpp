@@ -7,10 +7,7 @@
 namespace quillory {
 namespace {
 
-using platform::AXElement;
-using platform::AXError;
-using sim::SimDesktop;
-using sim::SimElement;
+using namespace axtest::names;
 
 std::string text(const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : "none"; }
 

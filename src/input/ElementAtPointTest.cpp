@@ -7,9 +7,7 @@
 namespace quillory {
 namespace {
 
-using platform::AXElement;
-using platform::AXError;
-using sim::SimDesktop;
+using namespace axtest::names;
 
 class ElementAtPointTest : public ::testing::Test {
 protected:

@@ -1,17 +1,30 @@
 #include "input/SystemEventFactory.h"
 
+#include "elements/EventTexts.h"
+#include "input/AXUIElement.h"
+#include "input/ElementAtPoint.h"
+#include "input/WindowIdentification.h"
 #include "model/AccessibilityAppWorkspace.h"
 #include "model/LogSink.h"
 #include "platform/EventTapHost.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Pasteboard.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quillory {
 
 namespace EventType = platform::EventType;
 namespace EventField = platform::EventField;
 
-SystemEventFactory::SystemEventFactory(Services services) : services_(std::move(services)) {}
+SystemEventFactory::SystemEventFactory(Services services)
+    : services_(std::move(services)),
+      dataBuilder_(services_.accessibility, services_.workspace, services_.windowList, services_.apps) {}
+
+AccessibilityDataType SystemEventFactory::accessibilityData(const platform::AXElement& element) const {
+    return dataBuilder_.init(element);
+}
 
 std::shared_ptr<SystemEvent> SystemEventFactory::genericOfFrontmost(std::uint32_t eventType) const {
     return std::make_shared<GenericSystemEvent>(eventType, services_.clock.wallNow(),
@@ -25,12 +38,14 @@ std::shared_ptr<SystemEvent> SystemEventFactory::systemEvent(const platform::Raw
         return std::make_shared<MouseMovedSystemEvent>(event.type, services_.clock.wallNow(),
                                                        AccessibilityDataType::generic(std::nullopt), event.location);
     case EventType::keyDown:
-    case EventType::keyUp: return keyEvent(event);
+    case EventType::keyUp:
+        return keyEvent(event);
     case EventType::flagsChanged:
         return std::make_shared<ModifiersChangedSystemEvent>(event.type, services_.clock.wallNow(),
                                                              AccessibilityDataType::generic(services_.apps.frontmost()),
                                                              modifiersFromEventFlags(event.flags));
-    default: return genericOfFrontmost(event.type);
+    default:
+        return genericOfFrontmost(event.type);
     }
 }
 
@@ -51,8 +66,185 @@ std::shared_ptr<SystemEvent> SystemEventFactory::keyEvent(const platform::RawEve
     return std::make_shared<KeystrokeSystemEvent>(event.type, services_.clock.wallNow(), std::move(data), *key);
 }
 
+namespace {
+
+constexpr std::string_view chromeBundleIdentifier = "com.google.Chrome";
+constexpr double verticalProbeStep = 15, horizontalProbeStep = 25, maximumProbeDistance = 100;
+
+Point center(const Rect& r) {
+    return {r.midX(), r.midY()};
+}
+
+ElementClickTarget clickTargetOf(const AttributeIdentifiedAccessibilityData& data) {
+    ElementClickTarget target;
+    target.attributeIdentifier = AttributeIdentifier{data.attribute, data.value};
+    target.accessibilityRole = data.role;
+    target.elementSize = data.elementSize;
+    target.ancestorRole = data.identifyingAncestorRole;
+    target.listAncestorRoleType = data.listAncestorRoleType;
+    target.placeholderValue = data.placeholderValue;
+    return target;
+}
+
+bool hasNoNeighbours(const AccessibilityDataType& data) {
+    return data.as<AccessibilityDataType::MenuBarItem>() || data.as<AccessibilityDataType::MenuItem>() ||
+           data.as<AccessibilityDataType::BrowserSelectMenuItem>() || data.as<AccessibilityDataType::DockItem>();
+}
+
+} // namespace
+
+std::optional<platform::AXElement> SystemEventFactory::elementAtPoint(std::optional<platform::AXElement> application,
+                                                                      Point point) const {
+    return services_.elementAtPoint.elementAtPoint(std::move(application), true, point);
+}
+
 std::shared_ptr<SystemEvent> SystemEventFactory::clickCapture(const platform::RawEvent& event) const {
-    return genericOfFrontmost(event.type);
+    auto& tree = services_.accessibility;
+    const Point location = event.location;
+    auto element = elementAtPoint(std::nullopt, location);
+    std::optional<Rect> frame;
+    std::optional<AccessibilityApp> app;
+    if (element) {
+        frame = AXUIElement::rectAttribute(tree, *element, "AXFrame");
+        app = AXUIElement::app(tree, services_.workspace, *element);
+    }
+    if (!element || !frame || !app) {
+        services_.log.log("Couldn't get element under cursor for " + eventTypeDescription(event.type) + " event", true);
+        return genericOfFrontmost(event.type);
+    }
+    if (app->bundleIdentifier == services_.ownBundleIdentifier)
+        return std::make_shared<GenericSystemEvent>(
+            event.type, services_.clock.wallNow(),
+            AccessibilityDataType::generic(AccessibilityApp{"Quillory", services_.ownBundleIdentifier}));
+
+    // Chrome reports the label inside a button; the button is what the user meant.
+    if (app->bundleIdentifier == chromeBundleIdentifier &&
+        AXUIElement::role(tree, *element) == AccessibilityRole::staticText) {
+        if (auto parent = AXUIElement::parent(tree, *element);
+            parent && AXUIElement::role(tree, *parent) == AccessibilityRole::button)
+            if (auto parentFrame = AXUIElement::rectAttribute(tree, *parent, "AXFrame")) {
+                element = parent;
+                frame = parentFrame;
+            }
+    }
+
+    std::optional<Rect> windowFrame;
+    if (auto window = AXUIElement::window(tree, *element))
+        windowFrame = AXUIElement::rectAttribute(tree, *window, "AXFrame");
+    const Point windowLocation =
+        windowFrame ? Point{location.x - windowFrame->origin.x, location.y - windowFrame->origin.y} : location;
+
+    auto windowRecord = AXUIElement::accessibilityWindow(tree, services_.windowList, *element);
+    auto data = accessibilityData(*element);
+    const auto* identified = data.as<AccessibilityDataType::AttributeIdentified>();
+    const bool generic = data.as<AccessibilityDataType::Generic>() != nullptr;
+    if (!windowRecord && (identified || generic)) return genericOfFrontmost(event.type);
+
+    std::vector<NeighboringElement> neighbours;
+    const auto targets = services_.enhancedAXTargetBundleIdentifiers ? services_.enhancedAXTargetBundleIdentifiers()
+                                                                     : std::vector<std::string>{};
+    if (std::ranges::find(targets, app->bundleIdentifier) == targets.end() && !hasNoNeighbours(data)) {
+        std::optional<Rect> source;
+        if (identified) {
+            if (identified->data.app.bundleIdentifier != services_.ownBundleIdentifier) source = *frame;
+        } else if (generic) {
+            source = Rect{{location.x - 1, location.y - 1}, {2, 2}};
+        }
+        if (source)
+            if (auto pid = tree.pid(*element))
+                neighbours = neighboringElements({Edge::top, Edge::leading, Edge::bottom, Edge::trailing},
+                                                 tree.application(*pid), *source, windowFrame);
+    }
+
+    ClickSystemEvent::Fields fields;
+    fields.eventType = event.type;
+    fields.timestamp = services_.clock.wallNow();
+    fields.eventNumber = event.field(EventField::mouseEventNumber);
+    fields.clickNumberState = event.field(EventField::mouseClickState);
+    fields.buttonNumber = static_cast<std::uint32_t>(event.field(EventField::mouseButtonNumber));
+    fields.app = std::move(*app);
+    fields.window = std::move(windowRecord);
+    fields.offsetLocation = {location.x - frame->origin.x, location.y - frame->origin.y};
+    fields.windowLocation = windowLocation;
+    fields.absoluteLocation = location;
+    fields.accessibilityData = std::move(data);
+    fields.neighboringElements = std::move(neighbours);
+    return std::make_shared<ClickSystemEvent>(std::move(fields));
+}
+
+std::vector<NeighboringElement> SystemEventFactory::neighboringElements(const std::vector<Edge>& edges,
+                                                                        const platform::AXElement& application,
+                                                                        const Rect& source,
+                                                                        const std::optional<Rect>& windowFrame) const {
+    std::vector<NeighboringElement> found;
+    for (auto edge : edges)
+        if (auto neighbour = neighboringElement(edge, application, source, windowFrame))
+            found.push_back(std::move(*neighbour));
+    return found;
+}
+
+std::optional<NeighboringElement> SystemEventFactory::neighboringElement(Edge edge,
+                                                                         const platform::AXElement& application,
+                                                                         const Rect& source,
+                                                                         const std::optional<Rect>& windowFrame) const {
+    auto& tree = services_.accessibility;
+    const double verticalX = source.minX() + 0.1 * source.size.width;
+    Point start, step;
+    switch (edge) {
+    case Edge::top:
+        start = {verticalX, source.minY()}, step = {0, -verticalProbeStep};
+        break;
+    case Edge::leading:
+        start = {source.minX(), source.midY()}, step = {-horizontalProbeStep, 0};
+        break;
+    case Edge::bottom:
+        start = {verticalX, source.maxY()}, step = {0, verticalProbeStep};
+        break;
+    case Edge::trailing:
+        start = {source.maxX(), source.midY()}, step = {horizontalProbeStep, 0};
+        break;
+    }
+    std::optional<platform::AXElement> hit;
+    std::optional<Rect> hitFrame;
+    for (int n = 1;; ++n) {
+        const Point probe{start.x + n * step.x, start.y + n * step.y};
+        if (auto candidate = elementAtPoint(application, probe);
+            candidate && isIdentifiableRole(AXUIElement::role(tree, *candidate)))
+            if ((hitFrame = AXUIElement::rectAttribute(tree, *candidate, "AXFrame"))) {
+                hit = candidate;
+                break;
+            }
+        if (std::hypot(probe.x - start.x, probe.y - start.y) > maximumProbeDistance) return std::nullopt;
+    }
+    auto data = accessibilityData(*hit);
+    const auto* identified = data.as<AccessibilityDataType::AttributeIdentified>();
+    if (!identified) return std::nullopt;
+
+    // The middle of the found element's side that faces the source.
+    const Rect& f = *hitFrame;
+    Point anchor;
+    switch (edge) {
+    case Edge::top:
+        anchor = {f.midX(), f.maxY()};
+        break;
+    case Edge::leading:
+        anchor = {f.maxX(), f.midY()};
+        break;
+    case Edge::bottom:
+        anchor = {f.midX(), f.minY()};
+        break;
+    case Edge::trailing:
+        anchor = {f.minX(), f.midY()};
+        break;
+    }
+    const Point hitCenter = center(f), sourceCenter = center(source);
+    NeighboringElement neighbour;
+    neighbour.edge = edge;
+    neighbour.elementClickTarget = clickTargetOf(identified->data);
+    neighbour.windowRelativeCoordinate =
+        windowFrame ? Point{hitCenter.x - windowFrame->origin.x, hitCenter.y - windowFrame->origin.y} : Point{0, 0};
+    neighbour.neighborEdgeToNodeCenterOffset = {sourceCenter.x - anchor.x, sourceCenter.y - anchor.y};
+    return neighbour;
 }
 
 } // namespace quillory

@@ -1,8 +1,11 @@
 #include "input/SystemEventFactory.h"
 
-#include "input/InputTesting.h"
+#include "elements/EventTexts.h"
+#include "input/AXTestSupport.h"
+#include "input/ElementAtPoint.h"
 #include "input/SystemEventListener.h"
 #include "model/AccessibilityAppWorkspace.h"
+#include "platform/sim/SimTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +19,33 @@ constexpr std::uint64_t command = 0x100000, leftCommand = 0x8, rightCommand = 0x
 
 const AccessibilityApp notes{"Notes", "com.example.notes"};
 
+// The factory over a simulated desktop, with the program's main window and the enhanced targets settable.
+struct FactoryRig {
+    explicit FactoryRig(sim::SimDesktop& d) : desk(d) {}
+    sim::SimDesktop& desk;
+    axtest::LogLines log;
+    std::optional<Rect> ownMainWindow; // bottom-left
+    std::vector<std::string> enhancedTargets;
+    AccessibilityAppWorkspace apps{desk.workspace(), desk.bundle(), log, desk.loop()};
+    ElementAtPoint finder{{desk.accessibility(), desk.workspace(), desk.windowList(), desk.screens(), log,
+                           [this] { return ownMainWindow; }, [this] { return enhancedTargets; }}};
+    SystemEventFactory factory{{desk.keyboardLayout(), desk.pasteboard(), desk.accessibility(), desk.workspace(),
+                                desk.windowList(), finder, apps, desk.loop(), log, desk.bundle().bundleIdentifier(),
+                                [this] { return enhancedTargets; }}};
+};
+
 // The real factory behind the real listener, over the simulated desktop; every record is collected.
 struct Construction : ::testing::Test {
     sim::SimDesktop desk = sim::testing::fixtureDesktop("notes-frontmost.json");
-    testing::LoggedLines log;
-    AccessibilityAppWorkspace apps{desk.workspace(), desk.bundle(), log, desk.loop()};
-    SystemEventFactory factory{{desk.keyboardLayout(), desk.pasteboard(), desk.accessibility(), apps, desk.loop(), log,
-                                desk.bundle().bundleIdentifier()}};
-    SystemEventListener listener{desk.eventTaps(), desk.accessibility(), desk.loop(), log,
+    FactoryRig rig{desk};
+    SystemEventFactory& factory = rig.factory;
+    SystemEventListener listener{desk.eventTaps(), desk.accessibility(), desk.loop(), rig.log,
                                  [this](const platform::RawEvent& raw) { return factory.systemEvent(raw); }};
     std::vector<std::shared_ptr<SystemEvent>> records;
     EventCallbackRemover remove = listener.addEventCallback({SystemEventCategory::all},
                                                             [this](const auto& record) { records.push_back(record); });
 
-    template <class Record>
-    const Record* record(std::size_t i) {
+    template <class Record> const Record* record(std::size_t i) {
         if (i >= records.size()) return nullptr;
         return dynamic_cast<const Record*>(records[i].get());
     }
@@ -114,6 +129,170 @@ TEST_F(Construction, otherTypesGiveRecordsWithoutReadingTheTree) {
     auto scroll = factory.systemEvent(platform::RawEvent{.type = EventType::scrollWheel});
     ASSERT_TRUE(dynamic_cast<const GenericSystemEvent*>(scroll.get()));
     EXPECT_EQ(scroll->accessibilityData.app(), notes);
+}
+
+// What a record says about a click, compactly: its kind, its element, its app and window, and where it landed.
+std::string clickSummary(const SystemEvent& record) {
+    if (auto* generic = dynamic_cast<const GenericSystemEvent*>(&record)) {
+        auto app = generic->accessibilityData.app();
+        return "generic " + (app ? app->bundleIdentifier : std::string("none"));
+    }
+    auto* click = dynamic_cast<const ClickSystemEvent*>(&record);
+    if (!click) return record.typeName();
+    std::string text = "click ";
+    if (auto* identified = click->accessibilityData.as<AccessibilityDataType::AttributeIdentified>())
+        text += std::string(rawValue(identified->data.role)) + " " + identified->data.attribute + "=" +
+                identified->data.value;
+    else if (click->accessibilityData.as<AccessibilityDataType::Generic>())
+        text += "generic";
+    else if (click->accessibilityData.as<AccessibilityDataType::DockItem>())
+        text += "dockItem";
+    else
+        text += "menu";
+    text += " in " + click->app.bundleIdentifier;
+    text += " window=" + (click->window ? click->window->title.value_or("?") : std::string("none"));
+    text += " offset=" + integerDescription(click->offsetLocation);
+    text += " windowLocation=" + integerDescription(click->windowLocation);
+    return text;
+}
+
+std::vector<std::string> neighbourSummary(const SystemEvent& record) {
+    std::vector<std::string> out;
+    if (auto* click = dynamic_cast<const ClickSystemEvent*>(&record))
+        for (const auto& n : click->neighboringElements)
+            out.push_back(std::to_string(rawValue(n.edge)) + " " + n.elementClickTarget.attributeIdentifier.value +
+                          " at " + integerDescription(n.windowRelativeCoordinate) + " offset " +
+                          integerDescription(n.neighborEdgeToNodeCenterOffset));
+    return out;
+}
+
+// Notes with a toolbar, two labelled fields, a list and a button; Chrome with a button whose label is a text;
+// the program itself with a preferences window; and the Dock.
+struct ClickCapture : ::testing::Test {
+    sim::SimDesktop desk;
+    FactoryRig rig{desk};
+    sim::SimApp notes = desk.installApp(axtest::runningApp("com.example.notes", "Notes"));
+    sim::SimElement window = notes.addWindow("Untitled", {{200, 100}, {800, 600}});
+    sim::SimElement toolbar = window.child("AXToolbar", {{200, 100}, {800, 40}});
+    sim::SimElement bold = toolbar.button("Bold", {{210, 108}, {60, 24}});
+    sim::SimElement nameLabel = window.staticText("Name:", {{220, 200}, {60, 20}});
+    sim::SimElement nameField = window.textField("Ada", {{300, 198}, {200, 24}});
+    sim::SimElement emailLabel = window.staticText("Email:", {{220, 260}, {120, 20}});
+    sim::SimElement emailField = window.textField("ada@example.org", {{220, 285}, {240, 24}});
+    sim::SimElement list = window.child("AXList", {{220, 450}, {300, 90}});
+    sim::SimElement save = window.button("Save", {{860, 640}, {80, 24}});
+
+    sim::SimApp chrome = desk.installApp(axtest::runningApp("com.google.Chrome", "Google Chrome"));
+    sim::SimApp own = desk.installApp(axtest::runningApp(desk.bundle().bundleIdentifier(), "Quillory"));
+
+    void SetUp() override {
+        for (int i = 0; i < 3; ++i) {
+            const double y = 450 + 30 * i;
+            auto cell = list.child("AXRow", {{220, y}, {300, 30}}).child("AXCell", {{220, y}, {300, 30}});
+            cell.staticText("Row " + std::to_string(i + 1), {{230, y + 5}, {100, 20}});
+        }
+        auto page = chrome.addWindow("Start", {{1020, 100}, {400, 600}}).child("AXWebArea", {{1020, 100}, {400, 600}});
+        page.button("Sign in", {{1050, 150}, {120, 32}}).staticText("Sign in", {{1060, 156}, {60, 20}});
+        page.staticText("Welcome", {{1050, 300}, {200, 20}});
+        own.addWindow("Preferences", {{300, 720}, {400, 150}}).button("General", {{320, 740}, {80, 24}});
+        desk.setFrontmost("com.example.notes");
+    }
+
+    std::shared_ptr<SystemEvent> clickAt(Point point, std::int64_t button = 0, std::int64_t clicks = 1) {
+        auto raw = sim::SimUser::mouseEvent(button == 0 ? platform::EventType::leftMouseDown
+                                                        : platform::EventType::rightMouseDown,
+                                            point, button, clicks);
+        raw.eventNumber = 7;
+        return rig.factory.systemEvent(raw);
+    }
+};
+
+TEST_F(ClickCapture, eachKindOfClickGivesItsRecord) {
+    const std::vector<std::pair<Point, std::string>> cases = {
+        {{220, 120},
+         "click AXButton AXTitle=Bold in com.example.notes window=Untitled offset=(10, 12) windowLocation=(20, 20)"},
+        {{400, 495},
+         "click AXStaticText AXValue=Row 2 in com.example.notes window=Untitled offset=(180, 15) windowLocation=(200, "
+         "395)"},
+        {{1070, 160},
+         "click AXButton AXTitle=Sign in in com.google.Chrome window=Start offset=(20, 10) windowLocation=(50, 60)"},
+        {{1100, 305},
+         "click AXStaticText AXValue=Welcome in com.google.Chrome window=Start offset=(50, 5) windowLocation=(80, "
+         "205)"},
+        {{830, 652}, "click generic in com.example.notes window=Untitled offset=(630, 552) windowLocation=(630, 552)"},
+        {{340, 750}, "generic com.quillory.Quillory"},
+    };
+    for (const auto& [point, expected] : cases) {
+        auto record = clickAt(point);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(clickSummary(*record), expected) << point.x << "," << point.y;
+    }
+}
+
+TEST_F(ClickCapture, neighboursAreProbedOnEachEdgeInOrder) {
+    const std::vector<std::pair<Point, std::vector<std::string>>> cases = {
+        // A field with its label to the left, and another label below.
+        {{350, 205}, {"1 Name: at (50, 110) offset (120, 0)", "2 Email: at (80, 170) offset (120, -50)"}},
+        // A field with its label above.
+        {{300, 290}, {"0 Email: at (80, 170) offset (60, 17)"}},
+        // An empty spot: the 2 × 2 square around the pointer, with the Save button to its right.
+        {{830, 652}, {"3 Save at (700, 552) offset (-30, 0)"}},
+    };
+    for (const auto& [point, expected] : cases) {
+        auto record = clickAt(point);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(neighbourSummary(*record), expected) << point.x << "," << point.y;
+    }
+}
+
+TEST_F(ClickCapture, theFieldsOfTheEventArePassedThrough) {
+    auto record = clickAt({350, 205}, 1, 2);
+    auto* click = dynamic_cast<const ClickSystemEvent*>(record.get());
+    ASSERT_TRUE(click);
+    EXPECT_EQ(click->eventType, platform::EventType::rightMouseDown);
+    EXPECT_EQ(click->eventNumber, 7);
+    EXPECT_EQ(click->clickNumberState, 2);
+    EXPECT_EQ(click->buttonNumber, 1u);
+    EXPECT_EQ(click->absoluteLocation, (Point{350, 205}));
+    EXPECT_FALSE(click->didActivateApp);
+    EXPECT_TRUE(click->activeModifiers.empty());
+    ASSERT_TRUE(click->window);
+    EXPECT_EQ(click->window->frame, (Rect{{200, 100}, {800, 600}}));
+}
+
+TEST_F(ClickCapture, unreadableClicksGiveGenericRecordsOfTheFrontmostApp) {
+    // Over the program's own main window nothing is looked up.
+    rig.ownMainWindow = Rect{{300, 30}, {400, 150}};
+    EXPECT_EQ(clickSummary(*clickAt({340, 750})), "generic com.example.notes");
+    EXPECT_EQ(rig.log.lines,
+              std::vector<std::string>{"Couldn't get element under cursor for leftMouseDown event [echo]"});
+    rig.ownMainWindow.reset();
+
+    // An element whose window cannot be identified.
+    desk.accessibility().failAttribute(window, "AXFrame", platform::AXError::cannotComplete);
+    EXPECT_EQ(clickSummary(*clickAt({220, 120})), "generic com.example.notes");
+}
+
+TEST_F(ClickCapture, enhancedTargetsAndNeighbourlessKindsCarryNoNeighbours) {
+    rig.enhancedTargets = {"com.example.notes"};
+    EXPECT_TRUE(neighbourSummary(*clickAt({350, 205})).empty());
+    rig.enhancedTargets.clear();
+
+    auto dockItem =
+        desk.dockList().set("AXFrame", Rect{{400, 860}, {400, 40}}).child("AXDockItem", {{420, 862}, {36, 36}});
+    dockItem.set("AXTitle", std::string("Notes"));
+    auto record = clickAt({430, 880});
+    EXPECT_EQ(clickSummary(*record).substr(0, 14), "click dockItem");
+    EXPECT_TRUE(neighbourSummary(*record).empty());
+}
+
+TEST_F(ClickCapture, aProbeHittingAnUnidentifiableElementEndsItsEdge) {
+    window.textField("x", {{600, 400}, {100, 24}});
+    window.staticText("Far:", {{480, 405}, {60, 14}});
+    auto blank = window.textField("", {{560, 405}, {30, 14}});
+    EXPECT_TRUE(neighbourSummary(*clickAt({650, 410})).empty());
+    desk.accessibility().removeElement(blank);
+    EXPECT_EQ(neighbourSummary(*clickAt({650, 410})), std::vector<std::string>{"1 Far: at (310, 312) offset (110, 0)"});
 }
 
 } // namespace

@@ -18,14 +18,18 @@ namespace {
 std::uint64_t categoryMask(SystemEventCategory category) {
     using platform::eventMaskBit;
     switch (category) {
-    case SystemEventCategory::keyPress: return eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::keyUp);
-    case SystemEventCategory::modifiersChanged: return eventMaskBit(EventType::flagsChanged);
-    case SystemEventCategory::mouseMoved: return 0;
+    case SystemEventCategory::keyPress:
+        return eventMaskBit(EventType::keyDown) | eventMaskBit(EventType::keyUp);
+    case SystemEventCategory::modifiersChanged:
+        return eventMaskBit(EventType::flagsChanged);
+    case SystemEventCategory::mouseMoved:
+        return 0;
     case SystemEventCategory::click:
         return eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::leftMouseUp) |
                eventMaskBit(EventType::rightMouseDown) | eventMaskBit(EventType::rightMouseUp) |
                eventMaskBit(EventType::otherMouseDown) | eventMaskBit(EventType::otherMouseUp);
-    case SystemEventCategory::all: return ~std::uint64_t{0};
+    case SystemEventCategory::all:
+        return ~std::uint64_t{0};
     }
     return 0;
 }
@@ -41,13 +45,15 @@ constexpr auto trustPollInterval = std::chrono::seconds(1);
 
 std::uint64_t eventMask(const std::vector<SystemEventCategory>& categories) {
     std::uint64_t mask = 0;
-    for (auto category : categories) mask |= categoryMask(category);
+    for (auto category : categories)
+        mask |= categoryMask(category);
     return mask;
 }
 
 SystemEventListener::SystemEventListener(platform::EventTapHost& taps, platform::AccessibilityTree& accessibility,
                                          RunLoop& mainQueue, LogSink& log, SystemEventBuilder systemEvent)
-    : taps_(taps), accessibility_(accessibility), mainQueue_(mainQueue), log_(log), systemEvent_(std::move(systemEvent)),
+    : taps_(taps), accessibility_(accessibility), mainQueue_(mainQueue), log_(log),
+      systemEvent_(std::move(systemEvent)),
       eventCallbacks_(std::make_shared<std::vector<Entry<SystemEventCallback>>>()),
       eventConsumingCallbacks_(std::make_shared<std::vector<Entry<SystemEventConsumingCallback>>>()),
       mutableSelf_(std::make_shared<SystemEventListener*>(this)) {
@@ -90,7 +96,8 @@ std::int64_t SystemEventListener::retainCount(SystemEventCategory category) cons
 }
 
 void SystemEventListener::retainEventCategories(const std::vector<SystemEventCategory>& categories) {
-    for (auto category : categories) ++eventCategoryRetainCounts_[category];
+    for (auto category : categories)
+        ++eventCategoryRetainCounts_[category];
     updateEventTaps();
 }
 
@@ -102,15 +109,13 @@ void SystemEventListener::releaseEventCategories(const std::vector<SystemEventCa
     updateEventTaps();
 }
 
-template <class Callback>
-void SystemEventListener::insert(Table<Callback>& table, std::int64_t id, Callback callback) {
+template <class Callback> void SystemEventListener::insert(Table<Callback>& table, std::int64_t id, Callback callback) {
     auto copy = std::make_shared<std::vector<Entry<Callback>>>(*table);
     copy->push_back({id, std::move(callback)});
     table = std::move(copy);
 }
 
-template <class Callback>
-void SystemEventListener::erase(Table<Callback>& table, std::int64_t id) {
+template <class Callback> void SystemEventListener::erase(Table<Callback>& table, std::int64_t id) {
     auto found = std::find_if(table->begin(), table->end(), [id](const auto& entry) { return entry.id == id; });
     if (found == table->end()) return;
     auto copy = std::make_shared<std::vector<Entry<Callback>>>(*table);
@@ -130,8 +135,8 @@ EventCallbackRemover SystemEventListener::remover(std::function<void(SystemEvent
 }
 
 template <class Callback>
-EventCallbackRemover SystemEventListener::addCallback(Table<Callback>& table, std::vector<SystemEventCategory> categories,
-                                                      Callback callback) {
+EventCallbackRemover SystemEventListener::addCallback(Table<Callback>& table,
+                                                      std::vector<SystemEventCategory> categories, Callback callback) {
     retainEventCategories(categories);
     const auto id = nextUniqueID();
     insert(table, id, std::move(callback));
@@ -152,19 +157,15 @@ EventCallbackRemover SystemEventListener::addEventConsumingCallback(std::vector<
 }
 
 EventCallbackRemover SystemEventListener::setExclusiveCallback(ExclusiveCallback callback) {
-    if (exclusiveCallback_) {
-        // The holder may set or remove callbacks while it is told, so it is called from a copy.
-        auto previous = exclusiveCallback_;
-        previous(ListenerTerminated{});
-    }
+    if (auto previous = exclusiveCallback_) (*previous)(ListenerTerminated{});
     const auto id = nextUniqueID();
     lastAddedExclusiveCallbackID_ = id;
-    exclusiveCallback_ = std::move(callback);
+    exclusiveCallback_ = callback ? std::make_shared<const ExclusiveCallback>(std::move(callback)) : nullptr;
     return remover([id](SystemEventListener& listener) { listener.removeExclusiveCallback(id); });
 }
 
 void SystemEventListener::removeExclusiveCallback(std::int64_t id) {
-    if (lastAddedExclusiveCallbackID_ == id) exclusiveCallback_ = nullptr;
+    if (lastAddedExclusiveCallbackID_ == id) exclusiveCallback_.reset();
 }
 
 void SystemEventListener::updateEventTaps() {
@@ -206,7 +207,7 @@ platform::TapVerdict SystemEventListener::eventTapCallback(const platform::RawEv
         return platform::TapVerdict::pass;
     }
     return handleEvent(systemEvent_(event)) == EventConsumptionStatus::consumed ? platform::TapVerdict::swallow
-                                                                                 : platform::TapVerdict::pass;
+                                                                                : platform::TapVerdict::pass;
 }
 
 EventConsumptionStatus SystemEventListener::handleEvent(const std::shared_ptr<SystemEvent>& record) {
@@ -217,16 +218,14 @@ EventConsumptionStatus SystemEventListener::handleEvent(const std::shared_ptr<Sy
         updateEventTaps();
         return EventConsumptionStatus::unconsumed;
     }
-    if (exclusiveCallback_) {
-        auto exclusive = exclusiveCallback_;
-        return exclusive(ExclusiveCallbackMessage{record});
-    }
+    if (auto exclusive = exclusiveCallback_) return (*exclusive)(ExclusiveCallbackMessage{record});
     const auto plain = eventCallbacks_;
-    for (const auto& entry : *plain) entry.callback(record);
+    for (const auto& entry : *plain)
+        if (entry.callback) entry.callback(record);
     const auto consuming = eventConsumingCallbacks_;
     bool consumed = false;
     for (const auto& entry : *consuming)
-        if (entry.callback(record) == EventConsumptionStatus::consumed) consumed = true;
+        if (entry.callback && entry.callback(record) == EventConsumptionStatus::consumed) consumed = true;
     return consumed ? EventConsumptionStatus::consumed : EventConsumptionStatus::unconsumed;
 }
 

@@ -72,19 +72,15 @@ public:
     bool hasExclusiveCallback() const { return static_cast<bool>(exclusiveCallback_); }
 
 private:
-    template <class Callback>
-    struct Entry {
+    template <class Callback> struct Entry {
         std::int64_t id;
         Callback callback;
     };
     // Copied on change, so a pass iterates the table as it was when the pass began.
-    template <class Callback>
-    using Table = std::shared_ptr<const std::vector<Entry<Callback>>>;
+    template <class Callback> using Table = std::shared_ptr<const std::vector<Entry<Callback>>>;
 
-    template <class Callback>
-    static void insert(Table<Callback>& table, std::int64_t id, Callback callback);
-    template <class Callback>
-    static void erase(Table<Callback>& table, std::int64_t id);
+    template <class Callback> static void insert(Table<Callback>& table, std::int64_t id, Callback callback);
+    template <class Callback> static void erase(Table<Callback>& table, std::int64_t id);
     template <class Callback>
     EventCallbackRemover addCallback(Table<Callback>& table, std::vector<SystemEventCategory> categories,
                                      Callback callback);
@@ -105,7 +101,8 @@ private:
 
     Table<SystemEventCallback> eventCallbacks_;
     Table<SystemEventConsumingCallback> eventConsumingCallbacks_;
-    ExclusiveCallback exclusiveCallback_;
+    // Shared, so a delivery keeps the callback it started with even if the callback replaces itself.
+    std::shared_ptr<const ExclusiveCallback> exclusiveCallback_;
     std::optional<platform::TapId> keyEventTap_, mouseEventTap_, flagsEventTap_;
     std::map<SystemEventCategory, std::int64_t> eventCategoryRetainCounts_;
     std::int64_t lastAddedExclusiveCallbackID_ = 0;

@@ -1,6 +1,7 @@
 #include "input/SystemEventListener.h"
 
-#include "input/InputTesting.h"
+#include "input/AXTestSupport.h"
+#include "platform/sim/SimTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ constexpr Point onSave{910, 660};
 
 struct Listener : ::testing::Test {
     sim::SimDesktop desk = sim::testing::fixtureDesktop("notes-frontmost.json");
-    testing::LoggedLines log;
+    axtest::LogLines log;
     // Each record notes how many keys and clicks the frontmost app had received when it was built.
     std::vector<std::pair<std::size_t, std::size_t>> appStateAtBuild;
     SystemEventListener listener{desk.eventTaps(), desk.accessibility(), desk.loop(), log,
@@ -109,8 +110,8 @@ TEST_F(Listener, aConsumedKeyIsSeenByEveryCallbackAndNeverReachesTheApp) {
     std::vector<std::uint32_t> plainA, plainB, swallower, other;
     listener.addEventCallback({Category::modifiersChanged}, appendTo(plainA));
     listener.addEventCallback({Category::keyPress}, appendTo(plainB));
-    auto removeSwallower =
-        listener.addEventConsumingCallback({Category::keyPress}, answering(EventConsumptionStatus::consumed, swallower));
+    auto removeSwallower = listener.addEventConsumingCallback({Category::keyPress},
+                                                              answering(EventConsumptionStatus::consumed, swallower));
     listener.addEventConsumingCallback({Category::keyPress}, answering(EventConsumptionStatus::unconsumed, other));
 
     desk.user().press(keyK);
@@ -172,8 +173,10 @@ TEST_F(Listener, anExclusiveCallbackHearsAloneAndOnlyWhatOthersSwitchOn) {
     std::vector<std::uint32_t> plain, exclusive;
     int terminated = 0;
     auto exclusiveCallback = [&](const ExclusiveCallbackMessage& message) {
-        if (auto* record = std::get_if<std::shared_ptr<SystemEvent>>(&message)) exclusive.push_back((*record)->eventType);
-        else ++terminated;
+        if (auto* record = std::get_if<std::shared_ptr<SystemEvent>>(&message))
+            exclusive.push_back((*record)->eventType);
+        else
+            ++terminated;
         return EventConsumptionStatus::consumed;
     };
     auto removeFirst = listener.setExclusiveCallback(exclusiveCallback);
@@ -221,11 +224,11 @@ TEST_F(Listener, aTapSwitchedOffBySystemIsLoggedAndSwitchedBackOn) {
     desk.loop().runUntilIdle();
     EXPECT_TRUE(taps.isEnabled(*listener.keyEventTap()));
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], std::make_pair(std::string("Event tap disabled: tapDisabledByTimeout"), true));
+    EXPECT_EQ(log.lines[0], "Event tap disabled: tapDisabledByTimeout [echo]");
 
     taps.disableTap(*listener.keyEventTap(), sim::TapDisableCause::userInput);
     desk.loop().runUntilIdle();
-    EXPECT_EQ(log.lines.back(), std::make_pair(std::string("Event tap disabled: tapDisabledByUserInput"), false));
+    EXPECT_EQ(log.lines.back(), "Event tap disabled: tapDisabledByUserInput");
     EXPECT_TRUE(taps.isEnabled(*listener.keyEventTap()));
     EXPECT_TRUE(seen.empty()); // no callback sees the notices
 }
@@ -256,18 +259,17 @@ TEST_F(Listener, trustLostAndRegainedIsNoticedWithinASecond) {
 
 TEST(ListenerTapFailure, aRefusedTapStaysAbsentAndIsCreatedOnceTrustIsGranted) {
     auto desk = sim::testing::fixtureDesktop("notes-frontmost.json");
-    testing::LoggedLines log;
+    axtest::LogLines log;
     desk.accessibility().setTrusted(false);
     desk.eventTaps().failNextTapCreation();
     std::vector<std::uint32_t> seen;
-    SystemEventListener listener(desk.eventTaps(), desk.accessibility(), desk.loop(), log,
-                                 [&](const platform::RawEvent& raw) {
-                                     return std::make_shared<GenericSystemEvent>(raw.type, SystemTime{},
-                                                                                 AccessibilityDataType::generic({}));
-                                 });
+    SystemEventListener listener(
+        desk.eventTaps(), desk.accessibility(), desk.loop(), log, [&](const platform::RawEvent& raw) {
+            return std::make_shared<GenericSystemEvent>(raw.type, SystemTime{}, AccessibilityDataType::generic({}));
+        });
     EXPECT_FALSE(listener.keyEventTap());
     EXPECT_TRUE(listener.mouseEventTap() && listener.flagsEventTap());
-    EXPECT_TRUE(log.contains("Couldn't create event tap for event mask 0xc00"));
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Couldn't create event tap for event mask 0xc00 [echo]"});
     listener.addEventCallback({Category::all}, [&](const auto& e) { seen.push_back(e->eventType); });
     desk.user().click(onSave);
     desk.loop().runUntilIdle();
@@ -284,14 +286,13 @@ TEST(ListenerTapFailure, aRefusedTapStaysAbsentAndIsCreatedOnceTrustIsGranted) {
 
 TEST(ListenerLifetime, removersAndTapsOutliveTheListenerHarmlessly) {
     auto desk = sim::testing::fixtureDesktop("notes-frontmost.json");
-    testing::LoggedLines log;
+    axtest::LogLines log;
     EventCallbackRemover remove;
     {
-        SystemEventListener listener(desk.eventTaps(), desk.accessibility(), desk.loop(), log,
-                                     [](const platform::RawEvent& raw) {
-                                         return std::make_shared<GenericSystemEvent>(raw.type, SystemTime{},
-                                                                                     AccessibilityDataType::generic({}));
-                                     });
+        SystemEventListener listener(
+            desk.eventTaps(), desk.accessibility(), desk.loop(), log, [](const platform::RawEvent& raw) {
+                return std::make_shared<GenericSystemEvent>(raw.type, SystemTime{}, AccessibilityDataType::generic({}));
+            });
         remove = listener.addEventCallback({Category::all}, [](const auto&) {});
         desk.user().click(onSave);
     }

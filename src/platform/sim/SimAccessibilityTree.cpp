@@ -5,6 +5,7 @@
 #include "core/Text.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 
 namespace quillory::sim {
@@ -15,6 +16,17 @@ using platform::AXValue;
 
 namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Reads may come from many search workers at once and hold the lock only briefly, so a reader spins for it
+// rather than sleeping in the kernel, which would cost more than the read itself.
+std::unique_lock<std::recursive_mutex> readLock(std::recursive_mutex& mutex) {
+    std::unique_lock lock(mutex, std::try_to_lock);
+    while (!lock.owns_lock()) {
+        std::this_thread::yield();
+        lock.try_lock();
+    }
+    return lock;
+}
 
 std::vector<AXElement> elementsOf(const std::vector<std::uint64_t>& ids) {
     std::vector<AXElement> out;
@@ -81,14 +93,16 @@ AXElement SimAccessibilityTree::application(platform::Pid pid) {
 }
 
 std::expected<platform::Pid, AXError> SimAccessibilityTree::pid(const AXElement& element) {
-    Lock lock(model_.mutex);
+    waitOutReadLatency();
+    auto lock = readLock(model_.mutex);
     if (auto error = unusable(element)) return std::unexpected(*error);
     if (element.identity() == systemWideId) return std::unexpected(AXError::illegalArgument);
     return model_.apps[node(element)->app]->pid;
 }
 
 std::expected<AXValue, AXError> SimAccessibilityTree::attribute(const AXElement& element, std::string_view name) {
-    Lock lock(model_.mutex);
+    waitOutReadLatency();
+    auto lock = readLock(model_.mutex);
     if (element.identity() == systemWideId) {
         if (!trusted_) return std::unexpected(AXError::apiDisabled);
         static const Node systemNode;
@@ -97,7 +111,10 @@ std::expected<AXValue, AXError> SimAccessibilityTree::attribute(const AXElement&
     }
     if (auto error = unusable(element)) return std::unexpected(*error);
     auto* n = node(element);
-    ++n->reads[std::string(name)];
+    if (auto counted = n->reads.find(name); counted != n->reads.end())
+        ++counted->second;
+    else
+        n->reads.emplace(std::string(name), 1);
     if (auto f = n->failures.find(name); f != n->failures.end()) return std::unexpected(f->second);
     auto value = lookup(element.identity(), *n, name);
     if (value) return validText(std::move(*value));
@@ -238,7 +255,8 @@ std::expected<void, AXError> SimAccessibilityTree::setAttribute(const AXElement&
 }
 
 std::expected<std::vector<std::string>, AXError> SimAccessibilityTree::actionNames(const AXElement& element) {
-    Lock lock(model_.mutex);
+    waitOutReadLatency();
+    auto lock = readLock(model_.mutex);
     if (auto error = unusable(element)) return std::unexpected(*error);
     if (element.identity() == systemWideId) return std::vector<std::string>{};
     return node(element)->actions;
@@ -263,6 +281,8 @@ std::expected<void, AXError> SimAccessibilityTree::performAction(const AXElement
 }
 
 std::expected<AXElement, AXError> SimAccessibilityTree::elementAtPosition(const AXElement& root, Point point) {
+    // A hit-test is a call into the other process like any read.
+    waitOutReadLatency();
     Lock lock(model_.mutex);
     if (auto error = unusable(root)) return std::unexpected(*error);
     if (hitTestFailure_) return std::unexpected(*hitTestFailure_);
@@ -476,6 +496,19 @@ void SimAccessibilityTree::failNotification(std::string_view name, AXError error
 void SimAccessibilityTree::failElementAtPosition(std::optional<AXError> error) {
     Lock lock(model_.mutex);
     hitTestFailure_ = error;
+}
+
+void SimAccessibilityTree::setReadLatency(Duration latency) {
+    readLatencyNanoseconds_ = std::chrono::duration_cast<std::chrono::nanoseconds>(latency).count();
+}
+
+// Spins rather than sleeps: a sleep this short overshoots by the scheduler's timer slack, many times over.
+void SimAccessibilityTree::waitOutReadLatency() const {
+    const std::int64_t latency = readLatencyNanoseconds_.load(std::memory_order_relaxed);
+    if (latency <= 0) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(latency);
+    while (std::chrono::steady_clock::now() < until) {
+    }
 }
 
 void SimAccessibilityTree::postNotification(const AXElement& element, std::string_view name) {

@@ -3,6 +3,7 @@
 #include "platform/AccessibilityTree.h"
 #include "platform/sim/DesktopModel.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -83,6 +84,10 @@ public:
     void failNotification(std::string_view name, platform::AXError error);
     // While set, every elementAtPosition fails with the error.
     void failElementAtPosition(std::optional<platform::AXError> error);
+    // For benchmarks: every read (`attribute`, `actionNames`, `pid`, `elementAtPosition`) takes this long before it
+    // answers, as a call into another process would. Readers on several threads wait side by side, outside the
+    // tree's lock.
+    void setReadLatency(Duration latency);
 
     // The desktop's notifications; delivered to matching observers as main-queue tasks.
     void postNotification(const platform::AXElement& element, std::string_view name);
@@ -139,6 +144,7 @@ private:
     std::optional<Rect> frameOf(std::uint64_t id) const;
     std::optional<platform::AXElement> deepest(std::uint64_t id, Point point) const;
     void shiftSubtree(std::uint64_t id, double dx, double dy);
+    void waitOutReadLatency() const;
     int count(const platform::AXElement& element, std::map<std::string, int, std::less<>> Node::*counts, std::string_view key) const;
     platform::AXElement handle(std::uint64_t id) const { return platform::AXElement(id); }
 
@@ -152,6 +158,7 @@ private:
     std::optional<platform::AXError> nextObserverFailure_;
     std::map<std::string, platform::AXError, std::less<>> notificationFailures_;
     std::optional<platform::AXError> hitTestFailure_;
+    std::atomic<std::int64_t> readLatencyNanoseconds_{0};
     std::map<platform::ObserverId, Observer> observers_;
     platform::ObserverId nextObserver_ = 1;
     std::vector<AXWrite> writes_;
