@@ -2,10 +2,12 @@
 
 #include "input/ActiveTabURLTable.h"
 #include "input/HotkeyTesting.h"
-#include "input/InputTesting.h"
+#include "input/ElementAtPoint.h"
 #include "input/SystemEventFactory.h"
 #include "model/AccessibilityAppWorkspace.h"
 #include "model/Macro.h"
+#include "model/RecordingLog.h"
+#include "platform/sim/SimDesktop.h"
 
 #include <boost/url/parse.hpp>
 #include <gtest/gtest.h>
@@ -35,7 +37,7 @@ struct Tabs final : ActiveTabURLTable {
 
 struct Recognizer : ::testing::Test {
     sim::SimDesktop desk;
-    testing::LoggedLines log;
+    testing::RecordingLog log;
     testing::HotkeyMacros make;
     Tabs tabs;
     GlobalKeyboardShortcuts table = KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();
@@ -152,6 +154,18 @@ TEST_F(Recognizer, globalCommandsComeBeforeMacrosAndTheSharedStopPairIsOneComman
     press(KeyboardKey::r, {command, alt});
     EXPECT_EQ(delivered(), std::vector<KeyboardShortcutAction>{command::StopRecordingOrStartRecordingToScratch{}});
 
+    // Commands sharing a hotkey are tried in case order, whichever was stored first.
+    const Keystroke optCmdK = hotkey(KeyboardKey::k, {alt, command});
+    for (bool launcherFirst : {true, false}) {
+        table.clear();
+        if (launcherFirst) table.emplace(command::ActivateQuickLauncher{}, optCmdK);
+        table.emplace(command::RunLastRecordedMacro{}, optCmdK);
+        if (!launcherFirst) table.emplace(command::ActivateQuickLauncher{}, optCmdK);
+        press(KeyboardKey::k, {alt, command});
+        EXPECT_EQ(delivered(), std::vector<KeyboardShortcutAction>{command::RunLastRecordedMacro{}});
+    }
+    table = KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();
+
     // Without a frontmost application the global hotkeys still work, the macro hotkeys do not.
     macros.send({make.macro("Macro", cmdK)});
     desk.workspace().terminateNow(desk.app(chrome).index());
@@ -210,7 +224,10 @@ TEST_F(Recognizer, aRecognizedKeyDownIsSwallowedAndItsKeyUpPasses) {
     auto macro = make.macro("Mail \"reply\"", cmdK);
     macros.send({macro});
     AccessibilityAppWorkspace apps(desk.workspace(), desk.bundle(), log, desk.loop());
-    SystemEventFactory factory({desk.keyboardLayout(), desk.pasteboard(), desk.accessibility(), apps, desk.loop(), log, ""});
+    ElementAtPoint finder({desk.accessibility(), desk.workspace(), desk.windowList(), desk.screens(), log,
+                           [] { return std::optional<Rect>(); }, [] { return std::vector<std::string>(); }});
+    SystemEventFactory factory({desk.keyboardLayout(), desk.pasteboard(), desk.accessibility(), desk.workspace(),
+                                desk.windowList(), finder, apps, desk.loop(), log, "", {}});
     SystemEventListener listener(desk.eventTaps(), desk.accessibility(), desk.loop(), log,
                                  [&](const platform::RawEvent& raw) { return factory.systemEvent(raw); });
     recognizer.registerWith(listener);
@@ -238,9 +255,9 @@ TEST_F(Recognizer, aRecognizedKeyDownIsSwallowedAndItsKeyUpPasses) {
     desk.user().keyUp(k, 0x100000);
     desk.loop().runUntilIdle();
     EXPECT_EQ(desk.app(chrome).keys().back().type, keyUp);
-    EXPECT_TRUE(log.contains("Macro hotkey recognized: " + macro->id().string() +
-                             " \"Mail \"reply\"\". Event: k, [command]"));
-    EXPECT_TRUE(log.lines.back().second);
+    const std::vector<std::string> recognized{"Macro hotkey recognized: " + macro->id().string() +
+                                              " \"Mail \"reply\"\". Event: k, [command]"};
+    EXPECT_EQ(log.echoedLines, recognized);
 
     desk.user().flags(0);
     desk.user().press(*desk.keyboardLayout().codeForKeyName("j"));
