@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -27,6 +28,23 @@ namespace {
 
 constexpr auto tupled = asio::as_tuple(asio::use_awaitable);
 constexpr auto idleLimit = std::chrono::seconds(60);
+// After refusing a body, what the client still sends is thrown away for a moment, so that closing does not reset
+// the connection before the client has read the refusal.
+constexpr auto lingerLimit = std::chrono::seconds(2);
+constexpr std::size_t lingerBytes = 16 * 1024 * 1024;
+
+asio::awaitable<void> discardRest(beast::tcp_stream& stream) {
+    beast::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream.expires_after(lingerLimit);
+    std::array<char, 64 * 1024> sink;
+    for (std::size_t discarded = 0; discarded < lingerBytes;) {
+        auto [error, read] = co_await stream.async_read_some(asio::buffer(sink), tupled);
+        if (error) break;
+        discarded += read;
+    }
+    stream.socket().close(ignored);
+}
 
 NetError netErrorOf(const boost::system::error_code& ec) {
     if (ec == asio::error::address_in_use) return NetError::addressInUse;
@@ -86,10 +104,12 @@ struct BeastHttpServer::Impl {
         beast::flat_buffer buffer;
         for (;;) {
             http::request_parser<http::string_body> parser;
-            parser.body_limit(platform::maxHttpRequestBodyBytes);
+            // The declared length is judged below, with every header known; the limit applies to what is read.
+            parser.body_limit(boost::none);
             stream.expires_after(idleLimit);
             auto [headerError, headerBytes] = co_await http::async_read_header(stream, buffer, parser, tupled);
             if (headerError) break;
+            parser.body_limit(platform::maxHttpRequestBodyBytes);
             const auto& message = parser.get();
             const unsigned version = message.version();
             if (message.method() != http::verb::post) {
@@ -98,7 +118,7 @@ struct BeastHttpServer::Impl {
                 co_await http::async_write(stream, reply, tupled);
                 break;
             }
-            const auto declared = message.payload_size();
+            const auto declared = parser.content_length();
             bool tooLarge = declared && *declared > platform::maxHttpRequestBodyBytes;
             if (!tooLarge) {
                 auto [bodyError, bodyBytes] = co_await http::async_read(stream, buffer, parser, tupled);
@@ -112,7 +132,8 @@ struct BeastHttpServer::Impl {
                 if (handlers.onBodyTooLarge) response = safely(handlers.onBodyTooLarge, requestOf(parser, false));
                 auto reply = replyOf(response, version, false);
                 co_await http::async_write(stream, reply, tupled);
-                break;
+                co_await discardRest(stream);
+                co_return;
             }
             const bool keepAlive = parser.get().keep_alive();
             auto reply = replyOf(safely(handlers.onPost, requestOf(parser, true)), version, keepAlive);
