@@ -4,7 +4,6 @@
 #include "browser/BrowserEventListener.h"
 #include "browser/BrowserTesting.h"
 #include "browser/WebServer.h"
-#include "core/AsioDispatcher.h"
 #include "platform/posix/BeastHttpServer.h"
 #include "platform/posix/LoopbackTestClient.h"
 #include "platform/posix/LoopbackTestServer.h"
@@ -93,7 +92,7 @@ TEST(WebServerChromium, pagesMayNotPostButTheExtensionMay) {
     const auto chromium = findOnPath("chromium");
     if (!chromium) GTEST_SKIP() << "chromium is not installed (scripts/setup installs it); the real-browser test is skipped";
 
-    AsioDispatcher dispatcher(4);
+    testing::DrainableDispatcher dispatcher;
     posix::BeastHttpServer server;
     sim::SimBundle bundle;
     testing::RecordingLog log;
@@ -141,6 +140,9 @@ TEST(WebServerChromium, pagesMayNotPostButTheExtensionMay) {
     EXPECT_EQ(log.count("Rejected request from browser side: origin " + pages.url()), 1u);
     for (const auto& event : events) EXPECT_EQ(event, "BrowserStartupEvent");
     EXPECT_EQ(log.count("Received message from browser extension"), events.size());
+    lock.unlock();
+    server.stop();
+    ASSERT_TRUE(dispatcher.drain());
 }
 
 } // namespace

@@ -3,15 +3,12 @@
 #include "browser/BrowserEventListener.h"
 #include "browser/BrowserTesting.h"
 #include "browser/WebServer.h"
-#include "core/AsioDispatcher.h"
 #include "platform/posix/BeastHttpServer.h"
 #include "platform/posix/LoopbackTestClient.h"
 #include "platform/sim/SimBundle.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <future>
 
 namespace quillory {
 namespace {
@@ -19,63 +16,14 @@ namespace {
 using namespace std::chrono_literals;
 using posix::LoopbackConnection;
 using posix::rawPost;
+using testing::Counter;
+using testing::DrainableDispatcher;
 using testing::messageFixtureText;
-
-// Hands out the real queues and keeps them, so a test can wait until one has run everything queued before.
-class DrainableDispatcher final : public Dispatcher {
-public:
-    RunLoop& mainQueue() override { return inner_.mainQueue(); }
-    std::shared_ptr<Queue> makeSerialQueue(std::string label) override {
-        auto queue = inner_.makeSerialQueue(std::move(label));
-        queues_.push_back(queue);
-        return queue;
-    }
-    Queue& globalQueue(Priority priority) override { return inner_.globalQueue(priority); }
-    void concurrentPerform(std::size_t n, std::function<void(std::size_t)> fn) override {
-        inner_.concurrentPerform(n, std::move(fn));
-    }
-    Clock& clock() override { return inner_.clock(); }
-
-    bool drain() {
-        for (auto& queue : queues_) {
-            std::promise<void> done;
-            auto future = done.get_future();
-            queue->post([&done] { done.set_value(); });
-            if (future.wait_for(20s) != std::future_status::ready) return false;
-        }
-        return true;
-    }
-
-private:
-    AsioDispatcher inner_{4};
-    std::vector<std::shared_ptr<Queue>> queues_;
-};
-
-// Counts calls from other threads and lets the test wait, with a bound, for a number of them.
-class Counter {
-public:
-    void add() {
-        std::lock_guard lock(mutex_);
-        ++count_;
-        changed_.notify_all();
-    }
-    bool waitFor(int count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 20s, [&] { return count_ >= count; });
-    }
-    int value() {
-        std::lock_guard lock(mutex_);
-        return count_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int count_ = 0;
-};
 
 class WebServerIntegrationTest : public ::testing::Test {
 protected:
+    // Tests whose callbacks refer to their own locals drain the queues before they return.
+
     std::vector<std::string> headers(std::string origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop") {
         std::vector<std::string> h{"Host: 127.0.0.1:" + std::to_string(port), "Content-Type: application/json"};
         if (!origin.empty()) h.push_back("Origin: " + origin);
@@ -110,6 +58,7 @@ TEST_F(WebServerIntegrationTest, repliesWhileAListenerIsStillBusy) {
     EXPECT_EQ(entered.value(), 1);
     release.set_value();
     EXPECT_TRUE(entered.waitFor(4));
+    ASSERT_TRUE(dispatcher.drain());
 }
 
 TEST_F(WebServerIntegrationTest, everyListenerKindHearsItsMessagesAndEveryError) {
@@ -162,6 +111,7 @@ TEST_F(WebServerIntegrationTest, stopsWithTheLastListenerAndRestartsOnTheSamePor
     ASSERT_TRUE(dispatcher.drain());
     EXPECT_EQ(postFixture("ack.json")->status, 200);
     EXPECT_TRUE(acks.waitFor(1));
+    ASSERT_TRUE(dispatcher.drain());
 }
 
 TEST_F(WebServerIntegrationTest, otherMethodsGetTheServersErrorAndNoPreflightIsApproved) {
@@ -205,6 +155,7 @@ TEST_F(WebServerIntegrationTest, refusedSendersAreNotDispatched) {
     EXPECT_EQ(post(body, headers(""))->status, 200); // no Origin: a native host or a test tool
     EXPECT_EQ(post(body, headers("moz-extension://0b1f0f00-0000-4000-8000-000000000000"))->status, 200);
     EXPECT_TRUE(events.waitFor(2));
+    ASSERT_TRUE(dispatcher.drain());
 }
 
 } // namespace
