@@ -7,6 +7,7 @@
  *   clicked <label>                a button or toolbar button
  *   toggled <new label> on|off     a check box, after its label changed
  *   menu <label>                   a menu item
+ *   focus entry                    the entry took the keyboard focus
  *   text <entry text>              the entry's text after every change
  *   list <row> <row> ...           the list's order after every change
  * Options: --title TEXT sets the window title. */
@@ -144,6 +145,14 @@ static void onEntryChanged(GtkEditable* entry, gpointer data) {
     emit("text %s", gtk_entry_get_text(GTK_ENTRY(entry)));
 }
 
+static gboolean onEntryFocus(GtkWidget* entry, GdkEvent* event, gpointer data) {
+    (void)entry;
+    (void)event;
+    (void)data;
+    emit("focus entry");
+    return FALSE;
+}
+
 static gboolean onKey(GtkWidget* window, GdkEventKey* event, gpointer data) {
     (void)window;
     (void)data;
@@ -210,11 +219,13 @@ int main(int argc, char** argv) {
     const char* menus[] = {"menu-new", "menu-quit", "menu-clear"};
     for (size_t i = 0; i < G_N_ELEMENTS(menus); ++i) g_signal_connect(widget(menus[i]), "activate", G_CALLBACK(onMenu), NULL);
     g_signal_connect(widget("entry"), "changed", G_CALLBACK(onEntryChanged), NULL);
+    g_signal_connect(widget("entry"), "focus-in-event", G_CALLBACK(onEntryFocus), NULL);
     addRow("Alpha");
     addRow("Beta");
     addRow("Gamma");
     gtk_widget_add_events(window, GDK_STRUCTURE_MASK);
     gtk_widget_show_all(window);
+    gtk_widget_grab_focus(widget("entry"));
     gtk_main();
     return 0;
 }
