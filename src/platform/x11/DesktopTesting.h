@@ -5,6 +5,7 @@
 
 #include "TestAppProcess.h"
 #include "core/Geometry.h"
+#include "platform/x11/ClientWindows.h"
 #include "platform/x11/GLibDispatcher.h"
 #include "platform/x11/X11Connection.h"
 
@@ -65,14 +66,7 @@ protected:
     void focusApp() {
         ::Window w = 0;
         ASSERT_TRUE(pumpUntil([&] { return (w = appWindow()) != 0; }));
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = w;
-        event.xclient.message_type = connection->atom("_NET_ACTIVE_WINDOW");
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2;
-        XSendEvent(connection->display(), connection->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(connection->display());
+        sendWindowManagerMessage(*connection, w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
         ASSERT_TRUE(pumpUntil([&] { return app->hasLine("focus entry"); })) << "the application did not take the focus";
     }
     Point centre(const std::string& widget) {
