@@ -120,19 +120,21 @@ std::optional<std::string> X11Connection::text(::Window window, Atom property) c
     Atom type = None;
     auto data = bytes(window, property, &type);
     if (!data) return std::nullopt;
-    if (type == XA_STRING) {
-        std::string out;
-        for (unsigned char c : *data) {
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        return out;
-    }
+    if (type == XA_STRING) return latin1ToUtf8(*data);
     return std::string(data->begin(), data->end());
+}
+
+std::string latin1ToUtf8(const std::vector<unsigned char>& latin1) {
+    std::string out;
+    for (unsigned char c : latin1) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 Subscription X11Connection::addHandler(std::function<void(XEvent&)> handler) {

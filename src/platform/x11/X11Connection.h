@@ -77,4 +77,7 @@ private:
     unsigned long errors_ = 0;
 };
 
+// STRING-typed text (ISO 8859-1) as UTF-8.
+std::string latin1ToUtf8(const std::vector<unsigned char>& latin1);
+
 } // namespace quillory::x11
