@@ -187,6 +187,13 @@ static gboolean emitAllGeometry(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+static void onAllocated(GtkWidget* window, GdkRectangle* allocation, gpointer data) {
+    (void)window;
+    (void)allocation;
+    (void)data;
+    g_idle_add(emitAllGeometry, NULL);
+}
+
 static gboolean onConfigure(GtkWidget* window, GdkEvent* event, gpointer data) {
     (void)window;
     (void)event;
@@ -210,6 +217,8 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKey), NULL);
     g_signal_connect(window, "key-release-event", G_CALLBACK(onKey), NULL);
     g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), NULL);
+    // A resize reaches the widgets' allocations after the configure event; report again once it has.
+    g_signal_connect_after(window, "size-allocate", G_CALLBACK(onAllocated), NULL);
     const char* tools[] = {"tool-add", "tool-up", "tool-down"};
     for (size_t i = 0; i < G_N_ELEMENTS(tools); ++i)
         g_signal_connect(widget(tools[i]), "clicked", G_CALLBACK(onToolClicked), (gpointer)tools[i]);

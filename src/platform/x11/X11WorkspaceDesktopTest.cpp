@@ -94,12 +94,15 @@ TEST_F(WorkspaceDesktop, windowsAndTheFrontmostApplicationFollowTheWindowManager
 
     // A move and a resize by the window manager.
     const auto window = static_cast<::Window>(windowOf(app->pid())->number);
-    sendWindowManagerMessage(*connection, window, "_NET_MOVERESIZE_WINDOW", {(0xF << 8) | (2 << 12), 100, 120, 500, 300});
-    // The list gives the client area, where the application itself says it is.
+    // The list gives the client area, where the application itself says it is. (The request is repeated: a window
+    // manager may drop one that comes while it is still busy with the activation.)
+    int tries = 0;
     ASSERT_TRUE(testing::pumpUntil([&] {
+        if (tries++ % 200 == 0)
+            sendWindowManagerMessage(*connection, window, "_NET_MOVERESIZE_WINDOW", {(0xF << 8) | (2 << 12), 100, 120, 600, 420});
         const auto bounds = windowOf(app->pid())->bounds;
-        return bounds.size == Size{500, 300} && testing::reportedGeometry(*app, "window") == bounds;
-    })) << windowOf(app->pid())->bounds.origin.x;
+        return bounds.size == Size{600, 420} && testing::reportedGeometry(*app, "window") == bounds;
+    })) << windowOf(app->pid())->bounds.size.width;
     const auto moved = windowOf(app->pid())->bounds;
     EXPECT_NEAR(moved.origin.x, 100, 10); // the frame's border sits left of the client
     EXPECT_NEAR(moved.origin.y, 120, 40); // and its title bar above
