@@ -32,6 +32,7 @@ protected:
 
 TEST_F(EventPosterDesktop, aClickAtAButtonsCentreReachesTheApplication) {
     startApp();
+    focusApp();
     click(centre("Click Me"));
     EXPECT_TRUE(testing::pumpUntil([&] { return app->hasLine("clicked Click Me"); }));
 }
