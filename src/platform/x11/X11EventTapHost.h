@@ -2,6 +2,7 @@
 
 #include "core/Queue.h"
 #include "platform/EventTapHost.h"
+#include "platform/TapRegistry.h"
 #include "platform/x11/GLibDispatcher.h"
 #include "platform/x11/X11Connection.h"
 
@@ -35,14 +36,6 @@ public:
 
 private:
     X11EventTapHost(GLibDispatcher& dispatcher, std::unique_ptr<X11Connection> connection, int xinputOpcode, int xkbEventBase);
-    struct Tap {
-        platform::TapId id = 0;
-        std::uint64_t mask = 0;
-        platform::TapCallback callback;
-        bool attached = false, enabled = true;
-    };
-    Tap* find(platform::TapId id);
-    const Tap* find(platform::TapId id) const;
     void handle(XEvent& event);
     void handleRaw(int type, const void* raw);
     void handleGrabbedPress(const XKeyEvent& key);
@@ -59,8 +52,7 @@ private:
     int xinputOpcode_;
     int xkbEventBase_;
     Subscription source_, handler_;
-    std::vector<Tap> taps_;
-    platform::TapId nextId_ = 1;
+    platform::TapRegistry taps_;
     std::vector<platform::KeyChord> swallowable_;
     std::vector<std::pair<unsigned, unsigned>> grabbed_; // (X key code, modifier mask) without lock variants
     bool swallowAll_ = false, keyboardGrabbed_ = false;

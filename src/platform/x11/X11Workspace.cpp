@@ -6,6 +6,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 namespace quillory::x11 {
@@ -206,15 +208,20 @@ bool X11Workspace::openUrl(const platform::Url& url, const platform::Path& withA
 
 void X11Workspace::revealInFileManager(std::vector<platform::Path> paths) {
     if (paths.empty()) return;
+    // Escaped as URIs: a file name may hold anything but a slash and NUL.
+    auto uriOf = [](const platform::Path& path) {
+        std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(std::filesystem::absolute(path).c_str(), nullptr, nullptr), g_free);
+        return uri ? std::string(uri.get()) : std::string();
+    };
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    const std::string parent = "file://" + paths.front().parent_path().string();
+    const std::string parent = uriOf(paths.front().parent_path());
     if (!bus) {
         g_app_info_launch_default_for_uri(parent.c_str(), nullptr, nullptr);
         return;
     }
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-    for (const auto& path : paths) g_variant_builder_add(&uris, "s", ("file://" + path.string()).c_str());
+    for (const auto& path : paths) g_variant_builder_add(&uris, "s", uriOf(path).c_str());
     // The file manager's own interface selects the files; without one the folder of the first opens.
     g_dbus_connection_call(
         bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
