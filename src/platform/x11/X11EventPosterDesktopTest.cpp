@@ -35,6 +35,9 @@ TEST_F(EventPosterDesktop, aClickAtAButtonsCentreReachesTheApplication) {
     focusApp();
     click(centre("Click Me"));
     EXPECT_TRUE(testing::pumpUntil([&] { return app->hasLine("clicked Click Me"); }));
+    // A check box's label says what it does next.
+    click(centre("Wi-Fi"));
+    EXPECT_TRUE(testing::pumpUntil([&] { return app->hasLine("toggled Turn Off Wi-Fi on"); }));
 }
 
 TEST_F(EventPosterDesktop, keysAndTextArriveExactly) {

@@ -129,3 +129,20 @@ TEST_F(EventTapHostDesktop, clicksAndModifiersAreSeenWithTheirCountsAndFlags) {
 }
 
 } // namespace quillory::x11
+
+namespace quillory::x11 {
+
+TEST_F(EventTapHostDesktop, whileEveryKeyIsSwallowableNoKeyReachesTheApplication) {
+    startApp();
+    focusApp();
+    listen(keys);
+    taps->setSwallowingAllKeys(true);
+    press(0x00);
+    ASSERT_TRUE(testing::pumpUntil([&] { return sawKeyDown(0x00); }));
+    taps->setSwallowingAllKeys(false);
+    press(0x0B);
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("key-press b 0"); }));
+    EXPECT_FALSE(app->hasLine("key-press a 0"));
+}
+
+} // namespace quillory::x11
