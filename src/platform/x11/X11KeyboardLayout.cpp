@@ -11,6 +11,13 @@
 
 namespace quillory::x11 {
 
+X11KeyboardLayout::X11KeyboardLayout(X11Connection& connection) : connection_(connection) {
+    // A new layout (or a remapped key) takes effect for lookups on this connection only once Xlib is told.
+    mappingChanges_ = connection_.addHandler([](XEvent& event) {
+        if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+    });
+}
+
 int X11KeyboardLayout::group() const {
     XkbStateRec state{};
     XkbGetState(connection_.display(), XkbUseCoreKbd, &state);

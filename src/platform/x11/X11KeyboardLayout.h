@@ -11,7 +11,7 @@ namespace quillory::x11 {
 // the key symbols the layout puts there.
 class X11KeyboardLayout final : public platform::KeyboardLayout {
 public:
-    explicit X11KeyboardLayout(X11Connection& connection) : connection_(connection) {}
+    explicit X11KeyboardLayout(X11Connection& connection);
 
     std::optional<std::string> keyNameForCode(std::uint16_t code) const override;
     std::optional<std::uint16_t> codeForKeyName(std::string_view name) const override;
@@ -31,6 +31,7 @@ private:
     std::string typed(std::uint16_t code, int level, int group) const;
     int group() const;
     X11Connection& connection_;
+    Subscription mappingChanges_;
 };
 
 } // namespace quillory::x11
