@@ -88,10 +88,17 @@ TEST_F(StoreFileTest, firstLaunchGivesOneUntitledMacroAndTheFirstSaveCreatesTheF
     EXPECT_EQ(document.macros[0]->repeatCount.get(), 1);
     EXPECT_EQ(document.schemaVersion, 41);
     EXPECT_TRUE(h.log.hasLineStartingWith("Failed to load data from store, returning empty store"));
+    // The first launch is no failure to tell the user about.
+    EXPECT_TRUE(h.log.echoed.empty()) << ::testing::PrintToString(h.log.echoed);
     EXPECT_TRUE(setAsideFiles().empty());
 
     h.files.createDirectories(h.storePath().parent_path());
     save(document);
+    std::optional<std::optional<StoreSaveFailure>> outcome;
+    file->afterPendingSaves([&](std::optional<StoreSaveFailure> failure) { outcome = failure; });
+    h.loop.runUntilIdle();
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(*outcome);
     auto reopened = file->loadPersistedData();
     EXPECT_EQ(macroNames(reopened.macros), std::vector<std::string>{"Untitled"});
     EXPECT_EQ(reopened.macros[0]->id(), document.macros[0]->id());
@@ -190,6 +197,10 @@ TEST_F(StoreFileTest, storeThatCannotBeSetAsideIsNeverSavedOver) {
     save(document);
     save(document);
     EXPECT_EQ(h.files.read(h.storePath()), original);
+    std::optional<StoreSaveFailure> failure;
+    file->afterPendingSaves([&](std::optional<StoreSaveFailure> f) { failure = f; });
+    h.loop.runUntilIdle();
+    EXPECT_EQ(failure, StoreSaveFailure{StoreSaveFailure::Refused{}});
 
     // Once a load succeeds, saving works again.
     h.files.seedFile(h.storePath(), h.seal(documentAt(41)));
@@ -372,6 +383,13 @@ TEST_F(StoreFileTest, saveIntoAMissingFolderIsLoggedAndReported) {
     EXPECT_TRUE(h.log.hasLineStartingWith("Error trying to save persisted data"));
     ASSERT_EQ(h.crashReports.size(), 1u);
     EXPECT_EQ(h.crashReports[0], "Error trying to save persisted data: notFound");
+
+    // Whoever waits for the save learns why it failed.
+    std::optional<StoreSaveFailure> failure;
+    file->afterPendingSaves([&](std::optional<StoreSaveFailure> f) { failure = f; });
+    h.loop.runUntilIdle();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->description(), "no such file or folder");
 }
 
 TEST_F(StoreFileTest, burstOfSavesEndsWithTheLastSnapshot) {

@@ -25,9 +25,10 @@ namespace quillory::testing {
 inline constexpr std::string_view testSealingKey = "test-sealing-k01";
 
 struct RecordingLog final : LogSink {
-    void log(std::string_view message, bool) override {
+    void log(std::string_view message, bool echo) override {
         std::lock_guard lock(mutex);
         lines.emplace_back(message);
+        if (echo) echoed.emplace_back(message);
     }
     bool hasLineStartingWith(std::string_view prefix) const {
         std::lock_guard lock(mutex);
@@ -35,6 +36,7 @@ struct RecordingLog final : LogSink {
     }
     mutable std::mutex mutex;
     std::vector<std::string> lines;
+    std::vector<std::string> echoed;
 };
 
 inline sim::SimBundleContents bundleWithSealingKey(std::string_view key) {

@@ -28,6 +28,7 @@ public:
     std::expected<void, platform::IoError> writeAtomically(const platform::Path& path,
                                                            std::span<const std::uint8_t> bytes,
                                                            platform::FileMode mode = platform::FileMode::standard) override;
+    std::expected<std::size_t, platform::IoError> removeAbandonedTemporaryFiles(const platform::Path& path) override;
     std::expected<void, platform::IoError> append(const platform::Path& path, std::span<const std::uint8_t> bytes,
                                                   platform::FileMode mode = platform::FileMode::standard) override;
     std::expected<void, platform::IoError> createDirectories(const platform::Path& path) override;
