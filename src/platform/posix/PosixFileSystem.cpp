@@ -97,8 +97,12 @@ Environment processEnvironment() {
     };
 }
 
-platform::KnownFolders knownFoldersFromEnvironment(const Environment& env) {
-    if (auto home = absoluteEnvPath(env, "QUILLORY_HOME")) return platform::KnownFolders::underHome(*home);
+std::expected<platform::KnownFolders, std::string> knownFoldersFromEnvironment(const Environment& env,
+                                                                               const Path& workingFolder) {
+    if (auto relocated = env("QUILLORY_HOME")) {
+        if (relocated->empty()) return std::unexpected("QUILLORY_HOME is set but empty; name a folder or unset it");
+        return platform::KnownFolders::underHome((workingFolder / *relocated).lexically_normal());
+    }
 
     Path home;
     if (auto h = absoluteEnvPath(env, "HOME")) home = *h;

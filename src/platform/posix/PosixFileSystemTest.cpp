@@ -48,7 +48,7 @@ TEST(KnownFoldersFromEnvironment, quilloryHomeRelocatesEverythingAndXdgOverrides
         return it == vars.end() ? std::nullopt : std::optional(it->second);
     };
 
-    auto plain = knownFoldersFromEnvironment(env);
+    auto plain = knownFoldersFromEnvironment(env, "/work").value();
     EXPECT_EQ(plain.home, Path("/home/u"));
     EXPECT_EQ(plain.applicationSupport, Path("/cfg"));
     EXPECT_EQ(plain.userLibrary, Path("/home/u/.local/share"));
@@ -56,10 +56,16 @@ TEST(KnownFoldersFromEnvironment, quilloryHomeRelocatesEverythingAndXdgOverrides
     EXPECT_EQ(plain.appCache, Path("/cache/quillory"));
 
     vars["QUILLORY_HOME"] = "/tmp/q";
-    auto relocated = knownFoldersFromEnvironment(env);
+    auto relocated = knownFoldersFromEnvironment(env, "/work").value();
     EXPECT_EQ(relocated.home, Path("/tmp/q"));
     EXPECT_EQ(relocated.applicationSupport, Path("/tmp/q/.config"));
     EXPECT_EQ(relocated.appCache, Path("/tmp/q/.cache/quillory"));
+
+    // A relative home counts from the working folder; an empty one is a mistake, not the real home.
+    vars["QUILLORY_HOME"] = "trial/../home";
+    EXPECT_EQ(knownFoldersFromEnvironment(env, "/work").value().home, Path("/work/home"));
+    vars["QUILLORY_HOME"] = "";
+    EXPECT_FALSE(knownFoldersFromEnvironment(env, "/work"));
 }
 
 TEST_F(PosixFileSystemTest, writesReadsAndReportsTypedErrors) {
