@@ -79,7 +79,8 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const char* c
     CommandLine line;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        const auto value = [&](std::string_view option, std::string_view name) -> std::expected<std::string, std::string> {
+        const auto value = [&](std::string_view option,
+                               std::string_view name) -> std::expected<std::string, std::string> {
             if (i + 1 >= arguments.size()) return std::unexpected(fmt::format("{} needs a {}", option, name));
             return std::string(arguments[++i]);
         };

@@ -300,7 +300,9 @@ std::string StoreSaveFailure::description() const {
         std::string operator()(Refused) const {
             return "the store file there did not load and could not be set aside, so it is not saved over";
         }
-        std::string operator()(SealedDataError error) const { return "it could not be sealed: " + std::string(describe(error)); }
+        std::string operator()(SealedDataError error) const {
+            return "it could not be sealed: " + std::string(describe(error));
+        }
         std::string operator()(platform::IoError error) const { return std::string(platform::description(error)); }
     };
     return std::visit(Visitor{}, reason);
