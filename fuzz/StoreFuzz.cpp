@@ -109,5 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: readStore(text); break;
     default: readExport(text); break;
     }
+    // Whatever decoding queued (undo groups, saves) runs now, so that nothing piles up from input to input.
+    harness().loop.runUntilIdle();
     return 0;
 }

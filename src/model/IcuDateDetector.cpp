@@ -179,10 +179,13 @@ std::vector<Pattern> datePatternsOf(const icu::Locale& locale) {
 // Whether the locale's short date puts the day before the month ("dd/MM/y"), as it does outside the US.
 bool writesDayBeforeMonth(const icu::Locale& locale) {
     std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
-    auto pattern = patternOf(format.get());
-    const auto day = pattern.indexOf(u'd');
-    const auto month = pattern.indexOf(u'M');
-    return day >= 0 && month >= 0 && day < month;
+    const auto pieces = piecesOf(patternOf(format.get()));
+    if (!pieces) return false;
+    for (const auto& piece : *pieces) {
+        if (piece.field == u'd') return true;
+        if (piece.field == u'M') return false;
+    }
+    return false;
 }
 
 class Scanner {
