@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -51,6 +52,9 @@ protected:
         arguments.insert(arguments.begin(), QUILLORY_EXECUTABLE);
         std::vector<std::string> environment{"HOME=" + (tmp / "real-home").string(), "PATH=/usr/bin:/bin"};
         if (quilloryHome) environment.push_back("QUILLORY_HOME=" + *quilloryHome);
+        // A sanitizer build's child reports under the same rules as the test.
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
         const auto pointers = [](std::vector<std::string>& words) {
             std::vector<char*> out;
             for (auto& word : words) out.push_back(word.data());
