@@ -1,20 +1,25 @@
 // Opening and decoding store and export bytes. The first byte picks the path:
-//   0: sealed bytes, opened under the test key and decoded as a store;
+//   0: sealed bytes, opened under the fuzz key and decoded as a store, and the same bytes imported as an export;
 //   1: a store document's text, read as the loader does (current layout, else migration);
-//   2: an export document's text, its steps migrated as the importer does, then decoded.
-// A document that decodes must also survive being written and read again.
+//   2: an export document's text, sealed and imported as the importer imports a file (whole-document migration).
+// Whatever decodes must also survive being written and read again. seeds/store/ holds inputs for each path;
+// the sealed ones are sealed under the fuzz key below.
 
 #include "actions/ActionKinds.h"
 #include "core/ManualRunLoop.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
 #include "platform/posix/OpenSslSealer.h"
+#include "platform/sim/InMemoryUserDefaults.h"
 #include "platform/sim/SimBundle.h"
+#include "platform/sim/SimFileSystem.h"
+#include "store/MacroImporterExporter.h"
 #include "store/SchemaMigration.h"
 #include "store/StoreFile.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 
 namespace quillory {
@@ -45,6 +50,10 @@ struct Harness {
     posix::OpenSslSealer sealer{random};
     SealedData sealed{bundle, sealer, log};
     MacroContext context{loop, noSave, undo};
+    sim::SimFileSystem files{loop};
+    sim::InMemoryUserDefaults defaults;
+    UserSettings settings{defaults, files};
+    MacroImporterExporter importer{{files, sealed, log, registry, context, settings}};
 
     Harness() {
         registerAllActionKinds(registry);
@@ -71,36 +80,17 @@ void readStore(std::string_view text) {
     if (auto migrated = migrateStoreText(text, h.registry, h.context)) mustReadBack(*migrated);
 }
 
+void importExport(std::span<const std::uint8_t> sealedBytes) {
+    auto macros = harness().importer.importMacros(sealedBytes);
+    if (!macros) return;
+    PersistedData document;
+    document.macros = std::move(*macros);
+    mustReadBack(document);
+}
+
 void readExport(std::string_view text) {
-    auto& h = harness();
-    auto parsed = json::parse(text);
-    if (!parsed || !parsed->is_object()) return;
-    auto& document = parsed->get_object();
-    auto* macros = document.if_contains("macros");
-    if (macros == nullptr || !macros->is_array()) return;
-    int first = 37;
-    if (const auto* version = document.if_contains("schemaVersion"); version && version->is_int64()) {
-        if (version->get_int64() < 0 || version->get_int64() > currentSchemaVersion) return;
-        first = static_cast<int>(version->get_int64()) + 1;
-    }
-    PersistedData decoded;
-    for (auto& item : macros->get_array()) {
-        if (!item.is_object()) return;
-        auto* actions = item.get_object().if_contains("actions");
-        if (actions == nullptr || !actions->is_array()) return;
-        for (auto& step : actions->get_array()) {
-            if (!step.is_object()) return;
-            for (int n = first; n <= currentSchemaVersion; ++n) {
-                auto migrated = migrateAction(std::move(step.get_object()), n);
-                if (!migrated) return;
-                step = std::move(*migrated);
-            }
-        }
-        auto macro = Macro::fromJson(item, h.registry, h.context);
-        if (!macro) return;
-        decoded.macros.push_back(std::move(*macro));
-    }
-    mustReadBack(decoded);
+    auto sealedBytes = harness().sealed.encrypt({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    if (sealedBytes) importExport(*sealedBytes);
 }
 
 } // namespace
@@ -114,9 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0:
         if (auto opened = harness().sealed.openSealedData({data + 1, size - 1}))
             readStore({reinterpret_cast<const char*>(opened->data()), opened->size()});
+        importExport({data + 1, size - 1});
         break;
     case 1: readStore(text); break;
     default: readExport(text); break;
     }
+    // Whatever decoding queued (undo groups, saves) runs now, so that nothing piles up from input to input.
+    harness().loop.runUntilIdle();
     return 0;
 }

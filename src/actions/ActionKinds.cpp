@@ -4,7 +4,7 @@ namespace quillory {
 
 void registerAllActionKinds(ActionRegistry& registry, ActionKindsEnvironment environment) {
     registerClickActionKinds(registry, std::move(environment.clicks));
-    registerActionKindsII(registry, std::move(environment.fixtures));
+    registerInputAndControlActionKinds(registry, std::move(environment.fixtures));
 }
 
 } // namespace quillory

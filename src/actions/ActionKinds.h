@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/ActionKindsII.h"
+#include "actions/InputAndControlActionKinds.h"
 #include "actions/ClickActionKinds.h"
 
 #include <memory>

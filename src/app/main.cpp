@@ -1,7 +1,6 @@
 #include "app/AppContext.h"
-#include "app/MacroListing.h"
+#include "app/CommandLine.h"
 #include "core/AsioDispatcher.h"
-#include "core/ManualRunLoop.h"
 #include "platform/posix/MinizipZipWriter.h"
 #include "platform/posix/OpenSslSealer.h"
 #include "platform/posix/PosixBundle.h"
@@ -17,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,78 +27,24 @@ using namespace quillory;
 
 namespace {
 
-constexpr std::string_view usage =
-    "usage: Quillory [--desktop FILE] [--import FILE] [--export FILE] [--list] [isAutoLaunched]\n"
-    "  --desktop FILE  run on the simulated desktop that FILE describes\n"
-    "  --import FILE   import the macros of an export file into the store\n"
-    "  --export FILE   export every macro into FILE\n"
-    "  --list          print the macros and their steps\n"
-    "With none of --import, --export and --list, Quillory runs until it is stopped (Ctrl-C).\n";
-
-struct Arguments {
-    std::optional<std::string> desktop, importFile, exportFile;
-    bool list = false;
-    bool oneShot() const { return importFile || exportFile || list; }
-};
-
-std::optional<Arguments> parse(int argc, char** argv) {
-    Arguments args;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](std::optional<std::string>& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        if (arg == "--desktop" && value(args.desktop)) continue;
-        if (arg == "--import" && value(args.importFile)) continue;
-        if (arg == "--export" && value(args.exportFile)) continue;
-        if (arg == "--list") {
-            args.list = true;
-            continue;
-        }
-        if (arg == "isAutoLaunched") continue;
-        return std::nullopt;
-    }
-    return args;
+// Diagnostics (log lines echoed to the console) go to standard error, so standard output holds only results.
+void printDiagnostic(std::string_view line) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-void printLine(std::string_view line) { std::printf("%.*s\n", static_cast<int>(line.size()), line.data()); }
-
-int importFile(AppContext& app, const std::string& file) {
-    auto bytes = app.platform.files.read(file);
-    if (!bytes) {
-        std::fprintf(stderr, "Cannot read %s: %s\n", file.c_str(), std::string(platform::name(bytes.error())).c_str());
-        return 1;
-    }
-    auto macros = app.importerExporter().importMacros(*bytes);
-    if (!macros) {
-        std::fprintf(stderr, "Cannot import %s: %s\n", file.c_str(), macros.error().description().c_str());
-        return 1;
-    }
-    const auto count = macros->size();
-    app.store().addMacros(std::move(*macros));
-    std::printf("Imported %zu macro%s from %s\n", count, count == 1 ? "" : "s", file.c_str());
-    return 0;
-}
-
-int exportFile(AppContext& app, const std::string& file) {
-    const auto& all = app.store().macros.get();
-    if (!app.importerExporter().writeExportFile(MacroImporterExporter::exportedMacros(all, all), file)) {
-        std::fprintf(stderr, "Couldn't export macros to %s\n", file.c_str());
-        return 1;
-    }
-    std::printf("Exported %zu macro%s to %s\n", all.size(), all.size() == 1 ? "" : "s", file.c_str());
-    return 0;
+int usageError(const std::string& problem) {
+    std::fprintf(stderr, "Quillory: %s\n%s", problem.c_str(), usageText().c_str());
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const auto args = parse(argc, argv);
-    if (!args) {
-        std::fputs(usage.data(), stderr);
-        return 2;
+    const auto args = parseCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
+    if (!args) return usageError(args.error());
+    if (args->help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
     }
 
     auto desktop = args->desktop ? sim::SimDesktop::fromFile(*args->desktop)
@@ -107,31 +54,33 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // A one-shot command runs everything on this thread, background writes included, and ends when idle; the
-    // long-running program gets the real run loop and thread pool.
+    const auto environment = posix::processEnvironment();
+    std::error_code noWorkingFolder;
+    const auto folders = posix::knownFoldersFromEnvironment(environment, std::filesystem::current_path(noWorkingFolder));
+    if (!folders) {
+        std::fprintf(stderr, "Quillory: %s\n", folders.error().c_str());
+        return 2;
+    }
+
+    // One-shot commands and the program without a display run on Asio's loop; with a display and no described
+    // desktop, the long-running program lives on the real one, on GLib's loop.
     std::optional<AsioDispatcher> asio;
-    std::optional<ManualRunLoop> batch;
 #if QUILLORY_HAVE_X11
-    // With a display and no described desktop, the long-running program lives on the real one, on GLib's loop.
     std::optional<x11::GLibDispatcher> glib;
     std::unique_ptr<x11::X11Desktop> real;
     const char* display = std::getenv("DISPLAY");
-    if (!args->desktop && !args->oneShot() && display && *display) {
+    if (!args->desktop && args->oneShots.empty() && display && *display) {
         real = x11::X11Desktop::open(glib.emplace(), std::vector<std::string>(argv + 1, argv + argc));
         if (!real) {
             std::fprintf(stderr, "Cannot use the display %s; running on the simulated desktop\n", display);
             glib.reset();
         }
     }
-    Dispatcher& dispatcher = args->oneShot() ? static_cast<Dispatcher&>(batch.emplace())
-                             : glib          ? static_cast<Dispatcher&>(*glib)
-                                             : asio.emplace();
+    Dispatcher& dispatcher = glib ? static_cast<Dispatcher&>(*glib) : asio.emplace();
 #else
-    Dispatcher& dispatcher = args->oneShot() ? static_cast<Dispatcher&>(batch.emplace()) : asio.emplace();
+    Dispatcher& dispatcher = asio.emplace();
 #endif
-
-    const auto environment = posix::processEnvironment();
-    posix::PosixFileSystem files(posix::knownFoldersFromEnvironment(environment));
+    posix::PosixFileSystem files(*folders);
     posix::PosixBundle bundle(files, posix::PosixBundle::locate(files, "/proc/self/exe", environment));
     posix::PosixUserDefaults defaults(files, posix::PosixUserDefaults::defaultsFile(files, bundle.bundleIdentifier()));
     posix::PosixFileWatcher watcher;
@@ -160,21 +109,25 @@ int main(int argc, char** argv) {
             sealer,            zipWriter,         random,
         });
     platform::Platform& services = *chosen;
-    AppContext app(services, {.console = printLine});
+    AppContext app(services, {.console = printDiagnostic});
+    auto& mainQueue = dispatcher.mainQueue();
 
-    if (args->oneShot()) {
+    if (!args->oneShots.empty()) {
         int status = 0;
-        if (args->importFile) status = importFile(app, *args->importFile);
-        if (status == 0 && args->exportFile) status = exportFile(app, *args->exportFile);
-        if (status == 0 && args->list) std::fputs(macroListing(app.store().macros.get()).c_str(), stdout);
-        batch->runUntilIdle();
+        mainQueue.post([&] {
+            runOneShots(app, args->oneShots, stdout, stderr, [&](int result) {
+                status = result;
+                mainQueue.stop();
+            });
+        });
+        mainQueue.run();
         return status;
     }
 
     app.logger.rotateLogsIfNeeded(app.settings);
     // The simulated desktop keeps its own virtual clock; keep it in step with real time on the main loop.
     auto last = std::chrono::steady_clock::now();
-    Timer desktopClock = dispatcher.mainQueue().repeating(std::chrono::milliseconds(10), [&] {
+    Timer desktopClock = mainQueue.repeating(std::chrono::milliseconds(10), [&] {
         const auto now = std::chrono::steady_clock::now();
         desk.loop().advance(now - last);
         last = now;
@@ -183,7 +136,7 @@ int main(int argc, char** argv) {
     if (glib) glib->stopOnSignals();
 #endif
     if (asio) asio->stopOnSignals();
-    dispatcher.mainQueue().run();
+    mainQueue.run();
     desktopClock.invalidate();
     return 0;
 }

@@ -1,9 +1,9 @@
 #include "model/DateFormat.h"
 
 #include "core/Text.h"
+#include "core/WordBoundaries.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include <unicode/locid.h>
 
 #include <algorithm>
 #include <array>
@@ -45,26 +45,6 @@ Group groupOf(DateFormatField field) {
     case F::shortYear: return Group::year;
     }
     return Group::year;
-}
-
-bool isLetterOrDigit(UChar32 c) { return c >= 0 && (u_isalpha(c) || u_isdigit(c)); }
-
-// The code point that ends just before `offset`, or -1 at the start.
-UChar32 codePointBefore(std::string_view s, std::size_t offset) {
-    if (offset == 0) return -1;
-    auto i = static_cast<std::int32_t>(offset);
-    UChar32 c;
-    U8_PREV(reinterpret_cast<const std::uint8_t*>(s.data()), 0, i, c);
-    return c;
-}
-
-// The code point that starts at `offset`, or -1 at the end.
-UChar32 codePointAt(std::string_view s, std::size_t offset) {
-    if (offset >= s.size()) return -1;
-    auto i = static_cast<std::int32_t>(offset);
-    UChar32 c;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), i, static_cast<std::int32_t>(s.size()), c);
-    return c;
 }
 
 // A stretch of the inferred text: a field, or a literal range of it still open to splitting.
@@ -151,6 +131,7 @@ std::string DateFormat::tokenString() const {
 std::optional<DateFormat> DateFormat::infer(std::string_view input, SystemTime date, const LocaleSettings& locale) {
     // Canonically equivalent spellings must match, so both sides are compared in NFC.
     const std::string whole = ::quillory::text::nfc(input);
+    const WordBoundaries words(whole, locale.makeLocale());
 
     struct Candidate {
         DateFormatField field;
@@ -183,10 +164,9 @@ std::optional<DateFormat> DateFormat::infer(std::string_view input, SystemTime d
                 auto found = whole.find(candidate.rendered, searchFrom);
                 if (found == std::string::npos || found + candidate.rendered.size() > segment.end) break;
                 auto after = found + candidate.rendered.size();
-                // Only a whole word counts: "T" inside "Tomorrow" stays literal. The neighbours are looked up
-                // in the whole text, so a field just placed beside this stretch is seen too.
-                bool standsAlone = !isLetterOrDigit(codePointBefore(whole, found)) &&
-                                   !isLetterOrDigit(codePointAt(whole, after));
+                // Only a whole word counts: "T" inside "Tomorrow" stays literal. The boundaries are those of the
+                // whole text, so a field just placed beside this stretch is seen too.
+                const bool standsAlone = words.isBoundary(found) && words.isBoundary(after);
                 if (!standsAlone) {
                     searchFrom = found + 1;
                     while (searchFrom < segment.end && (static_cast<unsigned char>(whole[searchFrom]) & 0xC0) == 0x80)

@@ -1,7 +1,13 @@
 #include "model/IcuDateDetector.h"
 
+#include "core/WordBoundaries.h"
+
 #include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/dtfmtsym.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
@@ -51,17 +57,147 @@ std::vector<Name> namesOf(const icu::UnicodeString* symbols, int count, int firs
     return into;
 }
 
+bool isSpaceUnit(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u00A0' || c == u'\u202F'; }
+
 void longestFirst(std::vector<Name>& names) {
     std::stable_sort(names.begin(), names.end(),
                      [](const Name& a, const Name& b) { return a.text.size() > b.text.size(); });
 }
 
+struct RelativeWord {
+    std::u16string text;
+    int daysLater;
+};
+
+// The locale's words for the days around today ("yesterday", "morgen", "明日"), with a plain apostrophe for a
+// typographic one ("aujourd'hui").
+std::vector<RelativeWord> relativeWordsOf(const icu::Locale& locale) {
+    std::vector<RelativeWord> words;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter formatter(locale, status);
+    if (U_FAILURE(status)) return words;
+    const std::pair<UDateDirection, int> days[] = {{UDAT_DIRECTION_LAST_2, -2}, {UDAT_DIRECTION_LAST, -1},
+                                                   {UDAT_DIRECTION_THIS, 0}, {UDAT_DIRECTION_NEXT, 1},
+                                                   {UDAT_DIRECTION_NEXT_2, 2}};
+    for (auto [direction, offset] : days) {
+        icu::UnicodeString word;
+        status = U_ZERO_ERROR;
+        formatter.format(direction, UDAT_ABSOLUTE_DAY, word, status);
+        if (U_FAILURE(status) || word.isEmpty()) continue;
+        std::u16string text(word.getBuffer(), static_cast<std::size_t>(word.length()));
+        words.push_back({text, offset});
+        if (std::replace(text.begin(), text.end(), u'\u2019', u'\''); text != words.back().text)
+            words.push_back({std::move(text), offset});
+    }
+    std::stable_sort(words.begin(), words.end(),
+                     [](const RelativeWord& a, const RelativeWord& b) { return a.text.size() > b.text.size(); });
+    return words;
+}
+
+icu::UnicodeString patternOf(const icu::DateFormat* format) {
+    icu::UnicodeString pattern;
+    if (const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(format)) simple->toPattern(pattern);
+    return pattern;
+}
+
+// One piece of a date pattern: a field ('y', 'M', 'd', 'E') written `width` letters wide, or literal text.
+struct PatternPiece {
+    char16_t field = 0;
+    int width = 0;
+    std::u16string literal;
+};
+using Pattern = std::vector<PatternPiece>;
+
+// A pattern in ICU's syntax as pieces; none when it holds a field other than year, month, day and weekday.
+std::optional<Pattern> piecesOf(const icu::UnicodeString& text) {
+    Pattern pieces;
+    auto addLiteral = [&](char16_t c) {
+        if (pieces.empty() || pieces.back().field != 0) pieces.push_back({});
+        pieces.back().literal += c;
+    };
+    for (int32_t i = 0; i < text.length();) {
+        char16_t c = text.charAt(i);
+        if (c == u'\'') {
+            int32_t j = i + 1;
+            if (j < text.length() && text.charAt(j) == u'\'') {
+                addLiteral(u'\'');
+                i = j + 1;
+                continue;
+            }
+            for (; j < text.length() && text.charAt(j) != u'\''; ++j) addLiteral(text.charAt(j));
+            i = j + 1;
+            continue;
+        }
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+            int32_t j = i;
+            while (j < text.length() && text.charAt(j) == c) ++j;
+            char16_t field = c == u'L' ? u'M' : c == u'c' ? u'E' : c;
+            if (field != u'y' && field != u'M' && field != u'd' && field != u'E') return std::nullopt;
+            pieces.push_back({field, j - i, {}});
+            i = j;
+            continue;
+        }
+        addLiteral(c);
+        ++i;
+    }
+    return pieces;
+}
+
+// The locale's own ways of writing a date with a day and a month: its four date styles, and month-day forms
+// without a year ("M月d日", "d. MMM").
+std::vector<Pattern> datePatternsOf(const icu::Locale& locale) {
+    std::vector<icu::UnicodeString> texts;
+    for (auto style : {icu::DateFormat::kFull, icu::DateFormat::kLong, icu::DateFormat::kMedium,
+                       icu::DateFormat::kShort}) {
+        std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(style, locale));
+        texts.push_back(patternOf(format.get()));
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_SUCCESS(status))
+        for (const char16_t* skeleton : {u"MMMMd", u"MMMd"}) {
+            status = U_ZERO_ERROR;
+            auto text = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+            if (U_SUCCESS(status)) texts.push_back(text);
+        }
+    std::vector<Pattern> patterns;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].isEmpty() || std::find(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(i), texts[i]) !=
+                                      texts.begin() + static_cast<std::ptrdiff_t>(i))
+            continue;
+        auto pieces = piecesOf(texts[i]);
+        const auto has = [&](char16_t field) {
+            return pieces && std::any_of(pieces->begin(), pieces->end(),
+                                         [&](const PatternPiece& p) { return p.field == field; });
+        };
+        if (has(u'M') && has(u'd')) patterns.push_back(std::move(*pieces));
+    }
+    return patterns;
+}
+
+// Whether the locale's short date puts the day before the month ("dd/MM/y"), as it does outside the US.
+bool writesDayBeforeMonth(const icu::Locale& locale) {
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
+    const auto pieces = piecesOf(patternOf(format.get()));
+    if (!pieces) return false;
+    for (const auto& piece : *pieces) {
+        if (piece.field == u'd') return true;
+        if (piece.field == u'M') return false;
+    }
+    return false;
+}
+
 class Scanner {
 public:
     Scanner(std::u16string_view text, const Clock& clock, const LocaleSettings& locale)
-        : s_(text), calendar_(locale.makeCalendar()) {
+        : s_(text), words_(text, locale.makeLocale()), calendar_(locale.makeCalendar()) {
+        const icu::Locale icuLocale = locale.makeLocale();
+        relativeWords_ = relativeWordsOf(icuLocale);
+        patterns_ = datePatternsOf(icuLocale);
+        dayBeforeMonth_ = writesDayBeforeMonth(icuLocale);
         UErrorCode status = U_ZERO_ERROR;
-        icu::DateFormatSymbols symbols(locale.makeLocale(), status);
+        icu::DateFormatSymbols symbols(icuLocale, status);
         if (U_SUCCESS(status)) {
             using S = icu::DateFormatSymbols;
             for (auto context : {S::FORMAT, S::STANDALONE}) {
@@ -94,33 +230,22 @@ public:
     std::optional<platform::DateMatch> first() {
         if (!calendar_) return std::nullopt;
         for (std::size_t i = 0; i < s_.size(); ++i) {
-            if (!isAlnumAt(i) || isAlnumBefore(i)) continue;
+            if (!words_.startsWord(i)) continue;
             std::optional<Found> best;
             for (auto candidate : {weekdayHeaded(i), monthFirst(i), dayFirst(i), numeric(i), relativeWord(i)})
                 if (candidate && (!best || candidate->end > best->end)) best = candidate;
+            for (const auto& pattern : patterns_)
+                if (auto candidate = written(pattern, i); candidate && (!best || candidate->end > best->end))
+                    best = candidate;
             if (best) return platform::DateMatch{i, best->end - i, best->date};
         }
         return std::nullopt;
     }
 
 private:
-    char32_t codePointAt(std::size_t i) const {
-        UChar32 c;
-        U16_GET(s_.data(), 0, i, s_.size(), c);
-        return static_cast<char32_t>(c);
-    }
-    bool isAlnumAt(std::size_t i) const { return i < s_.size() && u_isalnum(static_cast<UChar32>(codePointAt(i))); }
-    bool isAlnumBefore(std::size_t i) const {
-        if (i == 0) return false;
-        std::size_t j = i - 1;
-        if (j > 0 && U16_IS_TRAIL(s_[j]) && U16_IS_LEAD(s_[j - 1])) --j;
-        return isAlnumAt(j);
-    }
-    bool endsWord(std::size_t i) const { return !isAlnumAt(i); }
+    bool endsWord(std::size_t i) const { return words_.isBoundary(i); }
     bool isDigit(std::size_t i) const { return i < s_.size() && s_[i] >= u'0' && s_[i] <= u'9'; }
-    bool isSpace(std::size_t i) const {
-        return i < s_.size() && (s_[i] == u' ' || s_[i] == u'\t' || s_[i] == u'\u00A0' || s_[i] == u'\u202F');
-    }
+    bool isSpace(std::size_t i) const { return i < s_.size() && isSpaceUnit(s_[i]); }
 
     // One or more spaces; none when there is no space.
     std::optional<std::size_t> spaces(std::size_t i) const {
@@ -238,12 +363,58 @@ private:
     }
 
     std::optional<Found> relativeWord(std::size_t i) const {
-        static constexpr std::array<std::pair<std::u16string_view, int>, 3> words{
-            {{u"today", 0}, {u"tomorrow", 1}, {u"yesterday", -1}}};
-        for (const auto& [word, offset] : words)
-            if (matchesIgnoringCase(i, word) && endsWord(i + word.size()))
-                return dated(i + word.size(), today_, offset);
+        for (const auto& word : relativeWords_)
+            if (matchesIgnoringCase(i, word.text) && endsWord(i + word.text.size()))
+                return dated(i + word.text.size(), today_, word.daysLater);
         return std::nullopt;
+    }
+
+    // The date written in one of the locale's own patterns ("y年M月d日", "d. MMMM y"). Spaces in the pattern stand
+    // for any run of spaces, other literal text must be there in any letter case.
+    std::optional<Found> written(const Pattern& pattern, std::size_t i) const {
+        std::optional<int> year, month, day;
+        std::size_t at = i;
+        for (const auto& piece : pattern) {
+            if (piece.field == 0) {
+                for (char16_t c : piece.literal) {
+                    if (isSpaceUnit(c)) {
+                        auto after = spaces(at);
+                        if (!after) return std::nullopt;
+                        at = *after;
+                    } else if (at < s_.size() && u_foldCase(s_[at], U_FOLD_CASE_DEFAULT) ==
+                                                     u_foldCase(c, U_FOLD_CASE_DEFAULT)) {
+                        ++at;
+                    } else {
+                        return std::nullopt;
+                    }
+                }
+                continue;
+            }
+            if (piece.field == u'y') {
+                auto found = number(at, 2, 4);
+                if (!found || found->second - at == 3) return std::nullopt;
+                year = found->second - at == 2 ? withCentury(found->first) : found->first;
+                at = found->second;
+            } else if (piece.field == u'E') {
+                auto found = name(weekdays_, at);
+                if (!found) return std::nullopt;
+                at = found->second;
+            } else if (piece.field == u'M' && piece.width >= 3) {
+                auto found = name(months_, at);
+                if (!found) return std::nullopt;
+                month = found->first->value;
+                at = found->second;
+            } else {
+                auto found = number(at, 1, 2);
+                if (!found) return std::nullopt;
+                (piece.field == u'M' ? month : day) = found->first;
+                at = found->second;
+            }
+        }
+        if (!month || !day || !endsWord(at)) return std::nullopt;
+        // "February 29, 2023" is not the 29th of this February.
+        if (!year && trailingYear(at)) return std::nullopt;
+        return dated(at, {year.value_or(today_.year), *month, *day});
     }
 
     std::optional<Found> numeric(std::size_t i) const {
@@ -254,7 +425,7 @@ private:
         if (!second || second->second >= s_.size() || s_[second->second] != mark) return std::nullopt;
         std::size_t firstDigits = first->second - i;
         std::size_t thirdAt = second->second + 1;
-        if (mark == u'-' && firstDigits == 4) {
+        if (firstDigits == 4 && (mark == u'-' || mark == u'/' || mark == u'.')) {
             auto day = number(thirdAt, 1, 2);
             if (!day || !endsWord(day->second)) return std::nullopt;
             return dated(day->second, {first->first, second->first, day->first});
@@ -264,6 +435,7 @@ private:
             auto year = number(thirdAt, 2, 4);
             if (!year || year->second - thirdAt == 3 || !endsWord(year->second)) return std::nullopt;
             int fullYear = year->second - thirdAt == 2 ? withCentury(year->first) : year->first;
+            if (dayBeforeMonth_) return dated(year->second, {fullYear, second->first, first->first});
             return dated(year->second, {fullYear, first->first, second->first});
         }
         if (mark == u'.') {
@@ -299,7 +471,11 @@ private:
             std::chrono::duration<double, std::milli>(millis)));
     }
     std::u16string_view s_;
+    WordBoundaries words_;
     std::unique_ptr<icu::Calendar> calendar_;
+    std::vector<RelativeWord> relativeWords_;
+    std::vector<Pattern> patterns_;
+    bool dayBeforeMonth_ = false;
     std::vector<Name> months_;
     std::vector<Name> weekdays_;
     DayOfYear today_{};

@@ -2,6 +2,7 @@
 
 #include "core/ManualRunLoop.h"
 #include "core/Text.h"
+#include "model/DateFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,65 @@ TEST_F(IcuDateDetectorTest, readsTheLocalesMonthNames) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->text, "5. März 2024");
     EXPECT_EQ(found->day, "2024-03-05 12:00");
+}
+
+// In each language: a numeric date, one with a month name and a word for a nearby day, found on Sunday
+// 10 March 2024 and the format inferred from it, shown by the text it types that day.
+TEST(IcuDateDetectorLocales, findTheDateAndItsFormatInEachLanguage) {
+    struct Case {
+        const char* locale;
+        const char* zone;
+        const char* input;
+        const char* matched;
+        const char* day;
+        const char* format;  // the inferred format's token string; "" when none is inferred
+        const char* typedToday;
+    };
+    const Case cases[] = {
+        {"en_US", "America/New_York", "Due 3/5/2024.", "3/5/2024", "2024-03-05", "monthNumber/day/year", "3/10/2024"},
+        {"en_US", "America/New_York", "Tuesday, March 5, 2024", "Tuesday, March 5, 2024", "2024-03-05",
+         "weekdayFull, monthFull day, year", "Sunday, March 10, 2024"},
+        {"en_US", "America/New_York", "see you tomorrow", "tomorrow", "2024-03-11", "", ""},
+        {"en_GB", "Europe/London", "Due 05/03/2024.", "05/03/2024", "2024-03-05",
+         "dayZeroPadded/monthNumberZeroPadded/year", "10/03/2024"},
+        {"en_GB", "Europe/London", "by 25/12/2024", "25/12/2024", "2024-12-25", "day/monthNumber/year", "10/3/2024"},
+        {"en_GB", "Europe/London", "on 5 March 2024", "5 March 2024", "2024-03-05", "day monthFull year",
+         "10 March 2024"},
+        {"en_GB", "Europe/London", "Yesterday", "Yesterday", "2024-03-09", "", ""},
+        {"de_DE", "Europe/Berlin", "am 05.03.2024 fällig", "05.03.2024", "2024-03-05",
+         "dayZeroPadded.monthNumberZeroPadded.year", "10.03.2024"},
+        {"de_DE", "Europe/Berlin", "Termin am 5. März 2024", "5. März 2024", "2024-03-05", "dayOrdinal monthFull year",
+         "10. März 2024"},
+        {"de_DE", "Europe/Berlin", "bis übermorgen", "übermorgen", "2024-03-12", "", ""},
+        {"fr_FR", "Europe/Paris", "le 05/03/2024", "05/03/2024", "2024-03-05",
+         "dayZeroPadded/monthNumberZeroPadded/year", "10/03/2024"},
+        {"fr_FR", "Europe/Paris", "mardi 5 mars 2024", "mardi 5 mars 2024", "2024-03-05",
+         "weekdayFull day monthFull year", "dimanche 10 mars 2024"},
+        {"fr_FR", "Europe/Paris", "c'est aujourd'hui", "aujourd'hui", "2024-03-10", "", ""},
+        {"ja_JP", "Asia/Tokyo", "締切は2024/03/05です", "2024/03/05", "2024-03-05",
+         "year/monthNumberZeroPadded/dayZeroPadded", "2024/03/10"},
+        {"ja_JP", "Asia/Tokyo", "会議は2024年3月5日です", "2024年3月5日", "2024-03-05", "year年monthFullday日",
+         "2024年3月10日"},
+        {"ja_JP", "Asia/Tokyo", "明日の予定", "明日", "2024-03-11", "", ""},
+    };
+    // 10:00 UTC is 10 March in every one of these zones.
+    ManualRunLoop clock{sys_days{year{2024} / 3 / 10} + hours(10)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + ": " + c.input);
+        LocaleSettings locale{{c.locale, "gregorian", c.zone}};
+        IcuDateDetector detector{clock, locale};
+        auto utf16 = text::toUtf16(c.input);
+        auto match = detector.firstDate(utf16);
+        ASSERT_TRUE(match);
+        const auto matched = text::toUtf8(std::u16string_view(utf16).substr(match->utf16Location, match->utf16Length));
+        EXPECT_EQ(matched, c.matched);
+        EXPECT_EQ(locale.format(match->date, "yyyy-MM-dd"), c.day);
+        auto format = DateFormat::infer(matched, match->date, locale);
+        EXPECT_EQ(format ? format->tokenString() : "", c.format);
+        if (format) {
+            EXPECT_EQ(format->textFor(clock.wallNow(), locale), c.typedToday);
+        }
+    }
 }
 
 } // namespace

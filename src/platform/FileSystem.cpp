@@ -27,6 +27,8 @@ const Path& KnownFolders::at(KnownFolder folder) const {
     return home;
 }
 
+std::expected<std::size_t, IoError> FileSystem::removeAbandonedTemporaryFiles(const Path&) { return 0; }
+
 std::expected<void, IoError> FileSystem::append(const Path& path, std::span<const std::uint8_t> bytes, FileMode mode) {
     Bytes content;
     if (exists(path)) {

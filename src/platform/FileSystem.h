@@ -39,6 +39,9 @@ public:
     // Readers see either the old or the new file, never a mix. Never creates folders.
     virtual std::expected<void, IoError> writeAtomically(const Path& path, std::span<const std::uint8_t> bytes,
                                                          FileMode mode = FileMode::standard) = 0;
+    // Removes what atomic writes to `path` left behind when they were killed: the temporary files that no
+    // writer still holds. Gives how many went. The fallback finds none, for implementations that leave none.
+    virtual std::expected<std::size_t, IoError> removeAbandonedTemporaryFiles(const Path& path);
     // Adds the bytes at the end of the file in one write, creating the file (with `mode`) when missing;
     // never creates folders. The fallback rewrites the whole file; implementations should append in place.
     virtual std::expected<void, IoError> append(const Path& path, std::span<const std::uint8_t> bytes,

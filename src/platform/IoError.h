@@ -19,6 +19,8 @@ enum class IoError {
 };
 
 std::string_view name(IoError error);
+// What a person reads: "permission denied", "no space left on the disk".
+std::string_view description(IoError error);
 // Maps an errno value; anything without a kind of its own becomes `other`.
 IoError ioErrorFromErrno(int code);
 

@@ -22,6 +22,23 @@ std::string_view name(IoError error) {
     return "unknown";
 }
 
+std::string_view description(IoError error) {
+    switch (error) {
+    case IoError::notFound: return "no such file or folder";
+    case IoError::permissionDenied: return "permission denied";
+    case IoError::alreadyExists: return "it already exists";
+    case IoError::notADirectory: return "a file stands where a folder should be";
+    case IoError::isADirectory: return "it is a folder";
+    case IoError::notEmpty: return "the folder is not empty";
+    case IoError::noSpace: return "no space left on the disk";
+    case IoError::crossDevice: return "it would have to move to another disk";
+    case IoError::invalidArgument: return "the name is not valid there";
+    case IoError::ioFailure: return "the disk reported an error";
+    case IoError::other: return "the system refused";
+    }
+    return "the system refused";
+}
+
 IoError ioErrorFromErrno(int code) {
     switch (code) {
     case ENOENT: return IoError::notFound;

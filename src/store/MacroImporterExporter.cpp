@@ -125,7 +125,13 @@ std::vector<std::shared_ptr<Macro>> MacroImporterExporter::exportedMacros(const 
     return result;
 }
 
-bool MacroImporterExporter::writeExportFile(const MacroList& macros, const platform::Path& url) {
+std::string ExportError::description() const {
+    if (const auto* io = std::get_if<platform::IoError>(&reason)) return std::string(platform::description(*io));
+    return "it could not be sealed: " + std::string(describe(std::get<SealedDataError>(reason)));
+}
+
+std::expected<void, ExportError> MacroImporterExporter::writeExportFile(const MacroList& macros,
+                                                                        const platform::Path& url) {
     json::Array list;
     const CodingUserInfo userInfo{.isExportingMacro = false, .macroImporterIDTracker = nullptr};
     for (const auto& macro : macros)
@@ -138,13 +144,13 @@ bool MacroImporterExporter::writeExportFile(const MacroList& macros, const platf
     auto sealed = services_.sealed.encrypt({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     if (!sealed) {
         logExportFailure(std::string(describe(sealed.error())));
-        return false;
+        return std::unexpected(ExportError{sealed.error()});
     }
     if (auto written = services_.files.writeAtomically(url, *sealed); !written) {
         logExportFailure(std::string(platform::name(written.error())));
-        return false;
+        return std::unexpected(ExportError{written.error()});
     }
-    return true;
+    return {};
 }
 
 void MacroImporterExporter::logExportFailure(const std::string& description) {

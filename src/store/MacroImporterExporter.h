@@ -35,6 +35,14 @@ struct ImportError {
     std::string description() const;
 };
 
+// Why an export file was not written: its text could not be sealed, or the file not written.
+struct ExportError {
+    std::variant<SealedDataError, platform::IoError> reason;
+
+    // What the user reads after "Couldn't export macros to <file>: ".
+    std::string description() const;
+};
+
 // Export files: the sealed JSON text {"macros": [...], "schemaVersion": 41}.
 class MacroImporterExporter {
 public:
@@ -59,8 +67,8 @@ public:
                                                               const std::vector<std::shared_ptr<Macro>>& storeMacros);
 
     // Macros keep their ids in the file, so references between them stay valid there. Readers never see a
-    // half-written file: on failure the old file is untouched, the reason is logged, and the result is false.
-    bool writeExportFile(const std::vector<std::shared_ptr<Macro>>& macros, const platform::Path& url);
+    // half-written file: on failure the old file is untouched and the reason is logged and given.
+    std::expected<void, ExportError> writeExportFile(const std::vector<std::shared_ptr<Macro>>& macros, const platform::Path& url);
 
     // New macros, not yet in the store, each with a fresh id; run-another-macro steps that named a macro of the
     // same file name its new copy, others keep their reference. Older layouts are migrated first.

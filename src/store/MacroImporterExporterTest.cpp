@@ -224,7 +224,9 @@ TEST_F(MacroImporterExporterTest, failedExportKeepsTheOldFileAndIsLogged) {
     h.defaults.set(settingsKey::isCrashReportingEnabled, true);
     h.files.failNext(sim::FileOp::writeAtomically, file, platform::IoError::permissionDenied);
 
-    EXPECT_FALSE(porter.writeExportFile({Macro::make(context, "A", {}, 1)}, file));
+    auto written = porter.writeExportFile({Macro::make(context, "A", {}, 1)}, file);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().description(), "permission denied");
     EXPECT_EQ(*h.files.read(file), (platform::Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(h.log.lines, (std::vector<std::string>{"Error trying to export macros", "permissionDenied"}));
     EXPECT_EQ(crashReports, (std::vector<std::string>{"Error trying to export macros: permissionDenied"}));

@@ -3,7 +3,6 @@
 #include "store/LegacyKeyNames.h"
 #include "store/PersistedData.h"
 
-#include <array>
 #include <initializer_list>
 #include <limits>
 
@@ -28,13 +27,6 @@ json::Array integers(std::initializer_list<std::int64_t> values) {
 void clearHandleFingerprint(json::Object& handle) {
     handle["pageAreaPortion"] = 0;
     handle["uniqueClasses"] = json::Array{};
-}
-
-bool isNestedStep(int step) {
-    constexpr std::array nested{2, 5, 6, 7, 9, 12, 14, 15, 16, 17, 18, 32};
-    for (int n : nested)
-        if (n == step) return true;
-    return false;
 }
 
 // The change one step makes to a step object `a` tagged `tag`.
@@ -161,11 +153,11 @@ MigrationResult<void> migrateActionInPlace(json::Object& wrapper, int step) {
     const std::string tag = tagValue && tagValue->is_string() ? std::string(tagValue->get_string()) : std::string();
     json::Object& a = inner->get_object();
     if (auto applied = applyStepRule(step, tag, wrapper, a); !applied) return applied;
-    if (isNestedStep(step)) {
-        if (auto* nested = a.if_contains("nestedActions"); nested && isArrayOfObjects(*nested))
-            for (auto& item : nested->get_array())
-                if (auto done = migrateActionInPlace(item.get_object(), step); !done) return done;
-    }
+    // Every step reaches nested steps: a nested step that missed one (the launch flag, a key label) would make
+    // the whole document unreadable.
+    if (auto* nested = a.if_contains("nestedActions"); nested && isArrayOfObjects(*nested))
+        for (auto& item : nested->get_array())
+            if (auto done = migrateActionInPlace(item.get_object(), step); !done) return done;
     return {};
 }
 

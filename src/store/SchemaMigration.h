@@ -45,8 +45,8 @@ MigrationResult<std::vector<std::shared_ptr<Macro>>> migratePersistedData(json::
 // One document step applied to one macro object's "actions".
 MigrationResult<json::Object> migrateMacroActions(json::Object macro, int step);
 
-// One step applied to one tagged step {"actionType", "action"} and, where the step says so, to the steps
-// nested in it. Step numbers without a change leave the wrapper as it is.
+// One step applied to one tagged step {"actionType", "action"} and to the steps nested in it. Step numbers
+// without a change leave the wrapper as it is.
 MigrationResult<json::Object> migrateAction(json::Object wrapper, int step);
 
 } // namespace quillory

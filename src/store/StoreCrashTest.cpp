@@ -79,6 +79,11 @@ TEST(StoreCrash, killedWriterLeavesAStoreThatOpens) {
         const std::string name = document.macros.front()->name.get();
         for (const auto& macro : document.macros) ASSERT_EQ(macro->name.get(), name);
         seen.insert(name);
+        // The load removed whatever the killed save left behind.
+        const auto names = reader.files.list(reader.file.storeDirectoryURL());
+        ASSERT_TRUE(names);
+        for (const auto& left : *names)
+            ASSERT_FALSE(left.starts_with(".store.quillorydb.tmp-")) << left << " in round " << round;
     }
     EXPECT_GT(seen.size(), 1u);
 }

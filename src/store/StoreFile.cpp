@@ -93,6 +93,8 @@ struct StoreFile::Shared {
     std::atomic<std::int64_t> lastOwnChange{noTime};
     std::atomic<std::int64_t> lastSaveWall{noTime};
     std::atomic<bool> reloadPending{false};
+    // Why the latest write failed; none after one that succeeded.
+    std::atomic<std::shared_ptr<const StoreSaveFailure>> lastWriteFailure;
 
     std::int64_t monotonicNow() const {
         return services.dispatcher.clock().monotonicNow().time_since_epoch().count();
@@ -111,13 +113,16 @@ struct StoreFile::Shared {
         auto sealedBytes = services.sealed.encrypt(bytesOf(text));
         if (!sealedBytes) {
             report("Error trying to save persisted data", std::string(describe(sealedBytes.error())));
+            lastWriteFailure.store(std::make_shared<const StoreSaveFailure>(StoreSaveFailure{sealedBytes.error()}));
             return false;
         }
         if (auto written = services.files.writeAtomically(file, *sealedBytes, platform::FileMode::ownerOnly);
             !written) {
             report("Error trying to save persisted data", std::string(platform::name(written.error())));
+            lastWriteFailure.store(std::make_shared<const StoreSaveFailure>(StoreSaveFailure{written.error()}));
             return false;
         }
+        lastWriteFailure.store(nullptr);
         // The own-save window also counts from when the write landed, which on a slow disk is well after the save.
         noteOwnChange();
         return true;
@@ -167,10 +172,13 @@ PersistedData StoreFile::loadPersistedData() {
     watchStoreFile();
 
     const Path file = storeFilePath();
+    removeAbandonedWrites(file);
     auto bytes = services_.files.read(file);
     if (!bytes) {
-        log.log("Failed to load data from store, returning empty store", true);
-        log.log(platform::name(bytes.error()), true);
+        // A store that does not exist yet is the first launch: logged, but not told on the console.
+        const bool firstLaunch = bytes.error() == platform::IoError::notFound;
+        log.log("Failed to load data from store, returning empty store", !firstLaunch);
+        log.log(platform::name(bytes.error()), !firstLaunch);
         // A missing file is a first launch; one that exists but cannot be read must not be overwritten.
         return failedLoad(file, bytes.error() != platform::IoError::notFound);
     }
@@ -198,6 +206,15 @@ PersistedData StoreFile::loadPersistedData() {
     }
     savesRefused_ = false;
     return std::move(*migrated);
+}
+
+void StoreFile::removeAbandonedWrites(const Path& file) {
+    // Saves killed while writing leave their temporary files; no live writer of ours runs before the first save.
+    std::size_t removed = 0;
+    for (const Path& written : {file, file.parent_path() / storeBackupFileName})
+        if (auto count = services_.files.removeAbandonedTemporaryFiles(written)) removed += *count;
+    if (removed > 0)
+        services_.log.log("Removed " + std::to_string(removed) + " temporary files of interrupted saves", false);
 }
 
 PersistedData StoreFile::failedLoad(const Path& file, bool setAsideAllowed) {
@@ -261,6 +278,34 @@ void StoreFile::writePendingSaveNow() {
     // The queued task for this snapshot now skips it. One already under way writes these same bytes.
     shared_->latestSave.fetch_add(1);
     shared_->write(write->snapshot, write->file);
+}
+
+void StoreFile::afterPendingSaves(std::function<void(std::optional<StoreSaveFailure>)> done) {
+    auto& main = services_.dispatcher.mainQueue();
+    if (refusalLogged_) {
+        main.post([done = std::move(done)] { done(StoreSaveFailure{StoreSaveFailure::Refused{}}); });
+        return;
+    }
+    // The writer is serial: this runs after every write queued so far.
+    writer_->post([shared = shared_, &main, done = std::move(done)]() mutable {
+        auto failure = shared->lastWriteFailure.load();
+        main.post([failure, done = std::move(done)] {
+            done(failure ? std::optional<StoreSaveFailure>(*failure) : std::nullopt);
+        });
+    });
+}
+
+std::string StoreSaveFailure::description() const {
+    struct Visitor {
+        std::string operator()(Refused) const {
+            return "the store file there did not load and could not be set aside, so it is not saved over";
+        }
+        std::string operator()(SealedDataError error) const {
+            return "it could not be sealed: " + std::string(describe(error));
+        }
+        std::string operator()(platform::IoError error) const { return std::string(platform::description(error)); }
+    };
+    return std::visit(Visitor{}, reason);
 }
 
 bool StoreFile::writeStoreFile(const json::Value& document, const Path& file) { return shared_->write(document, file); }

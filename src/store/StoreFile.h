@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace quillory {
 
@@ -39,6 +40,19 @@ MigrationResult<PersistedData> migrateStoreText(std::string_view text, const Act
                                                 MacroContext context);
 // The document returned whenever the store cannot be read: one empty "Untitled" macro.
 PersistedData defaultPersistedData(MacroContext context);
+
+// Why the store file does not hold the latest save.
+struct StoreSaveFailure {
+    // An unreadable store that could not be set aside is never saved over.
+    struct Refused {
+        friend bool operator==(Refused, Refused) = default;
+    };
+    std::variant<Refused, SealedDataError, platform::IoError> reason;
+
+    // What the user reads after "Couldn't save the store: ".
+    std::string description() const;
+    friend bool operator==(const StoreSaveFailure&, const StoreSaveFailure&) = default;
+};
 
 // The sealed store file: where it lies, loading it (with the one-time move of the older plain store, the
 // backup before a migration and setting an unreadable file aside), saving it in order on one serial writer,
@@ -79,6 +93,9 @@ public:
     // Main thread. Writes the newest snapshot still waiting for the writer, at once, so that the file holds
     // every save made so far (before the file is copied elsewhere).
     void writePendingSaveNow();
+    // Main thread. `done` runs on the main queue once every save made so far is written, with the failure of
+    // the latest write, if it failed, or the refusal, if saves were refused.
+    void afterPendingSaves(std::function<void(std::optional<StoreSaveFailure>)> done);
 
     void migrateStoreFileExtension();
     void watchStoreFile();
@@ -93,6 +110,7 @@ private:
     struct Shared;
 
     bool setAside(const platform::Path& file);
+    void removeAbandonedWrites(const platform::Path& file);
     void makeBackup(const platform::Path& file, std::span<const std::uint8_t> bytes);
     PersistedData failedLoad(const platform::Path& file, bool setAsideAllowed);
 

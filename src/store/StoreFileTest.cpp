@@ -88,10 +88,17 @@ TEST_F(StoreFileTest, firstLaunchGivesOneUntitledMacroAndTheFirstSaveCreatesTheF
     EXPECT_EQ(document.macros[0]->repeatCount.get(), 1);
     EXPECT_EQ(document.schemaVersion, 41);
     EXPECT_TRUE(h.log.hasLineStartingWith("Failed to load data from store, returning empty store"));
+    // The first launch is no failure to tell the user about.
+    EXPECT_TRUE(h.log.echoedLines.empty()) << ::testing::PrintToString(h.log.echoedLines);
     EXPECT_TRUE(setAsideFiles().empty());
 
     h.files.createDirectories(h.storePath().parent_path());
     save(document);
+    std::optional<std::optional<StoreSaveFailure>> outcome;
+    file->afterPendingSaves([&](std::optional<StoreSaveFailure> failure) { outcome = failure; });
+    h.loop.runUntilIdle();
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(*outcome);
     auto reopened = file->loadPersistedData();
     EXPECT_EQ(macroNames(reopened.macros), std::vector<std::string>{"Untitled"});
     EXPECT_EQ(reopened.macros[0]->id(), document.macros[0]->id());
@@ -190,6 +197,10 @@ TEST_F(StoreFileTest, storeThatCannotBeSetAsideIsNeverSavedOver) {
     save(document);
     save(document);
     EXPECT_EQ(h.files.read(h.storePath()), original);
+    std::optional<StoreSaveFailure> failure;
+    file->afterPendingSaves([&](std::optional<StoreSaveFailure> f) { failure = f; });
+    h.loop.runUntilIdle();
+    EXPECT_EQ(failure, StoreSaveFailure{StoreSaveFailure::Refused{}});
 
     // Once a load succeeds, saving works again.
     h.files.seedFile(h.storePath(), h.seal(documentAt(41)));
@@ -260,6 +271,50 @@ TEST_P(OlderVersionTest, isBackedUpMigratedAndLeftOnDiskUntilTheNextSave) {
 // key-label change (36), and the last step alone.
 INSTANTIATE_TEST_SUITE_P(Versions, OlderVersionTest, ::testing::Values(5, 14, 30, 35, 36, 40));
 
+// A system click over a list as version 25 wrote it, holding a keystroke with a key label and a new-tab step.
+constexpr std::string_view listClickAt25 =
+    R"({"actionType":"systemClick","action":{"id":"0B000000-0000-4000-8000-000000000001","eventType":1,)"
+    R"("clickNumberState":1,"buttonNumber":0,"activeModifiers":[],"heldModifiers":[],)"
+    R"("clickTargetStrategy":{"strategy":"element"},"elementClickTarget":{"attributeIdentifier":)"
+    R"({"attribute":"AXTitle","value":"Row"},"accessibilityRole":"AXRow","listAncestorRoleType":{"type":"none"}},)"
+    R"("neighboringElements":[],"screenRelativeCoordinate":[10,10],"windowRelativeCoordinate":[5,5],)"
+    R"("window":{"title":"W","frame":[[0,0],[100,100]],"id":1},"app":null,"didActivateApp":false,"waitTime":0,)"
+    R"("siblingValues":null,"numPrefixItemsToSkip":1,"numSuffixItemsToSkip":0,"nestedActions":[)"
+    R"({"actionType":"systemKeystroke","action":{"id":"0A000000-0000-4000-8000-000000000011","key":"RETURN",)"
+    R"("activeModifiers":[],"heldModifiers":[],"waitTime":0,"app":null}},)"
+    R"({"actionType":"chromeNewTabNavigation","action":{"id":"0A000000-0000-4000-8000-000000000012",)"
+    R"("url":"https://example.com/","waitTime":0}}]}})";
+
+TEST_F(StoreFileTest, olderStoreWithNestedStepsKeepsEveryMacro) {
+    auto document = json::parse(documentAt(25)).value();
+    auto& macros = document.as_object()["macros"].as_array();
+    auto listMacro = macros[0].as_object();
+    listMacro["id"] = "21111111-2222-4333-8444-555555555555";
+    listMacro["name"] = "List";
+    listMacro["actions"] = json::Array{json::parse(listClickAt25).value()};
+    macros.push_back(listMacro);
+    const Bytes original = h.seal(json::serialize(document));
+    h.files.seedFile(h.storePath(), original);
+
+    auto loaded = file->loadPersistedData();
+    ASSERT_FALSE(h.log.hasLineStartingWith("Error loading store")) << ::testing::PrintToString(h.log.lines);
+    EXPECT_EQ(macroNames(loaded.macros), (std::vector<std::string>{"Old", "List"}));
+    EXPECT_EQ(h.files.read(h.storePath().parent_path() / storeBackupFileName), original);
+    EXPECT_TRUE(setAsideFiles().empty());
+
+    const auto click = loaded.macros[1]->toJson()["actions"].as_array()[0].as_object().at("action").as_object();
+    EXPECT_EQ(click.at("relativeCoordinateBaseCorner"), "topLeft");
+    const auto& nested = click.at("nestedActions").as_array();
+    ASSERT_EQ(nested.size(), 2u);
+    const auto& keystroke = nested[0].as_object();
+    EXPECT_EQ(keystroke.at("actionType"), "systemKeystroke");
+    EXPECT_EQ(keystroke.at("action").as_object().at("key"), "return");
+    EXPECT_EQ(keystroke.at("action").as_object().at("shouldAutomaticallyLaunchApp"), json::Value(false));
+    const auto& navigation = nested[1].as_object();
+    EXPECT_EQ(navigation.at("actionType"), "newTabNavigation");
+    EXPECT_EQ(navigation.at("action").as_object().at("urlString"), "https://example.com/");
+}
+
 TEST_F(StoreFileTest, olderVersionThatReadsInTheCurrentLayoutKeepsItsVersionAndIsNotBackedUp) {
     std::string text = documentAt(41);
     text.replace(text.find("\"schemaVersion\":41"), 18, "\"schemaVersion\":12");
@@ -328,6 +383,13 @@ TEST_F(StoreFileTest, saveIntoAMissingFolderIsLoggedAndReported) {
     EXPECT_TRUE(h.log.hasLineStartingWith("Error trying to save persisted data"));
     ASSERT_EQ(h.crashReports.size(), 1u);
     EXPECT_EQ(h.crashReports[0], "Error trying to save persisted data: notFound");
+
+    // Whoever waits for the save learns why it failed.
+    std::optional<StoreSaveFailure> failure;
+    file->afterPendingSaves([&](std::optional<StoreSaveFailure> f) { failure = f; });
+    h.loop.runUntilIdle();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->description(), "no such file or folder");
 }
 
 TEST_F(StoreFileTest, burstOfSavesEndsWithTheLastSnapshot) {

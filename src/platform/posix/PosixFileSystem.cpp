@@ -8,6 +8,7 @@
 #include <fstream>
 #include <pwd.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,9 @@ unsigned readUmask() {
         if (line.starts_with("Umask:")) return static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777u;
     return 022;
 }
+
+// What the temporary files of atomic writes to `path` are named, in its folder, before their random part.
+Path temporaryFilePrefix(const Path& path) { return Path("." + path.filename().string() + ".tmp-"); }
 
 std::string randomSuffix() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -93,8 +97,12 @@ Environment processEnvironment() {
     };
 }
 
-platform::KnownFolders knownFoldersFromEnvironment(const Environment& env) {
-    if (auto home = absoluteEnvPath(env, "QUILLORY_HOME")) return platform::KnownFolders::underHome(*home);
+std::expected<platform::KnownFolders, std::string> knownFoldersFromEnvironment(const Environment& env,
+                                                                               const Path& workingFolder) {
+    if (auto relocated = env("QUILLORY_HOME")) {
+        if (relocated->empty()) return std::unexpected("QUILLORY_HOME is set but empty; name a folder or unset it");
+        return platform::KnownFolders::underHome((workingFolder / *relocated).lexically_normal());
+    }
 
     Path home;
     if (auto h = absoluteEnvPath(env, "HOME")) home = *h;
@@ -153,15 +161,21 @@ std::expected<void, IoError> PosixFileSystem::writeAtomically(const Path& path, 
     if (!path.has_filename()) return std::unexpected(IoError::isADirectory);
 
     Path temporary;
-    int raw = -1;
-    for (int attempt = 0; attempt < 16 && raw < 0; ++attempt) {
-        temporary = folder / ("." + path.filename().string() + ".tmp-" + randomSuffix());
-        raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (raw < 0 && errno != EEXIST) return lastError();
+    FileDescriptor fd;
+    for (int attempt = 0; attempt < 16 && !fd.valid(); ++attempt) {
+        temporary = folder / (temporaryFilePrefix(path).string() + randomSuffix());
+        fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!fd.valid()) {
+            if (errno != EEXIST) return lastError();
+            continue;
+        }
+        // Held until the rename, so a clean-up sees the file is in use. One that removed it between our open
+        // and our lock leaves no link to it: then another name is taken.
+        struct stat info {};
+        if (::flock(fd.get(), LOCK_EX) != 0 || ::fstat(fd.get(), &info) != 0 || info.st_nlink == 0) fd.reset();
     }
-    if (raw < 0) return std::unexpected(IoError::alreadyExists);
+    if (!fd.valid()) return std::unexpected(IoError::alreadyExists);
 
-    FileDescriptor fd(raw);
     auto fail = [&](int code) -> std::unexpected<IoError> {
         ::unlink(temporary.c_str());
         return std::unexpected(platform::ioErrorFromErrno(code));
@@ -169,12 +183,31 @@ std::expected<void, IoError> PosixFileSystem::writeAtomically(const Path& path, 
     if (mode == FileMode::standard && ::fchmod(fd.get(), standardMode_) != 0) return fail(errno);
     if (!writeAll(fd.get(), bytes)) return fail(errno);
     if (::fsync(fd.get()) != 0) return fail(errno);
-    if (!fd.close()) return fail(errno);
     if (beforeRename_) beforeRename_(temporary);
     if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
     // Without this the rename itself may be lost in a power cut, leaving the old file.
     if (!syncFolder(folder)) return lastError();
+    if (!fd.close()) return lastError();
     return {};
+}
+
+std::expected<std::size_t, IoError> PosixFileSystem::removeAbandonedTemporaryFiles(const Path& path) {
+    auto names = list(path.parent_path());
+    if (!names) return std::unexpected(names.error());
+    const std::string prefix = temporaryFilePrefix(path).string();
+    std::size_t removed = 0;
+    for (const auto& name : *names) {
+        if (!name.starts_with(prefix)) continue;
+        const Path temporary = path.parent_path() / name;
+        FileDescriptor fd(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (!fd.valid()) continue;
+        struct stat info {};
+        // A writer that still runs holds its lock; a killed one held it only as long as it lived.
+        if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::unlink(temporary.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 std::expected<void, IoError> PosixFileSystem::createDirectories(const Path& path) {

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,8 +15,10 @@ using Environment = std::function<std::optional<std::string>(std::string_view na
 Environment processEnvironment();
 
 // The known folders by the XDG rules. QUILLORY_HOME, when set, stands for the home folder and
-// every folder lies under it with the XDG defaults, so trial runs never touch the user's files.
-platform::KnownFolders knownFoldersFromEnvironment(const Environment& env);
+// every folder lies under it with the XDG defaults, so trial runs never touch the user's files. A relative
+// QUILLORY_HOME counts from `workingFolder`; an empty one is refused, since the user meant some folder.
+std::expected<platform::KnownFolders, std::string> knownFoldersFromEnvironment(const Environment& env,
+                                                                               const platform::Path& workingFolder);
 
 class PosixFileSystem final : public platform::FileSystem {
 public:
@@ -28,6 +31,7 @@ public:
     std::expected<void, platform::IoError> writeAtomically(const platform::Path& path,
                                                            std::span<const std::uint8_t> bytes,
                                                            platform::FileMode mode = platform::FileMode::standard) override;
+    std::expected<std::size_t, platform::IoError> removeAbandonedTemporaryFiles(const platform::Path& path) override;
     std::expected<void, platform::IoError> append(const platform::Path& path, std::span<const std::uint8_t> bytes,
                                                   platform::FileMode mode = platform::FileMode::standard) override;
     std::expected<void, platform::IoError> createDirectories(const platform::Path& path) override;

@@ -48,7 +48,7 @@ TEST(KnownFoldersFromEnvironment, quilloryHomeRelocatesEverythingAndXdgOverrides
         return it == vars.end() ? std::nullopt : std::optional(it->second);
     };
 
-    auto plain = knownFoldersFromEnvironment(env);
+    auto plain = knownFoldersFromEnvironment(env, "/work").value();
     EXPECT_EQ(plain.home, Path("/home/u"));
     EXPECT_EQ(plain.applicationSupport, Path("/cfg"));
     EXPECT_EQ(plain.userLibrary, Path("/home/u/.local/share"));
@@ -56,10 +56,16 @@ TEST(KnownFoldersFromEnvironment, quilloryHomeRelocatesEverythingAndXdgOverrides
     EXPECT_EQ(plain.appCache, Path("/cache/quillory"));
 
     vars["QUILLORY_HOME"] = "/tmp/q";
-    auto relocated = knownFoldersFromEnvironment(env);
+    auto relocated = knownFoldersFromEnvironment(env, "/work").value();
     EXPECT_EQ(relocated.home, Path("/tmp/q"));
     EXPECT_EQ(relocated.applicationSupport, Path("/tmp/q/.config"));
     EXPECT_EQ(relocated.appCache, Path("/tmp/q/.cache/quillory"));
+
+    // A relative home counts from the working folder; an empty one is a mistake, not the real home.
+    vars["QUILLORY_HOME"] = "trial/../home";
+    EXPECT_EQ(knownFoldersFromEnvironment(env, "/work").value().home, Path("/work/home"));
+    vars["QUILLORY_HOME"] = "";
+    EXPECT_FALSE(knownFoldersFromEnvironment(env, "/work"));
 }
 
 TEST_F(PosixFileSystemTest, writesReadsAndReportsTypedErrors) {
@@ -139,11 +145,8 @@ TEST_F(PosixFileSystemTest, copiesMovesListsAndRemovesTrees) {
 // either the old or the new content in full.
 enum class KillPoint { beforeRename, afterWrite };
 
-std::string contentAfterKill(const Path& folder, KillPoint point, std::vector<std::string>* leftovers) {
-    auto file = folder / "store.quillorydb";
-    PosixFileSystem fs{platform::KnownFolders::underHome(folder)};
-    EXPECT_TRUE(fs.write(file, Bytes(100000, 'o')));
-
+// A child process that writes `file` atomically and stalls at `point`, still alive.
+pid_t stalledWriter(const Path& folder, const Path& file, KillPoint point) {
     int ready[2];
     EXPECT_EQ(::pipe(ready), 0);
     pid_t child = ::fork();
@@ -164,11 +167,21 @@ std::string contentAfterKill(const Path& folder, KillPoint point, std::vector<st
     char c = 0;
     EXPECT_EQ(::read(ready[0], &c, 1), 1);
     ::close(ready[0]);
+    return child;
+}
+
+void kill(pid_t child) {
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
+}
 
+std::string contentAfterKill(const Path& folder, KillPoint point, std::vector<std::string>* leftovers) {
+    auto file = folder / "store.quillorydb";
+    PosixFileSystem fs{platform::KnownFolders::underHome(folder)};
+    EXPECT_TRUE(fs.write(file, Bytes(100000, 'o')));
+    kill(stalledWriter(folder, file, point));
     *leftovers = fs.list(folder).value();
     auto content = fs.read(file).value();
     return std::string(content.begin(), content.end());
@@ -187,6 +200,28 @@ TEST_F(PosixFileSystemTest, aWriterKilledAfterTheRenameLeavesTheNewFile) {
     std::vector<std::string> names;
     EXPECT_EQ(contentAfterKill(tmp.path(), KillPoint::afterWrite, &names), std::string(200000, 'n'));
     EXPECT_EQ(names, std::vector<std::string>{"store.quillorydb"});
+}
+
+TEST_F(PosixFileSystemTest, abandonedTemporaryFilesAreRemovedAndThoseOfALiveWriterKept) {
+    const Path file = tmp / "store.quillorydb";
+    std::vector<std::string> names;
+    contentAfterKill(tmp.path(), KillPoint::beforeRename, &names);
+    contentAfterKill(tmp.path(), KillPoint::beforeRename, &names);
+    ASSERT_EQ(names.size(), 3u);
+    ASSERT_TRUE(fs.write(tmp / ".other.tmp-1", bytes("not ours")));
+    const pid_t live = stalledWriter(tmp.path(), file, KillPoint::beforeRename);
+
+    EXPECT_EQ(fs.removeAbandonedTemporaryFiles(file).value(), 2u);
+    auto left = sortedList(tmp.path());
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0], ".other.tmp-1");
+    EXPECT_TRUE(left[1].starts_with(".store.quillorydb.tmp-"));
+    EXPECT_EQ(left[2], "store.quillorydb");
+
+    kill(live);
+    EXPECT_EQ(fs.removeAbandonedTemporaryFiles(file).value(), 1u);
+    EXPECT_EQ(sortedList(tmp.path()), (std::vector<std::string>{".other.tmp-1", "store.quillorydb"}));
+    EXPECT_EQ(fs.removeAbandonedTemporaryFiles(tmp / "missing" / "x").error(), IoError::notFound);
 }
 
 } // namespace

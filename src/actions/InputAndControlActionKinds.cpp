@@ -1,4 +1,4 @@
-#include "actions/ActionKindsII.h"
+#include "actions/InputAndControlActionKinds.h"
 
 #include "actions/ActivateAppAction.h"
 #include "actions/ExecuteQuilloryMacroAction.h"
@@ -29,7 +29,7 @@ template <class Kind> void add(ActionRegistry& registry, ActionType type) {
 
 } // namespace
 
-void registerActionKindsII(ActionRegistry& registry, std::shared_ptr<FixtureCounter> fixtures) {
+void registerInputAndControlActionKinds(ActionRegistry& registry, std::shared_ptr<FixtureCounter> fixtures) {
     add<SystemKeystrokeAction>(registry, ActionType::systemKeystroke);
     add<BrowserKeystrokeAction>(registry, ActionType::browserKeystroke);
     add<TypedTextAction>(registry, ActionType::typedText);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/AppContext.h"
+
+#include <cstdio>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory {
+
+// A command that does one thing to the store and ends: the result goes to standard output, a failure's reason
+// to standard error. A new command is one more row of `oneShotCommands`.
+struct OneShotCommand {
+    std::string_view option;     // "--import"
+    std::string_view valueName;  // "FILE"; empty when the option takes no value
+    std::string_view summary;
+    // Runs on the main queue. Gives the text to print once the store's saves are written, or why it failed.
+    std::expected<std::string, std::string> (*run)(AppContext& app, const std::string& value);
+};
+
+std::span<const OneShotCommand> oneShotCommands();
+
+struct CommandLine {
+    struct Request {
+        const OneShotCommand* command;
+        std::string value;
+    };
+    std::optional<std::string> desktop;
+    // In the order given.
+    std::vector<Request> oneShots;
+    bool help = false;
+};
+
+// What `--help` prints.
+std::string usageText();
+
+// The arguments after the program's name. A failure names the option at fault.
+std::expected<CommandLine, std::string> parseCommandLine(std::span<const char* const> arguments);
+
+// Runs the requests in order, stopping at the first that fails, then waits for the store's saves. Prints the
+// results to `out` only when the saves were written, reasons to `err`; `done` gets the exit status.
+void runOneShots(AppContext& app, const std::vector<CommandLine::Request>& requests, std::FILE* out, std::FILE* err,
+                 std::function<void(int)> done);
+
+} // namespace quillory
