@@ -14,6 +14,8 @@ namespace {
 
 std::string wholeNumberText(double v) { return std::to_string(saturatingCast<std::int64_t>(v)); }
 
+} // namespace
+
 std::string decimalText(double v) {
     char buffer[64];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
@@ -21,8 +23,6 @@ std::string decimalText(double v) {
     if (std::isfinite(v) && text.find_first_of(".e") == std::string::npos) text += ".0";
     return text;
 }
-
-} // namespace
 
 std::string eventTypeDescription(std::uint32_t eventType) {
     static constexpr std::array<std::pair<std::uint32_t, const char*>, 20> names{{

@@ -17,6 +17,8 @@ std::string mouseButtonDescription(std::uint32_t button);
 std::string mouseButtonClickName(std::uint32_t button);
 // "(10, -3)": both coordinates truncated toward zero.
 std::string integerDescription(Point point);
+// "512.0", "30.5": the shortest decimal text that reads back as the same double, whole numbers with ".0".
+std::string decimalText(double v);
 // "(512.0, 384.0)": each coordinate in its shortest exact decimal form, whole numbers with ".0".
 std::string decimalDescription(Point point);
 

@@ -36,6 +36,7 @@ public:
         std::optional<std::size_t> cutAfter;
         // Reads the request and never answers.
         bool silent = false;
+        std::optional<std::string> contentType;
     };
 
     LoopbackTestServer() {
@@ -85,7 +86,7 @@ private:
         boost::beast::flat_buffer buffer;
         http::request<http::string_body> request;
         co_await http::async_read(socket, buffer, request, boost::asio::use_awaitable);
-        Reply reply{404, "not found", std::nullopt, false};
+        Reply reply{404, "not found", std::nullopt, false, std::nullopt};
         {
             std::lock_guard lock(mutex_);
             const std::string target(request.target());
@@ -97,7 +98,9 @@ private:
             co_await never.async_wait(boost::asio::use_awaitable);
         }
         std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " Reply\r\nContent-Length: " +
-                           std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+                           std::to_string(reply.body.size()) + "\r\nConnection: close\r\n";
+        if (reply.contentType) text += "Content-Type: " + *reply.contentType + "\r\n";
+        text += "\r\n";
         text += reply.cutAfter ? reply.body.substr(0, *reply.cutAfter) : reply.body;
         co_await boost::asio::async_write(socket, boost::asio::buffer(text), boost::asio::use_awaitable);
         boost::system::error_code ignored;

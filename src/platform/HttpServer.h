@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quillory::platform {
+
+enum class NetError {
+    addressInUse,
+    accessDenied,
+    invalidAddress, // the host is not an address this machine listens on
+    failed,         // any other failure to open, bind or listen
+};
+
+std::string_view name(NetError error);
+
+struct HttpRequest {
+    std::string method;
+    std::string target;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The first header of that name, compared without regard to case.
+    std::optional<std::string_view> header(std::string_view name) const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+};
+
+// Bodies above this size never reach the POST handler.
+inline constexpr std::size_t maxHttpRequestBodyBytes = 4 * 1024 * 1024;
+
+struct HttpHandlers {
+    // Every POST on any path whose body is within the limit, on a server thread.
+    std::function<HttpResponse(const HttpRequest&)> onPost;
+    // A POST whose body goes past the limit, by its Content-Length or while it is read: the request holds the
+    // headers and no body. The reply is sent as given and the connection closes without reading further. Without
+    // it the reply is 413 with an empty body.
+    std::function<HttpResponse(const HttpRequest&)> onBodyTooLarge = {};
+};
+
+// An HTTP/1.1 server for one address and port. Other methods than POST get 405 without reaching a handler.
+// Starting, stopping and asking may happen from any thread, but not from inside a handler.
+class HttpServer {
+public:
+    virtual ~HttpServer() = default;
+    // Starting a running server fails with `failed`. A stopped server may start again on the same port.
+    virtual std::expected<void, NetError> start(std::string host, std::uint16_t port, HttpHandlers handlers) = 0;
+    // Closes the listening socket and every open connection; returns once no handler runs any more.
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+    // The port the server listens on: the one asked for, or the one the system chose for port 0.
+    virtual std::optional<std::uint16_t> port() const = 0;
+};
+
+} // namespace quillory::platform

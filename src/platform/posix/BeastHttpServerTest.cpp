@@ -1,0 +1,112 @@
+#include "platform/posix/BeastHttpServer.h"
+
+#include "platform/posix/LoopbackTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace quillory::posix {
+namespace {
+
+using platform::HttpRequest;
+using platform::HttpResponse;
+
+class BeastHttpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::HttpHandlers handlers{
+            .onPost = [this](const HttpRequest& request) {
+                ++posts;
+                return HttpResponse{200, "application/json",
+                                    request.target + "|" + std::string(request.header("x-probe").value_or("")) + "|" +
+                                        request.body};
+            },
+            .onBodyTooLarge = [this](const HttpRequest& request) {
+                ++tooLarge;
+                return HttpResponse{413, "application/json", "large:" + std::to_string(request.body.size())};
+            },
+        };
+        ASSERT_TRUE(server.start("127.0.0.1", 0, handlers));
+        port = *server.port();
+    }
+
+    BeastHttpServer server;
+    std::uint16_t port = 0;
+    std::atomic<int> posts = 0;
+    std::atomic<int> tooLarge = 0;
+};
+
+TEST_F(BeastHttpServerTest, postsOnAnyPathReachTheHandlerOverOneKeptConnection) {
+    LoopbackConnection connection(port);
+    for (const auto& target : {"/", "/a/b?c=1"}) {
+        auto reply = connection.exchange(rawPost("hello", {"Host: 127.0.0.1", "X-Probe: yes"}, "POST", target));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->body, std::string(target) + "|yes|hello");
+        EXPECT_EQ(reply->headers["Content-Type"], "application/json");
+    }
+    EXPECT_EQ(posts, 2);
+}
+
+TEST_F(BeastHttpServerTest, otherMethodsGet405WithoutTheHandler) {
+    for (const auto& method : {"GET", "OPTIONS", "PUT"}) {
+        auto reply = postOnce(port, "", {});
+        LoopbackConnection connection(port);
+        reply = connection.exchange(rawPost("", {"Host: 127.0.0.1", "Origin: http://127.0.0.1:9",
+                                                 "Access-Control-Request-Method: POST"},
+                                            method));
+        ASSERT_TRUE(reply) << method;
+        EXPECT_EQ(reply->status, 405) << method;
+        EXPECT_EQ(reply->headers.count("Access-Control-Allow-Origin"), 0u) << method;
+    }
+    EXPECT_EQ(posts, 3); // the empty posts only
+}
+
+TEST_F(BeastHttpServerTest, aBodyPastTheLimitIsRefusedWithoutBeingRead) {
+    LoopbackConnection declared(port);
+    auto reply = declared.exchange("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                   std::to_string(platform::maxHttpRequestBodyBytes + 1) + "\r\n\r\n");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 413);
+    EXPECT_EQ(reply->body, "large:0");
+    EXPECT_FALSE(declared.exchange("more")); // the connection is closed
+
+    LoopbackConnection chunked(port);
+    std::string text = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string chunk(1024 * 1024, 'x');
+    for (int i = 0; i < 5; ++i) text += "100000\r\n" + chunk + "\r\n";
+    text += "0\r\n\r\n";
+    reply = chunked.exchange(text);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 413);
+    EXPECT_EQ(tooLarge, 2);
+    EXPECT_EQ(posts, 0);
+
+    EXPECT_EQ(postOnce(port, std::string(platform::maxHttpRequestBodyBytes, 'y'), {})->status, 200);
+}
+
+TEST_F(BeastHttpServerTest, stopsAndStartsAgainOnTheSamePort) {
+    LoopbackConnection open(port);
+    ASSERT_TRUE(open.exchange(rawPost("a", {})));
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_FALSE(open.exchange(rawPost("b", {}))); // open connections are closed too
+    EXPECT_FALSE(postOnce(port, "c", {}));
+    ASSERT_TRUE(server.start("127.0.0.1", port, {[](const HttpRequest&) { return HttpResponse{200, "text/plain", "again"}; }}));
+    EXPECT_EQ(postOnce(port, "d", {})->body, "again");
+}
+
+TEST_F(BeastHttpServerTest, aTakenPortOrAForeignAddressFailsToStart) {
+    BeastHttpServer second;
+    auto started = second.start("127.0.0.1", port, {[](const HttpRequest&) { return HttpResponse{}; }});
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), platform::NetError::addressInUse);
+    EXPECT_FALSE(second.isRunning());
+    EXPECT_EQ(second.start("not an address", 0, {}).error(), platform::NetError::invalidAddress);
+    EXPECT_EQ(second.start("192.0.2.1", 0, {}).error(), platform::NetError::invalidAddress);
+    EXPECT_EQ(server.start("127.0.0.1", 0, {}).error(), platform::NetError::failed); // already running
+}
+
+} // namespace
+} // namespace quillory::posix
