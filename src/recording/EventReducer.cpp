@@ -59,20 +59,20 @@ template <class Step> EventList perEvent(const EventList& events, Step step) {
 
 ActionList actionsFromEvents(const EventList& events, const Services& services) {
     ActionFromEventContext context{.services = services, .referenceTime = events.front()->timestamp()};
-    context.appendPageLoadWait = [&context](std::int64_t tabID, bool isFirefox, std::uint64_t wait) {
-        auto pending = context.navigations.tabIDToUnconsumedNavigationEventsMap.find(tabID);
-        if (pending == context.navigations.tabIDToUnconsumedNavigationEventsMap.end() || pending->second.empty())
-            return;
-        auto consumed = context.navigations.consumeNavigationEvents(tabID);
-        context.output.push_back(std::make_shared<WaitForPageLoadsAction>(
-            applicationOf(isFirefox ? ExtensionSupportedBrowser::firefox : ExtensionSupportedBrowser::chrome),
-            std::move(consumed.committedURLs), consumed.pageLoadMilliseconds, wait));
-    };
     for (const auto& event : events) actionFromEvent(event, context);
     return std::move(context.output);
 }
 
 } // namespace
+
+void ActionFromEventContext::appendPageLoadWait(std::int64_t tabID, bool isFirefox, std::uint64_t wait) {
+    auto pending = navigations.tabIDToUnconsumedNavigationEventsMap.find(tabID);
+    if (pending == navigations.tabIDToUnconsumedNavigationEventsMap.end() || pending->second.empty()) return;
+    auto consumed = navigations.consumeNavigationEvents(tabID);
+    output.push_back(std::make_shared<WaitForPageLoadsAction>(
+        applicationOf(isFirefox ? ExtensionSupportedBrowser::firefox : ExtensionSupportedBrowser::chrome),
+        std::move(consumed.committedURLs), consumed.pageLoadMilliseconds, wait));
+}
 
 ActionList reduce(const Services& services, const std::vector<TrainingRep>& recordings, std::string_view macroName,
                   bool intermediate) {

@@ -121,11 +121,13 @@ struct ActionFromEventContext {
     // The time stamp of the event handled before; the first call gets the first event's.
     SystemTime referenceTime;
     ActionList output;
-    // Puts a page-load wait for the tab's pending navigations, if any, at the end of the output.
-    std::function<void(std::int64_t tabID, bool isFirefox, std::uint64_t waitTime)> appendPageLoadWait;
     // A browser event's id mapped to the step made from it.
     std::map<std::string, Uuid> stepIDs;
     BrowserNavigationEventConsumptionManager navigations;
+
+    // Puts a page-load wait for the tab's pending navigations, if any, at the end of the output; the browser
+    // steps call it before they append themselves.
+    void appendPageLoadWait(std::int64_t tabID, bool isFirefox, std::uint64_t waitTime);
 
     std::optional<Uuid> stepID(const std::optional<std::string>& eventID) const;
 };
