@@ -218,7 +218,9 @@ TEST(CondenseSpecialCases, spotlightRunsBecomeOneActivationWhereTheyBegan) {
     for (const auto& c : cases) {
         auto out = ER::condenseSpecialCases(c.events);
         EXPECT_EQ(out.size(), c.condensedSize) << c.name;
-        if (c.condensedSize < c.events.size()) EXPECT_EQ(out.back(), act) << c.name;
+        if (c.condensedSize < c.events.size()) {
+            EXPECT_EQ(out.back(), act) << c.name;
+        }
     }
 }
 
