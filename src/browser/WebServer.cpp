@@ -107,10 +107,11 @@ struct WebServer::State {
     platform::HttpResponse handleRequest(const std::shared_ptr<State>& self, const platform::HttpRequest& request) {
         if (auto refused = refusal(request)) return *refused;
         services.log.log("Received message from browser extension", false);
-        accessQueue->post([self, post = PostSummary{request.method, request.target, request.body}] {
-            self->dispatchMessage(post);
-        });
-        return {200, "application/json", successReply};
+        // Queued once the reply is on its way: waking the queue's thread is not the browser's wait.
+        return {200, "application/json", successReply,
+                [self, post = PostSummary{request.method, request.target, request.body}]() mutable {
+                    self->accessQueue->post([self, post = std::move(post)] { self->dispatchMessage(post); });
+                }};
     }
 
     void start(const std::shared_ptr<State>& self) {

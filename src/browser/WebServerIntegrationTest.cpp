@@ -114,6 +114,22 @@ TEST_F(WebServerIntegrationTest, stopsWithTheLastListenerAndRestartsOnTheSamePor
     ASSERT_TRUE(dispatcher.drain());
 }
 
+TEST_F(WebServerIntegrationTest, aTakenPortIsLoggedOnceAndTriedAgain) {
+    posix::BeastHttpServer other;
+    ASSERT_TRUE(other.start("127.0.0.1", port, {[](const platform::HttpRequest&) { return platform::HttpResponse{}; }}));
+    auto first = webServer.addListener<AckResponse>([](const auto&) {});
+    auto second = webServer.addListener<PingResponse>([](const auto&) {});
+    ASSERT_TRUE(dispatcher.drain());
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_EQ(log.count("Failed to start the browser extension server on port " + std::to_string(port) +
+                        ": addressInUse"),
+              1u);
+    other.stop();
+    auto third = webServer.addListener<PingResponse>([](const auto&) {});
+    ASSERT_TRUE(dispatcher.drain());
+    EXPECT_TRUE(server.isRunning());
+}
+
 TEST_F(WebServerIntegrationTest, otherMethodsGetTheServersErrorAndNoPreflightIsApproved) {
     auto keep = webServer.addListener<BrowserEventMessage>([](const auto&) {});
     ASSERT_TRUE(dispatcher.drain());

@@ -35,6 +35,9 @@ struct HttpResponse {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    // Runs on the server thread once the reply has been sent (or could not be), so that work the handler starts
+    // does not delay the reply.
+    std::function<void()> afterReply = {};
 };
 
 // Bodies above this size never reach the POST handler.

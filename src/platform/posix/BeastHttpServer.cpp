@@ -136,8 +136,10 @@ struct BeastHttpServer::Impl {
                 co_return;
             }
             const bool keepAlive = parser.get().keep_alive();
-            auto reply = replyOf(safely(handlers.onPost, requestOf(parser, true)), version, keepAlive);
+            auto response = safely(handlers.onPost, requestOf(parser, true));
+            auto reply = replyOf(response, version, keepAlive);
             auto [writeError, written] = co_await http::async_write(stream, reply, tupled);
+            if (response.afterReply) response.afterReply();
             if (writeError || !keepAlive) break;
         }
         beast::error_code ignored;

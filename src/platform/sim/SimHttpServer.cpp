@@ -1,5 +1,7 @@
 #include "platform/sim/SimHttpServer.h"
 
+#include <utility>
+
 namespace quillory::sim {
 
 using platform::HttpResponse;
@@ -62,7 +64,9 @@ HttpResponse SimHttpServer::deliver(const platform::HttpRequest& request) {
         headersOnly.body.clear();
         return handlers.onBodyTooLarge(headersOnly);
     }
-    return handlers.onPost(request);
+    auto response = handlers.onPost(request);
+    if (response.afterReply) std::exchange(response.afterReply, nullptr)();
+    return response;
 }
 
 } // namespace quillory::sim

@@ -24,7 +24,7 @@ public:
     std::optional<std::string> host() const;
 
     // As the real server treats it: not running gives status 0, another method than POST 405, a body above the
-    // limit the too-large handler's reply.
+    // limit the too-large handler's reply. The reply's after-reply work has run when this returns.
     platform::HttpResponse deliver(const platform::HttpRequest& request);
 
 private:
