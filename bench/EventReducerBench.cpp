@@ -21,19 +21,37 @@ EventList recording(std::size_t count) {
     for (std::size_t i = 0; events.size() < count; ++i) {
         const auto t = std::chrono::milliseconds(10 * static_cast<std::int64_t>(events.size()));
         switch (i % 10) {
-        case 0: events.push_back(modifiers({Modifier::shift}, t)); break;
-        case 1: events.push_back(key(KeyboardKey::a, t)); break;
-        case 2: events.push_back(key(KeyboardKey::a, t, 11)); break;
-        case 3: events.push_back(modifiers({}, t)); break;
+        case 0:
+            events.push_back(modifiers({Modifier::shift}, t));
+            break;
+        case 1:
+            events.push_back(key(KeyboardKey::a, t));
+            break;
+        case 2:
+            events.push_back(key(KeyboardKey::a, t, 11));
+            break;
+        case 3:
+            events.push_back(modifiers({}, t));
+            break;
         case 4:
             ++clickNumber;
             events.push_back(click(1, t, AccessibilityDataType::generic(chromeApp), chromeApp, clickNumber));
             break;
-        case 5: events.push_back(click(2, t, identified(chromeApp), chromeApp, clickNumber)); break;
-        case 6: events.push_back(navigation<BrowserNavigationCommittedEvent>("https://a.example/", 1, t)); break;
-        case 7: events.push_back(titleUpdate(1, "Page", "https://a.example/i.png", t)); break;
-        case 8: events.push_back(paste("text", t)); break;
-        default: events.push_back(activated(i % 20 == 9 ? notesApp : chromeApp, t)); break;
+        case 5:
+            events.push_back(click(2, t, identified(chromeApp), chromeApp, clickNumber));
+            break;
+        case 6:
+            events.push_back(navigation<BrowserNavigationCommittedEvent>("https://a.example/", 1, t));
+            break;
+        case 7:
+            events.push_back(titleUpdate(1, "Page", "https://a.example/i.png", t));
+            break;
+        case 8:
+            events.push_back(paste("text", t));
+            break;
+        default:
+            events.push_back(activated(i % 20 == 9 ? notesApp : chromeApp, t));
+            break;
         }
     }
     return events;

@@ -16,7 +16,9 @@ namespace quillory::EventReducer {
 
 namespace {
 
-template <class Kind> Kind* as(const std::shared_ptr<Action>& step) { return dynamic_cast<Kind*>(step.get()); }
+template <class Kind> Kind* as(const std::shared_ptr<Action>& step) {
+    return dynamic_cast<Kind*>(step.get());
+}
 
 // a. A Dock click that opens one application is an activation of it.
 void dockClicksToActivations(ActionList& actions) {

@@ -24,7 +24,9 @@ namespace {
 
 constexpr std::uint32_t keyDownEventType = 10;
 
-template <class Record> const Record* as(const EventPtr& event) { return dynamic_cast<const Record*>(event.get()); }
+template <class Record> const Record* as(const EventPtr& event) {
+    return dynamic_cast<const Record*>(event.get());
+}
 
 // The kinds whose steps the keystroke, typed-text and click rules make; until those run they give no step.
 bool isKeystrokeOrClick(const EventPtr& event) {
@@ -70,15 +72,15 @@ void actionFromEvent(const EventPtr& event, ActionFromEventContext& context) {
         return;
     }
     if (auto* newTab = as<NewTabNavigationEvent>(event)) {
-        context.output.push_back(std::make_shared<NewTabNavigationAction>(
-            applicationOf(newTab->browser), std::string(newTab->url.buffer()), newTab->title, newTab->favIconUrl, wait));
+        context.output.push_back(std::make_shared<NewTabNavigationAction>(applicationOf(newTab->browser),
+                                                                          std::string(newTab->url.buffer()),
+                                                                          newTab->title, newTab->favIconUrl, wait));
         return;
     }
     if (auto* paste = as<PasteSystemEvent>(event)) {
         if (paste->eventType == keyDownEventType)
-            context.output.push_back(std::make_shared<PasteAction>(paste->accessibilityData.app(), wait,
-                                                                   paste->pastedText,
-                                                                   PasteStrategy::pasteCurrentClipboard));
+            context.output.push_back(std::make_shared<PasteAction>(
+                paste->accessibilityData.app(), wait, paste->pastedText, PasteStrategy::pasteCurrentClipboard));
         return;
     }
     if (givesNoStep(event)) return;

@@ -7,8 +7,8 @@
 
 namespace quillory {
 
-void BrowserNavigationEventConsumptionManager::addNavigationEvent(
-    std::int64_t tabID, std::shared_ptr<const BrowserNavigationEvent> event) {
+void BrowserNavigationEventConsumptionManager::addNavigationEvent(std::int64_t tabID,
+                                                                  std::shared_ptr<const BrowserNavigationEvent> event) {
     tabIDToUnconsumedNavigationEventsMap[tabID].push_back(std::move(event));
 }
 

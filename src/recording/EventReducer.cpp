@@ -17,7 +17,8 @@ struct DescribedEvent {
 std::vector<DescribedEvent> described(const EventList& events, const LocaleSettings& locale) {
     std::vector<DescribedEvent> texts;
     texts.reserve(events.size());
-    for (const auto& event : events) texts.push_back({event->description(locale)});
+    for (const auto& event : events)
+        texts.push_back({event->description(locale)});
     return texts;
 }
 
@@ -25,8 +26,7 @@ std::vector<DescribedEvent> described(const EventList& events, const LocaleSetti
 class StageLogs {
 public:
     StageLogs(const Services& services, std::string_view macroName, bool intermediate)
-        : services_(services),
-          logger_(intermediate ? nullptr : services.logger),
+        : services_(services), logger_(intermediate ? nullptr : services.logger),
           runFolder_(services.logger ? services.logger->reducerRunFolderName(macroName) : std::string()) {}
 
     void events(const EventList& events, std::string_view stage) const {
@@ -36,7 +36,8 @@ public:
         if (!logger_) return;
         std::vector<std::vector<DescribedEvent>> texts;
         texts.reserve(groups.size());
-        for (const auto& group : groups) texts.push_back(described(group, services_.locale));
+        for (const auto& group : groups)
+            texts.push_back(described(group, services_.locale));
         logger_->logReducerEventGroups(texts, stage, runFolder_);
     }
     void actions(const ActionList& actions, std::string_view stage) const {
@@ -53,13 +54,15 @@ private:
 template <class Step> EventList perEvent(const EventList& events, Step step) {
     EventList output;
     output.reserve(events.size());
-    for (const auto& event : events) step(event, output);
+    for (const auto& event : events)
+        step(event, output);
     return output;
 }
 
 ActionList actionsFromEvents(const EventList& events, const Services& services) {
     ActionFromEventContext context{.services = services, .referenceTime = events.front()->timestamp()};
-    for (const auto& event : events) actionFromEvent(event, context);
+    for (const auto& event : events)
+        actionFromEvent(event, context);
     return std::move(context.output);
 }
 
@@ -85,21 +88,20 @@ ActionList reduce(const Services& services, const std::vector<TrainingRep>& reco
 
     auto merged = perEvent(events, [](const EventPtr& e, EventList& out) { mergeBrowserUpDownClickEvents(e, out); });
     logs.events(merged, "2-merged-browser-up-down-click-events");
-    auto filtered = perEvent(merged, [&](const EventPtr& e, EventList& out) {
-        filterEvents(out, e, services.ownBundleIdentifier);
-    });
+    auto filtered = perEvent(
+        merged, [&](const EventPtr& e, EventList& out) { filterEvents(out, e, services.ownBundleIdentifier); });
     logs.events(filtered, "3-filtered-events");
     ModifierSet currentModifiers;
-    auto modified = perEvent(filtered, [&](const EventPtr& e, EventList& out) {
-        applyModifierChanges(e, out, currentModifiers);
-    });
+    auto modified =
+        perEvent(filtered, [&](const EventPtr& e, EventList& out) { applyModifierChanges(e, out, currentModifiers); });
     logs.events(modified, "4-modified");
     auto folded = foldTabInfo(modified);
     logs.events(folded, "5-tab-info");
     auto condensed = condenseNewTabNavigations(condenseSpecialCases(folded));
     logs.events(condensed, "6-condensed-special-cases");
     std::vector<EventGroup> groups;
-    for (const auto& event : condensed) groupEvents(groups, event);
+    for (const auto& event : condensed)
+        groupEvents(groups, event);
     logs.groups(groups, "7-grouped-events");
     auto best = pickBestEvents(groups);
     logs.events(best, "8-best-events");

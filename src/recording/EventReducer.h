@@ -61,7 +61,8 @@ ActionList reduce(const Services& services, const std::vector<TrainingRep>& reco
 
 // A browser mouse-down whose element was not identified takes over the one found at its mouse-up.
 void mergeBrowserUpDownClickEvents(const EventPtr& event, EventList& output);
-std::shared_ptr<ClickSystemEvent> findMatchingBrowserMouseDown(const EventList& output, const ClickSystemEvent& mouseUp);
+std::shared_ptr<ClickSystemEvent> findMatchingBrowserMouseDown(const EventList& output,
+                                                               const ClickSystemEvent& mouseUp);
 // Appends the event unless it must never become a step.
 void filterEvents(EventList& output, const EventPtr& event, std::string_view ownBundleIdentifier);
 // Gives clicks and keystrokes the modifiers down at the time and consumes the modifier-change events.

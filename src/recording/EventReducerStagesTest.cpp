@@ -13,20 +13,23 @@ constexpr std::uint32_t leftDown = 1, leftUp = 2, keyUp = 11;
 
 EventList merged(const EventList& events) {
     EventList out;
-    for (const auto& e : events) ER::mergeBrowserUpDownClickEvents(e, out);
+    for (const auto& e : events)
+        ER::mergeBrowserUpDownClickEvents(e, out);
     return out;
 }
 
 EventList filtered(const EventList& events) {
     EventList out;
-    for (const auto& e : events) ER::filterEvents(out, e, platform::defaultBundleIdentifier);
+    for (const auto& e : events)
+        ER::filterEvents(out, e, platform::defaultBundleIdentifier);
     return out;
 }
 
 EventList modified(const EventList& events) {
     EventList out;
     ModifierSet current;
-    for (const auto& e : events) ER::applyModifierChanges(e, out, current);
+    for (const auto& e : events)
+        ER::applyModifierChanges(e, out, current);
     return out;
 }
 
@@ -169,7 +172,8 @@ TEST(FoldTabInfo, titleUpdatesFillTheLatestPageLoadOfAnyTab) {
     load->favIconUrl = "https://a.example/old.ico";
     auto out = ER::foldTabInfo({load, titleUpdate(7, "First", "https://a.example/f.ico", 1ms),
                                 titleUpdate(7, "Second", std::nullopt, 2ms), titleUpdate(7, std::nullopt, "x", 3ms)});
-    EXPECT_EQ(typeNames(out), (std::vector<std::string>{"BrowserDOMContentLoadedEvent", "BrowserTabTitleUpdatedEvent"}));
+    EXPECT_EQ(typeNames(out),
+              (std::vector<std::string>{"BrowserDOMContentLoadedEvent", "BrowserTabTitleUpdatedEvent"}));
     EXPECT_EQ(load->title, "Second");
     EXPECT_EQ(load->favIconUrl, std::nullopt);
 
@@ -192,8 +196,8 @@ TEST(CondenseSpecialCases, spotlightRunsBecomeOneActivationWhereTheyBegan) {
     };
     const std::vector<Case> cases = {
         {"command-space, typing, return",
-         {before, key(KeyboardKey::space, 10ms, 10, command), key(KeyboardKey::n, 20ms), key(KeyboardKey::returnKey, 30ms),
-          act},
+         {before, key(KeyboardKey::space, 10ms, 10, command), key(KeyboardKey::n, 20ms),
+          key(KeyboardKey::returnKey, 30ms), act},
          2},
         {"shift-return changes nothing",
          {key(KeyboardKey::space, 10ms, 10, command), key(KeyboardKey::returnKey, 20ms, 10, {Modifier::shift}),
@@ -201,12 +205,14 @@ TEST(CondenseSpecialCases, spotlightRunsBecomeOneActivationWhereTheyBegan) {
          1},
         {"icon, result double-clicked",
          {click(leftDown, 10ms, menuBarItemOf(spotlightApp)), click(leftUp, 11ms, menuBarItemOf(spotlightApp)),
-          click(leftDown, 12ms, identified(spotlightApp, result)), click(leftUp, 13ms, identified(spotlightApp, result)),
+          click(leftDown, 12ms, identified(spotlightApp, result)),
+          click(leftUp, 13ms, identified(spotlightApp, result)),
           click(leftDown, 14ms, identified(spotlightApp, result), notesApp, 1, 2), act},
          1},
         {"second mouse-up before the activation",
          {click(leftDown, 10ms, menuBarItemOf(spotlightApp)), click(leftUp, 11ms, menuBarItemOf(spotlightApp)),
-          click(leftDown, 12ms, identified(spotlightApp, result)), click(leftUp, 13ms, identified(spotlightApp, result)),
+          click(leftDown, 12ms, identified(spotlightApp, result)),
+          click(leftUp, 13ms, identified(spotlightApp, result)),
           click(leftDown, 14ms, identified(spotlightApp, result), notesApp, 1, 2),
           click(leftUp, 15ms, identified(spotlightApp, result), notesApp, 1, 2), act},
          7},
@@ -251,7 +257,8 @@ EventList pageLoad(std::chrono::microseconds t, std::string browserName = "chrom
 
 EventList joined(std::initializer_list<EventList> parts) {
     EventList all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
@@ -268,9 +275,8 @@ TEST(CondenseNewTabNavigations, newTabRunsBecomeOneNewTabEvent) {
          joined({{key(KeyboardKey::t, 0ms, 10, command), key(KeyboardKey::n, 1ms), key(KeyboardKey::returnKey, 2ms)},
                  pageLoad(10ms)}),
          true},
-        {"command-t then return at once", joined({{key(KeyboardKey::t, 0ms, 10, command), key(KeyboardKey::returnKey, 1ms)},
-                                                  pageLoad(10ms)}),
-         true},
+        {"command-t then return at once",
+         joined({{key(KeyboardKey::t, 0ms, 10, command), key(KeyboardKey::returnKey, 1ms)}, pageLoad(10ms)}), true},
         {"button, typing, suggestion whose navigation starts before its release",
          {click(leftDown, 0ms, newTabButton, chromeApp), click(leftUp, 1ms, newTabButton, chromeApp),
           key(KeyboardKey::n, 2ms), click(leftDown, 3ms, suggestion, chromeApp),
@@ -279,7 +285,8 @@ TEST(CondenseNewTabNavigations, newTabRunsBecomeOneNewTabEvent) {
           navigation<BrowserNavigationCommittedEvent>("https://news.example/", 5, 6ms), pageLoad(7ms).back()},
          true},
         {"return with modifiers resets",
-         joined({{key(KeyboardKey::t, 0ms, 10, command), key(KeyboardKey::returnKey, 1ms, 10, command)}, pageLoad(10ms)}),
+         joined(
+             {{key(KeyboardKey::t, 0ms, 10, command), key(KeyboardKey::returnKey, 1ms, 10, command)}, pageLoad(10ms)}),
          false},
         {"a key while waiting for the commit resets",
          {key(KeyboardKey::t, 0ms, 10, command), key(KeyboardKey::returnKey, 1ms),

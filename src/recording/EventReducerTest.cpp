@@ -49,7 +49,8 @@ struct Reduction : ::testing::Test {
     // Stage 10 alone, over events that stages 1 to 9 would keep.
     ActionList dispatch(const EventList& events) {
         ER::ActionFromEventContext context{.services = services, .referenceTime = events.front()->timestamp()};
-        for (const auto& e : events) ER::actionFromEvent(e, context);
+        for (const auto& e : events)
+            ER::actionFromEvent(e, context);
         return context.output;
     }
     ActionList cleaned(ActionList actions, bool finalReduction = true, bool stoppedByButton = false) {
@@ -60,7 +61,8 @@ struct Reduction : ::testing::Test {
 
 std::vector<std::uint64_t> waits(const ActionList& actions) {
     std::vector<std::uint64_t> out;
-    for (const auto& a : actions) out.push_back(a->waitTime());
+    for (const auto& a : actions)
+        out.push_back(a->waitTime());
     return out;
 }
 
@@ -73,7 +75,8 @@ template <class Kind> const Kind& step(const ActionList& actions, std::size_t i)
 TEST(WaitTime, isTruncatedWholeMillisecondsEitherWayRound) {
     const std::vector<std::pair<std::chrono::microseconds, std::uint64_t>> cases = {
         {0us, 0}, {999us, 0}, {1900us, 1}, {1500ms, 1500}, {-2500us, 2}};
-    for (auto [offset, ms] : cases) EXPECT_EQ(ER::waitTime(at(offset), at(0us)), ms) << offset.count();
+    for (auto [offset, ms] : cases)
+        EXPECT_EQ(ER::waitTime(at(offset), at(0us)), ms) << offset.count();
     EXPECT_EQ(ER::waitTime(origin + std::chrono::nanoseconds(999'900), origin), 0u);
 }
 
@@ -203,8 +206,8 @@ TEST_F(Reduction, aTypedSingleSpaceBecomesTheSpaceKey) {
 
 TEST_F(Reduction, repeatedActivationsMergeBeforeClicksGetTheirs) {
     AccessibilityApp renamedNotes{"Notes (renamed)", notesApp.bundleIdentifier};
-    auto actions = cleaned({activation(notesApp), activation(renamedNotes), activation(chromeApp),
-                            activation(notesApp), systemClick(ClickTargetStrategy::element(), true),
+    auto actions = cleaned({activation(notesApp), activation(renamedNotes), activation(chromeApp), activation(notesApp),
+                            systemClick(ClickTargetStrategy::element(), true),
                             systemClick(ClickTargetStrategy::windowRelative(), true),
                             systemClick(ClickTargetStrategy::element(), true, std::nullopt),
                             systemClick(ClickTargetStrategy::element(), false)});
@@ -273,8 +276,7 @@ TEST_F(Reduction, reducingTheSameRecordsTwiceGivesEqualSteps) {
         std::vector<std::string> texts;
         for (const auto& a : actions)
             if (a->actionType() == ActionType::activateApp || a->actionType() == ActionType::paste)
-                texts.push_back(std::string(rawValue(a->actionType())) + " " +
-                                                      std::to_string(a->waitTime()));
+                texts.push_back(std::string(rawValue(a->actionType())) + " " + std::to_string(a->waitTime()));
         return texts;
     };
     auto first = describe(reduce(events, true));
@@ -286,14 +288,15 @@ TEST_F(Reduction, reducingTheSameRecordsTwiceGivesEqualSteps) {
 }
 
 TEST_F(Reduction, theStopButtonClickKeepsTheTrailingEscapes) {
-    auto stopButton = click(1, 30ms, identified(ownApp, AccessibilityRole::button, "AXTitle", "Stop recording"), ownApp);
+    auto stopButton =
+        click(1, 30ms, identified(ownApp, AccessibilityRole::button, "AXTitle", "Stop recording"), ownApp);
     const EventList escapes{activated(notesApp, 0ms), key(KeyboardKey::escape, 10ms), key(KeyboardKey::escape, 20ms)};
     // Escape keys give no step until the keystroke rules run, so the flag is checked directly.
     EXPECT_TRUE(ER::isStopButtonClick(*stopButton, platform::defaultBundleIdentifier));
     EXPECT_FALSE(ER::isStopButtonClick(*escapes.back(), platform::defaultBundleIdentifier));
-    EXPECT_FALSE(ER::isStopButtonClick(*click(1, 0ms, identified(notesApp, AccessibilityRole::button, "AXTitle",
-                                                                 "Stop recording")),
-                                       platform::defaultBundleIdentifier));
+    EXPECT_FALSE(ER::isStopButtonClick(
+        *click(1, 0ms, identified(notesApp, AccessibilityRole::button, "AXTitle", "Stop recording")),
+        platform::defaultBundleIdentifier));
 }
 
 // --- Stage logs ---------------------------------------------------------------------------------------------
@@ -331,11 +334,11 @@ TEST_F(StageLogs, aFinalReductionWritesEveryStageAndAnIntermediateOneNothing) {
     reduce(events, true);
     EXPECT_TRUE(runFolders().empty());
     reduce(events);
-    EXPECT_EQ(stageFiles(), (std::vector<std::string>{
-                                "1-events.log", "10-actions.log", "2-merged-browser-up-down-click-events.log",
-                                "3-filtered-events.log", "4-modified.log", "5-tab-info.log",
-                                "6-condensed-special-cases.log", "7-grouped-events.log", "8-best-events.log",
-                                "9-merged-browser-click-events.log"}));
+    EXPECT_EQ(stageFiles(),
+              (std::vector<std::string>{"1-events.log", "10-actions.log", "2-merged-browser-up-down-click-events.log",
+                                        "3-filtered-events.log", "4-modified.log", "5-tab-info.log",
+                                        "6-condensed-special-cases.log", "7-grouped-events.log", "8-best-events.log",
+                                        "9-merged-browser-click-events.log"}));
     EXPECT_NE(stageText("1-events").find("<ApplicationActivatedEvent"), std::string::npos);
     EXPECT_NE(stageText("7-grouped-events").find("\n\n"), std::string::npos);
     EXPECT_NE(stageText("10-actions").find("<redacted:6>"), std::string::npos);

@@ -21,7 +21,9 @@ namespace {
 
 constexpr auto tickInterval = std::chrono::milliseconds(500);
 
-template <class Record> bool is(const SystemEvent& event) { return dynamic_cast<const Record*>(&event) != nullptr; }
+template <class Record> bool is(const SystemEvent& event) {
+    return dynamic_cast<const Record*>(&event) != nullptr;
+}
 
 // The host a favicon belongs to, without "www.", when the step has a favicon and its page a host.
 std::optional<std::pair<std::string, boost::urls::url>> faviconOf(const Action& step) {
@@ -50,7 +52,9 @@ MacroRecorder::~MacroRecorder() {
     }
 }
 
-bool MacroRecorder::isRecording() const { return services_.store.isRecording.get(); }
+bool MacroRecorder::isRecording() const {
+    return services_.store.isRecording.get();
+}
 
 void MacroRecorder::startRecording() {
     services_.log.log("MacroRecorder#startRecording", false);
@@ -156,8 +160,8 @@ void MacroRecorder::runReduction(bool intermediate) {
         reportedMissingMacro_ = true;
         return;
     }
-    auto actions = EventReducer::reduce(services_.reducer, {TrainingRep{bufferedEvents()}}, macro->name.get(),
-                                        intermediate);
+    auto actions =
+        EventReducer::reduce(services_.reducer, {TrainingRep{bufferedEvents()}}, macro->name.get(), intermediate);
     macro->actions.set(std::move(actions));
     if (macro->shouldConvertAllClicksToCoordinate.get()) macro->convertAllClicksToCoordinate(services_.steps);
     if (services_.growCompactWindow) services_.growCompactWindow(*macro);
@@ -169,10 +173,8 @@ void MacroRecorder::cacheFavicons(const Macro& macro) {
     for (const auto& step : macro.actions.get()) {
         auto favicon = faviconOf(*step);
         if (!favicon) continue;
-        services_.backgroundQueue.post(
-            [cache = services_.cacheFavicon, domain = std::move(favicon->first), url = std::move(favicon->second)] {
-                cache(domain, url);
-            });
+        services_.backgroundQueue.post([cache = services_.cacheFavicon, domain = std::move(favicon->first),
+                                        url = std::move(favicon->second)] { cache(domain, url); });
     }
 }
 

@@ -74,8 +74,8 @@ struct Recording : ::testing::Test {
     ManualRunLoop& loop = desk.loop();
     LocaleSettings locale;
     NoZip zip;
-    Logger logger{Logger::Services{desk.files(), desk.defaults(), desk.bundle(), zip, loop, locale,
-                                   [](std::string_view) {}}};
+    Logger logger{
+        Logger::Services{desk.files(), desk.defaults(), desk.bundle(), zip, loop, locale, [](std::string_view) {}}};
 
     AccessibilityAppWorkspace apps{desk.workspace(), desk.bundle(), logger, loop};
     ElementAtPoint finder{{desk.accessibility(), desk.workspace(), desk.windowList(), desk.screens(), logger,
@@ -154,7 +154,8 @@ struct Recording : ::testing::Test {
         if (!bytes) return 0;
         std::string text(bytes->begin(), bytes->end());
         std::size_t n = 0;
-        for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) ++n;
+        for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1))
+            ++n;
         return n;
     }
     std::string logFileText() {
@@ -334,7 +335,8 @@ TEST_F(Recording, aNewTabRecordedThroughBothSourcesCachesItsFaviconWithoutWww) {
     ASSERT_EQ(kinds(*a), std::vector<std::string>{"newTabNavigation"});
     EXPECT_EQ(a->actions.get()[0]->app(), reductiontest::chromeApp);
     EXPECT_FALSE(cachedDomains.empty());
-    for (const auto& domain : cachedDomains) EXPECT_EQ(domain, "example.com");
+    for (const auto& domain : cachedDomains)
+        EXPECT_EQ(domain, "example.com");
 }
 
 } // namespace

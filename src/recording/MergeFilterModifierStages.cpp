@@ -23,12 +23,16 @@ bool isBrowserApp(const AccessibilityApp& app) {
     return false;
 }
 
-bool isGeneric(const AccessibilityDataType& data) { return data.as<AccessibilityDataType::Generic>() != nullptr; }
+bool isGeneric(const AccessibilityDataType& data) {
+    return data.as<AccessibilityDataType::Generic>() != nullptr;
+}
 
 // Which application the click's data names for the own-window rule; Dock and select-menu data never count.
 std::optional<AccessibilityApp> filteredClickApp(const AccessibilityDataType& data) {
-    if (auto* c = data.as<AccessibilityDataType::MenuBarItem>()) return c->data ? std::optional(c->data->app) : std::nullopt;
-    if (auto* c = data.as<AccessibilityDataType::MenuItem>()) return c->data ? std::optional(c->data->app) : std::nullopt;
+    if (auto* c = data.as<AccessibilityDataType::MenuBarItem>())
+        return c->data ? std::optional(c->data->app) : std::nullopt;
+    if (auto* c = data.as<AccessibilityDataType::MenuItem>())
+        return c->data ? std::optional(c->data->app) : std::nullopt;
     if (auto* c = data.as<AccessibilityDataType::AttributeIdentified>()) return c->data.app;
     if (auto* c = data.as<AccessibilityDataType::Generic>()) return c->app;
     return std::nullopt;
@@ -53,7 +57,8 @@ bool isDropped(const Event& event, std::string_view ownBundleIdentifier) {
         auto app = filteredClickApp(click->accessibilityData);
         return app && app->bundleIdentifier == ownBundleIdentifier;
     }
-    if (auto* moved = dynamic_cast<const WindowMovedEvent*>(&event)) return moved->app.bundleIdentifier == ownBundleIdentifier;
+    if (auto* moved = dynamic_cast<const WindowMovedEvent*>(&event))
+        return moved->app.bundleIdentifier == ownBundleIdentifier;
     if (auto* click = dynamic_cast<const BrowserClickStructuralNodeEvent*>(&event)) {
         const auto& tab = click->browserTabInfo.url;
         if (!tab.has_authority() || !click->ariaLabel || *click->ariaLabel != "YouTube Video Player") return false;
@@ -66,7 +71,8 @@ bool isDropped(const Event& event, std::string_view ownBundleIdentifier) {
 
 } // namespace
 
-std::shared_ptr<ClickSystemEvent> findMatchingBrowserMouseDown(const EventList& output, const ClickSystemEvent& mouseUp) {
+std::shared_ptr<ClickSystemEvent> findMatchingBrowserMouseDown(const EventList& output,
+                                                               const ClickSystemEvent& mouseUp) {
     for (auto it = output.rbegin(); it != output.rend(); ++it) {
         // The list is in time order: once an element is outside the window, every earlier one is too.
         if (millisecondsBetween((*it)->timestamp(), mouseUp.timestamp()) >= mergeWindowMilliseconds) break;

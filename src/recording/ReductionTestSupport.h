@@ -25,7 +25,9 @@ namespace quillory::reductiontest {
 using namespace std::chrono_literals;
 
 inline const SystemTime origin = SystemTime(std::chrono::sys_days{std::chrono::year{2026} / 3 / 1}.time_since_epoch());
-inline SystemTime at(std::chrono::microseconds offset) { return origin + offset; }
+inline SystemTime at(std::chrono::microseconds offset) {
+    return origin + offset;
+}
 
 inline const AccessibilityApp chromeApp{"Chrome", "com.google.Chrome"};
 inline const AccessibilityApp firefoxApp{"Firefox", "org.mozilla.firefox"};
@@ -128,7 +130,8 @@ struct Lines final : LogSink {
     std::size_t count(std::string_view prefix) const {
         std::lock_guard lock(mutex);
         std::size_t n = 0;
-        for (const auto& l : lines) n += l.starts_with(prefix);
+        for (const auto& l : lines)
+            n += l.starts_with(prefix);
         return n;
     }
     mutable std::mutex mutex;

@@ -11,15 +11,23 @@ namespace {
 
 constexpr std::string_view spotlightBundleIdentifier = "com.apple.Spotlight";
 
-const KeystrokeSystemEvent* keystroke(const Event& e) { return dynamic_cast<const KeystrokeSystemEvent*>(&e); }
+const KeystrokeSystemEvent* keystroke(const Event& e) {
+    return dynamic_cast<const KeystrokeSystemEvent*>(&e);
+}
 
 bool isKeyWithModifiers(const Event& e, KeyboardKey key, const ModifierSet& modifiers) {
     auto* k = keystroke(e);
     return k && k->key == key && k->activeModifiers == modifiers;
 }
-bool isCommandSpace(const Event& e) { return isKeyWithModifiers(e, KeyboardKey::space, {Modifier::command}); }
-bool isCommandT(const Event& e) { return isKeyWithModifiers(e, KeyboardKey::t, {Modifier::command}); }
-bool isPlainReturn(const Event& e) { return isKeyWithModifiers(e, KeyboardKey::returnKey, {}); }
+bool isCommandSpace(const Event& e) {
+    return isKeyWithModifiers(e, KeyboardKey::space, {Modifier::command});
+}
+bool isCommandT(const Event& e) {
+    return isKeyWithModifiers(e, KeyboardKey::t, {Modifier::command});
+}
+bool isPlainReturn(const Event& e) {
+    return isKeyWithModifiers(e, KeyboardKey::returnKey, {});
+}
 bool isReturnWithModifiers(const Event& e) {
     auto* k = keystroke(e);
     return k && k->key == KeyboardKey::returnKey && !k->activeModifiers.empty();
@@ -71,8 +79,12 @@ bool isSuggestionClick(const Event& e, bool down) {
            (data->app.bundleIdentifier == "com.google.Chrome" || data->app.bundleIdentifier == "org.mozilla.firefox");
 }
 
-bool isNavigation(const Event& e) { return dynamic_cast<const BrowserNavigationEvent*>(&e) != nullptr; }
-template <class Record> bool is(const Event& e) { return dynamic_cast<const Record*>(&e) != nullptr; }
+bool isNavigation(const Event& e) {
+    return dynamic_cast<const BrowserNavigationEvent*>(&e) != nullptr;
+}
+template <class Record> bool is(const Event& e) {
+    return dynamic_cast<const Record*>(&e) != nullptr;
+}
 
 bool isFirefoxWindowMove(const Event& e) {
     auto* moved = dynamic_cast<const WindowMovedEvent*>(&e);
@@ -82,7 +94,8 @@ bool isFirefoxWindowMove(const Event& e) {
 // The first recorded range or sequence holding `p`; they are in position order and do not overlap, so a cursor
 // that only moves forward finds it.
 template <class Found> const Found* coveringRun(const std::vector<Found>& runs, std::size_t& cursor, std::size_t p) {
-    while (cursor < runs.size() && runs[cursor].last < p) ++cursor;
+    while (cursor < runs.size() && runs[cursor].last < p)
+        ++cursor;
     if (cursor < runs.size() && runs[cursor].first <= p) return &runs[cursor];
     return nullptr;
 }
@@ -132,13 +145,12 @@ void recognizeSpotlightLaunchSequence(std::size_t p, const Event& e, SequenceRec
         recognizeSpotlightLaunchSequence(p, e, r, ranges);
         return;
     case 2:
+        // Other keystrokes, a Return with modifiers among them, leave the state as it is.
         if (isPlainReturn(e))
             r.state = 5;
-        else if (keystroke(e))
-            ;
         else if (isSpotlightResultClick(e, true))
             r.state = 3;
-        else
+        else if (!keystroke(e))
             r.reset();
         return;
     case 3:
@@ -184,7 +196,8 @@ EventPtr condenseSpotlightLaunchSequence(std::size_t p, const EventPtr& event, c
 EventList condenseSpecialCases(const EventList& events) {
     SequenceRecognizerState recognizer;
     std::vector<PositionRange> ranges;
-    for (std::size_t p = 0; p < events.size(); ++p) recognizeSpotlightLaunchSequence(p, *events[p], recognizer, ranges);
+    for (std::size_t p = 0; p < events.size(); ++p)
+        recognizeSpotlightLaunchSequence(p, *events[p], recognizer, ranges);
     if (ranges.empty()) return events;
     EventList output;
     output.reserve(events.size());
@@ -227,21 +240,18 @@ void recognizeNewTabNavigationSequence(std::size_t p, const Event& e, SequenceRe
             r.reset();
         else if (keystroke(e))
             r.state = 3;
-        else if (isNavigation(e) || isFirefoxWindowMove(e))
-            ;
-        else
+        else if (!isNavigation(e) && !isFirefoxWindowMove(e))
             r.reset();
         return;
     case 3:
+        // Typing and navigations leave the state as it is.
         if (isPlainReturn(e))
             r.state = 7;
         else if (isReturnWithModifiers(e))
             r.reset();
-        else if (keystroke(e) || isNavigation(e))
-            ;
         else if (isSuggestionClick(e, true))
             r.state = 4;
-        else
+        else if (!keystroke(e) && !isNavigation(e))
             r.reset();
         return;
     case 4:
@@ -300,9 +310,8 @@ EventList condenseNewTabNavigations(const EventList& events) {
         if (!sequence)
             output.push_back(events[p]);
         else if (p == sequence->first)
-            output.push_back(std::make_shared<NewTabNavigationEvent>(events[p]->timestamp(), sequence->browser,
-                                                                     sequence->url, sequence->title,
-                                                                     sequence->favIconUrl));
+            output.push_back(std::make_shared<NewTabNavigationEvent>(
+                events[p]->timestamp(), sequence->browser, sequence->url, sequence->title, sequence->favIconUrl));
     }
     return output;
 }
