@@ -75,6 +75,8 @@ public:
     const std::vector<std::shared_ptr<AXNotificationEvent>>& axNotificationEvents() const {
         return axNotificationEvents_;
     }
+    // The macro this recording writes into, kept from its start; none while idle before the first recording.
+    const std::optional<Uuid>& recordedMacroID() const { return recordedMacroID_; }
     // The buffers as one time-ordered list; equal times keep system, browser, notification order.
     EventList bufferedEvents() const;
 

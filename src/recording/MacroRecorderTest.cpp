@@ -227,8 +227,20 @@ TEST_F(Recording, theSecretsTypedAndPastedReachNeitherTheStageLogsNorTheLog) {
     EXPECT_EQ(logLines("MacroRecorder received system event: <PasteSystemEvent"), 2u);
 }
 
+TEST_F(Recording, aBrowserEventStillOnItsWayWhenTheStopBeginsIsLeftOut) {
+    recorder.startRecording();
+    postBrowserBody("navigationCommitted.json");
+    recorder.stopRecording();
+    loop.runUntilIdle();
+    // Still queued on the endpoint when the stop removed the callback.
+    EXPECT_EQ(logLines("MacroRecorder received browser event: "), 0u);
+    EXPECT_TRUE(recorder.browserEvents().empty());
+    EXPECT_EQ(onlyStageLog("1-events"), "");
+}
+
 TEST_F(Recording, theRecordingStaysInTheMacroItStartedWith) {
     recorder.startRecording();
+    EXPECT_EQ(recorder.recordedMacroID(), a->id());
     selectMacro(b);
     pasteText("x");
     loop.advance(600ms);
