@@ -81,6 +81,11 @@ struct Fixture {
         (void)files.createDirectories(file.storeDirectoryURL());
         path = file.storeFilePath();
         (void)files.writeAtomically(path, seal());
+        // From here on the fixture is the store as a save writes it.
+        file.savePersistedData(file.loadPersistedData());
+        loop.runUntilIdle();
+        auto saved = sealed.openSealedData(*files.read(path));
+        text.assign(reinterpret_cast<const char*>(saved->data()), saved->size());
     }
     std::span<const std::uint8_t> bytes() const {
         return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -135,6 +140,14 @@ void saveStore(benchmark::State& state) {
         f.file.savePersistedData(document);
         f.loop.runUntilIdle();
     }
+    // The fixture holds a saved store, so a save gives its bytes back; the label tells builds apart that save
+    // other bytes.
+    auto saved = f.sealed.openSealedData(*f.files.read(f.path));
+    const std::string_view savedText(reinterpret_cast<const char*>(saved->data()), saved->size());
+    if (savedText != f.text) state.SkipWithError("the saved store differs from the loaded one");
+    std::uint64_t hash = 14695981039346656037u;
+    for (const char c : savedText) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    state.SetLabel(fmt::format("saved bytes FNV-1a {:016x}", hash));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
 }
 

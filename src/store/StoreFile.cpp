@@ -3,6 +3,8 @@
 #include "browser/DataDirectory.h"
 #include "model/Localized.h"
 
+#include <boost/json/monotonic_resource.hpp>
+
 #include <atomic>
 #include <ctime>
 #include <limits>
@@ -43,7 +45,9 @@ constexpr std::int64_t noTime = std::numeric_limits<std::int64_t>::min();
 
 json::Result<PersistedData> decodeCurrentStoreLayout(std::string_view text, const ActionRegistry& registry,
                                                      MacroContext context) {
-    auto parsed = json::parse(text);
+    // The tree only lives while it is decoded: one monotonic resource spares a heap block per key and string,
+    // and freeing them one by one.
+    auto parsed = json::parse(text, boost::json::make_shared_resource<boost::json::monotonic_resource>());
     if (!parsed) return std::unexpected(parsed.error());
     auto document = PersistedData::fromJson(*parsed, registry, context);
     if (document) ensureOneMacro(*document, context);
