@@ -172,11 +172,17 @@ void saveBaselineSerialiseSealWrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
 }
 
-// The main-thread share of a save: the snapshot the writer gets.
-void saveSnapshotOnly(benchmark::State& state) {
+// The main thread's share of a save: `savePersistedData` up to handing the snapshot to the writer, whose
+// write runs untimed.
+void saveMainThreadShare(benchmark::State& state) {
     auto& f = fixture();
     auto document = f.file.loadPersistedData();
-    for (auto _ : state) benchmark::DoNotOptimize(document.toJson());
+    for (auto _ : state) {
+        f.file.savePersistedData(document);
+        state.PauseTiming();
+        f.loop.runUntilIdle();
+        state.ResumeTiming();
+    }
 }
 
 void baselineParse(benchmark::State& state) {
@@ -300,7 +306,7 @@ BENCHMARK(loadBaselineReadOpenParseInOneResource)->Unit(benchmark::kMillisecond)
 BENCHMARK(saveStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveBaselineSerialiseSealWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveBaselineSealWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(saveSnapshotOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveMainThreadShare)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineSeal)->Unit(benchmark::kMillisecond);
 BENCHMARK(listLargeStore)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -122,7 +122,8 @@ template <class T> struct Codec {
 };
 
 template <> struct Codec<Value> {
-    static Result<Value> decode(const Value& v) { return v; }
+    // A copy in the default storage: the tree it was read from may be gone before it.
+    static Result<Value> decode(const Value& v) { return Value(v, boost::json::storage_ptr()); }
     static Value encode(const Value& v) { return Value(v, currentStorage()); }
 };
 

@@ -1,7 +1,5 @@
 #include "store/PersistedData.h"
 
-#include <boost/json/monotonic_resource.hpp>
-
 namespace quillory {
 
 json::Value encodeFixtureIDMap(const FixtureIDMap& map) { return json::encodeAlternating(map); }
@@ -15,9 +13,6 @@ json::Result<FixtureIDMap> decodeFixtureIDMap(const json::Value& value) {
 }
 
 json::Object PersistedData::toJson() const {
-    // The snapshot is built in one go and dropped once written, so it goes in one monotonic resource: no heap
-    // block per key and string, and nothing to free piece by piece. The tree keeps the resource alive.
-    json::StorageScope scope(boost::json::make_shared_resource<boost::json::monotonic_resource>());
     json::Array list(json::currentStorage());
     list.reserve(macros.size());
     for (const auto& macro : macros) list.push_back(macro->toJson());

@@ -45,9 +45,10 @@ constexpr std::int64_t noTime = std::numeric_limits<std::int64_t>::min();
 
 json::Result<PersistedData> decodeCurrentStoreLayout(std::string_view text, const ActionRegistry& registry,
                                                      MacroContext context) {
-    // The tree only lives while it is decoded: one monotonic resource spares a heap block per key and string,
-    // and freeing them one by one.
-    auto parsed = json::parse(text, boost::json::make_shared_resource<boost::json::monotonic_resource>());
+    // The tree only lives while it is decoded, and nothing decoded points into it: in one monotonic resource of
+    // this function it takes no heap block per key and string, and is dropped without visiting a node.
+    boost::json::monotonic_resource resource;
+    auto parsed = json::parse(text, &resource);
     if (!parsed) return std::unexpected(parsed.error());
     auto document = PersistedData::fromJson(*parsed, registry, context);
     if (document) ensureOneMacro(*document, context);
@@ -89,6 +90,9 @@ struct StoreFile::Shared {
     // The newest snapshot that no write has finished yet, if any.
     struct PendingWrite {
         std::uint64_t sequence;
+        // The snapshot is built in one go and dropped once written, so it lives in a resource of its own and is
+        // freed in a few blocks. Declared first, it goes after the tree.
+        std::unique_ptr<boost::json::monotonic_resource> storage;
         json::Value snapshot;
         Path file;
     };
@@ -247,8 +251,13 @@ void StoreFile::savePersistedData(const PersistedData& document) {
     }
     shared_->noteOwnChange();
     // The snapshot is an encoded value: the live macros keep changing on the main thread.
-    auto write = std::make_shared<const Shared::PendingWrite>(
-        Shared::PendingWrite{shared_->latestSave.fetch_add(1) + 1, document.toJson(), storeFilePath()});
+    auto storage = std::make_unique<boost::json::monotonic_resource>();
+    json::Value snapshot = [&] {
+        json::StorageScope scope(storage.get());
+        return json::Value(document.toJson());
+    }();
+    auto write = std::make_shared<const Shared::PendingWrite>(Shared::PendingWrite{
+        shared_->latestSave.fetch_add(1) + 1, std::move(storage), std::move(snapshot), storeFilePath()});
     shared_->pending.store(write);
     writer_->post([shared = shared_, write] {
         // A newer snapshot is queued behind this one and holds everything this one does.
