@@ -2,6 +2,7 @@
 // serialise-seal-and-write of the same document; and `Quillory --list` of a 10 MB store of every step kind.
 
 #include "app/MacroListing.h"
+#include "core/AsioDispatcher.h"
 #include "platform/posix/PosixBundle.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/TemporaryFolder.h"
@@ -67,12 +68,31 @@ std::string storeJson(int macros, int steps) {
     return text + R"(],"actionIDToLastFixtureIDMap":[]})";
 }
 
+// The bench's run loop, with the program's thread pool for concurrent work: a save uses the pool as in the
+// program, while its write still runs when the loop is run.
+struct LoopWithPool final : Dispatcher {
+    explicit LoopWithPool(ManualRunLoop& loop) : loop(loop) {}
+    RunLoop& mainQueue() override { return loop.mainQueue(); }
+    std::shared_ptr<Queue> makeSerialQueue(std::string label) override { return loop.makeSerialQueue(std::move(label)); }
+    Queue& globalQueue(Priority priority) override { return loop.globalQueue(priority); }
+    void concurrentPerform(std::size_t n, std::function<void(std::size_t)> fn) override {
+        pool.concurrentPerform(n, std::move(fn));
+    }
+    Clock& clock() override { return loop.clock(); }
+
+    ManualRunLoop& loop;
+    AsioDispatcher pool;
+};
+
 struct Fixture {
     posix::TemporaryFolder home;
     testing::RealStoreFile store{home.path()};
     posix::PosixFileSystem& files = store.files;
-    StoreFile& file = store.file;
     ManualRunLoop& loop = store.loop;
+    LoopWithPool dispatcher{loop};
+    StoreFile file{StoreFile::Services{files, store.watcher, store.settings, store.sealed, store.log, dispatcher,
+                                       store.registry},
+                   store.context, [] {}};
     SealedData& sealed = store.sealed;
     std::string text = storeJson(500, 40);
     platform::Path path;
@@ -309,7 +329,7 @@ BENCHMARK(saveBaselineSealWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveMainThreadShare)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineSeal)->Unit(benchmark::kMillisecond);
-BENCHMARK(listLargeStore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(listLargeStore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(listBaselineNoStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(listLargeStoreLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(listLargeStoreListing)->Unit(benchmark::kMillisecond);

@@ -211,6 +211,8 @@ std::string serialize(const Value& value) {
     return out;
 }
 
+void serializeInto(std::string& out, const Value& value) { writeValue(out, value); }
+
 std::string_view kindName(const Value& value) {
     switch (value.kind()) {
     case boost::json::kind::null: return "null";

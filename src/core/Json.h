@@ -96,6 +96,8 @@ private:
 // is far cheaper in a shared monotonic resource than in the default heap.
 Result<Value> parse(std::string_view text, boost::json::storage_ptr storage = {});
 std::string serialize(const Value& value);
+// Appends what `serialize` gives, for a text written in parts.
+void serializeInto(std::string& out, const Value& value);
 
 // "null", "Boolean", "integer", "double", "string", "array", "object".
 std::string_view kindName(const Value& value);

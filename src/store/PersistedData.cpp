@@ -1,5 +1,11 @@
 #include "store/PersistedData.h"
 
+#include "core/Queue.h"
+
+#include <boost/json/monotonic_resource.hpp>
+
+#include <algorithm>
+
 namespace quillory {
 
 json::Value encodeFixtureIDMap(const FixtureIDMap& map) { return json::encodeAlternating(map); }
@@ -22,6 +28,31 @@ json::Object PersistedData::toJson() const {
     object.emplace("macros", std::move(list));
     object.emplace("actionIDToLastFixtureIDMap", encodeFixtureIDMap(actionIDToLastFixtureIDMap));
     return object;
+}
+
+std::string PersistedData::serialized(Dispatcher& dispatcher) const {
+    // Large enough that a slice costs more than handing it to a thread, small enough to spread a large store.
+    constexpr std::size_t macrosPerSlice = 16;
+    const std::size_t slices = (macros.size() + macrosPerSlice - 1) / macrosPerSlice;
+    std::vector<std::string> texts(slices);
+    dispatcher.concurrentPerform(slices, [&](std::size_t slice) {
+        // Each slice's trees are dropped once written, so they go in a resource of this slice's own.
+        boost::json::monotonic_resource storage;
+        json::StorageScope scope(&storage);
+        const std::size_t end = std::min(macros.size(), (slice + 1) * macrosPerSlice);
+        for (std::size_t i = slice * macrosPerSlice; i < end; ++i) {
+            if (i > 0) texts[slice] += ',';
+            json::serializeInto(texts[slice], json::Value(macros[i]->toJson()));
+        }
+    });
+    std::string text = R"({"schemaVersion":)";
+    json::serializeInto(text, json::Value(schemaVersion));
+    text += R"(,"macros":[)";
+    for (const auto& part : texts) text += part;
+    text += R"(],"actionIDToLastFixtureIDMap":)";
+    json::serializeInto(text, encodeFixtureIDMap(actionIDToLastFixtureIDMap));
+    text += '}';
+    return text;
 }
 
 json::Result<PersistedData> PersistedData::fromJson(const json::Value& value, const ActionRegistry& registry,

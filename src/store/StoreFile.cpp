@@ -90,10 +90,9 @@ struct StoreFile::Shared {
     // The newest snapshot that no write has finished yet, if any.
     struct PendingWrite {
         std::uint64_t sequence;
-        // The snapshot is built in one go and dropped once written, so it lives in a resource of its own and is
-        // freed in a few blocks. Declared first, it goes after the tree.
-        std::unique_ptr<boost::json::monotonic_resource> storage;
-        json::Value snapshot;
+        // The stored text itself: the main thread makes it at once with helpers, which is shorter than
+        // building a tree alone for the writer to serialise.
+        std::string snapshot;
         Path file;
     };
     std::atomic<std::shared_ptr<const PendingWrite>> pending;
@@ -114,8 +113,7 @@ struct StoreFile::Shared {
             services.sendCrashReport(std::string(line) + ": " + description);
     }
 
-    bool write(const json::Value& document, const Path& file) {
-        const std::string text = json::serialize(document);
+    bool write(std::string_view text, const Path& file) {
         auto sealedBytes = services.sealed.encrypt(bytesOf(text));
         if (!sealedBytes) {
             report("Error trying to save persisted data", std::string(describe(sealedBytes.error())));
@@ -250,14 +248,9 @@ void StoreFile::savePersistedData(const PersistedData& document) {
         return;
     }
     shared_->noteOwnChange();
-    // The snapshot is an encoded value: the live macros keep changing on the main thread.
-    auto storage = std::make_unique<boost::json::monotonic_resource>();
-    json::Value snapshot = [&] {
-        json::StorageScope scope(storage.get());
-        return json::Value(document.toJson());
-    }();
+    // The snapshot is encoded now: the live macros keep changing on the main thread.
     auto write = std::make_shared<const Shared::PendingWrite>(Shared::PendingWrite{
-        shared_->latestSave.fetch_add(1) + 1, std::move(storage), std::move(snapshot), storeFilePath()});
+        shared_->latestSave.fetch_add(1) + 1, document.serialized(services_.dispatcher), storeFilePath()});
     shared_->pending.store(write);
     writer_->post([shared = shared_, write] {
         // A newer snapshot is queued behind this one and holds everything this one does.
@@ -276,7 +269,9 @@ void StoreFile::writePendingSaveNow() {
     shared_->write(write->snapshot, write->file);
 }
 
-bool StoreFile::writeStoreFile(const json::Value& document, const Path& file) { return shared_->write(document, file); }
+bool StoreFile::writeStoreFile(const json::Value& document, const Path& file) {
+    return shared_->write(json::serialize(document), file);
+}
 
 void StoreFile::migrateStoreFileExtension() {
     auto& settings = services_.settings;
