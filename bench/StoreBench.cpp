@@ -71,7 +71,7 @@ std::string storeJson(int macros, int steps) {
 // The bench's run loop, with the program's thread pool for concurrent work: a save uses the pool as in the
 // program, while its write still runs when the loop is run.
 struct LoopWithPool final : Dispatcher {
-    explicit LoopWithPool(ManualRunLoop& loop) : loop(loop) {}
+    explicit LoopWithPool(ManualRunLoop& manual) : loop(manual) {}
     RunLoop& mainQueue() override { return loop.mainQueue(); }
     std::shared_ptr<Queue> makeSerialQueue(std::string label) override { return loop.makeSerialQueue(std::move(label)); }
     Queue& globalQueue(Priority priority) override { return loop.globalQueue(priority); }
