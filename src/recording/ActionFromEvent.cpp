@@ -1,0 +1,92 @@
+// Stage 10: one event at a time into the steps of the macro.
+
+#include "actions/ActivateAppAction.h"
+#include "actions/PageNavigationActions.h"
+#include "actions/PasteAction.h"
+#include "browser/BrowserClickEvents.h"
+#include "browser/BrowserKeystrokeEvent.h"
+#include "browser/BrowserPageEvents.h"
+#include "input/AXNotificationEvent.h"
+#include "input/SystemEvent.h"
+#include "model/LogSink.h"
+#include "recording/EventReducer.h"
+
+namespace quillory {
+
+std::int64_t millisecondsBetween(SystemTime a, SystemTime b) {
+    const auto difference = a > b ? a - b : b - a;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(difference).count();
+}
+
+namespace EventReducer {
+
+namespace {
+
+constexpr std::uint32_t keyDownEventType = 10;
+
+template <class Record> const Record* as(const EventPtr& event) {
+    return dynamic_cast<const Record*>(event.get());
+}
+
+// The kinds whose steps the keystroke, typed-text and click rules make; until those run they give no step.
+bool isKeystrokeOrClick(const EventPtr& event) {
+    return as<KeystrokeSystemEvent>(event) || as<BrowserKeystrokeEvent>(event) ||
+           as<BrowserClickStructuralNodeEvent>(event) || as<BrowserClickInputNodeEvent>(event) ||
+           as<BrowserClickAnchorNodeEvent>(event) || as<ClickSystemEvent>(event);
+}
+
+bool givesNoStep(const EventPtr& event) {
+    return as<GenericSystemEvent>(event) || as<WindowMovedEvent>(event) || as<BrowserTabTitleUpdatedEvent>(event);
+}
+
+} // namespace
+
+std::optional<Uuid> ActionFromEventContext::stepID(const std::optional<std::string>& eventID) const {
+    if (!eventID) return std::nullopt;
+    auto found = stepIDs.find(*eventID);
+    return found == stepIDs.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::uint64_t waitTime(SystemTime time, SystemTime reference) {
+    return static_cast<std::uint64_t>(millisecondsBetween(time, reference));
+}
+
+void actionFromEvent(const EventPtr& event, ActionFromEventContext& context) {
+    const std::uint64_t wait = waitTime(event->timestamp(), context.referenceTime);
+    context.referenceTime = event->timestamp();
+
+    // The navigation test comes before the system click in the dispatch order, which matters to no record:
+    // the two families share no type.
+    if (isKeystrokeOrClick(event)) return;
+    if (auto navigation = std::dynamic_pointer_cast<const BrowserNavigationEvent>(event)) {
+        context.navigations.addNavigationEvent(navigation->tabID, navigation);
+        return;
+    }
+    if (auto* activated = as<ApplicationActivatedEvent>(event)) {
+        if (activated->app.bundleIdentifier != context.services.ownBundleIdentifier)
+            context.output.push_back(std::make_shared<ActivateAppAction>(activated->app, activated->window, wait));
+        return;
+    }
+    if (auto* changed = as<MainWindowChangedEvent>(event)) {
+        context.output.push_back(std::make_shared<ActivateAppAction>(changed->app, changed->window, wait));
+        return;
+    }
+    if (auto* newTab = as<NewTabNavigationEvent>(event)) {
+        context.output.push_back(std::make_shared<NewTabNavigationAction>(applicationOf(newTab->browser),
+                                                                          std::string(newTab->url.buffer()),
+                                                                          newTab->title, newTab->favIconUrl, wait));
+        return;
+    }
+    if (auto* paste = as<PasteSystemEvent>(event)) {
+        if (paste->eventType == keyDownEventType)
+            context.output.push_back(std::make_shared<PasteAction>(
+                paste->accessibilityData.app(), wait, paste->pastedText, PasteStrategy::pasteCurrentClipboard));
+        return;
+    }
+    if (givesNoStep(event)) return;
+    context.services.log.log("Unhandled event type: " + event->description(context.services.locale), false);
+}
+
+} // namespace EventReducer
+
+} // namespace quillory

@@ -1,0 +1,127 @@
+// Stages 2 to 4: browser mouse-down merge, the filter, and the modifier sets.
+
+#include "browser/BrowserClickEvents.h"
+#include "browser/BrowserPageEvents.h"
+#include "input/AXNotificationEvent.h"
+#include "input/SystemEvent.h"
+#include "recording/EventReducer.h"
+
+#include <array>
+
+namespace quillory::EventReducer {
+
+namespace {
+
+constexpr std::uint32_t keyUpEventType = 11;
+constexpr std::int64_t mergeWindowMilliseconds = 200;
+constexpr std::array<std::string_view, 2> browserBundleIdentifiers{"com.google.Chrome", "org.mozilla.firefox"};
+constexpr std::array<std::string_view, 2> videoSiteHosts{"youtube.com", "www.youtube.com"};
+
+bool isBrowserApp(const AccessibilityApp& app) {
+    for (auto id : browserBundleIdentifiers)
+        if (app.bundleIdentifier == id) return true;
+    return false;
+}
+
+bool isGeneric(const AccessibilityDataType& data) {
+    return data.as<AccessibilityDataType::Generic>() != nullptr;
+}
+
+// Which application the click's data names for the own-window rule; Dock and select-menu data never count.
+std::optional<AccessibilityApp> filteredClickApp(const AccessibilityDataType& data) {
+    if (auto* c = data.as<AccessibilityDataType::MenuBarItem>())
+        return c->data ? std::optional(c->data->app) : std::nullopt;
+    if (auto* c = data.as<AccessibilityDataType::MenuItem>())
+        return c->data ? std::optional(c->data->app) : std::nullopt;
+    if (auto* c = data.as<AccessibilityDataType::AttributeIdentified>()) return c->data.app;
+    if (auto* c = data.as<AccessibilityDataType::Generic>()) return c->app;
+    return std::nullopt;
+}
+
+bool isDroppedControlEvent(const Event& event) {
+    return dynamic_cast<const BrowserDownloadStartedEvent*>(&event) ||
+           dynamic_cast<const BrowserDownloadEndedEvent*>(&event) ||
+           dynamic_cast<const IdentificationStrategyChangedEvent*>(&event) ||
+           dynamic_cast<const BrowserActiveTabURLChangedEvent*>(&event) ||
+           dynamic_cast<const BrowserAbortEvent*>(&event) || dynamic_cast<const BrowserStartupEvent*>(&event);
+}
+
+bool isDropped(const Event& event, std::string_view ownBundleIdentifier) {
+    if (auto* key = dynamic_cast<const KeystrokeSystemEvent*>(&event)) return key->eventType == keyUpEventType;
+    if (auto* paste = dynamic_cast<const PasteSystemEvent*>(&event)) return paste->eventType == keyUpEventType;
+    if (isDroppedControlEvent(event)) return true;
+    if (auto* navigation = dynamic_cast<const BrowserNavigationEvent*>(&event))
+        return navigation->url.buffer() == "about:blank" ||
+               (navigation->url.has_authority() && navigation->url.host() == "local-ntp");
+    if (auto* click = dynamic_cast<const ClickSystemEvent*>(&event)) {
+        auto app = filteredClickApp(click->accessibilityData);
+        return app && app->bundleIdentifier == ownBundleIdentifier;
+    }
+    if (auto* moved = dynamic_cast<const WindowMovedEvent*>(&event))
+        return moved->app.bundleIdentifier == ownBundleIdentifier;
+    if (auto* click = dynamic_cast<const BrowserClickStructuralNodeEvent*>(&event)) {
+        const auto& tab = click->browserTabInfo.url;
+        if (!tab.has_authority() || !click->ariaLabel || *click->ariaLabel != "YouTube Video Player") return false;
+        for (auto host : videoSiteHosts)
+            if (tab.host() == host) return true;
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+std::shared_ptr<ClickSystemEvent> findMatchingBrowserMouseDown(const EventList& output,
+                                                               const ClickSystemEvent& mouseUp) {
+    for (auto it = output.rbegin(); it != output.rend(); ++it) {
+        // The list is in time order: once an element is outside the window, every earlier one is too.
+        if (millisecondsBetween((*it)->timestamp(), mouseUp.timestamp()) >= mergeWindowMilliseconds) break;
+        auto down = std::dynamic_pointer_cast<ClickSystemEvent>(*it);
+        if (!down) continue;
+        if (down->eventNumber == mouseUp.eventNumber && mouseDownEventTypes.contains(down->eventType) &&
+            down->app.bundleIdentifier == mouseUp.app.bundleIdentifier && isGeneric(down->accessibilityData))
+            return down;
+    }
+    return nullptr;
+}
+
+void mergeBrowserUpDownClickEvents(const EventPtr& event, EventList& output) {
+    auto* up = dynamic_cast<const ClickSystemEvent*>(event.get());
+    if (up && mouseUpEventTypes.contains(up->eventType) && isBrowserApp(up->app) && !isGeneric(up->accessibilityData)) {
+        if (auto down = findMatchingBrowserMouseDown(output, *up)) {
+            down->accessibilityData = up->accessibilityData;
+            down->neighboringElements = up->neighboringElements;
+        }
+    }
+    output.push_back(event);
+}
+
+void filterEvents(EventList& output, const EventPtr& event, std::string_view ownBundleIdentifier) {
+    if (!isDropped(*event, ownBundleIdentifier)) output.push_back(event);
+}
+
+void applyModifierChanges(const EventPtr& event, EventList& output, ModifierSet& currentModifiers) {
+    if (auto* changed = dynamic_cast<const ModifiersChangedSystemEvent*>(event.get())) {
+        for (auto it = output.rbegin(); it != output.rend(); ++it) {
+            if (auto* latest = dynamic_cast<ModifiableSystemEvent*>(it->get())) {
+                ModifierSet held;
+                for (auto m : latest->activeModifiers)
+                    if (changed->activeModifiers.contains(m)) held.insert(m);
+                latest->heldModifiers = std::move(held);
+                break;
+            }
+        }
+        currentModifiers = changed->activeModifiers;
+        return;
+    }
+    if (auto* modifiable = dynamic_cast<ModifiableSystemEvent*>(event.get())) {
+        ModifierSet modifiers = currentModifiers;
+        auto* key = dynamic_cast<const KeystrokeSystemEvent*>(modifiable);
+        if (key && isFunctionKey(key->key)) modifiers.erase(Modifier::fn);
+        modifiable->activeModifiers = modifiers;
+        modifiable->heldModifiers = std::move(modifiers);
+    }
+    output.push_back(event);
+}
+
+} // namespace quillory::EventReducer
