@@ -5,6 +5,7 @@
 #include "input/Event.h"
 #include "input/KeyboardShortcutAction.h"
 #include "model/Action.h"
+#include "model/KeyboardKey.h"
 #include "model/Modifier.h"
 #include "recording/BrowserNavigationEventConsumptionManager.h"
 
@@ -19,6 +20,10 @@
 #include <vector>
 
 namespace quillory {
+
+namespace platform {
+class KeyboardLayout;
+}
 
 class ClickSystemEvent;
 class LocaleSettings;
@@ -50,6 +55,9 @@ struct Services {
     std::string ownBundleIdentifier;
     // Read by the final clean-up that drops the stop hotkey.
     std::function<GlobalKeyboardShortcuts()> globalKeyboardShortcuts;
+    // The current layout, for the characters keys type and the keys that type them.
+    const platform::KeyboardLayout& keyboardLayout;
+    const ShiftedCharacterMap& shiftedCharacters;
 };
 
 // Reduces the first recording to steps. `macroName` only names the stage-log folder; an intermediate reduction
@@ -108,10 +116,16 @@ void recognizeNewTabNavigationSequence(std::size_t position, const Event& event,
 
 // --- Stages 7 to 9 ------------------------------------------------------------------------------------------
 
-// Adds one event to the groups built so far.
+// Adds one event to the groups built so far: appended to the last group, in a new one, dropped, or (a click that
+// brought its application to the front) in place of the last group.
 void groupEvents(std::vector<EventGroup>& groups, const EventPtr& event);
-// The one event of each group that stands for it.
-EventList pickBestEvents(const std::vector<EventGroup>& groups);
+// The events that stand for each group, group after group.
+EventList pickBestEvents(const std::vector<EventGroup>& groups, const Services& services);
+EventList bestEventsOfGroup(const EventGroup& group, const Services& services);
+// Each system report with its browser twin within 2 s becomes the browser report, at the earlier one's place.
+std::vector<EventList> ungroupUnrelatedClickEvents(const EventList& events, const Services& services);
+std::vector<EventList> ungroupUnrelatedKeystrokeEvents(const EventList& events, const Services& services);
+// Drops each browser click that the next one, one count higher, supersedes.
 EventList mergeBrowserClickEvents(const EventList& events);
 
 // --- Stage 10 -----------------------------------------------------------------------------------------------

@@ -95,6 +95,7 @@ struct Recording : ::testing::Test {
     std::unique_ptr<Store> store = storeHarness.makeStore();
     CountingSaver saver{*store};
     ActionStepFactory steps;
+    ShiftedCharacterMap shiftedCharacters{desk.keyboardLayout()};
     std::shared_ptr<Macro> a, b;
     int grows = 0;
     std::vector<std::string> cachedDomains;
@@ -112,7 +113,8 @@ struct Recording : ::testing::Test {
         .backgroundQueue = loop,
         .log = logger,
         .reducer = {&logger, locale, logger, desk.bundle().bundleIdentifier(),
-                    [] { return KeyboardShortcutAction::defaultGlobalKeyboardShortcuts(); }},
+                    [] { return KeyboardShortcutAction::defaultGlobalKeyboardShortcuts(); }, desk.keyboardLayout(),
+                    shiftedCharacters},
         .steps = steps,
         .growCompactWindow = [this](const Macro&) { ++grows; },
         .cacheFavicon = [this](const std::string& domain, const boost::urls::url&) { cachedDomains.push_back(domain); },
