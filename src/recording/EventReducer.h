@@ -4,6 +4,7 @@
 #include "core/Uuid.h"
 #include "input/Event.h"
 #include "input/KeyboardShortcutAction.h"
+#include "elements/BrowserElementHandle.h"
 #include "model/Action.h"
 #include "model/KeyboardKey.h"
 #include "model/Modifier.h"
@@ -25,7 +26,10 @@ namespace platform {
 class KeyboardLayout;
 }
 
+class BrowserClickEvent;
+class BrowserKeystrokeEvent;
 class ClickSystemEvent;
+class KeystrokeSystemEvent;
 class LocaleSettings;
 class LogSink;
 class Logger;
@@ -152,6 +156,18 @@ std::uint64_t waitTime(SystemTime time, SystemTime reference);
 
 // Turns one event into a step at the end of the output, changes the last one, or leaves the list as it is.
 void actionFromEvent(const EventPtr& event, ActionFromEventContext& context);
+
+// The kinds' own rules, each given the call's wait time.
+void systemKeystrokeAction(const KeystrokeSystemEvent& event, std::uint64_t wait, ActionFromEventContext& context);
+void browserKeystrokeAction(const BrowserKeystrokeEvent& event, std::uint64_t wait, ActionFromEventContext& context);
+void browserClickAction(const BrowserClickEvent& event, std::uint64_t wait, ActionFromEventContext& context);
+void systemClickAction(const ClickSystemEvent& event, std::uint64_t wait, ActionFromEventContext& context);
+
+// An element's identifying node type when the event carries both its type text and its handle; none inside,
+// when it lacks either. None at all, after one log line, for a type text that names no known type.
+std::optional<std::optional<IdentifyingNodeType>> identifyingNodeType(const std::optional<std::string>& typeString,
+                                                                      const BrowserElementHandlePtr& handle,
+                                                                      const Services& services);
 
 // --- Clean-ups after stage 10 -------------------------------------------------------------------------------
 

@@ -190,7 +190,7 @@ TEST_F(Recording, ticksReplaceTheStepsWholeAndTheStopReducesAndSavesOnce) {
     loop.runUntilIdle();
     EXPECT_EQ(kinds(*a), std::vector<std::string>{"activateApp"}); // held until the interval ends
     loop.advance(500ms);
-    EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "paste"}));
+    EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "typedText", "paste"}));
     EXPECT_EQ(recorder.browserEvents().size(), 1u);
     const auto ticks = grows;
     EXPECT_GE(ticks, 2);
@@ -199,8 +199,8 @@ TEST_F(Recording, ticksReplaceTheStepsWholeAndTheStopReducesAndSavesOnce) {
     EXPECT_FALSE(store->isRecording.get());
     EXPECT_EQ(saver.saves, 1);
     EXPECT_EQ(grows, ticks + 1);
-    EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "paste"}));
-    EXPECT_EQ(dynamic_cast<const PasteAction&>(*a->actions.get()[1]).pastedText(), "s3cret");
+    EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "typedText", "paste"}));
+    EXPECT_EQ(dynamic_cast<const PasteAction&>(*a->actions.get()[2]).pastedText(), "s3cret");
     EXPECT_TRUE(recorder.systemEvents().empty() && recorder.browserEvents().empty() &&
                 recorder.axNotificationEvents().empty());
 
@@ -208,7 +208,7 @@ TEST_F(Recording, ticksReplaceTheStepsWholeAndTheStopReducesAndSavesOnce) {
     desk.user().activate("com.example.notes");
     pasteText("later");
     loop.advance(2s);
-    EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "paste"}));
+    EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "typedText", "paste"}));
     EXPECT_EQ(saver.saves, 1);
     EXPECT_EQ(systemEvents.retainCount(SystemEventCategory::all), 0);
 }
