@@ -1,4 +1,3 @@
-#include "platform/sim/SimKeyboardLayout.h"
 #include "recording/EventReducer.h"
 #include "recording/ReductionTestSupport.h"
 
@@ -163,13 +162,7 @@ TEST(GroupEvents, anActivationWithin300msOfAPressReplacesItByAnActivatingCopy) {
     EXPECT_EQ(grouped({press(1, 0ms), activated(chromeApp, 301ms)}), (Shape{{0}, {1}}));
 }
 
-struct Stage8 : ::testing::Test {
-    LocaleSettings locale;
-    Lines log;
-    sim::SimKeyboardLayout layout;
-    ShiftedCharacterMap shifted{layout};
-    ER::Services services{nullptr, locale, log, "", [] { return GlobalKeyboardShortcuts(); }, layout, shifted};
-
+struct Stage8 : ::testing::Test, StageServices {
     // The positions in the group of the events the stage keeps.
     std::vector<int> best(const EventGroup& group) {
         std::vector<int> positions;

@@ -1,7 +1,6 @@
 #include "actions/KeystrokeActions.h"
 #include "actions/PageNavigationActions.h"
 #include "actions/TypedTextActions.h"
-#include "platform/sim/SimKeyboardLayout.h"
 #include "recording/EventReducer.h"
 #include "recording/ReductionTestSupport.h"
 
@@ -13,20 +12,7 @@ namespace {
 using namespace reductiontest;
 namespace ER = EventReducer;
 
-struct StageTen : ::testing::Test {
-    LocaleSettings locale;
-    Lines log;
-    sim::SimKeyboardLayout layout;
-    ShiftedCharacterMap shifted{layout};
-    ER::Services services{nullptr, locale, log, "", [] { return GlobalKeyboardShortcuts(); }, layout, shifted};
-
-    ER::ActionFromEventContext run(const EventList& events) {
-        ER::ActionFromEventContext context{.services = services, .referenceTime = events.front()->timestamp()};
-        for (const auto& e : events)
-            ER::actionFromEvent(e, context);
-        return context;
-    }
-
+struct StageTen : ::testing::Test, StageServices {
     // "text:…" for typed text, "key:<key>+<modifiers>" for keystrokes, else the step's kind.
     std::vector<std::string> steps(const EventList& events) {
         std::vector<std::string> out;
