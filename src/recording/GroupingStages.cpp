@@ -65,6 +65,16 @@ const MenuBarItemAccessibilityData* menuBarRecord(const ClickSystemEvent& click)
 template <class Test> bool all(const EventGroup& group, Test test) {
     return std::ranges::all_of(group, test);
 }
+
+// A click joins only a group of clicks, and nothing else joins one; so a group is all clicks when its first event
+// is one. A keystroke joins only a group of keystrokes, and once a notification has joined no keystroke follows.
+// Both tests so take constant time however long the group.
+bool allClicks(const EventGroup& group) {
+    return isClick(group.front());
+}
+bool allKeystrokes(const EventGroup& group) {
+    return isKeystroke(group.front()) && isKeystroke(group.back());
+}
 template <class Test> bool any(const EventGroup& group, Test test) {
     return std::ranges::any_of(group, test);
 }
@@ -115,7 +125,7 @@ Outcome groupMouseDown(ClickSystemEvent& click, const EventGroup& last, const Ev
             return Outcome::newGroup;
         if (isMenuBarKind(click) != isMenuBarKind(*previousClick)) return Outcome::newGroup;
     }
-    return all(last, isClick) ? Outcome::append : Outcome::newGroup;
+    return allClicks(last) ? Outcome::append : Outcome::newGroup;
 }
 
 Outcome groupMouseUp(const EventPtr& previous) {
@@ -132,7 +142,7 @@ Outcome groupMainWindowChange(const Event& change, const EventGroup& last, const
 
 Outcome groupBrowserKeystroke(const BrowserKeystrokeEvent& key, const EventGroup& last) {
     if (key.keystrokeType == BrowserKeystrokeType::keyUp) return Outcome::drop;
-    if (all(last, isKeystroke)) return Outcome::append;
+    if (allKeystrokes(last)) return Outcome::append;
     if (key.keyString == "v" && key.activeModifiers == ModifierSet{Modifier::command} && last.size() == 1 &&
         as<PasteSystemEvent>(last.front()))
         return Outcome::append;
@@ -170,11 +180,11 @@ void groupEvents(std::vector<EventGroup>& groups, const EventPtr& event) {
             outcome = Outcome::drop;
         }
     } else if (isBrowserClick(event)) {
-        outcome = all(last, isClick) ? Outcome::append : Outcome::newGroup;
+        outcome = allClicks(last) ? Outcome::append : Outcome::newGroup;
     } else if (const auto* browserKey = as<BrowserKeystrokeEvent>(event)) {
         outcome = groupBrowserKeystroke(*browserKey, last);
     } else if (as<KeystrokeSystemEvent>(event)) {
-        outcome = all(last, isKeystroke) ? Outcome::append : Outcome::newGroup;
+        outcome = allKeystrokes(last) ? Outcome::append : Outcome::newGroup;
     }
 
     switch (outcome) {
@@ -211,8 +221,10 @@ std::vector<EventList> ungroup(const EventList& events, const std::function<bool
         const bool system = isSystemKind(e);
         std::optional<std::size_t> twin;
         for (std::size_t j = i + 1; j < events.size(); ++j) {
-            if (consumed[j] || isSystemKind(events[j]) == system) continue;
+            // Groups are in time order: past the gap no event of the other kind can follow within it, so the
+            // search ends there whatever the kind, which keeps a long run without twins linear.
             if (distance(*e, *events[j]) > twinGap) break;
+            if (consumed[j] || isSystemKind(events[j]) == system) continue;
             if (system ? twins(e, events[j]) : twins(events[j], e)) {
                 twin = j;
                 break;
