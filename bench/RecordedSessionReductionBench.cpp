@@ -77,8 +77,8 @@ void memoryPerBufferedBrowserClick(benchmark::State& state) {
     state.counters["bytesPerClick"] = perClick;
 }
 
-BENCHMARK(tickOnSessionMix)->Arg(200)->Arg(2'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(kindAndTimePassOnSessionMix)->Arg(200)->Arg(2'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(tickOnSessionMix)->Arg(200)->Arg(2'000)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(kindAndTimePassOnSessionMix)->Arg(200)->Arg(2'000)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(memoryPerBufferedBrowserClick)->Iterations(5);
 
 } // namespace

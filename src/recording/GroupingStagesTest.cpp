@@ -201,6 +201,8 @@ TEST_F(Stage8, eachGroupGivesTheEventsThatStandForIt) {
         {"browser click before its system click", {browserClick(0ms, {}), down(5ms), up(10ms)}, {0}},
         {"five with the browser click 1 point from the first", 
          {down(0ms), up(10ms), browserClick(20ms, {1, 0}), down(30ms, 2), up(40ms, 2)}, {2, 0}},
+        {"five at exactly the square root of 2",
+         {down(0ms), up(10ms), browserClick(20ms, {1, 1}), down(30ms, 2, {5, 5}), up(40ms, 2)}, {2, 3}},
         {"five at 1.5 points",
          {down(0ms), up(10ms), browserClick(20ms, {1.5, 0}), down(30ms, 2, {5, 5}), up(40ms, 2)}, {2, 3}},
         {"command-tab switch",
