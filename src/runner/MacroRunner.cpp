@@ -4,6 +4,7 @@
 #include "actions/InsertDateAction.h"
 #include "actions/KeystrokeActions.h"
 #include "actions/PasteAction.h"
+#include "actions/SystemClickAction.h"
 #include "actions/ScriptActions.h"
 #include "actions/ActivateAppAction.h"
 #include "actions/TypedTextActions.h"
@@ -235,7 +236,11 @@ Promise<void> MacroRunner::executeAction(const std::shared_ptr<Action>& action, 
                                          bool isConsecutiveKeystroke) {
     return preActionWait(isConsecutiveKeystroke, action, isFirstStep)
         .then(main_, [this] { return waitWhilePaused(); })
-        .then(main_, [this, action] { return performAction(action); });
+        .then(main_, [this, action] { return performAction(action); })
+        .ensure(main_, [this, id = action->id()] {
+            windowsChosenForStep_.erase(id);
+            elementsChosenForStep_.erase(id);
+        });
 }
 
 Promise<void> MacroRunner::preActionWait(bool isConsecutiveKeystroke, const std::shared_ptr<Action>& action,
@@ -292,7 +297,12 @@ Promise<void> MacroRunner::performAction(const std::shared_ptr<Action>& action) 
         if (auto* click = dynamic_cast<const ClickAction*>(action.get()); click && click->clickNumberState() < 1)
             return Promise<void>::rejected(
                 Failure::of(UnresolvableError{localized("the click count of this step isn't valid."), false}));
-        // Clicks, menus, the Dock and new tabs have executors of their own, which this runner does not have yet.
+        if (type == ActionType::systemClick) {
+            auto step = std::dynamic_pointer_cast<SystemClickAction>(action);
+            return isCoordinateClickStrategy(step->clickTargetStrategy()) ? executeCoordinateClickAction(step)
+                                                                          : executeIterableAttributeIdentifiedClickAction(step);
+        }
+        // Menus, the Dock and browser steps have executors of their own, which this runner does not have yet.
         return Promise<void>::rejected(
             Failure::of(UnresolvableError{localized("this kind of step can't be replayed yet."), false}));
     case ActionType::manualWait:

@@ -130,6 +130,8 @@ public:
     SystemEventListener eventListener{desk.eventTaps(), desk.accessibility(), desk.loop(), log, [this](const platform::RawEvent& raw) {
         return std::make_shared<GenericSystemEvent>(raw.type, desk.loop().wallNow(), AccessibilityDataType{});
     }};
+    ElementAtPoint elementAtPoint{{desk.accessibility(), desk.workspace(), desk.windowList(), desk.screens(), log,
+                                   [] { return std::optional<Rect>{}; }, [] { return std::vector<std::string>{}; }}};
     ExtensionSupportedBrowser currentBrowser = ExtensionSupportedBrowser::chrome;
     int ownActivations = 0;
     struct NoSaver final : MacroSaver {
@@ -160,6 +162,8 @@ public:
         .browserRequests = browser,
         .activator = activator,
         .eventListener = eventListener,
+        .dispatcher = desk.loop(),
+        .elementAtPoint = elementAtPoint,
         .storedMacros = [this] { return stored; },
         .mainWindow = [this]() -> platform::Window* { return hasMainWindow ? &mainWindow : nullptr; },
         .activateOwnApplication = [this] { ++ownActivations; },
