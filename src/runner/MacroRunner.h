@@ -26,6 +26,7 @@
 #include "platform/Alerts.h"
 #include "platform/Analytics.h"
 #include "platform/AppleScriptRunner.h"
+#include "platform/Bundle.h"
 #include "platform/CrashReporter.h"
 #include "platform/EventPoster.h"
 #include "platform/InputState.h"
@@ -159,7 +160,7 @@ public:
         std::function<ExtensionSupportedBrowser()> currentBrowser;
         std::string supportAddress;
         // This program's own bundle identifier, whose window a click may have to move aside.
-        std::string ownBundleIdentifier = "com.quillory.Quillory";
+        std::string ownBundleIdentifier = std::string(platform::defaultBundleIdentifier);
     };
 
     explicit MacroRunner(Services services);
