@@ -3,6 +3,9 @@
 #include "actions/ExecuteQuilloryMacroAction.h"
 #include "actions/InsertDateAction.h"
 #include "actions/KeystrokeActions.h"
+#include "actions/DockItemClickAction.h"
+#include "actions/MenuBarItemSelectAction.h"
+#include "actions/MenuItemClickAction.h"
 #include "actions/PasteAction.h"
 #include "actions/SystemClickAction.h"
 #include "actions/ScriptActions.h"
@@ -302,7 +305,12 @@ Promise<void> MacroRunner::performAction(const std::shared_ptr<Action>& action) 
             return isCoordinateClickStrategy(step->clickTargetStrategy()) ? executeCoordinateClickAction(step)
                                                                           : executeIterableAttributeIdentifiedClickAction(step);
         }
-        // Menus, the Dock and browser steps have executors of their own, which this runner does not have yet.
+        if (type == ActionType::menuBarItemSelect)
+            return executeMenuBarItemSelectAction(dynamic_cast<const MenuBarItemSelectAction&>(*action));
+        if (type == ActionType::menuItemClick)
+            return executeMenuItemClickAction(dynamic_cast<const MenuItemClickAction&>(*action));
+        if (type == ActionType::dockItemClick) return clickDockItem(dynamic_cast<const DockItemClickAction&>(*action));
+        // Browser steps have executors of their own, which this runner does not have yet.
         return Promise<void>::rejected(
             Failure::of(UnresolvableError{localized("this kind of step can't be replayed yet."), false}));
     case ActionType::manualWait:

@@ -60,6 +60,10 @@ class ExecuteAppleShortcutAction;
 class ExecuteQuilloryMacroAction;
 class WaitForPageLoadsAction;
 class SystemClickAction;
+class MenuBarItemSelectAction;
+class MenuItemClickAction;
+class DockItemClickAction;
+struct TopLevelMenuBarItemHandle;
 
 using ActionList = std::vector<std::shared_ptr<Action>>;
 using EventList = std::vector<platform::SynthEvent>;
@@ -355,6 +359,30 @@ public:
     std::expected<EventList, Failure> clickListItem(const AXElement& element, const ItemHandle& handle,
                                                     const SystemClickAction& step, const std::string& bundleIdentifier,
                                                     const std::optional<platform::RunningApp>& previouslyFrontmost);
+
+    // --- Menus -------------------------------------------------------------------------------------------------
+    Promise<void> executeMenuBarItemSelectAction(const MenuBarItemSelectAction& step);
+    Promise<void> executeMenuItemClickAction(const MenuItemClickAction& step);
+    // The menu that dropped down below the item, re-clicking the item when it did not.
+    Promise<AXElement> waitForMenuBelowItem(const Rect& itemFrame, const EventList& itemClick);
+    std::optional<AXElement> matchingMenuExtra(const std::vector<AXElement>& extras, const TopLevelMenuBarItemHandle& handle,
+                                               std::string_view bundleIdentifier);
+    std::optional<AXElement> findOpenMenuNearPointer();
+    using FrameBox = std::shared_ptr<Rect>;
+    Promise<void> scrollMenuItemIntoView(const AXElement& item, const FrameBox& frame);
+    Promise<void> clickMenuItemPath(const std::vector<std::string>& path, const AXElement& menu, std::int64_t button,
+                                    std::int64_t clickCount, const ModifierSet& modifiers);
+    // Fails when the last level is not found: what is clicked then would not be what the step chose.
+    Promise<void> findMenuItemPathElements(const std::vector<std::vector<std::string>>& levels, const AXElement& menu,
+                                           std::int64_t button, std::int64_t clickCount, const ModifierSet& modifiers);
+    Promise<void> hoverAndClickMenuItems(std::vector<AXElement> items, std::int64_t button, std::int64_t clickCount,
+                                         ModifierSet modifiers);
+
+    // --- The Dock ----------------------------------------------------------------------------------------------
+    Promise<void> clickDockItem(const DockItemClickAction& step);
+    Promise<void> revealDockIfHidden();
+    Promise<void> clickNestedDockItems(std::vector<std::string> names, const AXElement& dockItem);
+    std::optional<AXElement> findDockItem(const std::vector<AXElement>& items, const DockItemClickAction& step);
 
     // Open registrations that an abort must drop: paused steps, key-press waits, requests, prompts, activations.
     std::size_t pendingAbortHooks() const { return abortHooks_.size(); }
