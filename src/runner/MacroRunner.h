@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/BrowserEvent.h"
 #include "browser/ExtensionRequestClient.h"
 #include "core/Failure.h"
 #include "core/Localizer.h"
@@ -163,6 +164,10 @@ public:
         // The extension-supported browser the user is working in.
         std::function<ExtensionSupportedBrowser()> currentBrowser;
         std::string supportAddress;
+        // The "concurrentDownloadsStatus" notification, after the runner's pause flag followed the download count.
+        std::function<void()> concurrentDownloadsStatusChanged;
+        // Applies an identification strategy the extension switched to on the running macro's step, then saves.
+        std::function<void(Macro&, std::string_view strategy, const Uuid& actionID)> changeNodeIdentificationStrategy;
         // This program's own bundle identifier, whose window a click may have to move aside.
         std::string ownBundleIdentifier = std::string(platform::defaultBundleIdentifier);
     };
@@ -242,6 +247,10 @@ public:
     void waitForPageLoads(Resolver<PageLoadWaitStatus> resolver, std::int64_t tabID, std::int64_t count,
                           std::optional<std::uint64_t> pageLoadWaitTime);
     void handleContentLoaded(std::int64_t tabID);
+    // From any thread: the extension's page-load, download and strategy events. The runner's state changes only
+    // in the main-queue task each event posts.
+    void handleBrowserEvent(const BrowserEventPtr& event);
+    void handleIdentificationStrategyChanged(const Uuid& actionID, const std::string& newStrategy);
     void handleNavigationStarted(std::int64_t tabID);
 
     // --- The target application ------------------------------------------------------------------------------
