@@ -3,7 +3,10 @@
 #include "actions/ExecuteQuilloryMacroAction.h"
 #include "actions/InsertDateAction.h"
 #include "actions/KeystrokeActions.h"
+#include "actions/BrowserClickAction.h"
+#include "browser/BrowserResponses.h"
 #include "actions/DockItemClickAction.h"
+#include "actions/PageNavigationActions.h"
 #include "actions/MenuBarItemSelectAction.h"
 #include "actions/MenuItemClickAction.h"
 #include "actions/PasteAction.h"
@@ -102,6 +105,10 @@ Promise<T> MacroRunner::abortable(Promise<T> promise, std::function<void()> canc
 }
 
 template Promise<void> MacroRunner::abortable(Promise<void>, std::function<void()>);
+template Promise<ClickPointResponse> MacroRunner::abortable(Promise<ClickPointResponse>, std::function<void()>);
+template Promise<NewTabNavigationResponse> MacroRunner::abortable(Promise<NewTabNavigationResponse>, std::function<void()>);
+template Promise<std::vector<BrowserElementHandlePtr>> MacroRunner::abortable(Promise<std::vector<BrowserElementHandlePtr>>,
+                                                                              std::function<void()>);
 template Promise<platform::RunningApp> MacroRunner::abortable(Promise<platform::RunningApp>, std::function<void()>);
 template Promise<CurrentTabResponse> MacroRunner::abortable(Promise<CurrentTabResponse>, std::function<void()>);
 template Promise<PageLoadWaitStatus> MacroRunner::abortable(Promise<PageLoadWaitStatus>, std::function<void()>);
@@ -310,7 +317,11 @@ Promise<void> MacroRunner::performAction(const std::shared_ptr<Action>& action) 
         if (type == ActionType::menuItemClick)
             return executeMenuItemClickAction(dynamic_cast<const MenuItemClickAction&>(*action));
         if (type == ActionType::dockItemClick) return clickDockItem(dynamic_cast<const DockItemClickAction&>(*action));
-        // Browser steps have executors of their own, which this runner does not have yet.
+        if (type == ActionType::browserClick)
+            return executeBrowserClickAction(std::dynamic_pointer_cast<BrowserClickAction>(action), std::nullopt);
+        if (type == ActionType::newTabNavigation)
+            return executeNewTabNavigationAction(std::dynamic_pointer_cast<NewTabNavigationAction>(action));
+        // The select-menu step has an executor of its own, which this runner does not have yet.
         return Promise<void>::rejected(
             Failure::of(UnresolvableError{localized("this kind of step can't be replayed yet."), false}));
     case ActionType::manualWait:

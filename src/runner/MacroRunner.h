@@ -64,6 +64,9 @@ class SystemClickAction;
 class MenuBarItemSelectAction;
 class MenuItemClickAction;
 class DockItemClickAction;
+class BrowserClickAction;
+class NewTabNavigationAction;
+struct ClickPointResponse;
 struct TopLevelMenuBarItemHandle;
 
 using ActionList = std::vector<std::shared_ptr<Action>>;
@@ -392,6 +395,29 @@ public:
     Promise<void> revealDockIfHidden();
     Promise<void> clickNestedDockItems(std::vector<std::string> names, const AXElement& dockItem);
     std::optional<AXElement> findDockItem(const std::vector<AXElement>& items, const DockItemClickAction& step);
+
+    // --- Browser clicks and new tabs ---------------------------------------------------------------------------
+    using BrowserClickPtr = std::shared_ptr<BrowserClickAction>;
+    using AnsweredCell = std::shared_ptr<bool>;
+    Promise<void> executeBrowserClickAction(const BrowserClickPtr& step, std::optional<std::int64_t> nodeIndexHint);
+    Promise<void> performBrowserClick(const BrowserClickPtr& step, BrowserElementHandlePtr handle,
+                                      std::optional<std::int64_t> nodeIndexHint);
+    Promise<void> executeIterableBrowserClick(const BrowserClickPtr& step, std::vector<BrowserElementHandlePtr> handles,
+                                              std::int64_t index);
+    void nudgeBrowserWindow(const AnsweredCell& answered, ExtensionSupportedBrowser browser,
+                            const platform::RunningApp& application, const BrowserClickPtr& step);
+    Promise<ClickPointResponse> requestBrowserClick(const BrowserClickPtr& step, BrowserElementHandlePtr handle,
+                                                    std::optional<std::int64_t> nodeIndexHint);
+    Promise<void> completeBrowserClick(const ClickPointResponse& answer, const AnsweredCell& answered,
+                                       const BrowserClickPtr& step);
+    Promise<void> recoverBrowserClickError(const Failure& error, ExtensionSupportedBrowser browser,
+                                           const BrowserClickPtr& step, BrowserElementHandlePtr handle);
+    Promise<void> recoverSiblingHandlesError(const Failure& error, const BrowserClickPtr& step);
+    Promise<void> executeNewTabNavigationAction(const std::shared_ptr<NewTabNavigationAction>& step);
+    // Raises the browser window and moves the pointer over the step's recorded point; never fails.
+    Promise<void> raiseWindowAndMovePointer(const BrowserClickAction& step, std::optional<AXElement> window);
+    // A point in the current browser's page viewport, on the screen.
+    std::expected<Point, Failure> screenPointForPagePoint(Point pagePoint);
 
     // Open registrations that an abort must drop: paused steps, key-press waits, requests, prompts, activations.
     std::size_t pendingAbortHooks() const { return abortHooks_.size(); }
