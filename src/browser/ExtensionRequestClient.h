@@ -44,6 +44,8 @@ public:
     // The action request of type "getSiblingHandles": the items of the step's list, in click order.
     virtual BrowserRequest<std::vector<BrowserElementHandlePtr>> requestSiblingHandles(
         ExtensionSupportedBrowser browser, const BrowserClickAction& step, std::optional<std::int64_t> nodeIndexHint) = 0;
+    // The action request of type "focusedSelectBounds": the page's focused select element, in the viewport.
+    virtual BrowserRequest<ElementBoundsResponse> requestFocusedSelectBounds(ExtensionSupportedBrowser browser) = 0;
     // The action request of type "newTabNavigation" with the step's address.
     virtual BrowserRequest<NewTabNavigationResponse> requestNewTabNavigation(ExtensionSupportedBrowser browser,
                                                                              const NewTabNavigationAction& step) = 0;

@@ -1,6 +1,7 @@
 #include "runner/MacroRunner.h"
 
 #include "actions/BrowserClickAction.h"
+#include "actions/BrowserMenuItemClickAction.h"
 #include "actions/PageNavigationActions.h"
 #include "browser/BrowserResponses.h"
 #include "input/AXUIElement.h"
@@ -262,6 +263,53 @@ std::expected<Point, Failure> MacroRunner::screenPointForPagePoint(Point pagePoi
     });
     if (groups.empty() || !groups.front().second) return lost();
     return offset(*groups.front().second);
+}
+
+} // namespace quillory
+
+namespace quillory {
+
+Promise<void> MacroRunner::executeBrowserMenuItemClickAction(const BrowserMenuItemClickAction& step) {
+    const auto path = step.menuItemPath();
+    return findBrowserSelectMenu()
+        .then(main_, [this, path](const AXElement& found) { return clickMenuItemPath(path, menuForSelectElement(found), 0, 1, {}); })
+        .recover(main_, [this](const Failure& failure) -> Promise<void> {
+            auto* request = failure.as<BrowserRequestError>();
+            if (!request || request->error != BrowserRequestErrorType::noMatchingNodesFound) return Promise<void>::rejected(failure);
+            return Promise<void>::rejected(Failure::of(UnresolvableError{localized("couldn't find an open dropdown menu."), true}));
+        });
+}
+
+Promise<AXElement> MacroRunner::findBrowserSelectMenu() {
+    if (auto menu = findOpenMenuNearPointer()) return Promise<AXElement>::fulfilled(*menu);
+    auto request = services_.browserRequests.requestFocusedSelectBounds(services_.currentBrowser());
+    return abortable(request.response, request.cancel)
+        .then(main_,
+              [this](const ElementBoundsResponse& bounds) -> Promise<AXElement> {
+                  auto point = screenPointForPagePoint({bounds.elementBounds.midX(), bounds.elementBounds.midY()});
+                  if (!point) return Promise<AXElement>::rejected(point.error());
+                  auto element = services_.elementAtPoint.elementAtPoint(std::nullopt, false, *point);
+                  if (!element)
+                      return Promise<AXElement>::rejected(
+                          Failure::of(UnresolvableError{localized("couldn't find an open dropdown menu."), true}));
+                  return Promise<AXElement>::fulfilled(*element);
+              })
+        .recover(main_, [this](const Failure& failure) -> Promise<AXElement> {
+            auto* error = failure.as<BrowserRequestError>();
+            if (!error || error->error != BrowserRequestErrorType::requestNotAcked) return Promise<AXElement>::rejected(failure);
+            const std::string name(displayName(services_.currentBrowser()));
+            return Promise<AXElement>::rejected(Failure::of(UnresolvableError{
+                Localizer::fill(localized("the %@ Extension was disconnected. Refresh the page in %@ and run this macro again."),
+                                name, name),
+                true}));
+        });
+}
+
+AXElement MacroRunner::menuForSelectElement(const AXElement& element) {
+    auto& tree = services_.accessibility;
+    if (AXUIElement::stringAttribute(tree, element, "AXRole") == "AXMenuItem")
+        if (auto parent = AXUIElement::parent(tree, element)) return *parent;
+    return element;
 }
 
 } // namespace quillory

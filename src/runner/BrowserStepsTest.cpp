@@ -1,4 +1,5 @@
 #include "actions/BrowserClickAction.h"
+#include "actions/BrowserMenuItemClickAction.h"
 #include "runner/RunnerTesting.h"
 
 #include <gmock/gmock.h>
@@ -129,8 +130,45 @@ TEST_F(BrowserStepsTest, aListClickOverFiveItemsRunsTheNestedStepsAfterEachKeptI
     for (auto& r : browser.clickRequests) hints.push_back(r.nodeIndexHint);
     EXPECT_THAT(hints, ElementsAre(1, 2, 3));
     EXPECT_EQ(chrome().typedText(), "xyxyxy");
-    for (auto& path : paths)
-        if (!path.empty()) EXPECT_NE(macro->actionAtIndexPath(path), nullptr) << path.size();
+    for (auto& path : paths) {
+        if (!path.empty()) {
+            EXPECT_NE(macro->actionAtIndexPath(path), nullptr) << path.size();
+        }
+    }
+}
+
+} // namespace
+} // namespace quillory::testing
+
+namespace quillory::testing {
+namespace {
+
+TEST_F(BrowserStepsTest, aSelectMenuIsFoundUnderTheFocusedSelectAndItsOptionClicked) {
+    // The page's focused select at (20, 30, 100, 20) in the viewport: on screen its centre is (170, 190).
+    browser.selectBounds = ElementBoundsResponse{{}, Rect{{20, 30}, {100, 20}}};
+    auto menu = chrome().addAppLevelElement("AXMenu", {{120, 180}, {100, 40}});
+    menu.set("AXRole", std::string("AXMenu"));
+    auto first = menu.child("AXMenuItem", {{120, 180}, {100, 20}});
+    first.set("AXTitle", std::string("One"));
+    auto second = menu.child("AXMenuItem", {{120, 200}, {100, 20}});
+    second.set("AXTitle", std::string("Two"));
+    desk.model().pointer = {900, 700};
+    auto step = std::make_shared<BrowserMenuItemClickAction>();
+    step->setMenuItemPath({"Two"});
+    auto done = runner.executeBrowserMenuItemClickAction(*step);
+    loop().advance(2s);
+    EXPECT_TRUE(done.isFulfilled());
+    std::vector<platform::AXElement> pressed;
+    for (auto& c : chrome().clicks())
+        if (platform::isMouseDownEvent(c.type)) pressed.push_back(c.element);
+    EXPECT_THAT(pressed, ElementsAre(second.element()));
+
+    browser.selectBounds.reset();
+    desk.model().pointer = {900, 700};
+    auto missing = runner.executeBrowserMenuItemClickAction(*step);
+    loop().advance(2s);
+    ASSERT_TRUE(missing.isRejected());
+    EXPECT_EQ(missing.failure()->as<UnresolvableError>()->message, "couldn't find an open dropdown menu.");
 }
 
 } // namespace

@@ -65,6 +65,7 @@ class MenuBarItemSelectAction;
 class MenuItemClickAction;
 class DockItemClickAction;
 class BrowserClickAction;
+class BrowserMenuItemClickAction;
 class NewTabNavigationAction;
 struct ClickPointResponse;
 struct TopLevelMenuBarItemHandle;
@@ -416,6 +417,10 @@ public:
     Promise<void> executeNewTabNavigationAction(const std::shared_ptr<NewTabNavigationAction>& step);
     // Raises the browser window and moves the pointer over the step's recorded point; never fails.
     Promise<void> raiseWindowAndMovePointer(const BrowserClickAction& step, std::optional<AXElement> window);
+    Promise<void> executeBrowserMenuItemClickAction(const BrowserMenuItemClickAction& step);
+    // The open menu near the pointer, else the element under the page's focused select element.
+    Promise<AXElement> findBrowserSelectMenu();
+    AXElement menuForSelectElement(const AXElement& element);
     // A point in the current browser's page viewport, on the screen.
     std::expected<Point, Failure> screenPointForPagePoint(Point pagePoint);
 
@@ -443,6 +448,7 @@ private:
     void logAnalyticsEvent(std::string name, platform::PropertyMap properties);
     bool defaultsFlag(std::string_view key) const;
     std::string localized(std::string_view key) const;
+    Promise<void> invalidClickCount();
     Promise<void> keystrokeStages(const std::shared_ptr<Action>& action, bool isFirstStep, ElementHandlePtr elementHandle);
     Promise<void> systemClickStages(const std::shared_ptr<Action>& action, bool isFirstStep, ElementHandlePtr elementHandle);
     Promise<void> browserStages(const std::shared_ptr<Action>& action);

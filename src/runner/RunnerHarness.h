@@ -74,6 +74,15 @@ public:
         ++newTabRequests;
         return {Promise<NewTabNavigationResponse>::fulfilled({}), [] {}};
     }
+    BrowserRequest<ElementBoundsResponse> requestFocusedSelectBounds(ExtensionSupportedBrowser) override {
+        ++selectBoundsRequests;
+        if (selectBounds) return {Promise<ElementBoundsResponse>::fulfilled(*selectBounds), [] {}};
+        return {Promise<ElementBoundsResponse>::rejected(
+                    Failure::of(BrowserRequestError{0, BrowserRequestErrorType::noMatchingNodesFound})),
+                [] {}};
+    }
+    std::optional<ElementBoundsResponse> selectBounds;
+    int selectBoundsRequests = 0;
     // Answered at once when set; else the test answers through `clickRequests`.
     std::optional<ClickPointResponse> clickAnswer;
     std::vector<ClickRequest> clickRequests;

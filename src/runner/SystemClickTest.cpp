@@ -110,7 +110,7 @@ TEST(ScrollWheelEventsTest, leavesOutZeroAndUnrepresentableDeltas) {
 }
 
 TEST_F(SystemClickTest, coordinatePointsByCorner) {
-    auto window = notes().addWindow("Doc", {{200, 100}, {800, 600}});
+    notes().addWindow("Doc", {{200, 100}, {800, 600}});
     struct Case {
         ClickTargetStrategy strategy;
         Point offset;
@@ -345,8 +345,11 @@ TEST_F(SystemClickTest, aListClickRunsItsNestedStepsAfterEachKeptItemWithValidIn
     EXPECT_TRUE(alerts.shown().empty()) << alerts.shown().front().spec.informativeText;
     EXPECT_THAT(pressed(), ElementsAre(rows[1].element(), rows[2].element(), rows[3].element()));
     EXPECT_EQ(notes().typedText(), "ababab");
-    for (auto& path : paths)
-        if (!path.empty()) EXPECT_NE(macro->actionAtIndexPath(path), nullptr) << path.size();
+    for (auto& path : paths) {
+        if (!path.empty()) {
+            EXPECT_NE(macro->actionAtIndexPath(path), nullptr) << path.size();
+        }
+    }
     EXPECT_NE(std::find(paths.begin(), paths.end(), std::vector<std::size_t>{1, 1}), paths.end());
 }
 
