@@ -355,3 +355,39 @@ TEST_F(SystemClickTest, aListClickRunsItsNestedStepsAfterEachKeptItemWithValidIn
 
 } // namespace
 } // namespace quillory::testing
+
+namespace quillory::testing {
+namespace {
+
+TEST_F(SystemClickTest, cornerAnchoringHoldsBelow400PointsAndFollowsTheCornerWhenTheWindowGrows) {
+    auto window = notes().addWindow("Doc", {{0, 0}, {900, 600}});
+    auto a = window.button("A", {{870, 570}, {20, 20}});
+    const AccessibilityWindow then{std::string("Doc"), std::nullopt, {{0, 0}, {800, 600}}, 1};
+    auto& tree = desk.accessibility();
+    // 20 pt left of the old right edge and 20 up from the bottom: 20 pt left of the new right edge.
+    EXPECT_EQ(cornerAnchoredElement(tree, Corner::bottomRight, then, {780, 580}, {{0, 0}, {900, 600}}, {a}), a.element());
+    // 399 and 400 points from the bottom-right corner (800, 600).
+    auto b = window.button("B", {{395, 590}, {20, 20}});
+    EXPECT_EQ(cornerAnchoredElement(tree, Corner::bottomRight, then, {401, 600}, {{0, 0}, {800, 600}}, {b}), b.element());
+    EXPECT_EQ(cornerAnchoredElement(tree, Corner::bottomRight, then, {400, 600}, {{0, 0}, {800, 600}}, {b}), std::nullopt);
+    // Two elements under the mapped point anchor neither.
+    auto c = window.button("C", {{395, 590}, {20, 20}});
+    EXPECT_EQ(cornerAnchoredElement(tree, Corner::bottomRight, then, {401, 600}, {{0, 0}, {800, 600}}, {b, c}), std::nullopt);
+}
+
+TEST_F(SystemClickTest, aWindowLookupIsTriedTwiceOrEightTimesAfterAnActivation) {
+    // Notes runs without windows, so every lookup fails.
+    auto step = click({.target = target("AXTitle", "OK", AccessibilityRole::button),
+                       .window = AccessibilityWindow{std::string("Doc"), std::nullopt, {{0, 0}, {800, 600}}, 7}});
+    for (auto [follows, failsAt] : {std::pair{false, 500}, std::pair{true, 3500}}) {
+        auto window = runner.findStepWindowWithRetries(step, follows);
+        loop().advance(std::chrono::milliseconds(failsAt - 1));
+        EXPECT_TRUE(window.isPending()) << follows;
+        loop().advance(1ms);
+        ASSERT_TRUE(window.isRejected()) << follows;
+        EXPECT_EQ(window.failure()->as<UnresolvableError>()->message, "there are no open windows.");
+    }
+}
+
+} // namespace
+} // namespace quillory::testing
