@@ -2,6 +2,7 @@
 
 #include "browser/BrowserRequestError.h"
 #include "core/Promise.h"
+#include "elements/BrowserElementHandle.h"
 #include "model/ExtensionSupportedBrowser.h"
 
 #include <boost/url/url.hpp>
@@ -12,11 +13,8 @@
 
 namespace quillory {
 
-struct CurrentTabResponse {
-    std::int64_t requestID = 0;
-    std::int64_t tabID = 0;
-    std::optional<boost::urls::url> tabURL;
-};
+class BrowserClickAction;
+class NewTabNavigationAction;
 
 // A request on its way: its answer, and the operation that drops both of its listeners. Cancelling leaves the
 // answer pending for good.
@@ -36,6 +34,21 @@ public:
     virtual void broadcastAbort() = 0;
     // The browser's active tab. Rejected with a `BrowserRequestError`.
     virtual BrowserRequest<CurrentTabResponse> requestCurrentTabInfo(ExtensionSupportedBrowser browser) = 0;
+
+    // The action request of type "click" for the step, with `handle` in place of the step's own when given; the
+    // waiter is registered before the request goes out. Rejected with a `BrowserRequestError`.
+    virtual BrowserRequest<ClickPointResponse> requestClickPoint(ExtensionSupportedBrowser browser,
+                                                                 const BrowserClickAction& step,
+                                                                 BrowserElementHandlePtr handle,
+                                                                 std::optional<std::int64_t> nodeIndexHint) = 0;
+    // The action request of type "getSiblingHandles": the items of the step's list, in click order.
+    virtual BrowserRequest<std::vector<BrowserElementHandlePtr>> requestSiblingHandles(
+        ExtensionSupportedBrowser browser, const BrowserClickAction& step, std::optional<std::int64_t> nodeIndexHint) = 0;
+    // The action request of type "focusedSelectBounds": the page's focused select element, in the viewport.
+    virtual BrowserRequest<ElementBoundsResponse> requestFocusedSelectBounds(ExtensionSupportedBrowser browser) = 0;
+    // The action request of type "newTabNavigation" with the step's address.
+    virtual BrowserRequest<NewTabNavigationResponse> requestNewTabNavigation(ExtensionSupportedBrowser browser,
+                                                                             const NewTabNavigationAction& step) = 0;
 };
 
 } // namespace quillory
