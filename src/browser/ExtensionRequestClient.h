@@ -1,22 +1,30 @@
 #pragma once
 
-#include "browser/BrowserRequestError.h"
+#include "browser/BrowserResponses.h"
+#include "browser/SupportedBrowsers.h"
+#include "browser/WebServer.h"
+#include "core/Json.h"
+#include "core/Failure.h"
 #include "core/Promise.h"
+#include "core/Queue.h"
+#include "elements/BrowserElementHandle.h"
 #include "model/ExtensionSupportedBrowser.h"
+#include "platform/HttpClient.h"
 
-#include <boost/url/url.hpp>
-
+#include <chrono>
 #include <cstdint>
+#include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace quillory {
 
-struct CurrentTabResponse {
-    std::int64_t requestID = 0;
-    std::int64_t tabID = 0;
-    std::optional<boost::urls::url> tabURL;
-};
+class BrowserClickAction;
+class NewTabNavigationAction;
 
 // A request on its way: its answer, and the operation that drops both of its listeners. Cancelling leaves the
 // answer pending for good.
@@ -26,7 +34,8 @@ struct BrowserRequest {
     std::function<void()> cancel;
 };
 
-// The requests and notifications the macro runner sends to the browser extensions. Main queue only.
+// The requests and notifications sent to the browser extensions. Requests are rejected with a
+// `BrowserRequestError`. Main queue only.
 class ExtensionRequestClient {
 public:
     virtual ~ExtensionRequestClient() = default;
@@ -34,8 +43,102 @@ public:
     virtual void broadcastNewMacroStarting() = 0;
     // The abort notification to both extensions; nothing waits for an answer.
     virtual void broadcastAbort() = 0;
-    // The browser's active tab. Rejected with a `BrowserRequestError`.
+    // "concurrentDownloadsStatus" to one extension; nothing waits for an answer.
+    virtual void sendConcurrentDownloadsStatus(ExtensionSupportedBrowser browser) = 0;
+
+    // The browser's active tab.
     virtual BrowserRequest<CurrentTabResponse> requestCurrentTabInfo(ExtensionSupportedBrowser browser) = 0;
+    virtual BrowserRequest<ElementBoundsResponse> requestFocusedSelectBounds(ExtensionSupportedBrowser browser) = 0;
+    virtual BrowserRequest<NewTabNavigationResponse> requestNewTabNavigation(ExtensionSupportedBrowser browser,
+                                                                             const NewTabNavigationAction& step) = 0;
+    virtual BrowserRequest<std::vector<BrowserElementHandlePtr>>
+    requestSiblingHandles(ExtensionSupportedBrowser browser, const BrowserClickAction& step,
+                          std::optional<std::int64_t> nodeIndexHint) = 0;
+    // Asks the extension to click the step's element, or `handle` in its place when given.
+    virtual BrowserRequest<ClickPointResponse> requestClick(ExtensionSupportedBrowser browser,
+                                                            const BrowserClickAction& step,
+                                                            BrowserElementHandlePtr handle,
+                                                            std::optional<std::int64_t> nodeIndexHint) = 0;
+};
+
+// The request object of a web page click, as the extension reads it (sibling handles use the same form).
+json::Object browserActionRequest(const BrowserClickAction& step, const BrowserElementHandlePtr& handle,
+                                  std::optional<std::int64_t> nodeIndexHint, std::string_view actionType,
+                                  std::int64_t requestID);
+
+// Posts to the port each extension publishes; the extension acknowledges and answers through the endpoint.
+class HttpExtensionRequestClient final : public ExtensionRequestClient {
+public:
+    static constexpr Duration acknowledgementTimeout = std::chrono::milliseconds(3000);
+
+    struct Services {
+        WebServer& webServer;
+        platform::HttpClient& http;
+        ExtensionPortReader& ports;
+        RunLoop& mainQueue;
+    };
+
+    explicit HttpExtensionRequestClient(Services services) : services_(services) {}
+
+    // Nothing is sent when the browser's port file holds no port; the outcome of the post is never read.
+    void sendMessageToExtension(const json::Object& message, const std::optional<platform::Url>& url,
+                                ExtensionSupportedBrowser browser);
+    // {"notificationType": type} to Chrome, then Firefox.
+    void broadcastNotification(std::string_view type);
+    void broadcastNewMacroStarting() override { broadcastNotification("new macro starting"); }
+    void broadcastRecordingStarting() { broadcastNotification("recording starting"); }
+    void broadcastRecordingStopping() { broadcastNotification("recording stopping"); }
+    void broadcastAbort() override { broadcastNotification("abort"); }
+    void sendConcurrentDownloadsStatus(ExtensionSupportedBrowser browser) override;
+
+    BrowserRequest<std::string> requestPing(ExtensionSupportedBrowser browser);
+    BrowserRequest<CurrentTabResponse> requestCurrentTabInfo(ExtensionSupportedBrowser browser) override;
+    BrowserRequest<VersionInfoResponse> requestVersionInfo(ExtensionSupportedBrowser browser);
+    BrowserRequest<ElementBoundsResponse> requestFocusedSelectBounds(ExtensionSupportedBrowser browser) override;
+    BrowserRequest<NewTabNavigationResponse> requestNewTabNavigation(ExtensionSupportedBrowser browser,
+                                                                     const NewTabNavigationAction& step) override;
+    BrowserRequest<std::vector<BrowserElementHandlePtr>>
+    requestSiblingHandles(ExtensionSupportedBrowser browser, const BrowserClickAction& step,
+                          std::optional<std::int64_t> nodeIndexHint) override;
+    BrowserRequest<ClickPointResponse> requestClick(ExtensionSupportedBrowser browser, const BrowserClickAction& step,
+                                                    BrowserElementHandlePtr handle,
+                                                    std::optional<std::int64_t> nodeIndexHint) override;
+
+    // Builds and posts the request; nothing waits. The envelope's "url" is the step's page.
+    void sendBrowserActionRequest(ExtensionSupportedBrowser browser, const BrowserClickAction& step,
+                                  const BrowserElementHandlePtr& handle, std::optional<std::int64_t> nodeIndexHint,
+                                  std::string_view actionType, std::int64_t requestID);
+
+    // Registers the acknowledgement and answer listeners for the id and starts the acknowledgement time-out;
+    // the request is to be posted right after. Returns the cancel operation.
+    template <class Answer>
+    std::function<void()> waitForBrowserResponse(Resolver<Answer> resolver, std::int64_t requestID) {
+        return waitWith(
+            requestID,
+            [this, resolver, requestID](std::function<bool()> claim) {
+                return services_.webServer.addListener<Answer>(
+                    [resolver, requestID, claim](const std::expected<Answer, BrowserRequestError>& result) {
+                        if ((result ? result->requestID : result.error().requestID) != requestID || !claim()) return;
+                        if (result)
+                            resolver.fulfill(*result);
+                        else
+                            resolver.reject(Failure::of(result.error()));
+                    });
+            },
+            [resolver](BrowserRequestError error) { resolver.reject(Failure::of(error)); });
+    }
+
+private:
+    // Takes an id, waits for the answer, then lets `post` send the request under that id.
+    template <class Answer>
+    BrowserRequest<Answer> request(const std::function<void(std::int64_t)>& post);
+    // `listen` registers the answer listener; the claim it is given removes that listener and tells whether the
+    // answer may still settle the request.
+    std::function<void()> waitWith(std::int64_t requestID,
+                                   const std::function<WebServer::Remover(std::function<bool()>)>& listen,
+                                   std::function<void(BrowserRequestError)> reject);
+
+    Services services_;
 };
 
 } // namespace quillory

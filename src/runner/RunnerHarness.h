@@ -47,13 +47,30 @@ public:
         requests.push_back(request);
         return {promise, [request] { request->cancelled = true; }};
     }
+    void sendConcurrentDownloadsStatus(ExtensionSupportedBrowser) override { ++downloadStatusNotifications; }
+    BrowserRequest<ElementBoundsResponse> requestFocusedSelectBounds(ExtensionSupportedBrowser) override {
+        return unanswered<ElementBoundsResponse>();
+    }
+    BrowserRequest<NewTabNavigationResponse> requestNewTabNavigation(ExtensionSupportedBrowser,
+                                                                     const NewTabNavigationAction&) override {
+        return unanswered<NewTabNavigationResponse>();
+    }
+    BrowserRequest<std::vector<BrowserElementHandlePtr>>
+    requestSiblingHandles(ExtensionSupportedBrowser, const BrowserClickAction&, std::optional<std::int64_t>) override {
+        return unanswered<std::vector<BrowserElementHandlePtr>>();
+    }
+    BrowserRequest<ClickPointResponse> requestClick(ExtensionSupportedBrowser, const BrowserClickAction&,
+                                                    BrowserElementHandlePtr, std::optional<std::int64_t>) override {
+        return unanswered<ClickPointResponse>();
+    }
+    template <class T> static BrowserRequest<T> unanswered() { return {Promise<T>::pending().first, [] {}}; }
     // Requests still waiting for an answer and not cancelled.
     std::size_t openRequests() const {
         return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [](const auto& r) {
             return !r->cancelled && r->resolver.isPending();
         }));
     }
-    int newMacroBroadcasts = 0, abortBroadcasts = 0;
+    int newMacroBroadcasts = 0, abortBroadcasts = 0, downloadStatusNotifications = 0;
     std::vector<std::shared_ptr<Request>> requests;
 };
 
