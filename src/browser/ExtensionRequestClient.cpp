@@ -131,22 +131,29 @@ HttpExtensionRequestClient::waitWith(std::int64_t requestID,
         state->removeAnswer();
         return true;
     });
-    state->timeout = services_.mainQueue.postAfter(acknowledgementTimeout, [state, requestID, reject] {
+    // The listeners own the wait state; the time-out and the cancel only look at it while one still stands,
+    // so a settled request leaves nothing behind in a queue.
+    std::weak_ptr<WaitState> weak = state;
+    state->timeout = services_.mainQueue.postAfter(acknowledgementTimeout, [weak, requestID, reject] {
         {
-            std::lock_guard lock(state->mutex);
-            if (state->acknowledged || state->cancelled) return;
-            state->removeAck();
-            state->removeAnswer();
+            auto live = weak.lock();
+            if (!live) return;
+            std::lock_guard lock(live->mutex);
+            if (live->acknowledged || live->cancelled) return;
+            live->removeAck();
+            live->removeAnswer();
         }
         reject(BrowserRequestError{requestID, BrowserRequestErrorType::requestNotAcked});
     });
-    return [state, &queue = services_.mainQueue] {
-        std::lock_guard lock(state->mutex);
-        if (state->cancelled) return;
-        state->cancelled = true;
-        state->removeAck();
-        state->removeAnswer();
-        queue.cancel(state->timeout);
+    return [weak, &queue = services_.mainQueue] {
+        auto live = weak.lock();
+        if (!live) return;
+        std::lock_guard lock(live->mutex);
+        if (live->cancelled) return;
+        live->cancelled = true;
+        live->removeAck();
+        live->removeAnswer();
+        queue.cancel(live->timeout);
     };
 }
 
