@@ -5,20 +5,31 @@
 #include "core/UniqueID.h"
 #include "elements/ToggleableWordPair.h"
 
+#include <map>
 #include <mutex>
+#include <utility>
 #include <variant>
 
 namespace quillory {
 
 namespace {
 
-// The acknowledged flag and the removers, shared by the access queue's callbacks and the main queue's time-out.
+// The acknowledged flag and the removers, shared by the access queue's callbacks and the main queue's time-out
+// and cancel.
 struct WaitState {
     std::mutex mutex;
     bool acknowledged = false;
     bool cancelled = false;
+    bool ackListening = true, answerListening = true;
     WebServer::Remover removeAck, removeAnswer;
     TimerId timeout = 0;
+
+    // Under the lock. True once neither listener stands.
+    bool stopListening(bool ack, bool answer) {
+        if (ack && std::exchange(ackListening, false)) removeAck();
+        if (answer && std::exchange(answerListening, false)) removeAnswer();
+        return !ackListening && !answerListening;
+    }
 };
 
 std::string_view listElementIdentifierTypeString(const ListElementIdentifier& identifier) {
@@ -52,6 +63,28 @@ json::Object actionRequest(std::string_view actionType, std::int64_t requestID) 
 }
 
 } // namespace
+
+// Owns the wait state of every request whose listeners still stand. The listeners reach it only weakly: the
+// removers they would otherwise hold keep the endpoint alive, and a request that is never answered must not keep
+// it alive for good.
+struct HttpExtensionRequestClient::InFlightRequests {
+    std::mutex mutex;
+    std::map<std::int64_t, std::shared_ptr<WaitState>> waits;
+
+    void release(std::int64_t requestID) {
+        std::shared_ptr<WaitState> released;
+        std::lock_guard lock(mutex);
+        if (auto it = waits.find(requestID); it != waits.end()) {
+            released = std::move(it->second);
+            waits.erase(it);
+        }
+    }
+};
+
+HttpExtensionRequestClient::HttpExtensionRequestClient(Services services)
+    : services_(services), inFlight_(std::make_shared<InFlightRequests>()) {}
+
+HttpExtensionRequestClient::~HttpExtensionRequestClient() = default;
 
 json::Object browserActionRequest(const BrowserClickAction& step, const BrowserElementHandlePtr& handle,
                                   std::optional<std::int64_t> nodeIndexHint, std::string_view actionType,
@@ -115,45 +148,61 @@ HttpExtensionRequestClient::waitWith(std::int64_t requestID,
                                      const std::function<WebServer::Remover(std::function<bool()>)>& listen,
                                      std::function<void(BrowserRequestError)> reject) {
     auto state = std::make_shared<WaitState>();
+    {
+        std::lock_guard lock(inFlight_->mutex);
+        inFlight_->waits.emplace(requestID, state);
+    }
+    std::weak_ptr<WaitState> weak = state;
+    std::weak_ptr<InFlightRequests> registry = inFlight_;
+    // Runs `change` on the live wait state under its lock; lets the registry go of it once no listener stands.
+    auto withState = [weak, registry, requestID](auto change) {
+        auto live = weak.lock();
+        if (!live) return decltype(change(*live, nullptr))();
+        bool finished = false;
+        auto result = [&] {
+            std::lock_guard lock(live->mutex);
+            return change(*live, &finished);
+        }();
+        if (auto owner = registry.lock(); owner && finished) owner->release(requestID);
+        return result;
+    };
+
     // Held while registering, so that no callback runs before the removers are in place.
-    std::lock_guard registering(state->mutex);
+    std::unique_lock registering(state->mutex);
     state->removeAck = services_.webServer.addListener<AckResponse>(
-        [state, requestID](const std::expected<AckResponse, BrowserRequestError>& result) {
+        [withState, requestID](const std::expected<AckResponse, BrowserRequestError>& result) {
             if ((result ? result->requestID : result.error().requestID) != requestID) return;
-            std::lock_guard lock(state->mutex);
-            if (result) state->acknowledged = true;
-            state->removeAck();
+            withState([&](WaitState& s, bool* finished) {
+                if (result) s.acknowledged = true;
+                *finished = s.stopListening(true, false);
+                return 0;
+            });
         });
     // The answer listener's claim: false once the request was cancelled, else its listener is removed.
-    state->removeAnswer = listen([state] {
-        std::lock_guard lock(state->mutex);
-        if (state->cancelled) return false;
-        state->removeAnswer();
-        return true;
+    state->removeAnswer = listen([withState] {
+        return withState([](WaitState& s, bool* finished) {
+            if (s.cancelled) return false;
+            *finished = s.stopListening(false, true);
+            return true;
+        });
     });
-    // The listeners own the wait state; the time-out and the cancel only look at it while one still stands,
-    // so a settled request leaves nothing behind in a queue.
-    std::weak_ptr<WaitState> weak = state;
-    state->timeout = services_.mainQueue.postAfter(acknowledgementTimeout, [weak, requestID, reject] {
-        {
-            auto live = weak.lock();
-            if (!live) return;
-            std::lock_guard lock(live->mutex);
-            if (live->acknowledged || live->cancelled) return;
-            live->removeAck();
-            live->removeAnswer();
-        }
-        reject(BrowserRequestError{requestID, BrowserRequestErrorType::requestNotAcked});
+    state->timeout = services_.mainQueue.postAfter(acknowledgementTimeout, [withState, requestID, reject] {
+        const bool unacknowledged = withState([](WaitState& s, bool* finished) {
+            if (s.acknowledged || s.cancelled) return false;
+            *finished = s.stopListening(true, true);
+            return true;
+        });
+        if (unacknowledged) reject(BrowserRequestError{requestID, BrowserRequestErrorType::requestNotAcked});
     });
-    return [weak, &queue = services_.mainQueue] {
-        auto live = weak.lock();
-        if (!live) return;
-        std::lock_guard lock(live->mutex);
-        if (live->cancelled) return;
-        live->cancelled = true;
-        live->removeAck();
-        live->removeAnswer();
-        queue.cancel(live->timeout);
+    registering.unlock();
+    return [withState, &queue = services_.mainQueue] {
+        withState([&queue](WaitState& s, bool* finished) {
+            if (s.cancelled) return 0;
+            s.cancelled = true;
+            *finished = s.stopListening(true, true);
+            queue.cancel(s.timeout);
+            return 0;
+        });
     };
 }
 

@@ -78,7 +78,10 @@ public:
         RunLoop& mainQueue;
     };
 
-    explicit HttpExtensionRequestClient(Services services) : services_(services) {}
+    explicit HttpExtensionRequestClient(Services services);
+    ~HttpExtensionRequestClient() override;
+    HttpExtensionRequestClient(const HttpExtensionRequestClient&) = delete;
+    HttpExtensionRequestClient& operator=(const HttpExtensionRequestClient&) = delete;
 
     // Nothing is sent when the browser's port file holds no port; the outcome of the post is never read.
     void sendMessageToExtension(const json::Object& message, const std::optional<platform::Url>& url,
@@ -138,7 +141,10 @@ private:
                                    const std::function<WebServer::Remover(std::function<bool()>)>& listen,
                                    std::function<void(BrowserRequestError)> reject);
 
+    struct InFlightRequests;
+
     Services services_;
+    std::shared_ptr<InFlightRequests> inFlight_;
 };
 
 } // namespace quillory

@@ -233,7 +233,9 @@ TEST_F(ExtensionRequestGoldenTest, everyRequestAndNotificationIsPostedInItsExact
         // A notification goes to both browsers, Chrome first, except the download status.
         const bool broadcast = c.expected.find("notificationType") != std::string::npos && c.port == chromePort;
         EXPECT_EQ(calls.size() - before, broadcast ? 2u : 1u) << c.what;
-        if (broadcast) EXPECT_EQ(calls.back().url, "http://127.0.0.1:" + std::to_string(firefoxPort));
+        if (broadcast) {
+            EXPECT_EQ(calls.back().url, "http://127.0.0.1:" + std::to_string(firefoxPort));
+        }
     }
 }
 
