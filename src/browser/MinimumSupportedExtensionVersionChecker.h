@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/BrowserResponses.h"
-#include "browser/ExtensionRequestClient.h"
+#include "browser/HttpExtensionRequestClient.h"
 #include "browser/VersionNumber.h"
 #include "core/Localizer.h"
 #include "core/Promise.h"

@@ -4,7 +4,7 @@
 // side played by the test: it reads what was posted to a port and posts its answers to the endpoint.
 
 #include "browser/BrowserTesting.h"
-#include "browser/ExtensionRequestClient.h"
+#include "browser/HttpExtensionRequestClient.h"
 #include "browser/WebServer.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHttpClient.h"

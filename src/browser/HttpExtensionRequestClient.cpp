@@ -1,4 +1,4 @@
-#include "browser/ExtensionRequestClient.h"
+#include "browser/HttpExtensionRequestClient.h"
 
 #include "actions/BrowserClickAction.h"
 #include "actions/PageNavigationActions.h"

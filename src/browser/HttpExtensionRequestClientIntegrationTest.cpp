@@ -3,7 +3,7 @@
 
 #include "actions/BrowserClickAction.h"
 #include "browser/BrowserTesting.h"
-#include "browser/ExtensionRequestClient.h"
+#include "browser/HttpExtensionRequestClient.h"
 #include "platform/posix/BeastHttpClient.h"
 #include "platform/posix/BeastHttpServer.h"
 #include "platform/posix/LoopbackTestClient.h"
