@@ -74,7 +74,7 @@ void MacroRunner::nudgeBrowserWindow(const AnsweredCell& answered, ExtensionSupp
 Promise<ClickPointResponse> MacroRunner::requestBrowserClick(const BrowserClickPtr& step, BrowserElementHandlePtr handle,
                                                              std::optional<std::int64_t> nodeIndexHint) {
     auto request =
-        services_.browserRequests.requestClickPoint(services_.currentBrowser(), *step, std::move(handle), nodeIndexHint);
+        services_.browserRequests.requestClick(services_.currentBrowser(), *step, std::move(handle), nodeIndexHint);
     return abortable(request.response, request.cancel);
 }
 

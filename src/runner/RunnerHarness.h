@@ -54,7 +54,7 @@ public:
         std::optional<std::int64_t> nodeIndexHint;
         Resolver<ClickPointResponse> resolver;
     };
-    BrowserRequest<ClickPointResponse> requestClickPoint(ExtensionSupportedBrowser, const BrowserClickAction&,
+    BrowserRequest<ClickPointResponse> requestClick(ExtensionSupportedBrowser, const BrowserClickAction&,
                                                          BrowserElementHandlePtr handle,
                                                          std::optional<std::int64_t> nodeIndexHint) override {
         auto [promise, resolver] = Promise<ClickPointResponse>::pending();
@@ -62,6 +62,7 @@ public:
         if (clickAnswer) resolver.fulfill(*clickAnswer);
         return {promise, [] {}};
     }
+    void sendConcurrentDownloadsStatus(ExtensionSupportedBrowser) override { ++downloadStatusNotifications; }
     BrowserRequest<std::vector<BrowserElementHandlePtr>> requestSiblingHandles(ExtensionSupportedBrowser,
                                                                                const BrowserClickAction&,
                                                                                std::optional<std::int64_t>) override {
@@ -95,7 +96,7 @@ public:
             return !r->cancelled && r->resolver.isPending();
         }));
     }
-    int newMacroBroadcasts = 0, abortBroadcasts = 0;
+    int newMacroBroadcasts = 0, abortBroadcasts = 0, downloadStatusNotifications = 0;
     std::vector<std::shared_ptr<Request>> requests;
 };
 
