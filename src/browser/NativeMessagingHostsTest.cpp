@@ -72,9 +72,11 @@ protected:
 
     posix::TemporaryFolder temp;
     fs::path home = temp / "home";
-    posix::PosixFileSystem files{posix::knownFoldersFromEnvironment([this](std::string_view name) {
-        return name == "QUILLORY_HOME" ? std::optional<std::string>(home.string()) : std::nullopt;
-    })};
+    posix::PosixFileSystem files{*posix::knownFoldersFromEnvironment(
+        [this](std::string_view name) {
+            return name == "QUILLORY_HOME" ? std::optional<std::string>(home.string()) : std::nullopt;
+        },
+        temp.path())};
     std::unique_ptr<sim::SimBundle> bundle;
     sim::InMemoryUserDefaults defaults;
     testing::RecordingLog log;
