@@ -10,9 +10,13 @@
 #include "platform/posix/PosixProcessRunner.h"
 #include "platform/posix/PosixUserDefaults.h"
 #include "platform/sim/SimDesktop.h"
+#if QUILLORY_HAVE_X11
+#include "platform/x11/X11Desktop.h"
+#endif
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,7 +111,24 @@ int main(int argc, char** argv) {
     // long-running program gets the real run loop and thread pool.
     std::optional<AsioDispatcher> asio;
     std::optional<ManualRunLoop> batch;
+#if QUILLORY_HAVE_X11
+    // With a display and no described desktop, the long-running program lives on the real one, on GLib's loop.
+    std::optional<x11::GLibDispatcher> glib;
+    std::unique_ptr<x11::X11Desktop> real;
+    const char* display = std::getenv("DISPLAY");
+    if (!args->desktop && !args->oneShot() && display && *display) {
+        real = x11::X11Desktop::open(glib.emplace(), std::vector<std::string>(argv + 1, argv + argc));
+        if (!real) {
+            std::fprintf(stderr, "Cannot use the display %s; running on the simulated desktop\n", display);
+            glib.reset();
+        }
+    }
+    Dispatcher& dispatcher = args->oneShot() ? static_cast<Dispatcher&>(batch.emplace())
+                             : glib          ? static_cast<Dispatcher&>(*glib)
+                                             : asio.emplace();
+#else
     Dispatcher& dispatcher = args->oneShot() ? static_cast<Dispatcher&>(batch.emplace()) : asio.emplace();
+#endif
 
     const auto environment = posix::processEnvironment();
     posix::PosixFileSystem files(posix::knownFoldersFromEnvironment(environment));
@@ -120,12 +141,25 @@ int main(int argc, char** argv) {
     posix::MinizipZipWriter zipWriter(files);
 
     auto& desk = *desktop;
-    platform::Platform services{
-        dispatcher,        desk.eventTaps(),  desk.eventPoster(), desk.inputState(), desk.keyboardLayout(),
-        desk.accessibility(), desk.workspace(), desk.screens(),   desk.windowList(), desk.pasteboard(),
-        files,             watcher,           defaults,           bundle,            processes,
-        sealer,            zipWriter,         random,
-    };
+    std::optional<platform::Platform> chosen;
+#if QUILLORY_HAVE_X11
+    // The accessibility tree stays the simulated one until the real backend joins.
+    if (real)
+        chosen.emplace(platform::Platform{
+            dispatcher,          real->eventTaps(), real->eventPoster(), real->inputState(), real->keyboardLayout(),
+            desk.accessibility(), real->workspace(), real->screens(),    real->windowList(), real->pasteboard(),
+            files,               watcher,           defaults,            bundle,             processes,
+            sealer,              zipWriter,         random,
+        });
+#endif
+    if (!chosen)
+        chosen.emplace(platform::Platform{
+            dispatcher,        desk.eventTaps(),  desk.eventPoster(), desk.inputState(), desk.keyboardLayout(),
+            desk.accessibility(), desk.workspace(), desk.screens(),   desk.windowList(), desk.pasteboard(),
+            files,             watcher,           defaults,           bundle,            processes,
+            sealer,            zipWriter,         random,
+        });
+    platform::Platform& services = *chosen;
     AppContext app(services, {.console = printLine});
 
     if (args->oneShot()) {
@@ -140,13 +174,16 @@ int main(int argc, char** argv) {
     app.logger.rotateLogsIfNeeded(app.settings);
     // The simulated desktop keeps its own virtual clock; keep it in step with real time on the main loop.
     auto last = std::chrono::steady_clock::now();
-    Timer desktopClock = asio->mainQueue().repeating(std::chrono::milliseconds(10), [&] {
+    Timer desktopClock = dispatcher.mainQueue().repeating(std::chrono::milliseconds(10), [&] {
         const auto now = std::chrono::steady_clock::now();
         desk.loop().advance(now - last);
         last = now;
     });
-    asio->stopOnSignals();
-    asio->mainQueue().run();
+#if QUILLORY_HAVE_X11
+    if (glib) glib->stopOnSignals();
+#endif
+    if (asio) asio->stopOnSignals();
+    dispatcher.mainQueue().run();
     desktopClock.invalidate();
     return 0;
 }

@@ -18,7 +18,6 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -209,13 +208,7 @@ public:
             runTask(task);
             return;
         }
-        std::promise<void> done;
-        auto finished = done.get_future();
-        post([&task, &done] {
-            task();
-            done.set_value();
-        });
-        finished.wait();
+        postAndWait(*this, std::move(task));
     }
     void run() override {
         {

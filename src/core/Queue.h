@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,17 @@ public:
     virtual void cancel(TimerId id) = 0;
     virtual bool isCurrent() const = 0;
 };
+
+// Posts the task to the queue and waits until it has run; for callers on another thread than the queue's.
+inline void postAndWait(Queue& queue, Task task) {
+    std::promise<void> done;
+    auto finished = done.get_future();
+    queue.post([&task, &done] {
+        task();
+        done.set_value();
+    });
+    finished.wait();
+}
 
 // A repeating timer's handle. Copies share the timer; `invalidate` stops it for all of them.
 class Timer {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/EventTapHost.h"
+#include "platform/TapRegistry.h"
 #include "platform/sim/DesktopModel.h"
 
 #include <optional>
@@ -45,18 +46,8 @@ public:
     void clearInputLog() { log_.clear(); }
 
 private:
-    struct Tap {
-        platform::TapId id = 0;
-        std::uint64_t mask = 0;
-        platform::TapCallback callback;
-        bool attached = false, enabled = true;
-    };
-    Tap* find(platform::TapId id);
-    const Tap* find(platform::TapId id) const;
-
     DesktopModel& model_;
-    std::vector<Tap> taps_;
-    platform::TapId nextId_ = 1;
+    platform::TapRegistry taps_;
     bool failNext_ = false;
     std::vector<InputLogEntry> log_;
 };

@@ -1,5 +1,7 @@
 #include "platform/sim/SimKeyboardLayout.h"
 
+#include "platform/KeyNames.h"
+
 
 namespace quillory::sim {
 
@@ -34,61 +36,18 @@ constexpr CharKey deCharacterKeys[] = {
     {0x2C, "-", "_"}, {0x2D, "n", "N"}, {0x2E, "m", "M"}, {0x2F, ".", ":"}, {0x32, "<", ">"}, {0x0A, "^", "°"},
 };
 
-// The program's character keys, by the character they type.
-struct NamedCharacter {
-    const char* character;
-    const char* name;
-};
-constexpr NamedCharacter characterKeyNames[] = {
-    {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}, {"7", "7"}, {"8", "8"},
-    {"9", "9"}, {"0", "0"}, {"=", "equal"}, {"-", "minus"}, {"]", "rightBracket"}, {"[", "leftBracket"},
-    {"'", "quote"}, {";", "semicolon"}, {"\\", "backslash"}, {",", "comma"}, {"/", "slash"}, {".", "period"},
-    {"`", "grave"},
-};
-
-// Keys named by their position whatever the layout.
-struct FixedKey {
-    std::uint16_t code;
-    const char* name;
-    const char* plain;
-};
-constexpr FixedKey fixedKeys[] = {
-    {0x24, "return", "\r"}, {0x30, "tab", "\t"}, {0x31, "space", " "}, {0x33, "delete", "\x08"},
-    {0x35, "escape", "\x1b"}, {0x41, "keypadDecimal", "."}, {0x43, "keypadMultiply", "*"},
-    {0x45, "keypadPlus", "+"}, {0x47, "keypadClear", ""}, {0x4B, "keypadDivide", "/"},
-    {0x4C, "keypadEnter", "\x03"}, {0x4E, "keypadMinus", "-"}, {0x51, "keypadEquals", "="},
-    {0x52, "keypad0", "0"}, {0x53, "keypad1", "1"}, {0x54, "keypad2", "2"}, {0x55, "keypad3", "3"},
-    {0x56, "keypad4", "4"}, {0x57, "keypad5", "5"}, {0x58, "keypad6", "6"}, {0x59, "keypad7", "7"},
-    {0x5B, "keypad8", "8"}, {0x5C, "keypad9", "9"}, {0x40, "f17", ""}, {0x4F, "f18", ""}, {0x50, "f19", ""},
-    {0x5A, "f20", ""}, {0x60, "f5", ""}, {0x61, "f6", ""}, {0x62, "f7", ""}, {0x63, "f3", ""}, {0x64, "f8", ""},
-    {0x65, "f9", ""}, {0x67, "f11", ""}, {0x69, "f13", ""}, {0x6A, "f16", ""}, {0x6B, "f14", ""},
-    {0x6D, "f10", ""}, {0x6F, "f12", ""}, {0x71, "f15", ""}, {0x72, "help", ""}, {0x73, "home", ""},
-    {0x74, "pageUp", ""}, {0x75, "forwardDelete", "\x7f"}, {0x76, "f4", ""}, {0x77, "end", ""}, {0x78, "f2", ""},
-    {0x79, "pageDown", ""}, {0x7A, "f1", ""}, {0x7B, "leftArrow", ""}, {0x7C, "rightArrow", ""},
-    {0x7D, "downArrow", ""}, {0x7E, "upArrow", ""},
-};
-
-bool isAsciiLetter(std::string_view s) { return s.size() == 1 && s[0] >= 'a' && s[0] <= 'z'; }
-
-std::optional<std::string> nameForCharacter(std::string_view plain) {
-    if (isAsciiLetter(plain)) return std::string(plain);
-    for (const auto& entry : characterKeyNames)
-        if (plain == entry.character) return std::string(entry.name);
-    return std::nullopt;
-}
-
 template <std::size_t N>
 std::vector<SimKeyboardLayout::Key> buildKeys(const CharKey (&characterKeys)[N], bool iso) {
     std::vector<SimKeyboardLayout::Key> keys;
     for (const auto& k : characterKeys) {
-        SimKeyboardLayout::Key key{k.code, nameForCharacter(k.plain), k.plain, k.shifted, false};
+        SimKeyboardLayout::Key key{k.code, platform::keyNameForTypedCharacter(k.plain), k.plain, k.shifted, false};
         key.letter = key.plain != key.shifted && key.shifted.size() >= 1 &&
-                     (isAsciiLetter(key.plain) || key.plain == "ä" || key.plain == "ö" || key.plain == "ü");
+                     ((key.plain.size() == 1 && key.plain[0] >= 'a' && key.plain[0] <= 'z') || key.plain == "ä" || key.plain == "ö" || key.plain == "ü");
         // The ISO key left of 1 types a character the program has no key for; it keeps its position name.
         if (iso && k.code == 0x0A) key.name = "section";
         keys.push_back(std::move(key));
     }
-    for (const auto& f : fixedKeys) keys.push_back({f.code, std::string(f.name), f.plain, f.plain, false});
+    for (const auto& f : platform::fixedKeys()) keys.push_back({f.code, std::string(f.name), f.plain, f.plain, false});
     return keys;
 }
 

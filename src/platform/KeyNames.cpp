@@ -1,0 +1,54 @@
+#include "platform/KeyNames.h"
+
+namespace quillory::platform {
+
+namespace {
+
+// The program's character keys, by the character they type.
+struct NamedCharacter {
+    const char* character;
+    const char* name;
+};
+constexpr NamedCharacter characterKeyNames[] = {
+    {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}, {"7", "7"}, {"8", "8"},
+    {"9", "9"}, {"0", "0"}, {"=", "equal"}, {"-", "minus"}, {"]", "rightBracket"}, {"[", "leftBracket"},
+    {"'", "quote"}, {";", "semicolon"}, {"\\", "backslash"}, {",", "comma"}, {"/", "slash"}, {".", "period"},
+    {"`", "grave"},
+};
+
+constexpr FixedKey fixedKeyTable[] = {
+    {0x24, "return", "\r"}, {0x30, "tab", "\t"}, {0x31, "space", " "}, {0x33, "delete", "\x08"},
+    {0x35, "escape", "\x1b"}, {0x41, "keypadDecimal", "."}, {0x43, "keypadMultiply", "*"},
+    {0x45, "keypadPlus", "+"}, {0x47, "keypadClear", ""}, {0x4B, "keypadDivide", "/"},
+    {0x4C, "keypadEnter", "\x03"}, {0x4E, "keypadMinus", "-"}, {0x51, "keypadEquals", "="},
+    {0x52, "keypad0", "0"}, {0x53, "keypad1", "1"}, {0x54, "keypad2", "2"}, {0x55, "keypad3", "3"},
+    {0x56, "keypad4", "4"}, {0x57, "keypad5", "5"}, {0x58, "keypad6", "6"}, {0x59, "keypad7", "7"},
+    {0x5B, "keypad8", "8"}, {0x5C, "keypad9", "9"}, {0x40, "f17", ""}, {0x4F, "f18", ""}, {0x50, "f19", ""},
+    {0x5A, "f20", ""}, {0x60, "f5", ""}, {0x61, "f6", ""}, {0x62, "f7", ""}, {0x63, "f3", ""}, {0x64, "f8", ""},
+    {0x65, "f9", ""}, {0x67, "f11", ""}, {0x69, "f13", ""}, {0x6A, "f16", ""}, {0x6B, "f14", ""},
+    {0x6D, "f10", ""}, {0x6F, "f12", ""}, {0x71, "f15", ""}, {0x72, "help", ""}, {0x73, "home", ""},
+    {0x74, "pageUp", ""}, {0x75, "forwardDelete", "\x7f"}, {0x76, "f4", ""}, {0x77, "end", ""}, {0x78, "f2", ""},
+    {0x79, "pageDown", ""}, {0x7A, "f1", ""}, {0x7B, "leftArrow", ""}, {0x7C, "rightArrow", ""},
+    {0x7D, "downArrow", ""}, {0x7E, "upArrow", ""},
+};
+
+bool isAsciiLetter(std::string_view s) { return s.size() == 1 && s[0] >= 'a' && s[0] <= 'z'; }
+
+} // namespace
+
+std::optional<std::string> keyNameForTypedCharacter(std::string_view plain) {
+    if (isAsciiLetter(plain)) return std::string(plain);
+    for (const auto& entry : characterKeyNames)
+        if (plain == entry.character) return std::string(entry.name);
+    return std::nullopt;
+}
+
+std::span<const FixedKey> fixedKeys() { return fixedKeyTable; }
+
+const FixedKey* fixedKey(std::uint16_t code) {
+    for (const auto& key : fixedKeyTable)
+        if (key.code == code) return &key;
+    return nullptr;
+}
+
+} // namespace quillory::platform

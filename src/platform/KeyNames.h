@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quillory::platform {
+
+// The keys named by their position whatever the layout, with the character each types ("" for none).
+struct FixedKey {
+    std::uint16_t code;
+    const char* name;
+    const char* plain;
+};
+std::span<const FixedKey> fixedKeys();
+const FixedKey* fixedKey(std::uint16_t code);
+
+// The name of the character key that types `plain` without modifiers ("a", "1", "comma"); none for a
+// character that is no key of the program's (such as "ß").
+std::optional<std::string> keyNameForTypedCharacter(std::string_view plain);
+
+} // namespace quillory::platform

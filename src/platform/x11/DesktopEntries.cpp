@@ -1,0 +1,86 @@
+#include "platform/x11/DesktopEntries.h"
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quillory::x11 {
+
+namespace {
+
+std::string baseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string withoutDesktopSuffix(std::string id) {
+    if (id.ends_with(".desktop")) id.resize(id.size() - 8);
+    return id;
+}
+
+std::vector<std::string> executablesOf(platform::Pid pid) {
+    std::vector<std::string> out;
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (!error) out.push_back(exe.filename().string());
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string argv0;
+    if (std::getline(cmdline, argv0, '\0') && !argv0.empty()) out.push_back(baseName(argv0));
+    return out;
+}
+
+} // namespace
+
+void DesktopEntries::reload() {
+    entries_.clear();
+    GList* all = g_app_info_get_all();
+    for (GList* item = all; item; item = item->next) {
+        auto* info = G_APP_INFO(item->data);
+        if (!G_IS_DESKTOP_APP_INFO(info)) continue;
+        auto* desktop = G_DESKTOP_APP_INFO(info);
+        Entry entry;
+        if (const char* id = g_app_info_get_id(info)) entry.id = withoutDesktopSuffix(id);
+        if (const char* name = g_app_info_get_name(info)) entry.name = name;
+        if (const char* file = g_desktop_app_info_get_filename(desktop)) entry.file = file;
+        if (const char* wmClass = g_desktop_app_info_get_startup_wm_class(desktop)) entry.wmClass = wmClass;
+        if (const char* executable = g_app_info_get_executable(info)) entry.executable = baseName(executable);
+        if (!entry.id.empty()) entries_.push_back(std::move(entry));
+    }
+    g_list_free_full(all, g_object_unref);
+    loaded_ = std::chrono::steady_clock::now();
+}
+
+AppIdentity DesktopEntries::identify(platform::Pid pid, const std::string& wmClass, const std::string& wmInstance) {
+    const auto executables = executablesOf(pid);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!loaded_) reload();
+        for (const auto& entry : entries_)
+            if (!entry.wmClass.empty() && (entry.wmClass == wmClass || entry.wmClass == wmInstance))
+                return {entry.id, entry.name, platform::Path(entry.file)};
+        for (const auto& entry : entries_)
+            for (const auto& executable : executables)
+                if (!entry.executable.empty() && entry.executable == executable) return {entry.id, entry.name, platform::Path(entry.file)};
+        // Entries installed since the last look; at most once a second.
+        if (std::chrono::steady_clock::now() - *loaded_ < std::chrono::seconds(1)) break;
+        loaded_.reset();
+    }
+    AppIdentity out;
+    if (!wmClass.empty()) out.bundleId = out.name = wmClass;
+    return out;
+}
+
+std::optional<platform::Path> DesktopEntries::fileForId(std::string_view bundleId) const {
+    const std::string id = std::string(bundleId) + ".desktop";
+    GDesktopAppInfo* info = g_desktop_app_info_new(id.c_str());
+    if (!info) return std::nullopt;
+    std::optional<platform::Path> out;
+    if (const char* file = g_desktop_app_info_get_filename(info)) out = platform::Path(file);
+    g_object_unref(info);
+    return out;
+}
+
+std::optional<std::string> DesktopEntries::idOfFile(const platform::Path& file) {
+    if (file.extension() != ".desktop") return std::nullopt;
+    return file.stem().string();
+}
+
+} // namespace quillory::x11

@@ -1,0 +1,83 @@
+#pragma once
+
+// Before the X headers, whose None macro would break it.
+#include <gtest/gtest.h>
+
+#include "TestAppProcess.h"
+#include "core/Geometry.h"
+#include "platform/x11/ClientWindows.h"
+#include "platform/x11/GLibDispatcher.h"
+#include "platform/x11/X11Connection.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quillory::x11::testing {
+
+using quillory::testing::pumpFor;
+using quillory::testing::pumpUntil;
+using quillory::testing::TestAppProcess;
+
+// A widget's place on the screen as the application under test last reported it ("geometry NAME x y w h").
+inline std::optional<Rect> reportedGeometry(const TestAppProcess& app, const std::string& name) {
+    auto line = app.lastLine("geometry " + name + " ");
+    if (!line) return std::nullopt;
+    int x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(line->c_str() + 10 + name.size(), "%d %d %d %d", &x, &y, &w, &h) != 4) return std::nullopt;
+    return Rect{{double(x), double(y)}, {double(w), double(h)}};
+}
+
+// A display connection on the test's own X server, the GLib dispatcher, and the application under test shown.
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        connection = X11Connection::open();
+        ASSERT_TRUE(connection) << "no X display";
+        attachment = connection->attach(dispatcher);
+    }
+    void TearDown() override {
+        if (!HasFailure() || !app) return;
+        // While the application is still on the screen; the harness's own screenshot comes after it quit.
+        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + ".app.png";
+        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
+        if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+        for (const auto& line : app->lines()) std::fprintf(stderr, "app: %s\n", line.c_str());
+    }
+    void startApp(std::vector<std::string> arguments = {}) {
+        app = std::make_unique<TestAppProcess>(std::move(arguments));
+        ASSERT_TRUE(app->started());
+        ASSERT_TRUE(pumpUntil([&] { return reportedGeometry(*app, "Click Me").has_value(); })) << "the test application did not show";
+    }
+    // The application's top window, by its process id.
+    ::Window appWindow() {
+        auto clients = connection->longs(connection->root(), connection->atom("_NET_CLIENT_LIST"));
+        for (auto w : clients.value_or(std::vector<unsigned long>{})) {
+            auto pid = connection->longs(w, connection->atom("_NET_WM_PID"));
+            if (pid && !pid->empty() && static_cast<pid_t>((*pid)[0]) == app->pid()) return w;
+        }
+        return 0;
+    }
+    // Asks the window manager to focus the application, as a pager would, and waits until its entry has the focus.
+    void focusApp() {
+        ::Window w = 0;
+        ASSERT_TRUE(pumpUntil([&] { return (w = appWindow()) != 0; }));
+        sendWindowManagerMessage(*connection, w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+        ASSERT_TRUE(pumpUntil([&] { return app->hasLine("focus entry"); })) << "the application did not take the focus";
+    }
+    Point centre(const std::string& widget) {
+        auto frame = reportedGeometry(*app, widget);
+        return frame ? Point{frame->midX(), frame->midY()} : Point{};
+    }
+
+    GLibDispatcher dispatcher{2};
+    std::unique_ptr<X11Connection> connection;
+    Subscription attachment;
+    std::unique_ptr<TestAppProcess> app;
+};
+
+} // namespace quillory::x11::testing

@@ -1,0 +1,148 @@
+#include "platform/x11/DesktopTesting.h"
+#include "platform/x11/KeyCodes.h"
+#include "platform/x11/X11EventPoster.h"
+#include "platform/x11/X11EventTapHost.h"
+#include "platform/x11/X11KeyboardLayout.h"
+
+#include <thread>
+
+namespace quillory::x11 {
+
+namespace EventType = platform::EventType;
+using platform::RawEvent;
+using platform::SynthType;
+using platform::TapVerdict;
+
+class EventTapHostDesktop : public testing::DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        taps = X11EventTapHost::create(dispatcher);
+        ASSERT_TRUE(taps);
+        layout = std::make_unique<X11KeyboardLayout>(*connection);
+        poster = std::make_unique<X11EventPoster>(*connection, *layout, dispatcher.mainQueue());
+    }
+    platform::TapId listen(std::uint64_t mask, std::function<TapVerdict(const RawEvent&)> verdict = {}) {
+        auto id = taps->createTap(mask, [this, verdict](const RawEvent& e) {
+            seen.push_back(e);
+            return verdict ? verdict(e) : TapVerdict::pass;
+        });
+        taps->attachToMainRunLoop(*id);
+        return *id;
+    }
+    void press(std::uint16_t code, std::uint64_t flags = 0) {
+        poster->post({.type = SynthType::keyDown, .keyCode = code, .flags = flags});
+        poster->post({.type = SynthType::keyUp, .keyCode = code, .flags = flags});
+    }
+    bool sawKeyDown(std::uint16_t code) {
+        return std::any_of(seen.begin(), seen.end(), [&](const RawEvent& e) { return e.type == EventType::keyDown && e.keyCode == code; });
+    }
+    static constexpr std::uint64_t keys = platform::eventMaskBit(EventType::keyDown) | platform::eventMaskBit(EventType::keyUp);
+    std::unique_ptr<X11EventTapHost> taps;
+    std::unique_ptr<X11KeyboardLayout> layout;
+    std::unique_ptr<X11EventPoster> poster;
+    std::vector<RawEvent> seen;
+};
+
+TEST_F(EventTapHostDesktop, aPostedKeyIsSeenByAListenerAndReachesTheApplication) {
+    startApp();
+    focusApp();
+    listen(keys);
+    press(0x00);
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("key-press a 0"); }));
+    ASSERT_TRUE(testing::pumpUntil([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen[0].type, EventType::keyDown);
+    EXPECT_EQ(seen[0].keyCode, 0x00);
+    EXPECT_EQ(seen[1].type, EventType::keyUp);
+    // A listener's "swallow" means nothing for a key it was not told it may take.
+    seen.clear();
+    auto swallower = listen(keys, [](const RawEvent&) { return TapVerdict::swallow; });
+    press(0x0B);
+    EXPECT_TRUE(testing::pumpUntil([&] { return app->hasLine("key-press b 0"); }));
+    taps->setEnabled(swallower, false);
+}
+
+TEST_F(EventTapHostDesktop, aConsumedHotkeyNeverReachesTheApplicationAndAPassedOneArrivesUnchanged) {
+    startApp();
+    focusApp();
+    const std::uint64_t control = controlModifierFlag;
+    listen(keys, [](const RawEvent& e) { return e.type == EventType::keyDown && e.keyCode == 0x0F ? TapVerdict::swallow : TapVerdict::pass; });
+    taps->setSwallowableKeys({{0x0F, control}, {0x11, control}});
+    press(0x0F, control); // ⌃R, taken
+    press(0x11, control); // ⌃T, passed on
+    press(0x0F);          // plain R is no hotkey
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("key-press r 0"); }));
+    EXPECT_TRUE(app->hasLine("key-press t 4")); // ControlMask
+    EXPECT_FALSE(app->hasLine("key-press r 4"));
+    ASSERT_TRUE(sawKeyDown(0x0F));
+    ASSERT_TRUE(sawKeyDown(0x11));
+    const auto firstR = std::find_if(seen.begin(), seen.end(), [](const RawEvent& e) { return e.keyCode == 0x0F; });
+    EXPECT_EQ(firstR->flags & control, control);
+    // Each press was handed out once, not once per route.
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const RawEvent& e) { return e.type == EventType::keyDown && e.keyCode == 0x11; }), 1);
+}
+
+TEST_F(EventTapHostDesktop, aSlowCallbackHasItsPressReplayedAndItsTapSwitchedOff) {
+    startApp();
+    focusApp();
+    bool slow = true;
+    auto tap = listen(keys, [&](const RawEvent& e) {
+        if (e.type == EventType::keyDown && slow) std::this_thread::sleep_for(X11EventTapHost::answerLimit + std::chrono::milliseconds(100));
+        return TapVerdict::swallow;
+    });
+    taps->setSwallowableKeys({{0x0F, controlModifierFlag}});
+    press(0x0F, controlModifierFlag);
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("key-press r 4"); }));
+    ASSERT_TRUE(testing::pumpUntil([&] { return !seen.empty() && seen.back().type == EventType::tapDisabledByTimeout; }));
+    EXPECT_FALSE(taps->isEnabled(tap));
+}
+
+TEST_F(EventTapHostDesktop, clicksAndModifiersAreSeenWithTheirCountsAndFlags) {
+    listen(platform::eventMaskBit(EventType::leftMouseDown) | platform::eventMaskBit(EventType::leftMouseUp) |
+           platform::eventMaskBit(EventType::otherMouseDown) | platform::eventMaskBit(EventType::flagsChanged));
+    const Point at{400, 300};
+    for (int i = 0; i < 2; ++i) {
+        poster->post({.type = SynthType::leftDown, .location = at});
+        poster->post({.type = SynthType::leftUp, .location = at});
+    }
+    poster->post({.type = SynthType::otherDown, .location = at, .button = 2});
+    poster->post({.type = SynthType::otherUp, .location = at, .button = 2});
+    poster->post({.type = SynthType::flagsChanged, .flags = platform::shiftModifierFlag});
+    poster->post({.type = SynthType::flagsChanged, .flags = 0});
+    ASSERT_TRUE(testing::pumpUntil([&] { return seen.size() >= 7; })) << [&] {
+        std::string types;
+        for (auto& e : seen) types += std::to_string(e.type) + " ";
+        return types;
+    }();
+    EXPECT_EQ(seen[0].type, EventType::leftMouseDown);
+    EXPECT_EQ(seen[0].location, at);
+    EXPECT_EQ(seen[0].clickState, 1);
+    EXPECT_EQ(seen[2].type, EventType::leftMouseDown);
+    EXPECT_EQ(seen[2].clickState, 2);
+    EXPECT_EQ(seen[3].eventNumber, seen[2].eventNumber);
+    EXPECT_EQ(seen[4].type, EventType::otherMouseDown);
+    EXPECT_EQ(seen[4].buttonNumber, 2);
+    EXPECT_EQ(seen[5].type, EventType::flagsChanged);
+    EXPECT_EQ(seen[5].flags, platform::shiftModifierFlag);
+    EXPECT_EQ(seen[5].keyCode, 0x38);
+    EXPECT_EQ(seen[6].flags, 0u);
+}
+
+} // namespace quillory::x11
+
+namespace quillory::x11 {
+
+TEST_F(EventTapHostDesktop, whileEveryKeyIsSwallowableNoKeyReachesTheApplication) {
+    startApp();
+    focusApp();
+    listen(keys);
+    taps->setSwallowingAllKeys(true);
+    press(0x00);
+    ASSERT_TRUE(testing::pumpUntil([&] { return sawKeyDown(0x00); }));
+    taps->setSwallowingAllKeys(false);
+    press(0x0B);
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("key-press b 0"); }));
+    EXPECT_FALSE(app->hasLine("key-press a 0"));
+}
+
+} // namespace quillory::x11

@@ -1,0 +1,121 @@
+#include "platform/x11/DesktopTesting.h"
+#include "platform/x11/X11WindowList.h"
+#include "platform/x11/X11Workspace.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace quillory::x11 {
+
+using platform::RunningApp;
+
+class WorkspaceDesktop : public testing::DesktopTest {
+protected:
+    void SetUp() override {
+        // GIO reads the entries once, on first use: the test's entry must be in place before.
+        dataHome = std::filesystem::temp_directory_path() / ("quillory-entries-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dataHome / "applications");
+        entryFile = dataHome / "applications" / "quillory-test-app.desktop";
+        std::ofstream(entryFile) << "[Desktop Entry]\nType=Application\nName=Quillory Test App\nExec="
+                                 << testing::TestAppProcess::path() << "\n";
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        DesktopTest::SetUp();
+        workspace = std::make_unique<X11Workspace>(*connection, dispatcher, entries);
+        windows = std::make_unique<X11WindowList>(*connection, entries);
+    }
+    void TearDown() override {
+        DesktopTest::TearDown();
+        std::filesystem::remove_all(dataHome);
+    }
+    std::optional<platform::WindowInfo> windowOf(platform::Pid pid) {
+        for (const auto& w : windows->onScreenWindows().value_or(std::vector<platform::WindowInfo>{}))
+            if (w.ownerPid == pid) return w;
+        return std::nullopt;
+    }
+    bool frontmostIs(platform::Pid pid) {
+        auto front = workspace->frontmostApplication();
+        return front && front->pid == pid;
+    }
+    std::filesystem::path dataHome, entryFile;
+    DesktopEntries entries;
+    std::unique_ptr<X11Workspace> workspace;
+    std::unique_ptr<X11WindowList> windows;
+};
+
+TEST_F(WorkspaceDesktop, anApplicationLaunchedByItsDesktopIdIsReportedRunningWithItsWindows) {
+    ASSERT_EQ(workspace->urlForApplication("quillory-test-app"), entryFile);
+    std::vector<RunningApp> launches;
+    auto subscription = workspace->onDidLaunch([&](const RunningApp& launched) { launches.push_back(launched); });
+    std::optional<std::optional<RunningApp>> result;
+    workspace->openApplication(entryFile, {}, [&](std::optional<RunningApp> launched) { result = launched; });
+    ASSERT_TRUE(testing::pumpUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result) << "the launch failed";
+    const RunningApp started = **result;
+    EXPECT_EQ(started.bundleId, "quillory-test-app");
+    EXPECT_EQ(started.localizedName, "Quillory Test App");
+    EXPECT_EQ(started.bundlePath, entryFile);
+    auto running = workspace->runningApplications();
+    EXPECT_TRUE(std::any_of(running.begin(), running.end(), [&](const RunningApp& a) { return a.pid == started.pid; }));
+    ASSERT_TRUE(testing::pumpUntil([&] { return windowOf(started.pid).has_value(); }));
+    EXPECT_EQ(windowOf(started.pid)->ownerName, "Quillory Test App");
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].pid, started.pid);
+    std::vector<platform::Pid> ended;
+    auto ends = workspace->onDidTerminate([&](const RunningApp& gone) { ended.push_back(gone.pid); });
+    kill(started.pid, SIGTERM);
+    EXPECT_TRUE(testing::pumpUntil([&] { return !windowOf(started.pid) && !ended.empty(); }));
+}
+
+TEST_F(WorkspaceDesktop, aLaunchOfSomethingThatCannotStartReportsNone) {
+    std::optional<std::optional<RunningApp>> result;
+    workspace->openApplication(dataHome / "missing.desktop", {}, [&](std::optional<RunningApp> launched) { result = launched; });
+    ASSERT_TRUE(testing::pumpUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+}
+
+TEST_F(WorkspaceDesktop, windowsAndTheFrontmostApplicationFollowTheWindowManager) {
+    startApp();
+    testing::TestAppProcess other({"--title", "Other"});
+    ASSERT_TRUE(testing::pumpUntil([&] { return windowOf(app->pid()) && windowOf(other.pid()); }));
+    std::vector<platform::Pid> activations;
+    auto subscription = workspace->onDidActivate([&](const RunningApp& a) { activations.push_back(a.pid); });
+
+    // Activation: frontmost, first in the list, and announced.
+    ASSERT_TRUE(workspace->activate(app->pid()));
+    ASSERT_TRUE(testing::pumpUntil([&] { return frontmostIs(app->pid()); }));
+    ASSERT_TRUE(workspace->activate(other.pid()));
+    ASSERT_TRUE(testing::pumpUntil([&] { return frontmostIs(other.pid()); }));
+    EXPECT_EQ(windows->onScreenWindows()->front().ownerPid, other.pid());
+    EXPECT_TRUE(testing::pumpUntil([&] { return !activations.empty() && activations.back() == other.pid(); }));
+    EXPECT_EQ(workspace->frontmostApplication()->bundleId, "quillory-test-app");
+
+    // A move and a resize by the window manager.
+    const auto window = static_cast<::Window>(windowOf(app->pid())->number);
+    // The list gives the client area, where the application itself says it is. (The request is repeated: a window
+    // manager may drop one that comes while it is still busy with the activation.)
+    int tries = 0;
+    ASSERT_TRUE(testing::pumpUntil([&] {
+        if (tries++ % 200 == 0)
+            sendWindowManagerMessage(*connection, window, "_NET_MOVERESIZE_WINDOW", {(0xF << 8) | (2 << 12), 100, 120, 600, 420});
+        const auto bounds = windowOf(app->pid())->bounds;
+        return bounds.size == Size{600, 420} && testing::reportedGeometry(*app, "window") == bounds;
+    })) << windowOf(app->pid())->bounds.size.width;
+    const auto moved = windowOf(app->pid())->bounds;
+    EXPECT_NEAR(moved.origin.x, 100, 10); // the frame's border sits left of the client
+    EXPECT_NEAR(moved.origin.y, 120, 40); // and its title bar above
+
+    // Iconified: out of the list, hidden; shown again: back.
+    workspace->hide(app->pid());
+    ASSERT_TRUE(testing::pumpUntil([&] { return !windowOf(app->pid()); }));
+    auto apps = workspace->runningApplications();
+    auto hidden = std::find_if(apps.begin(), apps.end(), [&](const RunningApp& a) { return a.pid == app->pid(); });
+    ASSERT_NE(hidden, apps.end());
+    EXPECT_TRUE(hidden->isHidden);
+    workspace->unhide(app->pid());
+    EXPECT_TRUE(testing::pumpUntil([&] { return windowOf(app->pid()).has_value(); }));
+}
+
+} // namespace quillory::x11

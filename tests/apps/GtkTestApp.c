@@ -1,0 +1,240 @@
+/* The application the desktop tests start and drive. It writes one line to standard output for everything it
+ * receives, so a test asserts on what the application itself saw:
+ *   ready                          the window is shown (before its first geometry lines)
+ *   geometry <name> x y w h        a widget's place on the screen (root coordinates), after every move or resize
+ *   key-press <keysym> <state>     a key press that reached the window (key symbol name, modifier mask)
+ *   key-release <keysym> <state>
+ *   clicked <label>                a button or toolbar button
+ *   toggled <new label> on|off     a check box, after its label changed
+ *   menu <label>                   a menu item
+ *   focus entry                    the entry took the keyboard focus
+ *   text <entry text>              the entry's text after every change
+ *   list <row> <row> ...           the list's order after every change
+ * Options: --title TEXT sets the window title. */
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <string.h>
+
+static const char* ui =
+    "<interface>"
+    " <object class='GtkWindow' id='window'>"
+    "  <property name='default-width'>640</property><property name='default-height'>480</property>"
+    "  <child><object class='GtkBox' id='content'><property name='orientation'>vertical</property>"
+    "   <child><object class='GtkMenuBar' id='menubar'>"
+    "    <child><object class='GtkMenuItem'><property name='label'>File</property>"
+    "     <child type='submenu'><object class='GtkMenu'>"
+    "      <child><object class='GtkMenuItem' id='menu-new'><property name='label'>New Item</property></object></child>"
+    "      <child><object class='GtkMenuItem' id='menu-quit'><property name='label'>Quit</property></object></child>"
+    "     </object></child></object></child>"
+    "    <child><object class='GtkMenuItem'><property name='label'>Edit</property>"
+    "     <child type='submenu'><object class='GtkMenu'>"
+    "      <child><object class='GtkMenuItem' id='menu-clear'><property name='label'>Clear Text</property></object></child>"
+    "     </object></child></object></child>"
+    "   </object></child>"
+    "   <child><object class='GtkToolbar' id='toolbar'>"
+    "    <child><object class='GtkToolButton' id='tool-add'><property name='label'>Add</property></object></child>"
+    "    <child><object class='GtkToolButton' id='tool-up'><property name='label'>Move Up</property></object></child>"
+    "    <child><object class='GtkToolButton' id='tool-down'><property name='label'>Move Down</property></object></child>"
+    "   </object></child>"
+    "   <child><object class='GtkBox'><property name='spacing'>6</property>"
+    "    <child><object class='GtkLabel' id='name-label'><property name='label'>_Name:</property>"
+    "     <property name='use-underline'>True</property><property name='mnemonic-widget'>entry</property></object></child>"
+    "    <child><object class='GtkEntry' id='entry'><property name='placeholder-text'>Type here</property></object>"
+    "     <packing><property name='expand'>True</property></packing></child>"
+    "   </object></child>"
+    "   <child><object class='GtkCheckButton' id='wifi'><property name='label'>Turn On Wi-Fi</property></object></child>"
+    "   <child><object class='GtkCheckButton' id='bluetooth'><property name='label'>Turn On Bluetooth</property></object></child>"
+    "   <child><object class='GtkButton' id='click-me'><property name='label'>Click Me</property></object></child>"
+    "   <child><object class='GtkListBox' id='list'></object>"
+    "    <packing><property name='expand'>True</property></packing></child>"
+    "  </object></child>"
+    " </object>"
+    "</interface>";
+
+static GtkBuilder* builder;
+static int addedRows;
+
+static void emit(const char* format, ...) G_GNUC_PRINTF(1, 2);
+static void emit(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+    putchar('\n');
+    fflush(stdout);
+}
+
+static GtkWidget* widget(const char* id) { return GTK_WIDGET(gtk_builder_get_object(builder, id)); }
+
+static const char* rowText(GtkListBoxRow* row) { return gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(row)))); }
+
+static void emitList(void) {
+    GString* line = g_string_new("list");
+    GList* rows = gtk_container_get_children(GTK_CONTAINER(widget("list")));
+    for (GList* r = rows; r; r = r->next) g_string_append_printf(line, " %s", rowText(GTK_LIST_BOX_ROW(r->data)));
+    g_list_free(rows);
+    emit("%s", line->str);
+    g_string_free(line, TRUE);
+}
+
+static void addRow(const char* text) {
+    GtkWidget* label = gtk_label_new(text);
+    gtk_widget_set_halign(label, GTK_ALIGN_START);
+    gtk_list_box_insert(GTK_LIST_BOX(widget("list")), label, -1);
+    gtk_widget_show_all(widget("list"));
+}
+
+static void moveSelected(int delta) {
+    GtkListBox* list = GTK_LIST_BOX(widget("list"));
+    GtkListBoxRow* row = gtk_list_box_get_selected_row(list);
+    if (!row) return;
+    int index = gtk_list_box_row_get_index(row) + delta;
+    int count = (int)g_list_length(gtk_container_get_children(GTK_CONTAINER(list)));
+    if (index < 0 || index >= count) return;
+    g_object_ref(row);
+    gtk_container_remove(GTK_CONTAINER(list), GTK_WIDGET(row));
+    gtk_list_box_insert(list, GTK_WIDGET(row), index);
+    gtk_list_box_select_row(list, row);
+    g_object_unref(row);
+    emitList();
+}
+
+static void onToolClicked(GtkToolButton* button, gpointer data) {
+    emit("clicked %s", gtk_tool_button_get_label(button));
+    const char* id = data;
+    if (strcmp(id, "tool-add") == 0) {
+        char text[32];
+        snprintf(text, sizeof text, "Item%d", ++addedRows);
+        addRow(text);
+        emitList();
+    } else {
+        moveSelected(strcmp(id, "tool-up") == 0 ? -1 : 1);
+    }
+}
+
+static void onButtonClicked(GtkButton* button, gpointer data) {
+    (void)data;
+    emit("clicked %s", gtk_button_get_label(button));
+}
+
+// The label says what the box does next: "Turn On X" while off, "Turn Off X" while on.
+static void onToggled(GtkToggleButton* box, gpointer data) {
+    const char* subject = data;
+    gboolean on = gtk_toggle_button_get_active(box);
+    char label[64];
+    snprintf(label, sizeof label, "Turn %s %s", on ? "Off" : "On", subject);
+    gtk_button_set_label(GTK_BUTTON(box), label);
+    emit("toggled %s %s", label, on ? "on" : "off");
+}
+
+static void onMenu(GtkMenuItem* item, gpointer data) {
+    (void)data;
+    const char* label = gtk_menu_item_get_label(item);
+    emit("menu %s", label);
+    if (strcmp(label, "Quit") == 0) gtk_main_quit();
+    if (strcmp(label, "New Item") == 0) {
+        addRow("New");
+        emitList();
+    }
+    if (strcmp(label, "Clear Text") == 0) gtk_entry_set_text(GTK_ENTRY(widget("entry")), "");
+}
+
+static void onEntryChanged(GtkEditable* entry, gpointer data) {
+    (void)data;
+    emit("text %s", gtk_entry_get_text(GTK_ENTRY(entry)));
+}
+
+static gboolean onEntryFocus(GtkWidget* entry, GdkEvent* event, gpointer data) {
+    (void)entry;
+    (void)event;
+    (void)data;
+    emit("focus entry");
+    return FALSE;
+}
+
+static gboolean onKey(GtkWidget* window, GdkEventKey* event, gpointer data) {
+    (void)window;
+    (void)data;
+    const char* name = gdk_keyval_name(event->keyval);
+    emit("%s %s %u", event->type == GDK_KEY_PRESS ? "key-press" : "key-release", name ? name : "none", event->state);
+    return FALSE;
+}
+
+static void emitGeometry(const char* name, GtkWidget* w) {
+    GdkWindow* window = gtk_widget_get_window(w);
+    if (!window) return;
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    GtkAllocation a;
+    gtk_widget_get_allocation(w, &a);
+    if (!gtk_widget_get_has_window(w)) {
+        x += a.x;
+        y += a.y;
+    }
+    emit("geometry %s %d %d %d %d", name, x, y, a.width, a.height);
+}
+
+static gboolean emitAllGeometry(gpointer data) {
+    (void)data;
+    static gboolean announced;
+    if (!announced) emit("ready");
+    announced = TRUE;
+    emitGeometry("window", widget("window"));
+    emitGeometry("Click Me", widget("click-me"));
+    emitGeometry("entry", widget("entry"));
+    emitGeometry("Wi-Fi", widget("wifi"));
+    return G_SOURCE_REMOVE;
+}
+
+static void onAllocated(GtkWidget* window, GdkRectangle* allocation, gpointer data) {
+    (void)window;
+    (void)allocation;
+    (void)data;
+    g_idle_add(emitAllGeometry, NULL);
+}
+
+static gboolean onConfigure(GtkWidget* window, GdkEvent* event, gpointer data) {
+    (void)window;
+    (void)event;
+    (void)data;
+    // After the resize has been laid out.
+    g_idle_add(emitAllGeometry, NULL);
+    return FALSE;
+}
+
+int main(int argc, char** argv) {
+    setvbuf(stdout, NULL, _IOLBF, 0);
+    gtk_init(&argc, &argv);
+    const char* title = "Quillory Test App";
+    for (int i = 1; i + 1 < argc; ++i)
+        if (strcmp(argv[i], "--title") == 0) title = argv[++i];
+
+    builder = gtk_builder_new_from_string(ui, -1);
+    GtkWidget* window = widget("window");
+    gtk_window_set_title(GTK_WINDOW(window), title);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(onKey), NULL);
+    g_signal_connect(window, "key-release-event", G_CALLBACK(onKey), NULL);
+    g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), NULL);
+    // A resize reaches the widgets' allocations after the configure event; report again once it has.
+    g_signal_connect_after(window, "size-allocate", G_CALLBACK(onAllocated), NULL);
+    const char* tools[] = {"tool-add", "tool-up", "tool-down"};
+    for (size_t i = 0; i < G_N_ELEMENTS(tools); ++i)
+        g_signal_connect(widget(tools[i]), "clicked", G_CALLBACK(onToolClicked), (gpointer)tools[i]);
+    g_signal_connect(widget("click-me"), "clicked", G_CALLBACK(onButtonClicked), NULL);
+    g_signal_connect(widget("wifi"), "toggled", G_CALLBACK(onToggled), "Wi-Fi");
+    g_signal_connect(widget("bluetooth"), "toggled", G_CALLBACK(onToggled), "Bluetooth");
+    const char* menus[] = {"menu-new", "menu-quit", "menu-clear"};
+    for (size_t i = 0; i < G_N_ELEMENTS(menus); ++i) g_signal_connect(widget(menus[i]), "activate", G_CALLBACK(onMenu), NULL);
+    g_signal_connect(widget("entry"), "changed", G_CALLBACK(onEntryChanged), NULL);
+    g_signal_connect(widget("entry"), "focus-in-event", G_CALLBACK(onEntryFocus), NULL);
+    addRow("Alpha");
+    addRow("Beta");
+    addRow("Gamma");
+    gtk_widget_add_events(window, GDK_STRUCTURE_MASK);
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(widget("entry"));
+    gtk_main();
+    return 0;
+}
