@@ -36,6 +36,7 @@ static const char* ui =
     "    <child><object class='GtkToolButton' id='tool-add'><property name='label'>Add</property></object></child>"
     "    <child><object class='GtkToolButton' id='tool-up'><property name='label'>Move Up</property></object></child>"
     "    <child><object class='GtkToolButton' id='tool-down'><property name='label'>Move Down</property></object></child>"
+    "    <child><object class='GtkToolButton' id='tool-save'><property name='label'>Save</property></object></child>"
     "   </object></child>"
     "   <child><object class='GtkBox'><property name='spacing'>6</property>"
     "    <child><object class='GtkLabel' id='name-label'><property name='label'>_Name:</property>"
@@ -108,7 +109,7 @@ static void onToolClicked(GtkToolButton* button, gpointer data) {
         snprintf(text, sizeof text, "Item%d", ++addedRows);
         addRow(text);
         emitList();
-    } else {
+    } else if (strcmp(id, "tool-save") != 0) {
         moveSelected(strcmp(id, "tool-up") == 0 ? -1 : 1);
     }
 }
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), NULL);
     // A resize reaches the widgets' allocations after the configure event; report again once it has.
     g_signal_connect_after(window, "size-allocate", G_CALLBACK(onAllocated), NULL);
-    const char* tools[] = {"tool-add", "tool-up", "tool-down"};
+    const char* tools[] = {"tool-add", "tool-up", "tool-down", "tool-save"};
     for (size_t i = 0; i < G_N_ELEMENTS(tools); ++i)
         g_signal_connect(widget(tools[i]), "clicked", G_CALLBACK(onToolClicked), (gpointer)tools[i]);
     g_signal_connect(widget("click-me"), "clicked", G_CALLBACK(onButtonClicked), NULL);
