@@ -171,15 +171,19 @@ std::optional<std::string> objectAttribute(AtspiAccessible* object, const char* 
 
 } // namespace
 
-std::unique_ptr<AtspiTree> AtspiTree::open(x11::X11Connection& connection, RunLoop& mainQueue) {
+std::unique_ptr<AtspiTree> AtspiTree::open(x11::X11Connection& connection, RunLoop& mainQueue, const char* displayName) {
+    auto windowReader = x11::X11Connection::open(displayName);
+    if (!windowReader) return nullptr;
     auto thread = AtspiThread::start(callTimeoutMs);
     if (!thread) return nullptr;
-    std::unique_ptr<AtspiTree> tree(new AtspiTree(connection, mainQueue, std::move(thread)));
+    std::unique_ptr<AtspiTree> tree(new AtspiTree(connection, mainQueue, std::move(thread), std::move(windowReader)));
     return tree;
 }
 
-AtspiTree::AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::unique_ptr<AtspiThread> thread)
-    : connection_(connection), mainQueue_(mainQueue), thread_(std::move(thread)), alive_(std::make_shared<bool>(true)) {
+AtspiTree::AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::unique_ptr<AtspiThread> thread,
+                     std::unique_ptr<x11::X11Connection> windowReader)
+    : connection_(connection), mainQueue_(mainQueue), thread_(std::move(thread)), windowReader_(std::move(windowReader)),
+      alive_(std::make_shared<bool>(true)) {
     thread_->run([this] {
         objects_[systemWideId] = atspi_get_desktop(0);
         listener_ = atspi_event_listener_new(
@@ -263,6 +267,27 @@ std::optional<Rect> AtspiTree::frameOf(AtspiAccessible* object) {
     g_free(extents);
     if (offScreen) return std::nullopt;
     return frame;
+}
+
+std::optional<Rect> AtspiTree::clientArea(AtspiAccessible* window, const Rect& outer) {
+    CallError error;
+    const auto pid = static_cast<platform::Pid>(atspi_accessible_get_process_id(window, &error));
+    if (error) return std::nullopt;
+    // The toolkit reports the window manager's frame around the client; the client inside it is the window.
+    std::optional<Rect> best;
+    double bestSlack = INFINITY;
+    for (const auto& client : x11::clientWindows(*windowReader_, false)) {
+        if (client.pid != pid || client.hidden) continue;
+        const Rect& f = client.frame;
+        if (f.origin.x < outer.origin.x || f.origin.y < outer.origin.y || f.maxX() > outer.maxX() || f.maxY() > outer.maxY())
+            continue;
+        const double slack = (outer.size.width - f.size.width) + (outer.size.height - f.size.height);
+        if (slack < bestSlack) {
+            bestSlack = slack;
+            best = f;
+        }
+    }
+    return best;
 }
 
 std::vector<AtspiAccessible*> AtspiTree::windowsOf(AtspiAccessible* app) {
@@ -422,6 +447,8 @@ std::expected<AXValue, AXError> AtspiTree::read(AtspiAccessible* o, std::string_
         if (!implementsComponent(o)) return unsupported;
         auto frame = frameOf(o);
         if (!frame) return std::unexpected(isGone(o) ? AXError::invalidUIElement : AXError::noValue);
+        if (isWindowRole(*role))
+            if (auto client = clientArea(o, *frame)) frame = client;
         if (name == "AXPosition") return AXValue(frame->origin);
         if (name == "AXSize") return AXValue(frame->size);
         return AXValue(*frame);
@@ -513,8 +540,8 @@ std::expected<void, AXError> AtspiTree::setAttribute(const AXElement& element, s
         auto client = target ? x11::readClientWindow(connection_, target) : std::nullopt;
         if (!client) return std::unexpected(AXError::cannotComplete);
         const Rect frame = std::get<Rect>(*current);
-        // Moves the client area by as much as the element should move, whatever part of the frame the toolkit
-        // reports; the window manager places its frame's top-left corner (north-west gravity).
+        // Moves the client area by as much as the element should move; the window manager places its frame's
+        // top-left corner (north-west gravity).
         auto extents = connection_.longs(target, connection_.atom("_NET_FRAME_EXTENTS")).value_or(std::vector<unsigned long>{});
         const long left = extents.size() == 4 ? long(extents[0]) : 0, top = extents.size() == 4 ? long(extents[2]) : 0;
         long flags = 1 /* north-west */ | (2 << 12) /* from a pager */;

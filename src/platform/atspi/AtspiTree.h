@@ -20,7 +20,7 @@ namespace quillory::atspi {
 
 // Other applications' user interfaces as the accessibility bus publishes them, answered under the attribute,
 // role and action names of the Parts. Every call into an application times out after 250 ms and then fails
-// with `cannotComplete`; an element that went away fails with `invalidUIElement`, so a walk over a tree that
+// with `cannotComplete`; a window's frame is its client area, as the window list has it; an element that went away fails with `invalidUIElement`, so a walk over a tree that
 // changes under it ends where the change is. Windows are moved, resized, raised and found at a point through
 // the X server, on `connection` (main queue only, as the tree's calls other than the reads are).
 class AtspiTree final : public platform::AccessibilityTree {
@@ -28,7 +28,7 @@ public:
     static constexpr int callTimeoutMs = 250;
 
     // None when the accessibility bus cannot be reached.
-    static std::unique_ptr<AtspiTree> open(x11::X11Connection& connection, RunLoop& mainQueue);
+    static std::unique_ptr<AtspiTree> open(x11::X11Connection& connection, RunLoop& mainQueue, const char* displayName = nullptr);
     ~AtspiTree() override;
 
     bool isProcessTrusted(bool prompt = false) override;
@@ -47,7 +47,8 @@ public:
     void removeObserver(platform::ObserverId observer) override;
 
 private:
-    AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::unique_ptr<AtspiThread> thread);
+    AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::unique_ptr<AtspiThread> thread,
+              std::unique_ptr<x11::X11Connection> windowReader);
 
     // The rest runs on the libatspi thread.
     AtspiAccessible* object(const platform::AXElement& element) const;
@@ -56,6 +57,7 @@ private:
     std::vector<AtspiAccessible*> windowsOf(AtspiAccessible* app);
     AtspiAccessible* applicationOf(platform::Pid pid);
     std::optional<Rect> frameOf(AtspiAccessible* object);
+    std::optional<Rect> clientArea(AtspiAccessible* window, const Rect& outerFrame);
     void onEvent(AtspiAccessible* source, const std::string& type, int detail);
 
     // Main queue.
@@ -66,6 +68,8 @@ private:
     x11::X11Connection& connection_;
     RunLoop& mainQueue_;
     std::unique_ptr<AtspiThread> thread_;
+    // The libatspi thread's own connection, for the client areas of windows.
+    std::unique_ptr<x11::X11Connection> windowReader_;
     std::shared_ptr<bool> alive_;
 
     // Element identities by the object's bus name and path; owned by the libatspi thread.

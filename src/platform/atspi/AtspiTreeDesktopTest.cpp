@@ -1,9 +1,7 @@
-#include "platform/x11/DesktopTesting.h"
-#include "platform/atspi/AtspiTree.h"
+#include "platform/atspi/AtspiDesktopTesting.h"
 
 #include <atomic>
 #include <csignal>
-#include <deque>
 #include <thread>
 
 namespace quillory::atspi {
@@ -12,60 +10,7 @@ using platform::AXElement;
 using platform::AXError;
 using platform::AXValue;
 
-class AtspiTreeDesktop : public x11::testing::DesktopTest {
-protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        tree = AtspiTree::open(*connection, dispatcher.mainQueue());
-        ASSERT_TRUE(tree) << "no accessibility bus";
-        startApp();
-        ASSERT_TRUE(x11::testing::pumpUntil([&] { return bool(appElement()); })) << "the application never joined the bus";
-    }
-    void TearDown() override {
-        DesktopTest::TearDown();
-        tree.reset();
-    }
-    AXElement appElement() {
-        AXElement element = tree->application(app->pid());
-        return tree->attribute(element, "AXRole") ? element : AXElement{};
-    }
-    std::string text(const AXElement& e, std::string_view name) {
-        auto v = tree->attribute(e, name);
-        auto* s = v ? std::get_if<std::string>(&*v) : nullptr;
-        return s ? *s : "<" + (v ? std::string("non-text") : std::string(platform::name(v.error()))) + ">";
-    }
-    std::vector<AXElement> children(const AXElement& e) {
-        auto v = tree->attribute(e, "AXChildren");
-        return v ? std::get<std::vector<AXElement>>(*v) : std::vector<AXElement>{};
-    }
-    // Breadth first from the application: the first element with the role whose attribute has the text.
-    AXElement find(std::string_view role, std::string_view attribute = {}, std::string_view value = {}) {
-        std::deque<AXElement> queue{appElement()};
-        while (!queue.empty()) {
-            AXElement e = queue.front();
-            queue.pop_front();
-            if (text(e, "AXRole") == role && (attribute.empty() || text(e, attribute) == value)) return e;
-            for (auto& c : children(e)) queue.push_back(c);
-        }
-        return {};
-    }
-    std::optional<Rect> frame(const AXElement& e) {
-        auto v = tree->attribute(e, "AXFrame");
-        return v ? std::optional<Rect>(std::get<Rect>(*v)) : std::nullopt;
-    }
-    void dump(const AXElement& e, int depth = 0) {
-        auto f = frame(e);
-        std::fprintf(stderr, "%*s%s title=%s desc=%s value=%s id=%s frame=%s\n", depth * 2, "", text(e, "AXRole").c_str(),
-                     text(e, "AXTitle").c_str(), text(e, "AXDescription").c_str(), text(e, "AXValue").c_str(),
-                     text(e, "AXIdentifier").c_str(),
-                     f ? (std::to_string(int(f->origin.x)) + "," + std::to_string(int(f->origin.y)) + " " +
-                          std::to_string(int(f->size.width)) + "x" + std::to_string(int(f->size.height))).c_str()
-                       : "-");
-        for (auto& c : children(e)) dump(c, depth + 1);
-    }
-
-    std::unique_ptr<AtspiTree> tree;
-};
+using AtspiTreeDesktop = testing::AtspiDesktopTest;
 
 TEST_F(AtspiTreeDesktop, readsTheWidgetsWithTheRolesAndAttributesOfTheTable) {
     const AXElement application = appElement();
@@ -76,11 +21,8 @@ TEST_F(AtspiTreeDesktop, readsTheWidgetsWithTheRolesAndAttributesOfTheTable) {
     const AXElement window = std::get<std::vector<AXElement>>(*windows)[0];
     EXPECT_EQ(text(window, "AXRole"), "AXWindow");
     EXPECT_EQ(text(window, "AXTitle"), "Quillory Test App");
-    // The toolkit reports the window's outer frame, which holds the client area the application reports.
-    auto client = x11::testing::reportedGeometry(*app, "window");
-    auto windowFrame = frame(window);
-    ASSERT_TRUE(client && windowFrame);
-    EXPECT_TRUE(windowFrame->contains(client->origin)) << windowFrame->origin.x << "," << windowFrame->origin.y;
+    // The client area, as the application itself reports it and the window list has it.
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return frame(window) == x11::testing::reportedGeometry(*app, "window"); }));
     EXPECT_EQ(tree->attribute(window, "AXParent"), AXValue(application));
     EXPECT_EQ(tree->pid(window), app->pid());
 
@@ -236,9 +178,11 @@ TEST_F(AtspiTreeDesktop, elementsOfAnApplicationThatQuitFailAsInvalid) {
     const AXElement clickMe = find("AXButton", "AXTitle", "Click Me");
     const platform::Pid pid = app->pid();
     app.reset();
-    auto read = tree->attribute(clickMe, "AXFrame");
-    ASSERT_FALSE(read) << frame(clickMe)->origin.x << " " << frame(clickMe)->size.width << " " << text(clickMe, "AXRole");
-    EXPECT_TRUE(read.error() == AXError::invalidUIElement || read.error() == AXError::cannotComplete) << platform::name(read.error());
+    // The bus notices the closed connection a moment later; from then on the element is gone.
+    EXPECT_TRUE(x11::testing::pumpUntil([&] {
+        auto read = tree->attribute(clickMe, "AXFrame");
+        return !read && (read.error() == AXError::invalidUIElement || read.error() == AXError::cannotComplete);
+    }));
     EXPECT_TRUE(x11::testing::pumpUntil([&] { return !tree->attribute(tree->application(pid), "AXRole"); }));
 }
 
