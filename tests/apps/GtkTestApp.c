@@ -10,10 +10,11 @@
  *   focus entry                    the entry took the keyboard focus
  *   text <entry text>              the entry's text after every change
  *   list <row> <row> ...           the list's order after every change
- * Options: --title TEXT sets the window title. */
+ * Options: --title TEXT sets the window title; --rows N adds N more list rows "Row1" … "RowN" (for benchmarks). */
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 static const char* ui =
@@ -208,8 +209,11 @@ int main(int argc, char** argv) {
     setvbuf(stdout, NULL, _IOLBF, 0);
     gtk_init(&argc, &argv);
     const char* title = "Quillory Test App";
-    for (int i = 1; i + 1 < argc; ++i)
+    int extraRows = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0) title = argv[++i];
+        else if (strcmp(argv[i], "--rows") == 0) extraRows = atoi(argv[++i]);
+    }
 
     builder = gtk_builder_new_from_string(ui, -1);
     GtkWidget* window = widget("window");
@@ -233,6 +237,11 @@ int main(int argc, char** argv) {
     addRow("Alpha");
     addRow("Beta");
     addRow("Gamma");
+    for (int i = 1; i <= extraRows; ++i) {
+        char text[32];
+        snprintf(text, sizeof text, "Row%d", i);
+        addRow(text);
+    }
     gtk_widget_add_events(window, GDK_STRUCTURE_MASK);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(widget("entry"));

@@ -79,8 +79,8 @@ TEST_F(AtspiElementSearchDesktop, aClickedToolbarButtonAndListRowAreDescribedAsO
     const AXElement beta = find("AXStaticText", "AXDescription", "Beta");
     auto f = frame(beta);
     ASSERT_TRUE(f);
-    auto rowText = builder.init(tree->elementAtPosition(tree->systemWide(), {f->midX(), f->midY()}).value_or(AXElement{}))
-                       .as<AccessibilityDataType::AttributeIdentified>();
+    const auto rowDescribed = builder.init(tree->elementAtPosition(tree->systemWide(), {f->midX(), f->midY()}).value_or(AXElement{}));
+    auto rowText = rowDescribed.as<AccessibilityDataType::AttributeIdentified>();
     ASSERT_TRUE(rowText);
     EXPECT_EQ(rowText->data.value, "Beta");
     EXPECT_EQ(rowText->data.listAncestorRoleType, ListAncestorRoleType::role(AccessibilityRole::list));

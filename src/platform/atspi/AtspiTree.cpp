@@ -306,6 +306,9 @@ std::vector<AtspiAccessible*> AtspiTree::windowsOf(AtspiAccessible* app) {
 }
 
 AtspiAccessible* AtspiTree::applicationOf(platform::Pid pid) {
+    // The application a process published last time, while it is still on the bus.
+    if (auto known = appsByPid_.find(pid); known != appsByPid_.end())
+        if (AtspiAccessible* app = object(AXElement(known->second)); app && !isGone(app)) return app;
     auto apps = childrenOf(objects_[systemWideId]);
     if (!apps) return nullptr;
     AtspiAccessible* found = nullptr;
@@ -316,7 +319,10 @@ AtspiAccessible* AtspiTree::applicationOf(platform::Pid pid) {
         else
             g_object_unref(app);
     }
-    return found ? object(handle(found)) : nullptr;
+    if (!found) return nullptr;
+    const AXElement app = handle(found);
+    appsByPid_[pid] = app.identity();
+    return object(app);
 }
 
 bool AtspiTree::isProcessTrusted(bool) {

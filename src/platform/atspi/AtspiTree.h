@@ -76,6 +76,7 @@ private:
     std::unordered_map<std::string, std::uint64_t> ids_;
     std::unordered_map<std::uint64_t, AtspiAccessible*> objects_;
     std::map<platform::Pid, std::uint64_t> missingApps_;
+    std::map<platform::Pid, std::uint64_t> appsByPid_;
     std::uint64_t nextId_ = 2; // 1 is the system-wide element
     AtspiEventListener* listener_ = nullptr;
 
