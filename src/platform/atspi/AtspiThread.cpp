@@ -12,12 +12,14 @@ std::unique_ptr<AtspiThread> AtspiThread::start(int callTimeoutMs) {
     auto answer = connected.get_future();
     self->thread_ = std::thread([s = self.get(), &connected, callTimeoutMs] {
         g_main_context_push_thread_default(s->context_);
-        const bool ok = atspi_init() >= 0 && atspi_get_a11y_bus() != nullptr;
+        // The context is set before the library connects, so that its bus connection is never a source on the
+        // default context, which belongs to the program's main loop and would dispatch it on the main thread.
+        bool ok = atspi_get_a11y_bus() != nullptr;
         if (ok) {
-            // Moves the bus connection off the default context, which belongs to the program's main loop.
             atspi_set_main_context(s->context_);
-            atspi_set_timeout(callTimeoutMs, 4 * callTimeoutMs);
+            ok = atspi_init() >= 0;
         }
+        if (ok) atspi_set_timeout(callTimeoutMs, 4 * callTimeoutMs);
         connected.set_value(ok);
         if (ok) g_main_loop_run(s->loop_);
         g_main_context_pop_thread_default(s->context_);
@@ -39,14 +41,28 @@ AtspiThread::~AtspiThread() {
 }
 
 void AtspiThread::post(std::function<void()> work) {
-    auto* box = new std::function<void()>(std::move(work));
-    g_main_context_invoke_full(
-        context_, G_PRIORITY_DEFAULT,
+    // The hand-off goes through a queue of our own under a mutex; the main context only wakes the thread.
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+    }
+    g_main_context_invoke(
+        context_,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            auto* self = static_cast<AtspiThread*>(data);
+            for (;;) {
+                std::function<void()> next;
+                {
+                    std::lock_guard lock(self->mutex_);
+                    if (self->queue_.empty()) break;
+                    next = std::move(self->queue_.front());
+                    self->queue_.pop_front();
+                }
+                next();
+            }
             return G_SOURCE_REMOVE;
         },
-        box, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        this);
 }
 
 } // namespace quillory::atspi

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 
@@ -41,6 +43,8 @@ private:
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     std::thread thread_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
 };
 
 } // namespace quillory::atspi

@@ -778,6 +778,13 @@ void AtspiTree::watchWindowsOf(platform::Pid pid) {
 
 void AtspiTree::onEvent(AtspiAccessible* source, const std::string& type, int detail) {
     if (!source) return;
+    if (!thread_->isCurrent()) {
+        // A connection the library set up on another context delivered it; the maps belong to the thread.
+        g_object_ref(source);
+        thread_->run([&] { onEvent(source, type, detail); });
+        g_object_unref(source);
+        return;
+    }
     CallError error;
     const auto pid = static_cast<platform::Pid>(atspi_accessible_get_process_id(source, &error));
     if (error) return;
