@@ -20,9 +20,12 @@ protected:
         AtspiDesktopTest::SetUp();
         workspace = std::make_unique<x11::X11Workspace>(*connection, dispatcher, entries);
         windows = std::make_unique<x11::X11WindowList>(*connection, entries);
-        for (const auto& running : workspace->runningApplications())
-            if (running.pid == app->pid()) bundleId = running.bundleId.value_or("");
-        ASSERT_FALSE(bundleId.empty());
+        // The window manager lists the window a moment after it maps.
+        ASSERT_TRUE(x11::testing::pumpUntil([&] {
+            for (const auto& running : workspace->runningApplications())
+                if (running.pid == app->pid()) bundleId = running.bundleId.value_or("");
+            return !bundleId.empty();
+        }));
     }
 
     x11::DesktopEntries entries;
