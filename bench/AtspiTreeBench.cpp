@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <deque>
 #include <memory>
 
@@ -100,6 +101,23 @@ void findByAttribute(benchmark::State& state, bool concurrent) {
     state.counters["found"] = double(found);
 }
 
+// The test application as it starts, a window of about 40 elements: the click on its "Click Me" button.
+void elementOfAClickInASmallWindow(benchmark::State& state) {
+    auto& d = desktop();
+    if (!d.ready()) return state.SkipWithError("no display, accessibility bus or test application");
+    testing::TestAppProcess small({"--title", "Small"});
+    testing::pumpUntil([&] { return small.lastLine("geometry Click Me").has_value(); }, std::chrono::seconds(30));
+    // Shown on top once the window manager has placed it.
+    testing::pumpFor(std::chrono::milliseconds(500));
+    int x = 0, y = 0, w = 0, h = 0;
+    std::sscanf(small.lastLine("geometry Click Me")->c_str(), "geometry Click Me %d %d %d %d", &x, &y, &w, &h);
+    const Point point{x + w / 2.0, y + h / 2.0};
+    for (auto _ : state) benchmark::DoNotOptimize(d.tree->elementAtPosition(d.tree->systemWide(), point));
+    auto hit = d.tree->elementAtPosition(d.tree->systemWide(), point);
+    auto title = hit ? d.tree->attribute(*hit, "AXTitle") : std::unexpected(platform::AXError::failure);
+    if (!title || std::get<std::string>(*title) != "Click Me") state.SkipWithError("the hit is not the button");
+}
+
 void elementOfAClick(benchmark::State& state, bool fromWindow) {
     auto& d = desktop();
     if (!d.ready()) return state.SkipWithError("no display, accessibility bus or test application");
@@ -119,3 +137,4 @@ BENCHMARK_CAPTURE(findByAttribute, sequential, false)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(findByAttribute, concurrent, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(elementOfAClick, systemWide, false)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK_CAPTURE(elementOfAClick, fromWindow, true)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(elementOfAClickInASmallWindow)->Unit(benchmark::kMillisecond)->Iterations(50);
