@@ -211,7 +211,7 @@ AtspiTree::AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::un
                     auto f = frameOf(w);
                     const double distance = f ? std::abs(f->size.width - frame.size.width) + std::abs(f->size.height - frame.size.height) : INFINITY;
                     AXElement e = handle(w);
-                    if (!bestDistance || distance < bestDistance) {
+                    if (!best || distance < bestDistance) {
                         bestDistance = distance;
                         best = e;
                     }
