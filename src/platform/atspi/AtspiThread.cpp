@@ -19,7 +19,8 @@ std::unique_ptr<AtspiThread> AtspiThread::start(int callTimeoutMs) {
             atspi_set_main_context(s->context_);
             ok = atspi_init() >= 0;
         }
-        if (ok) atspi_set_timeout(callTimeoutMs, 4 * callTimeoutMs);
+        // Applications that have only just started get the same limit; the library would wait longer for them.
+        if (ok) atspi_set_timeout(callTimeoutMs, callTimeoutMs);
         connected.set_value(ok);
         if (ok) g_main_loop_run(s->loop_);
         g_main_context_pop_thread_default(s->context_);

@@ -1,5 +1,8 @@
 #include "platform/atspi/AtspiDesktopTesting.h"
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -69,6 +72,19 @@ TEST_F(AtspiTreeDesktop, readsTheWidgetsWithTheRolesAndAttributesOfTheTable) {
     ASSERT_TRUE(quit);
     EXPECT_EQ(tree->attribute(quit, "AXFrame"), std::unexpected(AXError::noValue));
     EXPECT_EQ(tree->attribute(application, "AXMenuBar").has_value(), tree->attribute(application, "AXMainWindow").has_value());
+}
+
+TEST_F(AtspiTreeDesktop, readsWhatWasTypedIntoTheEntry) {
+    focusApp();
+    for (KeySym key : {XK_o, XK_k}) {
+        const KeyCode code = XKeysymToKeycode(connection->display(), key);
+        XTestFakeKeyEvent(connection->display(), code, True, CurrentTime);
+        XTestFakeKeyEvent(connection->display(), code, False, CurrentTime);
+    }
+    XFlush(connection->display());
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return app->hasLine("text ok"); }));
+    EXPECT_EQ(text(find("AXTextField"), "AXValue"), "ok");
+    EXPECT_EQ(tree->attribute(find("AXTextField"), "AXFocused"), AXValue(true));
 }
 
 TEST_F(AtspiTreeDesktop, pressingButtonsReachesTheApplicationAndTheTreeFollowsItsChanges) {
