@@ -3,6 +3,7 @@
 #include "platform/atspi/AtspiTree.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <deque>
 #include <filesystem>
@@ -17,6 +18,7 @@ using platform::AXElement;
 class AtspiChromiumDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
         connection = x11::X11Connection::open();
         ASSERT_TRUE(connection) << "no X display";
         attachment = connection->attach(dispatcher);
