@@ -35,7 +35,7 @@ protected:
             ::waitpid(browser, nullptr, 0);
         }
         tree.reset();
-        std::filesystem::remove_all(dir);
+        if (!dir.empty()) std::filesystem::remove_all(dir);
     }
     bool startBrowser() {
         const std::string profile = "--user-data-dir=" + (dir / "profile").string();
