@@ -10,10 +10,11 @@
  *   focus entry                    the entry took the keyboard focus
  *   text <entry text>              the entry's text after every change
  *   list <row> <row> ...           the list's order after every change
- * Options: --title TEXT sets the window title. */
+ * Options: --title TEXT sets the window title; --rows N adds N more list rows "Row1" … "RowN" (for benchmarks). */
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 static const char* ui =
@@ -36,6 +37,7 @@ static const char* ui =
     "    <child><object class='GtkToolButton' id='tool-add'><property name='label'>Add</property></object></child>"
     "    <child><object class='GtkToolButton' id='tool-up'><property name='label'>Move Up</property></object></child>"
     "    <child><object class='GtkToolButton' id='tool-down'><property name='label'>Move Down</property></object></child>"
+    "    <child><object class='GtkToolButton' id='tool-save'><property name='label'>Save</property></object></child>"
     "   </object></child>"
     "   <child><object class='GtkBox'><property name='spacing'>6</property>"
     "    <child><object class='GtkLabel' id='name-label'><property name='label'>_Name:</property>"
@@ -108,7 +110,7 @@ static void onToolClicked(GtkToolButton* button, gpointer data) {
         snprintf(text, sizeof text, "Item%d", ++addedRows);
         addRow(text);
         emitList();
-    } else {
+    } else if (strcmp(id, "tool-save") != 0) {
         moveSelected(strcmp(id, "tool-up") == 0 ? -1 : 1);
     }
 }
@@ -207,8 +209,11 @@ int main(int argc, char** argv) {
     setvbuf(stdout, NULL, _IOLBF, 0);
     gtk_init(&argc, &argv);
     const char* title = "Quillory Test App";
-    for (int i = 1; i + 1 < argc; ++i)
+    int extraRows = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0) title = argv[++i];
+        else if (strcmp(argv[i], "--rows") == 0) extraRows = atoi(argv[++i]);
+    }
 
     builder = gtk_builder_new_from_string(ui, -1);
     GtkWidget* window = widget("window");
@@ -219,7 +224,7 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), NULL);
     // A resize reaches the widgets' allocations after the configure event; report again once it has.
     g_signal_connect_after(window, "size-allocate", G_CALLBACK(onAllocated), NULL);
-    const char* tools[] = {"tool-add", "tool-up", "tool-down"};
+    const char* tools[] = {"tool-add", "tool-up", "tool-down", "tool-save"};
     for (size_t i = 0; i < G_N_ELEMENTS(tools); ++i)
         g_signal_connect(widget(tools[i]), "clicked", G_CALLBACK(onToolClicked), (gpointer)tools[i]);
     g_signal_connect(widget("click-me"), "clicked", G_CALLBACK(onButtonClicked), NULL);
@@ -232,6 +237,11 @@ int main(int argc, char** argv) {
     addRow("Alpha");
     addRow("Beta");
     addRow("Gamma");
+    for (int i = 1; i <= extraRows; ++i) {
+        char text[32];
+        snprintf(text, sizeof text, "Row%d", i);
+        addRow(text);
+    }
     gtk_widget_add_events(window, GDK_STRUCTURE_MASK);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(widget("entry"));
