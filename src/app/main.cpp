@@ -13,7 +13,10 @@
 #include "platform/x11/X11Desktop.h"
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +39,10 @@ int usageError(const std::string& problem) {
     std::fprintf(stderr, "Quillory: %s\n%s", problem.c_str(), usageText().c_str());
     return 2;
 }
+
+std::atomic<bool> interrupted{false};
+
+void noteInterrupt(int) { interrupted = true; }
 
 } // namespace
 
@@ -62,14 +69,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // One-shot commands and the program without a display run on Asio's loop; with a display and no described
-    // desktop, the long-running program lives on the real one, on GLib's loop.
+    // Store commands and the program without a display run on Asio's loop; with a display and no described
+    // desktop, the long-running program and the commands that record or run live on the real one, on GLib's loop.
     std::optional<AsioDispatcher> asio;
 #if QUILLORY_HAVE_X11
     std::optional<x11::GLibDispatcher> glib;
     std::unique_ptr<x11::X11Desktop> real;
     const char* display = std::getenv("DISPLAY");
-    if (!args->desktop && args->oneShots.empty() && display && *display) {
+    const bool usesDesktop = args->oneShots.empty() ||
+                             std::any_of(args->oneShots.begin(), args->oneShots.end(),
+                                         [](const CommandLine::Request& request) { return request.command->usesDesktop; });
+    if (!args->desktop && usesDesktop && display && *display) {
         real = x11::X11Desktop::open(glib.emplace(), std::vector<std::string>(argv + 1, argv + argc));
         if (!real) {
             std::fprintf(stderr, "Cannot use the display %s; running on the simulated desktop\n", display);
@@ -114,6 +124,12 @@ int main(int argc, char** argv) {
 
     if (!args->oneShots.empty()) {
         int status = 0;
+        // Ctrl-C stops a recording or a run the way the double Escape does; the command then ends normally.
+        std::signal(SIGINT, noteInterrupt);
+        std::signal(SIGTERM, noteInterrupt);
+        Timer interrupts = mainQueue.repeating(std::chrono::milliseconds(50), [&] {
+            if (interrupted.exchange(false)) interruptOneShots(app);
+        });
         mainQueue.post([&] {
             runOneShots(app, args->oneShots, stdout, stderr, [&](int result) {
                 status = result;
@@ -121,6 +137,7 @@ int main(int argc, char** argv) {
             });
         });
         mainQueue.run();
+        interrupts.invalidate();
         return status;
     }
 
