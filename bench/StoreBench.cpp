@@ -1,6 +1,9 @@
 // Loading and saving a store of 500 macros with 40 steps each, beside the raw parse-and-open and
-// seal-and-write of the same bytes.
+// serialise-seal-and-write of the same document; and `Quillory --list` of a 10 MB store of every step kind.
 
+#include "app/MacroListing.h"
+#include "core/AsioDispatcher.h"
+#include "platform/posix/PosixBundle.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/TemporaryFolder.h"
 #include "store/StoreFile.h"
@@ -8,7 +11,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parse.hpp>
+
 #include <fmt/format.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace quillory {
 namespace {
@@ -53,12 +68,31 @@ std::string storeJson(int macros, int steps) {
     return text + R"(],"actionIDToLastFixtureIDMap":[]})";
 }
 
+// The bench's run loop, with the program's thread pool for concurrent work: a save uses the pool as in the
+// program, while its write still runs when the loop is run.
+struct LoopWithPool final : Dispatcher {
+    explicit LoopWithPool(ManualRunLoop& manual) : loop(manual) {}
+    RunLoop& mainQueue() override { return loop.mainQueue(); }
+    std::shared_ptr<Queue> makeSerialQueue(std::string label) override { return loop.makeSerialQueue(std::move(label)); }
+    Queue& globalQueue(Priority priority) override { return loop.globalQueue(priority); }
+    void concurrentPerform(std::size_t n, std::function<void(std::size_t)> fn) override {
+        pool.concurrentPerform(n, std::move(fn));
+    }
+    Clock& clock() override { return loop.clock(); }
+
+    ManualRunLoop& loop;
+    AsioDispatcher pool;
+};
+
 struct Fixture {
     posix::TemporaryFolder home;
     testing::RealStoreFile store{home.path()};
     posix::PosixFileSystem& files = store.files;
-    StoreFile& file = store.file;
     ManualRunLoop& loop = store.loop;
+    LoopWithPool dispatcher{loop};
+    StoreFile file{StoreFile::Services{files, store.watcher, store.settings, store.sealed, store.log, dispatcher,
+                                       store.registry},
+                   store.context, [] {}};
     SealedData& sealed = store.sealed;
     std::string text = storeJson(500, 40);
     platform::Path path;
@@ -67,6 +101,11 @@ struct Fixture {
         (void)files.createDirectories(file.storeDirectoryURL());
         path = file.storeFilePath();
         (void)files.writeAtomically(path, seal());
+        // From here on the fixture is the store as a save writes it.
+        file.savePersistedData(file.loadPersistedData());
+        loop.runUntilIdle();
+        auto saved = sealed.openSealedData(*files.read(path));
+        text.assign(reinterpret_cast<const char*>(saved->data()), saved->size());
     }
     std::span<const std::uint8_t> bytes() const {
         return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -100,6 +139,20 @@ void loadBaselineReadOpenParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
 }
 
+// The same parse with the whole tree in one monotonic resource, as a parse whose tree is dropped soon can have it.
+void loadBaselineReadOpenParseInOneResource(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        auto bytes = f.files.read(f.path);
+        auto opened = f.sealed.openSealedData(*bytes);
+        boost::json::monotonic_resource resource;
+        auto parsed = boost::json::parse(
+            boost::json::string_view(reinterpret_cast<const char*>(opened->data()), opened->size()), &resource);
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
+}
+
 void saveStore(benchmark::State& state) {
     auto& f = fixture();
     auto document = f.file.loadPersistedData();
@@ -107,6 +160,14 @@ void saveStore(benchmark::State& state) {
         f.file.savePersistedData(document);
         f.loop.runUntilIdle();
     }
+    // The fixture holds a saved store, so a save gives its bytes back; the label tells builds apart that save
+    // other bytes.
+    auto saved = f.sealed.openSealedData(*f.files.read(f.path));
+    const std::string_view savedText(reinterpret_cast<const char*>(saved->data()), saved->size());
+    if (savedText != f.text) state.SkipWithError("the saved store differs from the loaded one");
+    std::uint64_t hash = 14695981039346656037u;
+    for (const char c : savedText) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    state.SetLabel(fmt::format("saved bytes FNV-1a {:016x}", hash));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
 }
 
@@ -119,11 +180,29 @@ void saveBaselineSealWrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
 }
 
-// The main-thread share of a save: the snapshot the writer gets.
-void saveSnapshotOnly(benchmark::State& state) {
+// The raw work of a save: serialising a tree of the same document, sealing and writing it atomically.
+void saveBaselineSerialiseSealWrite(benchmark::State& state) {
+    auto& f = fixture();
+    const auto tree = json::parse(f.text);
+    for (auto _ : state) {
+        const std::string text = json::serialize(*tree);
+        auto sealedBytes = f.sealed.encrypt({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        (void)f.files.writeAtomically(f.path, *sealedBytes, platform::FileMode::ownerOnly);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
+}
+
+// The main thread's share of a save: `savePersistedData` up to handing the snapshot to the writer, whose
+// write runs untimed.
+void saveMainThreadShare(benchmark::State& state) {
     auto& f = fixture();
     auto document = f.file.loadPersistedData();
-    for (auto _ : state) benchmark::DoNotOptimize(document.toJson());
+    for (auto _ : state) {
+        f.file.savePersistedData(document);
+        state.PauseTiming();
+        f.loop.runUntilIdle();
+        state.ResumeTiming();
+    }
 }
 
 void baselineParse(benchmark::State& state) {
@@ -136,13 +215,124 @@ void baselineSeal(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(f.seal());
 }
 
+// --- `Quillory --list` of a large store ------------------------------------------------------------------
+
+// 3,072 macros of 8 steps each, the steps taken in turn from the fixture that holds every kind: about 10 MB.
+std::string largeStoreJson() {
+    std::ifstream in(std::string(QUILLORY_FIXTURES_DIR) + "/all-action-kinds.json");
+    std::stringstream fixtureText;
+    fixtureText << in.rdbuf();
+    const auto fixtureMacro = json::parse(fixtureText.str());
+    const auto& kinds = fixtureMacro->as_object().at("actions").as_array();
+    json::Array macros;
+    int stepNumber = 0;
+    for (int m = 0; m < 3072; ++m) {
+        json::Object macro = fixtureMacro->as_object();
+        macro["id"] = fmt::format("1C{:06X}-0000-4000-8000-000000000000", m);
+        macro["name"] = fmt::format("Macro {}", m);
+        json::Array steps;
+        for (int s = 0; s < 8; ++s, ++stepNumber) {
+            json::Value step = kinds[static_cast<std::size_t>(stepNumber) % kinds.size()];
+            step.as_object()["action"].as_object()["id"] = fmt::format("0C{:06X}-0000-4000-8000-{:012X}", m, s);
+            steps.push_back(std::move(step));
+        }
+        macro["actions"] = std::move(steps);
+        macros.push_back(std::move(macro));
+    }
+    json::Object document;
+    document["schemaVersion"] = currentSchemaVersion;
+    document["macros"] = std::move(macros);
+    document["actionIDToLastFixtureIDMap"] = json::Array();
+    return json::serialize(document);
+}
+
+// For the executable: the store sealed with the key it finds in its bundle, and a home with no store. For the
+// in-process figures: the same document under the test key in a home of its own.
+struct ListFixture {
+    posix::TemporaryFolder largeHome, emptyHome, inProcessHome;
+    testing::RealStoreFile store{inProcessHome.path()};
+    std::string text = largeStoreJson();
+
+    ListFixture() {
+        const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+        testing::RealStoreFile executableStore(largeHome.path());
+        auto& files = executableStore.files;
+        posix::PosixBundle bundle(files, posix::PosixBundle::locate(files, "/proc/self/exe", posix::processEnvironment()));
+        SealedData shippedKey(bundle, executableStore.sealer, executableStore.log);
+        (void)files.createDirectories(executableStore.file.storeDirectoryURL());
+        (void)files.writeAtomically(executableStore.file.storeFilePath(), *shippedKey.encrypt(bytes),
+                                    platform::FileMode::ownerOnly);
+        (void)store.files.createDirectories(store.file.storeDirectoryURL());
+        (void)store.files.writeAtomically(store.file.storeFilePath(), *store.sealed.encrypt(bytes),
+                                          platform::FileMode::ownerOnly);
+    }
+};
+
+ListFixture& listFixture() {
+    static ListFixture instance;
+    return instance;
+}
+
+// Runs `Quillory --list` with its home at `home`, its output to /dev/null; false when it did not exit with 0.
+bool runList(const platform::Path& home) {
+    std::vector<std::string> variables{"QUILLORY_HOME=" + home.string()};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!std::string_view(*e).starts_with("QUILLORY_HOME=")) variables.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string program = QUILLORY_EXECUTABLE, flag = "--list";
+    char* argv[] = {program.data(), flag.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void listLargeStore(benchmark::State& state) {
+    auto& f = listFixture();
+    for (auto _ : state)
+        if (!runList(f.largeHome.path())) state.SkipWithError("Quillory --list failed");
+}
+
+// The same program with no store: start-up, one untitled macro, exit.
+void listBaselineNoStore(benchmark::State& state) {
+    auto& f = listFixture();
+    for (auto _ : state)
+        if (!runList(f.emptyHome.path())) state.SkipWithError("Quillory --list failed");
+}
+
+// In-process parts of the listing: loading the large store, then printing it.
+void listLargeStoreLoad(benchmark::State& state) {
+    auto& f = listFixture();
+    for (auto _ : state) benchmark::DoNotOptimize(f.store.file.loadPersistedData());
+}
+
+void listLargeStoreListing(benchmark::State& state) {
+    auto& f = listFixture();
+    const auto document = f.store.file.loadPersistedData();
+    for (auto _ : state) benchmark::DoNotOptimize(macroListing(document.macros));
+}
+
 BENCHMARK(loadStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadBaselineReadOpenParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadBaselineReadOpenParseInOneResource)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveBaselineSerialiseSealWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveBaselineSealWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(saveSnapshotOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveMainThreadShare)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineSeal)->Unit(benchmark::kMillisecond);
+BENCHMARK(listLargeStore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(listBaselineNoStore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(listLargeStoreLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(listLargeStoreListing)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quillory

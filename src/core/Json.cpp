@@ -191,7 +191,7 @@ JsonError JsonError::atIndex(std::size_t index) const {
 
 std::string JsonError::message() const { return path.empty() ? reason : path + ": " + reason; }
 
-Result<Value> parse(std::string_view text) {
+Result<Value> parse(std::string_view text, boost::json::storage_ptr storage) {
     std::string repaired;
     if (!text::isValidUtf8(text)) {
         repaired = text::repairUtf8(text);
@@ -200,7 +200,7 @@ Result<Value> parse(std::string_view text) {
     boost::json::parse_options options;
     options.max_depth = 512;
     boost::system::error_code ec;
-    Value v = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec, {}, options);
+    Value v = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec, std::move(storage), options);
     if (ec) return std::unexpected(invalid("invalid JSON: " + ec.message()));
     return v;
 }
@@ -210,6 +210,8 @@ std::string serialize(const Value& value) {
     writeValue(out, value);
     return out;
 }
+
+void serializeInto(std::string& out, const Value& value) { writeValue(out, value); }
 
 std::string_view kindName(const Value& value) {
     switch (value.kind()) {
@@ -251,6 +253,22 @@ Object ObjectWriter::take() {
 
 ObjectReader::ObjectReader(const Value& value) : object_(value.if_object()) {
     if (object_ == nullptr) error_ = typeMismatch("object", value);
+}
+
+const Value* ObjectReader::find(std::string_view key) {
+    // An object holds each key once, so the entry in the expected place is the only match.
+    const Object& object = *object_;
+    if (next_ < object.size()) {
+        const auto& entry = object.begin()[next_];
+        if (entry.key() == key) {
+            ++next_;
+            return &entry.value();
+        }
+    }
+    const auto found = object.find(key);
+    if (found == object.end()) return nullptr;
+    next_ = static_cast<std::size_t>(found - object.begin()) + 1;
+    return &found->value();
 }
 
 Result<bool> Codec<bool>::decode(const Value& v) {

@@ -92,8 +92,12 @@ private:
 
 // Invalid UTF-8 in the input is replaced with U+FFFD before parsing, so text
 // read from outside always comes out well-formed. Nesting is limited to 512.
-Result<Value> parse(std::string_view text);
+// The tree is built in `storage`: a tree dropped once read (a loaded store)
+// is far cheaper in a shared monotonic resource than in the default heap.
+Result<Value> parse(std::string_view text, boost::json::storage_ptr storage = {});
 std::string serialize(const Value& value);
+// Appends what `serialize` gives, for a text written in parts.
+void serializeInto(std::string& out, const Value& value);
 
 // "null", "Boolean", "integer", "double", "string", "array", "object".
 std::string_view kindName(const Value& value);
@@ -120,7 +124,8 @@ template <class T> struct Codec {
 };
 
 template <> struct Codec<Value> {
-    static Result<Value> decode(const Value& v) { return v; }
+    // A copy in the default storage: the tree it was read from may be gone before it.
+    static Result<Value> decode(const Value& v) { return Value(v, boost::json::storage_ptr()); }
     static Value encode(const Value& v) { return Value(v, currentStorage()); }
 };
 
@@ -291,13 +296,40 @@ template <class Names> Value encodeNamed(const NamedValue<Names>& value, const N
 
 // --- Reading one key ---------------------------------------------------------
 
-// Missing, null or of the wrong form is an error.
-template <class F> Result<Decoded<F>> required(const Object& object, std::string_view key, F&& decodeValue) {
-    const Value* v = object.if_contains(key);
+namespace detail {
+// The four ways of reading the value found under `key`, or null when the key is missing.
+template <class F> Result<Decoded<F>> readRequired(const Value* v, std::string_view key, F&& decodeValue) {
     if (v == nullptr) return std::unexpected(JsonError{std::string(key), "missing key"});
     auto result = decodeValue(*v);
     if (!result) return std::unexpected(result.error().inKey(key));
     return result;
+}
+template <class F>
+Result<std::optional<Decoded<F>>> readRequiredNullable(const Value* v, std::string_view key, F&& decodeValue) {
+    if (v == nullptr) return std::unexpected(JsonError{std::string(key), "missing key"});
+    if (v->is_null()) return std::optional<Decoded<F>>();
+    auto result = decodeValue(*v);
+    if (!result) return std::unexpected(result.error().inKey(key));
+    return std::optional<Decoded<F>>(std::move(*result));
+}
+template <class F>
+Result<std::optional<Decoded<F>>> readIfPresent(const Value* v, std::string_view key, F&& decodeValue) {
+    if (v == nullptr || v->is_null()) return std::optional<Decoded<F>>();
+    auto result = decodeValue(*v);
+    if (!result) return std::unexpected(result.error().inKey(key));
+    return std::optional<Decoded<F>>(std::move(*result));
+}
+template <class F> std::optional<Decoded<F>> readLenient(const Value* v, F&& decodeValue) {
+    if (v == nullptr || v->is_null()) return std::nullopt;
+    auto result = decodeValue(*v);
+    if (!result) return std::nullopt;
+    return std::move(*result);
+}
+} // namespace detail
+
+// Missing, null or of the wrong form is an error.
+template <class F> Result<Decoded<F>> required(const Object& object, std::string_view key, F&& decodeValue) {
+    return detail::readRequired(object.if_contains(key), key, decodeValue);
 }
 template <class T> Result<T> required(const Object& object, std::string_view key) {
     return required(object, key, Codec<T>::decode);
@@ -306,12 +338,7 @@ template <class T> Result<T> required(const Object& object, std::string_view key
 // The key must be there; null is none.
 template <class F>
 Result<std::optional<Decoded<F>>> requiredNullable(const Object& object, std::string_view key, F&& decodeValue) {
-    const Value* v = object.if_contains(key);
-    if (v == nullptr) return std::unexpected(JsonError{std::string(key), "missing key"});
-    if (v->is_null()) return std::optional<Decoded<F>>();
-    auto result = decodeValue(*v);
-    if (!result) return std::unexpected(result.error().inKey(key));
-    return std::optional<Decoded<F>>(std::move(*result));
+    return detail::readRequiredNullable(object.if_contains(key), key, decodeValue);
 }
 template <class T> Result<std::optional<T>> requiredNullable(const Object& object, std::string_view key) {
     return requiredNullable(object, key, Codec<T>::decode);
@@ -320,11 +347,7 @@ template <class T> Result<std::optional<T>> requiredNullable(const Object& objec
 // Missing or null is none; a value of the wrong form is still an error.
 template <class F>
 Result<std::optional<Decoded<F>>> ifPresent(const Object& object, std::string_view key, F&& decodeValue) {
-    const Value* v = object.if_contains(key);
-    if (v == nullptr || v->is_null()) return std::optional<Decoded<F>>();
-    auto result = decodeValue(*v);
-    if (!result) return std::unexpected(result.error().inKey(key));
-    return std::optional<Decoded<F>>(std::move(*result));
+    return detail::readIfPresent(object.if_contains(key), key, decodeValue);
 }
 template <class T> Result<std::optional<T>> ifPresent(const Object& object, std::string_view key) {
     return ifPresent(object, key, Codec<T>::decode);
@@ -332,11 +355,7 @@ template <class T> Result<std::optional<T>> ifPresent(const Object& object, std:
 
 // Missing, null or unreadable is none; never an error.
 template <class F> std::optional<Decoded<F>> lenient(const Object& object, std::string_view key, F&& decodeValue) {
-    const Value* v = object.if_contains(key);
-    if (v == nullptr || v->is_null()) return std::nullopt;
-    auto result = decodeValue(*v);
-    if (!result) return std::nullopt;
-    return std::move(*result);
+    return detail::readLenient(object.if_contains(key), decodeValue);
 }
 template <class T> std::optional<T> lenient(const Object& object, std::string_view key) {
     return lenient(object, key, Codec<T>::decode);
@@ -363,24 +382,24 @@ public:
     template <class T> T required(std::string_view key) { return required(key, Codec<T>::decode); }
     template <class F> Decoded<F> required(std::string_view key, F&& decodeValue) {
         if (!ok()) return Decoded<F>{};
-        return take(json::required(*object_, key, decodeValue));
+        return take(detail::readRequired(find(key), key, decodeValue));
     }
     template <class T> std::optional<T> requiredNullable(std::string_view key) {
         return requiredNullable(key, Codec<T>::decode);
     }
     template <class F> std::optional<Decoded<F>> requiredNullable(std::string_view key, F&& decodeValue) {
         if (!ok()) return std::nullopt;
-        return take(json::requiredNullable(*object_, key, decodeValue));
+        return take(detail::readRequiredNullable(find(key), key, decodeValue));
     }
     template <class T> std::optional<T> ifPresent(std::string_view key) { return ifPresent(key, Codec<T>::decode); }
     template <class F> std::optional<Decoded<F>> ifPresent(std::string_view key, F&& decodeValue) {
         if (!ok()) return std::nullopt;
-        return take(json::ifPresent(*object_, key, decodeValue));
+        return take(detail::readIfPresent(find(key), key, decodeValue));
     }
     template <class T> std::optional<T> lenient(std::string_view key) { return lenient(key, Codec<T>::decode); }
     template <class F> std::optional<Decoded<F>> lenient(std::string_view key, F&& decodeValue) {
         if (!ok()) return std::nullopt;
-        return json::lenient(*object_, key, decodeValue);
+        return detail::readLenient(find(key), decodeValue);
     }
 
     // Records a failure found by the caller (an unknown tag, a bad value).
@@ -401,6 +420,10 @@ public:
     }
 
 private:
+    // The value under `key`, or null. Readers mostly ask for the keys in the order the writer put them, so the
+    // entry after the one found last is tried before a search.
+    const Value* find(std::string_view key);
+
     template <class T> T take(Result<T> result) {
         static_assert(std::is_default_constructible_v<T>, "use the free readers for this type");
         if (!result) {
@@ -411,6 +434,7 @@ private:
     }
 
     const Object* object_ = nullptr;
+    std::size_t next_ = 0;
     std::optional<JsonError> error_;
 };
 

@@ -46,6 +46,8 @@ LocaleSettings::LocaleSettings() : values_(environmentValues()) {}
 
 LocaleSettings::LocaleSettings(Values values) : values_(std::move(values)) {}
 
+LocaleSettings::~LocaleSettings() = default;
+
 LocaleSettings::Values LocaleSettings::values() const {
     std::lock_guard lock(mutex_);
     return values_;
@@ -112,11 +114,17 @@ int LocaleSettings::dayOfMonth(SystemTime date) const {
 }
 
 std::optional<std::string> LocaleSettings::ordinal(std::int64_t number) const {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RuleBasedNumberFormat formatter(icu::URBNF_ORDINAL, icu::Locale(localeId().c_str()), status);
-    if (U_FAILURE(status)) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    if (!ordinalFormat_ || ordinalFormatLocale_ != values_.localeId) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto format = std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_ORDINAL,
+                                                                   icu::Locale(values_.localeId.c_str()), status);
+        if (U_FAILURE(status)) return std::nullopt;
+        ordinalFormat_ = std::move(format);
+        ordinalFormatLocale_ = values_.localeId;
+    }
     icu::UnicodeString out;
-    formatter.format(static_cast<int64_t>(number), out);
+    ordinalFormat_->format(static_cast<int64_t>(number), out);
     if (out.isEmpty()) return std::nullopt;
     return utf8(out);
 }

@@ -17,6 +17,7 @@
 U_NAMESPACE_BEGIN
 class Calendar;
 class Locale;
+class RuleBasedNumberFormat;
 class TimeZone;
 U_NAMESPACE_END
 
@@ -36,6 +37,7 @@ public:
 
     LocaleSettings();
     explicit LocaleSettings(Values values);
+    ~LocaleSettings();
 
     Values values() const;
     std::string localeId() const;
@@ -62,6 +64,9 @@ public:
 private:
     mutable std::mutex mutex_;
     Values values_;
+    // Building ICU's ordinal rules costs far more than using them, and a listing asks for thousands.
+    mutable std::unique_ptr<icu::RuleBasedNumberFormat> ordinalFormat_;
+    mutable std::string ordinalFormatLocale_;
 };
 
 } // namespace quillory

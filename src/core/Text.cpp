@@ -303,7 +303,9 @@ std::string capitalizedFirstCharacter(std::string_view text) {
     auto valid = wellFormed(text, storage);
     auto split = walkGraphemes(valid, 1).endOffset;
     auto first = toUnicode(valid.substr(0, split));
-    first.toTitle(nullptr, icu::Locale::getRoot());
+    // One grapheme is never split into words, so the whole-string mode gives the same case without building a
+    // word break iterator on every call.
+    first.toTitle(nullptr, icu::Locale::getRoot(), U_TITLECASE_WHOLE_STRING);
     return fromUnicode(first) + std::string(valid.substr(split));
 }
 

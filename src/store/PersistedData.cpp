@@ -1,6 +1,10 @@
 #include "store/PersistedData.h"
 
+#include "core/Queue.h"
+
 #include <boost/json/monotonic_resource.hpp>
+
+#include <algorithm>
 
 namespace quillory {
 
@@ -15,9 +19,6 @@ json::Result<FixtureIDMap> decodeFixtureIDMap(const json::Value& value) {
 }
 
 json::Object PersistedData::toJson() const {
-    // The snapshot is built in one go and dropped once written, so it goes in one monotonic resource: no heap
-    // block per key and string, and nothing to free piece by piece. The tree keeps the resource alive.
-    json::StorageScope scope(boost::json::make_shared_resource<boost::json::monotonic_resource>());
     json::Array list(json::currentStorage());
     list.reserve(macros.size());
     for (const auto& macro : macros) list.push_back(macro->toJson());
@@ -27,6 +28,31 @@ json::Object PersistedData::toJson() const {
     object.emplace("macros", std::move(list));
     object.emplace("actionIDToLastFixtureIDMap", encodeFixtureIDMap(actionIDToLastFixtureIDMap));
     return object;
+}
+
+std::string PersistedData::serialized(Dispatcher& dispatcher) const {
+    // Large enough that a slice costs more than handing it to a thread, small enough to spread a large store.
+    constexpr std::size_t macrosPerSlice = 16;
+    const std::size_t slices = (macros.size() + macrosPerSlice - 1) / macrosPerSlice;
+    std::vector<std::string> texts(slices);
+    dispatcher.concurrentPerform(slices, [&](std::size_t slice) {
+        // Each slice's trees are dropped once written, so they go in a resource of this slice's own.
+        boost::json::monotonic_resource storage;
+        json::StorageScope scope(&storage);
+        const std::size_t end = std::min(macros.size(), (slice + 1) * macrosPerSlice);
+        for (std::size_t i = slice * macrosPerSlice; i < end; ++i) {
+            if (i > 0) texts[slice] += ',';
+            json::serializeInto(texts[slice], json::Value(macros[i]->toJson()));
+        }
+    });
+    std::string text = R"({"schemaVersion":)";
+    json::serializeInto(text, json::Value(schemaVersion));
+    text += R"(,"macros":[)";
+    for (const auto& part : texts) text += part;
+    text += R"(],"actionIDToLastFixtureIDMap":)";
+    json::serializeInto(text, encodeFixtureIDMap(actionIDToLastFixtureIDMap));
+    text += '}';
+    return text;
 }
 
 json::Result<PersistedData> PersistedData::fromJson(const json::Value& value, const ActionRegistry& registry,

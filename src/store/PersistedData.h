@@ -13,6 +13,7 @@
 namespace quillory {
 
 class ActionRegistry;
+class Dispatcher;
 
 // The layout every saved document carries.
 inline constexpr std::int64_t currentSchemaVersion = 41;
@@ -28,6 +29,10 @@ struct PersistedData {
 
     // {"schemaVersion", "macros", "actionIDToLastFixtureIDMap"} in that order; the map as [id, n, id, n, …].
     json::Object toJson() const;
+    // The same as `json::serialize(toJson())`, with the macros encoded in slices through
+    // `dispatcher.concurrentPerform`, which may run them on other threads while the caller waits. The caller
+    // must be the macros' own thread, so that nothing changes them meanwhile; encoding only reads them.
+    std::string serialized(Dispatcher& dispatcher) const;
     // All three keys are required; the version is taken as read.
     static json::Result<PersistedData> fromJson(const json::Value& value, const ActionRegistry& registry,
                                                 MacroContext context);

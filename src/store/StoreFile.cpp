@@ -3,6 +3,8 @@
 #include "browser/DataDirectory.h"
 #include "model/Localized.h"
 
+#include <boost/json/monotonic_resource.hpp>
+
 #include <atomic>
 #include <ctime>
 #include <limits>
@@ -43,7 +45,10 @@ constexpr std::int64_t noTime = std::numeric_limits<std::int64_t>::min();
 
 json::Result<PersistedData> decodeCurrentStoreLayout(std::string_view text, const ActionRegistry& registry,
                                                      MacroContext context) {
-    auto parsed = json::parse(text);
+    // The tree only lives while it is decoded, and nothing decoded points into it: in one monotonic resource of
+    // this function it takes no heap block per key and string, and is dropped without visiting a node.
+    boost::json::monotonic_resource resource;
+    auto parsed = json::parse(text, &resource);
     if (!parsed) return std::unexpected(parsed.error());
     auto document = PersistedData::fromJson(*parsed, registry, context);
     if (document) ensureOneMacro(*document, context);
@@ -85,7 +90,9 @@ struct StoreFile::Shared {
     // The newest snapshot that no write has finished yet, if any.
     struct PendingWrite {
         std::uint64_t sequence;
-        json::Value snapshot;
+        // The stored text itself: the main thread makes it at once with helpers, which is shorter than
+        // building a tree alone for the writer to serialise.
+        std::string snapshot;
         Path file;
     };
     std::atomic<std::shared_ptr<const PendingWrite>> pending;
@@ -108,8 +115,7 @@ struct StoreFile::Shared {
             services.sendCrashReport(std::string(line) + ": " + description);
     }
 
-    bool write(const json::Value& document, const Path& file) {
-        const std::string text = json::serialize(document);
+    bool write(std::string_view text, const Path& file) {
         auto sealedBytes = services.sealed.encrypt(bytesOf(text));
         if (!sealedBytes) {
             report("Error trying to save persisted data", std::string(describe(sealedBytes.error())));
@@ -259,9 +265,9 @@ void StoreFile::savePersistedData(const PersistedData& document) {
         return;
     }
     shared_->noteOwnChange();
-    // The snapshot is an encoded value: the live macros keep changing on the main thread.
-    auto write = std::make_shared<const Shared::PendingWrite>(
-        Shared::PendingWrite{shared_->latestSave.fetch_add(1) + 1, document.toJson(), storeFilePath()});
+    // The snapshot is encoded now: the live macros keep changing on the main thread.
+    auto write = std::make_shared<const Shared::PendingWrite>(Shared::PendingWrite{
+        shared_->latestSave.fetch_add(1) + 1, document.serialized(services_.dispatcher), storeFilePath()});
     shared_->pending.store(write);
     writer_->post([shared = shared_, write] {
         // A newer snapshot is queued behind this one and holds everything this one does.
@@ -308,7 +314,9 @@ std::string StoreSaveFailure::description() const {
     return std::visit(Visitor{}, reason);
 }
 
-bool StoreFile::writeStoreFile(const json::Value& document, const Path& file) { return shared_->write(document, file); }
+bool StoreFile::writeStoreFile(const json::Value& document, const Path& file) {
+    return shared_->write(json::serialize(document), file);
+}
 
 void StoreFile::migrateStoreFileExtension() {
     auto& settings = services_.settings;

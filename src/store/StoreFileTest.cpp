@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace quillory {
 namespace {
 
@@ -121,6 +124,20 @@ TEST_F(StoreFileTest, savedDocumentHasTheStoredForm) {
     const std::string text = h.openedText(h.storePath());
     EXPECT_TRUE(text.starts_with(R"({"schemaVersion":41,"macros":[{"id":")")) << text;
     EXPECT_TRUE(text.ends_with(R"(],"actionIDToLastFixtureIDMap":["0A000000-0000-4000-8000-000000000003",7]})")) << text;
+}
+
+// The stored form is fixed: a store of every step kind, with escapes, run logs and a hotkey, as an earlier build
+// saved it, is saved again byte for byte.
+TEST_F(StoreFileTest, storeOfEveryStepKindIsSavedBackByteForByte) {
+    std::ifstream in(std::string(QUILLORY_FIXTURES_DIR) + "/saved-store-every-step-kind.json", std::ios::binary);
+    const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(saved.empty());
+    h.files.createDirectories(h.storePath().parent_path());
+    h.seedStore(saved);
+    auto document = file->loadPersistedData();
+    ASSERT_EQ(document.macros.size(), 2u);
+    save(document);
+    EXPECT_EQ(h.openedText(h.storePath()), saved);
 }
 
 // Every file that exists and does not load is moved aside byte for byte before anything can save over it.
