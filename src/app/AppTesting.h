@@ -19,7 +19,7 @@ struct SimulatedServices {
         return contents;
     }
 
-    explicit SimulatedServices(sim::SimDesktop& desk) : desk(desk) {}
+    explicit SimulatedServices(sim::SimDesktop& desktop) : desk(desktop) {}
 
     sim::SimDesktop& desk;
     sim::SimBundle bundle{bundleContents()};

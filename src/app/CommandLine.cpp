@@ -2,10 +2,12 @@
 
 #include "app/CommandHandler.h"
 #include "app/MacroListing.h"
+#include "actions/SystemClickAction.h"
 
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 
 namespace quillory {
@@ -83,9 +85,21 @@ void recordMacro(AppContext& app, const std::string& name, const std::function<v
     }
 }
 
-void runMacro(AppContext& app, const std::string& name, const std::function<void(std::string_view)>&,
+// Shows what finding elements is worth: every click goes to its recorded place in the window instead.
+void useRecordedCoordinates(Macro& macro) {
+    for (const auto& step : macro.actions.get())
+        if (auto* click = dynamic_cast<SystemClickAction*>(step.get()))
+            click->replaceClickTargetStrategy(ClickTargetStrategy::windowRelative());
+}
+
+void runMacro(AppContext& app, const std::string& name, const std::function<void(std::string_view)>& notice,
               std::function<void(OneShotResult)> done) {
-    if (!macroNamed(app, name)) return done(std::unexpected(fmt::format("There is no macro named {}", name)));
+    const auto macro = macroNamed(app, name);
+    if (!macro) return done(std::unexpected(fmt::format("There is no macro named {}", name)));
+    if (const char* forced = std::getenv("QUILLORY_COORDINATE_CLICKS"); forced && *forced && *forced != '0') {
+        notice("Clicking at the recorded coordinates instead of finding the elements");
+        useRecordedCoordinates(*macro);
+    }
     auto watch = std::make_shared<Subscription>();
     auto finished = std::make_shared<bool>(false);
     *watch = app.commandHandler().runEnded.subscribe(
