@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 #include "app/CommandLine.h"
 #include "core/AsioDispatcher.h"
+#include "platform/posix/BeastHttpServer.h"
 #include "platform/posix/MinizipZipWriter.h"
 #include "platform/posix/OpenSslSealer.h"
 #include "platform/posix/PosixBundle.h"
@@ -119,7 +120,9 @@ int main(int argc, char** argv) {
             sealer,            zipWriter,         random,
         });
     platform::Platform& services = *chosen;
-    AppContext app(services, {.console = printDiagnostic});
+    // The browser endpoint listens only while something (a recording) waits for browser events.
+    posix::BeastHttpServer httpServer;
+    AppContext app(services, {.console = printDiagnostic, .httpServer = &httpServer});
     auto& mainQueue = dispatcher.mainQueue();
 
     if (!args->oneShots.empty()) {
