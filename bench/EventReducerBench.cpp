@@ -2,6 +2,7 @@
 // looks at each buffered record's kind and time.
 
 #include "recording/EventReducer.h"
+#include "platform/sim/SimKeyboardLayout.h"
 #include "recording/ReductionTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -60,8 +61,10 @@ EventList recording(std::size_t count) {
 struct Fixture {
     LocaleSettings locale;
     Lines log;
+    sim::SimKeyboardLayout layout;
+    ShiftedCharacterMap shiftedCharacters{layout};
     EventReducer::Services services{nullptr, locale, log, std::string(platform::defaultBundleIdentifier),
-                                    [] { return GlobalKeyboardShortcuts(); }};
+                                    [] { return GlobalKeyboardShortcuts(); }, layout, shiftedCharacters};
 };
 
 void reduceWholeRecording(benchmark::State& state) {

@@ -119,8 +119,7 @@ RecordResult<BrowserActiveTabURLChangedEvent> BrowserActiveTabURLChangedEvent::f
     auto object = json::asObject(value);
     if (!object) return std::unexpected(object.error());
     record->browserName = json::lenient<std::string>(**object, "browserName").value_or("chrome");
-    record->browser = record->browserName == "firefox" ? ExtensionSupportedBrowser::firefox
-                                                       : ExtensionSupportedBrowser::chrome;
+    record->browser = record->supportedBrowser();
     record->newURL = json::lenient(**object, "newURL", decodeEventUrl);
     return record;
 }

@@ -94,8 +94,9 @@ TEST(AsioDispatcher, timersFireOnTheirQueueRepeatAndStayCancelled) {
     std::promise<bool> serialFired;
     std::promise<int> finished;
     RunningMain main(dispatcher);
-    const auto cancelled = loop.postAfter(5ms, [&] { cancelledRan = true; });
-    loop.cancel(cancelled);
+    // Made and cancelled within one turn of the main thread, where it would fire, so no pause of this thread
+    // under load can let it fire first.
+    loop.post([&] { loop.cancel(loop.postAfter(5ms, [&] { cancelledRan = true; })); });
 
     auto serial = dispatcher.makeSerialQueue("timers");
     serial->postAfter(1ms, [&] { serialFired.set_value(serial->isCurrent()); });

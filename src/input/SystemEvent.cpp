@@ -47,9 +47,7 @@ bool KeystrokeSystemEvent::matches(std::string_view browserKeyString, const Modi
     }
     // Compare by the character the key types with Shift in the current layout.
     if (key == KeyboardKey::space) return false;
-    const auto code = layout.codeForKeyName(rawValue(key));
-    if (!code) return false;
-    const auto shifted = layout.character(*code, platform::shiftModifierFlag);
+    const auto shifted = shiftedCharacter(key, layout);
     return shifted && *shifted == browserKeyString;
 }
 

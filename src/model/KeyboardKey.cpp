@@ -188,15 +188,19 @@ const std::array<KeyboardKey, keyboardKeyCount>& shiftedCharacterScanOrder() {
     return order;
 }
 
+std::optional<std::string> shiftedCharacter(KeyboardKey key, const platform::KeyboardLayout& layout) {
+    auto code = layout.codeForKeyName(rawValue(key));
+    if (!code) return std::nullopt;
+    auto character = layout.character(*code, platform::shiftModifierFlag);
+    if (!character || character->empty()) return std::nullopt;
+    return character;
+}
+
 std::map<std::string, KeyboardKey> buildShiftedCharacterMap(const platform::KeyboardLayout& layout) {
-    constexpr std::uint64_t shiftFlag = 0x20000;
     std::map<std::string, KeyboardKey> table;
     for (KeyboardKey key : shiftedCharacterScanOrder()) {
         if (key == KeyboardKey::space) continue;
-        auto code = layout.codeForKeyName(rawValue(key));
-        if (!code) continue;
-        auto character = layout.character(*code, shiftFlag);
-        if (character && !character->empty()) table[*character] = key;
+        if (auto character = shiftedCharacter(key, layout)) table[*character] = key;
     }
     return table;
 }

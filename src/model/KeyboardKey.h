@@ -91,6 +91,9 @@ const std::array<KeyboardKey, 20>& functionKeys();
 // The order in which keys are asked for their shifted character; later keys win a tie.
 const std::array<KeyboardKey, keyboardKeyCount>& shiftedCharacterScanOrder();
 
+// What the key types with Shift held on the layout; none when it types nothing.
+std::optional<std::string> shiftedCharacter(KeyboardKey key, const platform::KeyboardLayout& layout);
+
 // From the character that Shift plus a key types on the layout back to that key. The space
 // bar never has an entry, and a key whose code types nothing with Shift has none either.
 std::map<std::string, KeyboardKey> buildShiftedCharacterMap(const platform::KeyboardLayout& layout);

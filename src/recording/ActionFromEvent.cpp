@@ -28,13 +28,6 @@ template <class Record> const Record* as(const EventPtr& event) {
     return dynamic_cast<const Record*>(event.get());
 }
 
-// The kinds whose steps the keystroke, typed-text and click rules make; until those run they give no step.
-bool isKeystrokeOrClick(const EventPtr& event) {
-    return as<KeystrokeSystemEvent>(event) || as<BrowserKeystrokeEvent>(event) ||
-           as<BrowserClickStructuralNodeEvent>(event) || as<BrowserClickInputNodeEvent>(event) ||
-           as<BrowserClickAnchorNodeEvent>(event) || as<ClickSystemEvent>(event);
-}
-
 bool givesNoStep(const EventPtr& event) {
     return as<GenericSystemEvent>(event) || as<WindowMovedEvent>(event) || as<BrowserTabTitleUpdatedEvent>(event);
 }
@@ -55,13 +48,14 @@ void actionFromEvent(const EventPtr& event, ActionFromEventContext& context) {
     const std::uint64_t wait = waitTime(event->timestamp(), context.referenceTime);
     context.referenceTime = event->timestamp();
 
-    // The navigation test comes before the system click in the dispatch order, which matters to no record:
-    // the two families share no type.
-    if (isKeystrokeOrClick(event)) return;
+    if (auto* key = as<KeystrokeSystemEvent>(event)) return systemKeystrokeAction(*key, wait, context);
+    if (auto* key = as<BrowserKeystrokeEvent>(event)) return browserKeystrokeAction(*key, wait, context);
+    if (auto* click = as<BrowserClickEvent>(event)) return browserClickAction(*click, wait, context);
     if (auto navigation = std::dynamic_pointer_cast<const BrowserNavigationEvent>(event)) {
         context.navigations.addNavigationEvent(navigation->tabID, navigation);
         return;
     }
+    if (auto* click = as<ClickSystemEvent>(event)) return systemClickAction(*click, wait, context);
     if (auto* activated = as<ApplicationActivatedEvent>(event)) {
         if (activated->app.bundleIdentifier != context.services.ownBundleIdentifier)
             context.output.push_back(std::make_shared<ActivateAppAction>(activated->app, activated->window, wait));

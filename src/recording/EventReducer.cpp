@@ -103,7 +103,7 @@ ActionList reduce(const Services& services, const std::vector<TrainingRep>& reco
     for (const auto& event : condensed)
         groupEvents(groups, event);
     logs.groups(groups, "7-grouped-events");
-    auto best = pickBestEvents(groups);
+    auto best = pickBestEvents(groups, services);
     logs.events(best, "8-best-events");
     auto clicks = mergeBrowserClickEvents(best);
     logs.events(clicks, "9-merged-browser-click-events");

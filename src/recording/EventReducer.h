@@ -4,7 +4,9 @@
 #include "core/Uuid.h"
 #include "input/Event.h"
 #include "input/KeyboardShortcutAction.h"
+#include "elements/BrowserElementHandle.h"
 #include "model/Action.h"
+#include "model/KeyboardKey.h"
 #include "model/Modifier.h"
 #include "recording/BrowserNavigationEventConsumptionManager.h"
 
@@ -20,7 +22,14 @@
 
 namespace quillory {
 
+namespace platform {
+class KeyboardLayout;
+}
+
+class BrowserClickEvent;
+class BrowserKeystrokeEvent;
 class ClickSystemEvent;
+class KeystrokeSystemEvent;
 class LocaleSettings;
 class LogSink;
 class Logger;
@@ -50,6 +59,9 @@ struct Services {
     std::string ownBundleIdentifier;
     // Read by the final clean-up that drops the stop hotkey.
     std::function<GlobalKeyboardShortcuts()> globalKeyboardShortcuts;
+    // The current layout, for the characters keys type and the keys that type them.
+    const platform::KeyboardLayout& keyboardLayout;
+    const ShiftedCharacterMap& shiftedCharacters;
 };
 
 // Reduces the first recording to steps. `macroName` only names the stage-log folder; an intermediate reduction
@@ -108,10 +120,16 @@ void recognizeNewTabNavigationSequence(std::size_t position, const Event& event,
 
 // --- Stages 7 to 9 ------------------------------------------------------------------------------------------
 
-// Adds one event to the groups built so far.
+// Adds one event to the groups built so far: appended to the last group, in a new one, dropped, or (a click that
+// brought its application to the front) in place of the last group.
 void groupEvents(std::vector<EventGroup>& groups, const EventPtr& event);
-// The one event of each group that stands for it.
-EventList pickBestEvents(const std::vector<EventGroup>& groups);
+// The events that stand for each group, group after group.
+EventList pickBestEvents(const std::vector<EventGroup>& groups, const Services& services);
+EventList bestEventsOfGroup(const EventGroup& group, const Services& services);
+// Each system report with its browser twin within 2 s becomes the browser report, at the earlier one's place.
+std::vector<EventList> ungroupUnrelatedClickEvents(const EventList& events, const Services& services);
+std::vector<EventList> ungroupUnrelatedKeystrokeEvents(const EventList& events, const Services& services);
+// Drops each browser click that the next one, one count higher, supersedes.
 EventList mergeBrowserClickEvents(const EventList& events);
 
 // --- Stage 10 -----------------------------------------------------------------------------------------------
@@ -138,6 +156,18 @@ std::uint64_t waitTime(SystemTime time, SystemTime reference);
 
 // Turns one event into a step at the end of the output, changes the last one, or leaves the list as it is.
 void actionFromEvent(const EventPtr& event, ActionFromEventContext& context);
+
+// The kinds' own rules, each given the call's wait time.
+void systemKeystrokeAction(const KeystrokeSystemEvent& event, std::uint64_t wait, ActionFromEventContext& context);
+void browserKeystrokeAction(const BrowserKeystrokeEvent& event, std::uint64_t wait, ActionFromEventContext& context);
+void browserClickAction(const BrowserClickEvent& event, std::uint64_t wait, ActionFromEventContext& context);
+void systemClickAction(const ClickSystemEvent& event, std::uint64_t wait, ActionFromEventContext& context);
+
+// An element's identifying node type when the event carries both its type text and its handle; none inside,
+// when it lacks either. None at all, after one log line, for a type text that names no known type.
+std::optional<std::optional<IdentifyingNodeType>> identifyingNodeType(const std::optional<std::string>& typeString,
+                                                                      const BrowserElementHandlePtr& handle,
+                                                                      const Services& services);
 
 // --- Clean-ups after stage 10 -------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimFileSystem.h"
+#include "platform/sim/SimKeyboardLayout.h"
 #include "recording/ReductionTestSupport.h"
 #include "store/Logger.h"
 
@@ -39,8 +40,10 @@ struct Reduction : ::testing::Test {
                       Keystroke{KeyboardKey::s, {Modifier::command, Modifier::shift}});
         return table;
     }();
-    ER::Services services{nullptr, locale, log, std::string(platform::defaultBundleIdentifier),
-                          [this] { return shortcuts; }};
+    sim::SimKeyboardLayout layout;
+    ShiftedCharacterMap shiftedCharacters{layout};
+    ER::Services services{nullptr,      locale, log, std::string(platform::defaultBundleIdentifier),
+                          [this] { return shortcuts; }, layout, shiftedCharacters};
 
     ActionList reduce(const EventList& events, bool intermediate = false) {
         return ER::reduce(services, {TrainingRep{events}}, "Test", intermediate);
@@ -269,7 +272,8 @@ TEST_F(Reduction, reducingTheSameRecordsTwiceGivesEqualSteps) {
                            key(KeyboardKey::space, 100ms),
                            modifiers({}, 150ms),
                            key(KeyboardKey::returnKey, 200ms),
-                           windowChanged(notesApp, 300ms),
+                           // Later than 300 ms after the click, so the grouping keeps the activation it becomes.
+                           windowChanged(notesApp, 400ms),
                            paste("s3cret", 1400ms),
                            activated(chromeApp, 2000ms)};
     auto describe = [](const ActionList& actions) {
@@ -282,9 +286,8 @@ TEST_F(Reduction, reducingTheSameRecordsTwiceGivesEqualSteps) {
     auto first = describe(reduce(events, true));
     auto second = describe(reduce(events, true));
     EXPECT_EQ(first, second);
-    // The clicks move the reference time whatever steps they give; the Spotlight activation keeps the
-    // window change's time.
-    EXPECT_EQ(first, (std::vector<std::string>{"activateApp 240", "paste 1100", "activateApp 600"}));
+    // The click's mouse-down moves the reference time; the Spotlight activation keeps the window change's time.
+    EXPECT_EQ(first, (std::vector<std::string>{"activateApp 395", "paste 1000", "activateApp 600"}));
 }
 
 TEST_F(Reduction, theStopButtonClickKeepsTheTrailingEscapes) {

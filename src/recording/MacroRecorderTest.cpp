@@ -95,6 +95,7 @@ struct Recording : ::testing::Test {
     std::unique_ptr<Store> store = storeHarness.makeStore();
     CountingSaver saver{*store};
     ActionStepFactory steps;
+    ShiftedCharacterMap shiftedCharacters{desk.keyboardLayout()};
     std::shared_ptr<Macro> a, b;
     int grows = 0;
     std::vector<std::string> cachedDomains;
@@ -112,7 +113,8 @@ struct Recording : ::testing::Test {
         .backgroundQueue = loop,
         .log = logger,
         .reducer = {&logger, locale, logger, desk.bundle().bundleIdentifier(),
-                    [] { return KeyboardShortcutAction::defaultGlobalKeyboardShortcuts(); }},
+                    [] { return KeyboardShortcutAction::defaultGlobalKeyboardShortcuts(); }, desk.keyboardLayout(),
+                    shiftedCharacters},
         .steps = steps,
         .growCompactWindow = [this](const Macro&) { ++grows; },
         .cacheFavicon = [this](const std::string& domain, const boost::urls::url&) { cachedDomains.push_back(domain); },
@@ -188,7 +190,7 @@ TEST_F(Recording, ticksReplaceTheStepsWholeAndTheStopReducesAndSavesOnce) {
     loop.runUntilIdle();
     EXPECT_EQ(kinds(*a), std::vector<std::string>{"activateApp"}); // held until the interval ends
     loop.advance(500ms);
-    EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "paste"}));
+    EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "typedText", "paste"}));
     EXPECT_EQ(recorder.browserEvents().size(), 1u);
     const auto ticks = grows;
     EXPECT_GE(ticks, 2);
@@ -197,8 +199,8 @@ TEST_F(Recording, ticksReplaceTheStepsWholeAndTheStopReducesAndSavesOnce) {
     EXPECT_FALSE(store->isRecording.get());
     EXPECT_EQ(saver.saves, 1);
     EXPECT_EQ(grows, ticks + 1);
-    EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "paste"}));
-    EXPECT_EQ(dynamic_cast<const PasteAction&>(*a->actions.get()[1]).pastedText(), "s3cret");
+    EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "typedText", "paste"}));
+    EXPECT_EQ(dynamic_cast<const PasteAction&>(*a->actions.get()[2]).pastedText(), "s3cret");
     EXPECT_TRUE(recorder.systemEvents().empty() && recorder.browserEvents().empty() &&
                 recorder.axNotificationEvents().empty());
 
@@ -206,7 +208,7 @@ TEST_F(Recording, ticksReplaceTheStepsWholeAndTheStopReducesAndSavesOnce) {
     desk.user().activate("com.example.notes");
     pasteText("later");
     loop.advance(2s);
-    EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "paste"}));
+    EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "typedText", "paste"}));
     EXPECT_EQ(saver.saves, 1);
     EXPECT_EQ(systemEvents.retainCount(SystemEventCategory::all), 0);
 }

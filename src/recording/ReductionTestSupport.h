@@ -10,6 +10,7 @@
 #include "input/SystemEvent.h"
 #include "model/LogSink.h"
 #include "platform/Bundle.h"
+#include "platform/sim/SimKeyboardLayout.h"
 #include "recording/EventReducer.h"
 
 #include <boost/url/parse.hpp>
@@ -136,6 +137,23 @@ struct Lines final : LogSink {
     }
     mutable std::mutex mutex;
     std::vector<std::string> lines;
+};
+
+// What the stages after grouping need, over the US layout, with a stage-10 run of its own.
+struct StageServices {
+    LocaleSettings locale;
+    Lines log;
+    sim::SimKeyboardLayout layout;
+    ShiftedCharacterMap shifted{layout};
+    EventReducer::Services services{nullptr, locale, log, "", [] { return GlobalKeyboardShortcuts(); }, layout, shifted};
+
+    EventReducer::ActionFromEventContext run(const EventList& events) {
+        EventReducer::ActionFromEventContext context{.services = services,
+                                                     .referenceTime = events.front()->timestamp()};
+        for (const auto& e : events)
+            EventReducer::actionFromEvent(e, context);
+        return context;
+    }
 };
 
 template <class T> std::vector<std::string> typeNames(const std::vector<std::shared_ptr<T>>& items) {

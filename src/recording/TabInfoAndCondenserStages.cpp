@@ -283,9 +283,7 @@ void recognizeNewTabNavigationSequence(std::size_t p, const Event& e, SequenceRe
     case 9:
         if (auto* loaded = dynamic_cast<const BrowserDOMContentLoadedEvent*>(&e)) {
             if (r.start)
-                sequences.push_back({*r.start, p, loaded->url, loaded->title, loaded->favIconUrl,
-                                     loaded->browserName == "firefox" ? ExtensionSupportedBrowser::firefox
-                                                                      : ExtensionSupportedBrowser::chrome});
+                sequences.push_back({*r.start, p, loaded->url, loaded->title, loaded->favIconUrl, loaded->supportedBrowser()});
             r.reset();
         } else if (!isNavigation(e)) {
             r.reset();

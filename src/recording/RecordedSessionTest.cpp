@@ -1,0 +1,97 @@
+#include "core/ManualRunLoop.h"
+#include "model/Macro.h"
+#include "model/MacroSaver.h"
+#include "model/UndoManager.h"
+#include "recording/EventReducer.h"
+#include "recording/RecordedSessionFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+
+namespace quillory {
+namespace {
+
+using namespace reductiontest;
+
+struct NoSaver final : MacroSaver {
+    void save() override {}
+};
+
+// Two-space indentation, keys in the order the writers gave them.
+void pretty(const boost::json::value& v, std::string& out, int depth) {
+    const std::string pad(2 * (depth + 1), ' '), closing(2 * depth, ' ');
+    if (v.is_object() && !v.as_object().empty()) {
+        out += "{\n";
+        bool first = true;
+        for (const auto& [key, value] : v.as_object()) {
+            out += (first ? "" : ",\n") + pad + boost::json::serialize(boost::json::value(key)) + ": ";
+            pretty(value, out, depth + 1);
+            first = false;
+        }
+        out += "\n" + closing + "}";
+    } else if (v.is_array() && !v.as_array().empty()) {
+        out += "[\n";
+        bool first = true;
+        for (const auto& value : v.as_array()) {
+            out += (first ? "" : ",\n") + pad;
+            pretty(value, out, depth + 1);
+            first = false;
+        }
+        out += "\n" + closing + "]";
+    } else {
+        out += boost::json::serialize(v);
+    }
+}
+
+// Fresh identifiers on every run; numbered in the order they first appear, so that references still match.
+std::string withNumberedIdentifiers(const std::string& text) {
+    static const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    std::map<std::string, std::string> numbers;
+    std::string out;
+    auto last = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), uuid), end; it != end; ++it) {
+        out.append(last, (*it)[0].first);
+        auto [entry, added] = numbers.try_emplace(it->str(), "");
+        if (added) {
+            char number[13];
+            std::snprintf(number, sizeof number, "%012zu", numbers.size());
+            entry->second = std::string("00000000-0000-0000-0000-") + number;
+        }
+        out += entry->second;
+        last = (*it)[0].second;
+    }
+    out.append(last, text.cend());
+    return out;
+}
+
+TEST(RecordedSession, reducesToTheExpectedMacroByteForByte) {
+    StageServices stages;
+    const auto fixture = readRecordedSession(QUILLORY_FIXTURES_DIR);
+    const auto events = recordedSessionEvents(fixture, origin);
+    ASSERT_EQ(events.size(), fixture.at("events").as_array().size());
+
+    auto actions = EventReducer::reduce(stages.services, {TrainingRep{events}}, "Recorded session", false);
+    ManualRunLoop loop;
+    NoSaver saver;
+    UndoManager undo{loop};
+    auto macro = Macro::make({loop, saver, undo}, "Recorded session", std::move(actions), 1);
+    std::string text;
+    pretty(macro->toJson(), text, 0);
+    text = withNumberedIdentifiers(text) + "\n";
+
+    const std::string path = std::string(QUILLORY_FIXTURES_DIR) + "/recorded-session/expected-macro.json";
+    if (std::getenv("QUILLORY_WRITE_GOLDEN")) std::ofstream(path) << text;
+    std::ifstream in(path);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(text, expected.str());
+    // Reducing the same records again changes nothing.
+    auto again = EventReducer::reduce(stages.services, {TrainingRep{events}}, "Recorded session", false);
+    EXPECT_EQ(again.size(), macro->actions.get().size());
+}
+
+} // namespace
+} // namespace quillory
