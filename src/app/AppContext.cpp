@@ -128,6 +128,7 @@ void AppContext::makeInputAndRecorder(const Options& options) {
     browserEventListener_ = std::make_shared<BrowserEventListener>(*webServer_);
     activator_ = std::make_shared<ApplicationActivator>(
         ApplicationActivator::Services{services.workspace, services.accessibility, main});
+    shiftedCharacters_ = std::make_shared<ShiftedCharacterMap>(services.keyboardLayout);
     steps_ = std::make_shared<ActionStepFactory>(fixtures_);
     recorder_ = std::make_shared<MacroRecorder>(MacroRecorder::Services{
         .store = *store_,
@@ -141,7 +142,8 @@ void AppContext::makeInputAndRecorder(const Options& options) {
         .mainQueue = main,
         .backgroundQueue = services.dispatcher.globalQueue(Priority::utility),
         .log = logger,
-        .reducer = {&logger, locale, logger, ownBundleIdentifier, [this] { return settings.globalKeyboardShortcuts(); }},
+        .reducer = {&logger, locale, logger, ownBundleIdentifier, [this] { return settings.globalKeyboardShortcuts(); },
+                    services.keyboardLayout, *shiftedCharacters_},
         .steps = *steps_,
     });
     startRecording_ = [this] { recorder_->startRecording(); };

@@ -38,6 +38,7 @@ class ExtensionRequestClient;
 class GlobalShortcutRecognizer;
 class MacroRecorder;
 class MacroRunner;
+class ShiftedCharacterMap;
 class SystemEventFactory;
 class SystemEventListener;
 class WebServer;
@@ -119,6 +120,7 @@ private:
     Subscription runningApplicationsSubscription_;
     std::function<void()> startRecording_, stopRecording_;
     // Shared pointers, so that each is destroyed by the file that made it.
+    std::shared_ptr<ShiftedCharacterMap> shiftedCharacters_;
     std::shared_ptr<ActionStepFactory> steps_;
     std::shared_ptr<AccessibilityAppWorkspace> apps_;
     std::shared_ptr<EnhancedAXModeManager> enhancedAXModeManager_;

@@ -105,7 +105,8 @@ TEST_F(OneShotCommands, recordStopsOnTheDoubleEscapeAndSavesTheReducedMacro) {
     EXPECT_FALSE(app.store().isRecording.get());
     const auto macro = macroNamed("Bold");
     ASSERT_TRUE(macro);
-    EXPECT_TRUE(out.text().starts_with("Recorded Bold")) << out.text();
+    EXPECT_EQ(macro->actions->size(), 1u);
+    EXPECT_TRUE(out.text().starts_with("Recorded Bold (1 step)")) << out.text();
     EXPECT_EQ(out.text().find("Escape"), std::string::npos) << "the stop keys stay out: " << out.text();
 }
 
