@@ -17,6 +17,7 @@ struct ApplicationActivator::Request {
     std::int64_t id = 0;
     Resolver<void> resolver;
     std::optional<platform::ObserverId> observer;
+    bool cancelled = false;
 };
 
 struct ApplicationActivator::State {
@@ -46,12 +47,12 @@ ApplicationActivator::~ApplicationActivator() {
 
 std::size_t ApplicationActivator::activationObserverCount() const { return state_->activationObservers.size(); }
 
-Promise<void> ApplicationActivator::activateAndWait(const RunningApp& application) {
+ActivationRequest ApplicationActivator::activateAndWait(const RunningApp& application) {
     auto frontmost = services_.workspace.frontmostApplication();
-    if (!frontmost || sameBundle(frontmost, application)) return Promise<void>::fulfilled();
+    if (!frontmost || sameBundle(frontmost, application)) return {Promise<void>::fulfilled(), [] {}};
 
     const AXElement element = services_.accessibility.application(application.pid);
-    if (!element) return Promise<void>::rejected(couldntBeActivated(application));
+    if (!element) return {Promise<void>::rejected(couldntBeActivated(application)), [] {}};
 
     auto [promise, resolver] = Promise<void>::pending();
     auto request = std::make_shared<Request>(Request{application, nextUniqueID(), resolver, std::nullopt});
@@ -79,7 +80,20 @@ Promise<void> ApplicationActivator::activateAndWait(const RunningApp& applicatio
             if (weakState.lock()) pollFrontmost(request, frontmostPollCount - 1);
         });
     }
-    return promise;
+    // The request is held weakly: a cancel kept after the outcome must not keep it, nor the activator, alive.
+    std::weak_ptr<Request> weakRequest = request;
+    return {promise, [this, weakState, weakRequest] {
+                auto waiting = weakRequest.lock();
+                if (waiting && weakState.lock()) cancel(waiting);
+            }};
+}
+
+void ApplicationActivator::cancel(const std::shared_ptr<Request>& request) {
+    request->cancelled = true;
+    auto it = state_->activationObservers.find(request->id);
+    if (it == state_->activationObservers.end()) return;
+    if (request->observer) services_.accessibility.removeObserver(*request->observer);
+    state_->activationObservers.erase(it);
 }
 
 void ApplicationActivator::handleActivationNotification(std::int64_t requestID) {
@@ -101,6 +115,7 @@ void ApplicationActivator::activateAgain(const Request& request) {
 }
 
 void ApplicationActivator::pollFrontmost(std::shared_ptr<Request> request, int checksLeft) {
+    if (request->cancelled) return;
     auto frontmost = services_.workspace.frontmostApplication();
     if (sameBundle(frontmost, request->application)) {
         fulfilWhenAWindowIsVisible(*frontmost, request->resolver);

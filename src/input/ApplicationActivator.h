@@ -7,11 +7,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
 namespace quillory {
+
+// An activation on its way: its outcome, and the operation that drops its table entry, its observer and its
+// polling. Cancelling leaves the outcome pending for good; after the outcome it does nothing.
+struct ActivationRequest {
+    Promise<void> done;
+    std::function<void()> cancel;
+};
 
 // Brings an application to the front and waits until it really is there. One per process: it owns the table of
 // observers that keep the waiting requests alive. Main thread only.
@@ -37,8 +45,8 @@ public:
     // Fulfilled once the application reports its activation while it is frontmost (after raising its first window
     // when every window is minimized). Rejected with `applicationCouldntBeActivatedError` when it has no
     // Accessibility element, or, without an observer, when it is not in front within 5 s. The observed path has no
-    // time-out.
-    Promise<void> activateAndWait(const platform::RunningApp& application);
+    // time-out, so a caller that may give up must cancel.
+    ActivationRequest activateAndWait(const platform::RunningApp& application);
 
     // The observer callback of a waiting request.
     void handleActivationNotification(std::int64_t requestID);
@@ -51,6 +59,7 @@ private:
     struct State;
 
     void activateAgain(const Request& request);
+    void cancel(const std::shared_ptr<Request>& request);
     void fulfilWhenAWindowIsVisible(const platform::RunningApp& frontmost, const Resolver<void>& resolver);
     void pollFrontmost(std::shared_ptr<Request> request, int checksLeft);
 

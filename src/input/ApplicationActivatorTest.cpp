@@ -27,7 +27,7 @@ struct Activation : ::testing::Test {
 
 TEST_F(Activation, theFrontmostApplicationIsFulfilledAtOnceWithoutAnObserverOrAnId) {
     const auto before = nextUniqueID();
-    auto done = activator.activateAndWait(running(notes));
+    auto done = activator.activateAndWait(running(notes)).done;
     EXPECT_TRUE(done.isFulfilled());
     EXPECT_EQ(nextUniqueID(), before + 1);
     EXPECT_EQ(desk.workspace().activationRequests(), 0);
@@ -37,7 +37,7 @@ TEST_F(Activation, theFrontmostApplicationIsFulfilledAtOnceWithoutAnObserverOrAn
 TEST_F(Activation, aNotificationWhileAnotherApplicationIsInFrontActivatesAgainAndKeepsWaiting) {
     editor.addWindow("Doc", {{300, 30}, {200, 200}});
     editor.setActivationDelay(100ms);
-    auto done = activator.activateAndWait(running(editor));
+    auto done = activator.activateAndWait(running(editor)).done;
     EXPECT_EQ(activator.activationObserverCount(), 1u);
 
     desk.accessibility().postNotification(editor.element(), "AXApplicationActivated");
@@ -56,7 +56,7 @@ TEST_F(Activation, allWindowsMinimizedRaisesTheFirstAndFulfilsAfterTheSettleTime
     auto second = editor.addWindow("Two", {{320, 50}, {200, 200}});
     desk.accessibility().setValue(first, "AXMinimized", true);
     desk.accessibility().setValue(second, "AXMinimized", true);
-    auto done = activator.activateAndWait(running(editor));
+    auto done = activator.activateAndWait(running(editor)).done;
     desk.loop().runUntilIdle();
     EXPECT_TRUE(done.isPending());
     auto actions = desk.accessibility().performedActions();
@@ -73,7 +73,7 @@ TEST_F(Activation, oneVisibleWindowFulfilsWithTheNotification) {
     auto first = editor.addWindow("One", {{300, 30}, {200, 200}});
     editor.addWindow("Two", {{320, 50}, {200, 200}});
     desk.accessibility().setValue(first, "AXMinimized", true);
-    auto done = activator.activateAndWait(running(editor));
+    auto done = activator.activateAndWait(running(editor)).done;
     desk.loop().runUntilIdle();
     EXPECT_TRUE(done.isFulfilled());
     EXPECT_TRUE(desk.accessibility().performedActions().empty());
@@ -103,7 +103,7 @@ TEST_F(Activation, withoutAnObserverTheFrontmostApplicationIsPolled) {
         };
 
         arm();
-        auto comes = local.activateAndWait(*NSRunningApplication::runningApplication(d.workspace(), slow.bundleId()));
+        auto comes = local.activateAndWait(*NSRunningApplication::runningApplication(d.workspace(), slow.bundleId())).done;
         EXPECT_EQ(local.activationObserverCount(), 0u);
         d.loop().advance(299ms);
         EXPECT_TRUE(comes.isPending());
@@ -112,7 +112,7 @@ TEST_F(Activation, withoutAnObserverTheFrontmostApplicationIsPolled) {
 
         arm();
         const auto stuckApp = *NSRunningApplication::runningApplication(d.workspace(), stuck.bundleId());
-        auto never = local.activateAndWait(stuckApp);
+        auto never = local.activateAndWait(stuckApp).done;
         d.loop().advance(4999ms);
         EXPECT_TRUE(never.isPending());
         d.loop().advance(1ms);
@@ -124,6 +124,50 @@ TEST_F(Activation, withoutAnObserverTheFrontmostApplicationIsPolled) {
         EXPECT_EQ(couldnt->application, stuckApp);
         EXPECT_TRUE(d.loop().pendingTimers().empty());
     }
+}
+
+// A caller that gives up must leave nothing behind, whichever way the activation was waiting.
+TEST_F(Activation, cancelDropsTheTableEntryTheObserverAndThePolling) {
+    editor.setActivationDelay(std::chrono::hours(1));
+    const auto observersBefore = desk.accessibility().observerCount();
+    auto observed = activator.activateAndWait(running(editor));
+    EXPECT_EQ(activator.activationObserverCount(), 1u);
+    EXPECT_EQ(desk.accessibility().observerCount(), observersBefore + 1);
+    observed.cancel();
+    observed.cancel();
+    EXPECT_EQ(activator.activationObserverCount(), 0u);
+    EXPECT_EQ(desk.accessibility().observerCount(), observersBefore);
+    desk.accessibility().postNotification(editor.element(), "AXApplicationActivated");
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(desk.workspace().activationRequests(), 1);
+    EXPECT_TRUE(observed.done.isPending());
+
+    desk.accessibility().failNextObserverCreation(platform::AXError::cannotComplete);
+    auto polled = activator.activateAndWait(running(editor));
+    desk.loop().advance(250ms);
+    polled.cancel();
+    // Neither the 5 s limit nor the application's coming to the front, an hour on, settles it.
+    desk.loop().advance(std::chrono::hours(2));
+    ASSERT_TRUE(editor.isFrontmost());
+    EXPECT_TRUE(polled.done.isPending());
+    EXPECT_TRUE(observed.done.isPending());
+}
+
+TEST_F(Activation, cancelAfterTheOutcomeOrTheActivatorChangesNothing) {
+    editor.addWindow("Doc", {{300, 30}, {200, 200}});
+    std::function<void()> late;
+    {
+        ApplicationActivator local{{desk.workspace(), desk.accessibility(), desk.loop()}};
+        auto done = local.activateAndWait(running(editor));
+        desk.loop().runUntilIdle();
+        ASSERT_TRUE(done.done.isFulfilled());
+        done.cancel();
+        EXPECT_TRUE(done.done.isFulfilled());
+        desk.setFrontmost("com.example.notes");
+        late = local.activateAndWait(running(editor)).cancel;
+    }
+    EXPECT_EQ(desk.accessibility().observerCount(), 0u);
+    late();
 }
 
 TEST_F(Activation, lookUpByBundleIdentifierWantsExactlyOneInstance) {

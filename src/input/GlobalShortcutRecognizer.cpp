@@ -4,6 +4,7 @@
 #include "model/AppScope.h"
 #include "model/LogSink.h"
 #include "model/Macro.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/Workspace.h"
 
 #include <algorithm>
@@ -101,6 +102,28 @@ void GlobalShortcutRecognizer::rebuildIndex() {
     }
     hotkeyIndex_ = std::move(index);
     indexIsStale_ = false;
+    nameSwallowableKeys();
+}
+
+void GlobalShortcutRecognizer::nameSwallowableKeys() {
+    if (setSwallowableKeys_ && layout_) setSwallowableKeys_(swallowableKeys(*layout_));
+}
+
+std::vector<platform::KeyChord> GlobalShortcutRecognizer::swallowableKeys(const platform::KeyboardLayout& layout) const {
+    std::vector<platform::KeyChord> chords;
+    auto add = [&](KeyboardKey key, const ModifierSet& modifiers) {
+        const auto code = layout.codeForKeyName(rawValue(key));
+        if (!code) return;
+        const platform::KeyChord chord{*code, eventFlagsWithoutDeviceBits(modifiers)};
+        if (std::find(chords.begin(), chords.end(), chord) == chords.end()) chords.push_back(chord);
+    };
+    add(KeyboardKey::escape, {});
+    for (const auto& [action, keystroke] : services_.globalKeyboardShortcuts()) add(keystroke.key, keystroke.modifiers);
+    for (const auto& [indexKey, candidates] : hotkeyIndex_) {
+        const auto& hotkey = candidates.front().macro->keyboardShortcut.get();
+        if (hotkey) add(hotkey->key, hotkey->modifiers);
+    }
+    return chords;
 }
 
 EventConsumptionStatus GlobalShortcutRecognizer::handle(const SystemEvent& record) {
@@ -186,14 +209,33 @@ void GlobalShortcutRecognizer::dispatch(const KeyboardShortcutAction& action,
         onShortcutRecognized(action);
 }
 
-EventCallbackRemover GlobalShortcutRecognizer::registerWith(SystemEventListener& listener) {
-    return listener.addEventConsumingCallback(
+EventCallbackRemover GlobalShortcutRecognizer::registerWith(SystemEventListener& listener,
+                                                            const platform::KeyboardLayout& layout) {
+    auto removeCallback = listener.addEventConsumingCallback(
         {SystemEventCategory::keyPress, SystemEventCategory::modifiersChanged},
         [weak = std::weak_ptr(self_)](const std::shared_ptr<SystemEvent>& record) {
             auto self = weak.lock();
             if (!self || !*self || !record) return EventConsumptionStatus::unconsumed;
             return (*self)->handle(*record);
         });
+    layout_ = &layout;
+    setSwallowableKeys_ = listener.swallowableKeysSetter();
+    // Keys must be named before their first press, so a stale index is rebuilt now rather than at that press.
+    if (indexIsStale_)
+        rebuildIndex();
+    else
+        nameSwallowableKeys();
+    const auto registration = ++lastRegistration_;
+    return [weak = std::weak_ptr(self_), registration, setter = setSwallowableKeys_,
+            removeCallback = std::move(removeCallback), done = false]() mutable {
+        if (std::exchange(done, true)) return;
+        removeCallback();
+        setter({});
+        auto self = weak.lock();
+        if (!self || !*self || (*self)->lastRegistration_ != registration) return;
+        (*self)->setSwallowableKeys_ = nullptr;
+        (*self)->layout_ = nullptr;
+    };
 }
 
 } // namespace quillory

@@ -26,8 +26,9 @@ class LogSink;
 class Macro;
 
 namespace platform {
+class KeyboardLayout;
 class Workspace;
-}
+} // namespace platform
 
 // Turns key presses anywhere in the system into commands: a double Escape while recording or running aborts, the
 // global commands' hotkeys, then the macros' hotkeys with their scopes (website, then application, then global,
@@ -74,8 +75,15 @@ public:
     EventConsumptionStatus handleEscape(const KeystrokeSystemEvent& record);
     void dispatch(const KeyboardShortcutAction& action, const std::vector<KeyboardShortcutAction>& matches);
 
-    // A consuming callback for key presses and modifier changes. The registration lasts as long as both do.
-    EventCallbackRemover registerWith(SystemEventListener& listener);
+    // A consuming callback for key presses and modifier changes. The registration lasts as long as both do. While
+    // it lasts, the listener is told the key presses the recognizer may swallow (Escape, the global commands' and
+    // the macros' hotkeys, by their codes in `layout`) whenever the hotkey index is rebuilt.
+    EventCallbackRemover registerWith(SystemEventListener& listener, const platform::KeyboardLayout& layout);
+    // The global hotkey table is asked on every key-down, but the keys named to the listener follow it only once
+    // told of a change.
+    void globalKeyboardShortcutsChanged() { markIndexStale(); }
+    // The key presses the recognizer may swallow now, each once, in no particular order.
+    std::vector<platform::KeyChord> swallowableKeys(const platform::KeyboardLayout& layout) const;
 
 private:
     struct IndexedMacro {
@@ -87,6 +95,7 @@ private:
     void followMacros(const std::vector<std::shared_ptr<Macro>>& macros);
     void markIndexStale();
     void rebuildIndex();
+    void nameSwallowableKeys();
     EventConsumptionStatus handleMacroHotkey(const KeystrokeSystemEvent& record);
     void later(std::function<void(GlobalShortcutRecognizer&)> task);
 
@@ -101,6 +110,10 @@ private:
     bool rebuildIsPosted_ = false;
     Subscription macroListSubscription_;
     SubscriptionSet hotkeySubscriptions_;
+    // Set while registered with a listener.
+    const platform::KeyboardLayout* layout_ = nullptr;
+    std::function<void(std::vector<platform::KeyChord>)> setSwallowableKeys_;
+    std::uint64_t lastRegistration_ = 0;
     std::shared_ptr<GlobalShortcutRecognizer*> self_;
 };
 

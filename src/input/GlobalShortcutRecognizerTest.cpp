@@ -218,6 +218,48 @@ TEST_F(Recognizer, theIndexFollowsTheListAndEveryMacrosHotkey) {
     EXPECT_EQ(delivered(), std::vector<KeyboardShortcutAction>{run(macro)});
 }
 
+// Where keys must be grabbed beforehand, the taps are told Escape and every hotkey, following the index.
+TEST_F(Recognizer, theTapsAreToldTheKeysItMaySwallowWheneverTheIndexIsRebuilt) {
+    const auto& layout = desk.keyboardLayout();
+    auto chord = [&](const char* key, std::uint64_t flags) {
+        return platform::KeyChord{*layout.codeForKeyName(key), flags};
+    };
+    auto sorted = [](std::vector<platform::KeyChord> keys) {
+        std::sort(keys.begin(), keys.end(),
+                  [](const auto& a, const auto& b) { return std::tie(a.keyCode, a.flags) < std::tie(b.keyCode, b.flags); });
+        return keys;
+    };
+    auto named = [&] { return sorted(desk.eventTaps().namedSwallowableKeys()); };
+    table.clear();
+    table.emplace(command::Abort{}, hotkey(KeyboardKey::f5, {control, bothShifts}));
+    auto withHotkey = make.macro("Reply", cmdK);
+    auto sameHotkey = make.macro("Reply too", cmdK);
+    macros.send({withHotkey, sameHotkey, make.macro("No hotkey", std::nullopt)});
+    SystemEventListener listener(desk.eventTaps(), desk.accessibility(), desk.loop(), log,
+                                 [](const platform::RawEvent&) { return std::shared_ptr<SystemEvent>(); });
+    auto unregister = recognizer.registerWith(listener, layout);
+    // Named at once, before any press: a key not grabbed beforehand can no longer be swallowed.
+    EXPECT_EQ(named(), sorted({chord("escape", 0), chord("f5", 0x60000), chord("k", 0x100000)}));
+
+    withHotkey->keyboardShortcut = hotkey(KeyboardKey::j, {command, alt});
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(named(), sorted({chord("escape", 0), chord("f5", 0x60000), chord("j", 0x180000), chord("k", 0x100000)}));
+    macros.send({withHotkey});
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(named(), sorted({chord("escape", 0), chord("f5", 0x60000), chord("j", 0x180000)}));
+
+    table.clear();
+    recognizer.globalKeyboardShortcutsChanged();
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(named(), sorted({chord("escape", 0), chord("j", 0x180000)}));
+
+    unregister();
+    EXPECT_TRUE(named().empty());
+    withHotkey->keyboardShortcut = cmdK;
+    desk.loop().runUntilIdle();
+    EXPECT_TRUE(named().empty());
+}
+
 // Through the simulated taps: the key-down is swallowed, its key-up reaches the application, and the command
 // comes on a later turn.
 TEST_F(Recognizer, aRecognizedKeyDownIsSwallowedAndItsKeyUpPasses) {
@@ -230,7 +272,7 @@ TEST_F(Recognizer, aRecognizedKeyDownIsSwallowedAndItsKeyUpPasses) {
                                 desk.windowList(), finder, apps, desk.loop(), log, "", {}});
     SystemEventListener listener(desk.eventTaps(), desk.accessibility(), desk.loop(), log,
                                  [&](const platform::RawEvent& raw) { return factory.systemEvent(raw); });
-    recognizer.registerWith(listener);
+    recognizer.registerWith(listener, desk.keyboardLayout());
     int turn = 0, keyDownTurn = 0, commandTurn = 0;
     desk.loop().addEndOfTurnObserver([&] { ++turn; });
     auto watch = listener.addEventCallback({SystemEventCategory::keyPress}, [&](const std::shared_ptr<SystemEvent>& e) {

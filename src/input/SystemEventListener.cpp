@@ -64,6 +64,7 @@ SystemEventListener::SystemEventListener(platform::EventTapHost& taps, platform:
 SystemEventListener::~SystemEventListener() {
     *mutableSelf_ = nullptr;
     trustPoll_.invalidate();
+    if (swallowingAllKeys_) taps_.setSwallowingAllKeys(false);
     // The host cannot delete a tap, so it is left off and its callback finds no listener.
     disableEventTaps();
 }
@@ -161,11 +162,29 @@ EventCallbackRemover SystemEventListener::setExclusiveCallback(ExclusiveCallback
     const auto id = nextUniqueID();
     lastAddedExclusiveCallbackID_ = id;
     exclusiveCallback_ = callback ? std::make_shared<const ExclusiveCallback>(std::move(callback)) : nullptr;
+    swallowAllKeysWhileExclusive();
     return remover([id](SystemEventListener& listener) { listener.removeExclusiveCallback(id); });
 }
 
 void SystemEventListener::removeExclusiveCallback(std::int64_t id) {
-    if (lastAddedExclusiveCallbackID_ == id) exclusiveCallback_.reset();
+    if (lastAddedExclusiveCallbackID_ != id) return;
+    exclusiveCallback_.reset();
+    swallowAllKeysWhileExclusive();
+}
+
+// Told on change only: where the system grabs the keyboard for it, every call costs a round trip.
+void SystemEventListener::swallowAllKeysWhileExclusive() {
+    const bool wanted = exclusiveCallback_ != nullptr;
+    if (wanted == swallowingAllKeys_) return;
+    swallowingAllKeys_ = wanted;
+    taps_.setSwallowingAllKeys(wanted);
+}
+
+std::function<void(std::vector<platform::KeyChord>)> SystemEventListener::swallowableKeysSetter() {
+    return [weakSelf = std::weak_ptr<SystemEventListener*>(mutableSelf_)](std::vector<platform::KeyChord> keys) {
+        auto self = weakSelf.lock();
+        if (self && *self) (*self)->taps_.setSwallowableKeys(std::move(keys));
+    };
 }
 
 void SystemEventListener::updateEventTaps() {

@@ -58,8 +58,13 @@ public:
     EventCallbackRemover addEventCallback(std::vector<SystemEventCategory> categories, SystemEventCallback callback);
     EventCallbackRemover addEventConsumingCallback(std::vector<SystemEventCategory> categories,
                                                    SystemEventConsumingCallback callback);
-    // Retains no category: the callback sees only what other registrations switch on.
+    // Retains no category: the callback sees only what other registrations switch on. While one is installed the
+    // taps are told that every key press may be swallowed.
     EventCallbackRemover setExclusiveCallback(ExclusiveCallback callback);
+    // Where the system must be told beforehand which key presses a consuming callback may swallow, the owner of
+    // those keys names them through this, each call replacing the last set. It does nothing once the listener
+    // is gone.
+    std::function<void(std::vector<platform::KeyChord>)> swallowableKeysSetter();
     void updateEventTaps();
     void disableEventTaps();
     EventConsumptionStatus handleEvent(const std::shared_ptr<SystemEvent>& record);
@@ -86,6 +91,7 @@ private:
                                      Callback callback);
 
     void removeExclusiveCallback(std::int64_t id);
+    void swallowAllKeysWhileExclusive();
     std::optional<platform::TapId> createTap(SystemEventCategory category);
     void createMissingTaps();
     platform::TapVerdict eventTapCallback(const platform::RawEvent& event);
@@ -106,6 +112,7 @@ private:
     std::optional<platform::TapId> keyEventTap_, mouseEventTap_, flagsEventTap_;
     std::map<SystemEventCategory, std::int64_t> eventCategoryRetainCounts_;
     std::int64_t lastAddedExclusiveCallbackID_ = 0;
+    bool swallowingAllKeys_ = false;
     // What the taps, deferred mouse work and removers hold; cleared when the listener goes.
     std::shared_ptr<SystemEventListener*> mutableSelf_;
     bool trusted_ = false;

@@ -215,6 +215,27 @@ TEST_F(Listener, anExclusiveCallbackHearsAloneAndOnlyWhatOthersSwitchOn) {
     EXPECT_EQ(plain, std::vector<std::uint32_t>{EventType::keyDown});
 }
 
+// Where keys must be grabbed beforehand, every key is grabbed exactly while an exclusive callback is installed.
+TEST_F(Listener, swallowingAllKeysLastsWhileAnExclusiveCallbackIsInstalled) {
+    const auto& calls = desk.eventTaps().swallowingAllKeysCalls();
+    auto exclusive = [](const ExclusiveCallbackMessage&) { return EventConsumptionStatus::consumed; };
+    auto removeFirst = listener.setExclusiveCallback(exclusive);
+    auto removeSecond = listener.setExclusiveCallback(exclusive);
+    EXPECT_EQ(calls, std::vector<bool>{true});
+    removeFirst(); // replaced already: the second stays
+    EXPECT_EQ(calls, std::vector<bool>{true});
+    removeSecond();
+    removeSecond();
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+
+    {
+        SystemEventListener second(desk.eventTaps(), desk.accessibility(), desk.loop(), log,
+                                   [](const platform::RawEvent&) { return std::shared_ptr<SystemEvent>(); });
+        auto keep = second.setExclusiveCallback(exclusive);
+    }
+    EXPECT_EQ(calls, (std::vector<bool>{true, false, true, false}));
+}
+
 TEST_F(Listener, aTapSwitchedOffBySystemIsLoggedAndSwitchedBackOn) {
     std::vector<std::uint32_t> seen;
     listener.addEventCallback({Category::keyPress}, appendTo(seen));

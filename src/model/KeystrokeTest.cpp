@@ -74,6 +74,19 @@ TEST(Modifier, fromEventFlags) {
     for (const auto& c : cases) EXPECT_EQ(modifiersFromEventFlags(c.flags), c.expected) << std::hex << c.flags;
 }
 
+TEST(ModifierFlags, withoutDeviceBitsEachModifierGivesItsOwnFlagAndABothCaseItsSingleCases) {
+    EXPECT_EQ(eventFlagsWithoutDeviceBits({}), 0u);
+    EXPECT_EQ(eventFlagsWithoutDeviceBits({Modifier::command, Modifier::shift}), 0x120000u);
+    EXPECT_EQ(eventFlagsWithoutDeviceBits({Modifier::bothControls, Modifier::bothAlts, Modifier::bothShifts,
+                                           Modifier::bothCommands}),
+              0x1E0000u);
+    EXPECT_EQ(eventFlagsWithoutDeviceBits({Modifier::fn, Modifier::capsLock}), 0x810000u);
+    for (auto modifier : allModifiers) {
+        const auto single = modifiersFromEventFlags(eventFlagsWithoutDeviceBits({modifier}));
+        ASSERT_EQ(single.size(), 1u) << rawValue(modifier);
+    }
+}
+
 class HeldFlags final : public platform::InputState {
 public:
     explicit HeldFlags(std::uint64_t flags) : flags_(flags) {}

@@ -72,23 +72,35 @@ std::string displayString(std::optional<KeyboardKey> key, const ModifierSet& mod
     return out;
 }
 
+namespace {
+
+struct EventFlagRow {
+    std::uint64_t bit;
+    Modifier single;
+    std::uint64_t bothMask;  // 0: the row has no both-keys case
+    Modifier both;
+};
+constexpr std::array<EventFlagRow, 6> eventFlagRows{{
+    {0x10000, Modifier::capsLock, 0, Modifier::capsLock},
+    {0x800000, Modifier::fn, 0, Modifier::fn},
+    {0x20000, Modifier::shift, 0x20006, Modifier::bothShifts},
+    {0x40000, Modifier::control, 0x42001, Modifier::bothControls},
+    {0x80000, Modifier::alt, 0x80060, Modifier::bothAlts},
+    {0x100000, Modifier::command, 0x100018, Modifier::bothCommands},
+}};
+
+} // namespace
+
+std::uint64_t eventFlagsWithoutDeviceBits(const ModifierSet& modifiers) {
+    std::uint64_t flags = 0;
+    for (const auto& row : eventFlagRows)
+        if (modifiers.contains(row.single) || (row.bothMask != 0 && modifiers.contains(row.both))) flags |= row.bit;
+    return flags;
+}
+
 ModifierSet modifiersFromEventFlags(std::uint64_t flags) {
-    struct Row {
-        std::uint64_t bit;
-        Modifier single;
-        std::uint64_t bothMask;  // 0: the row has no both-keys case
-        Modifier both;
-    };
-    static constexpr std::array<Row, 6> rows{{
-        {0x10000, Modifier::capsLock, 0, Modifier::capsLock},
-        {0x800000, Modifier::fn, 0, Modifier::fn},
-        {0x20000, Modifier::shift, 0x20006, Modifier::bothShifts},
-        {0x40000, Modifier::control, 0x42001, Modifier::bothControls},
-        {0x80000, Modifier::alt, 0x80060, Modifier::bothAlts},
-        {0x100000, Modifier::command, 0x100018, Modifier::bothCommands},
-    }};
     ModifierSet result;
-    for (const Row& row : rows) {
+    for (const auto& row : eventFlagRows) {
         if (row.bothMask != 0 && (flags & row.bothMask) == row.bothMask)
             result.insert(row.both);
         else if (flags & row.bit)

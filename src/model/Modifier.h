@@ -68,6 +68,10 @@ std::vector<Modifier> sortedForDisplay(const ModifierSet& modifiers);
 // device-dependent left and right bits are both set.
 ModifierSet modifiersFromEventFlags(std::uint64_t flags);
 
+// The flags a key press carries at least while exactly these modifiers are held: each modifier's own flag, a
+// "both" case giving its single case's, never a left or right device bit.
+std::uint64_t eventFlagsWithoutDeviceBits(const ModifierSet& modifiers);
+
 // Modifiers held right now, from the current modifier flags. These flags do not tell left from
 // right, so no "both" case and no Fn is ever reported.
 ModifierSet currentModifiersFromFlags(std::uint64_t flags);

@@ -65,6 +65,7 @@ protected:
         loop().advance(10s);
         ASSERT_EQ(desk.app("com.example.mail").typedText(), "c");
         ASSERT_FALSE(desk.app("com.example.slow").isFrontmost());
+        ASSERT_EQ(activator.activationObserverCount(), 1u);
     }
 
     std::size_t keyEvents() {
@@ -75,12 +76,17 @@ protected:
 };
 
 TEST_P(AbortTest, endsSilentlyPostsNothingMoreAndLeavesNoListener) {
+    const auto observersBeforeRun = desk.accessibility().observerCount();
     runTo(GetParam());
     if (HasFatalFailure()) return;
     const auto keysAtAbort = keyEvents();
     const auto movesAtAbort = mouseMoves();
     const auto sheetsAtAbort = alerts.shown().size();
     runner.abort();
+    // Checked before Slow comes to the front by itself, which would settle the activation anyway.
+    loop().advance(1s);
+    EXPECT_EQ(activator.activationObserverCount(), 0u);
+    EXPECT_EQ(desk.accessibility().observerCount(), observersBeforeRun);
     loop().advance(std::chrono::hours(2));
     // The step in progress finishes: "ab" is four events.
     EXPECT_EQ(keyEvents(), GetParam() == SuspensionPoint::postingEvents ? 4u : keysAtAbort);

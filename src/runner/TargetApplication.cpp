@@ -57,7 +57,8 @@ Promise<void> MacroRunner::bringAppToFront(const std::shared_ptr<Action>& action
 }
 
 Promise<void> MacroRunner::activateApplication(const platform::RunningApp& application) {
-    return abortable(services_.activator.activateAndWait(application));
+    auto activation = services_.activator.activateAndWait(application);
+    return abortable(activation.done, activation.cancel);
 }
 
 // --- Prompt answers ----------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <ctime>
 #include <limits>
+#include <mutex>
 
 namespace quillory {
 
@@ -96,6 +97,9 @@ struct StoreFile::Shared {
         Path file;
     };
     std::atomic<std::shared_ptr<const PendingWrite>> pending;
+    // Held from the check that a snapshot is still the newest until its file has landed, by the writer and by
+    // an immediate write alike: one write at a time, so an older snapshot can never land after a newer one.
+    std::mutex writing;
     // Monotonic nanoseconds of the latest change we made to the file ourselves, or noTime.
     std::atomic<std::int64_t> lastOwnChange{noTime};
     std::atomic<std::int64_t> lastSaveWall{noTime};
@@ -270,7 +274,8 @@ void StoreFile::savePersistedData(const PersistedData& document) {
         shared_->latestSave.fetch_add(1) + 1, document.serialized(services_.dispatcher), storeFilePath()});
     shared_->pending.store(write);
     writer_->post([shared = shared_, write] {
-        // A newer snapshot is queued behind this one and holds everything this one does.
+        const std::lock_guard lock(shared->writing);
+        // A newer snapshot is queued behind this one, or already written, and holds everything this one does.
         if (write->sequence < shared->latestSave.load()) return;
         shared->write(write->snapshot, write->file);
         auto expected = write;
@@ -279,9 +284,11 @@ void StoreFile::savePersistedData(const PersistedData& document) {
 }
 
 void StoreFile::writePendingSaveNow() {
+    // Waits for a write under way, which may be of an older snapshot and would otherwise land after this one.
+    const std::lock_guard lock(shared_->writing);
     auto write = shared_->pending.exchange(nullptr);
     if (!write) return;
-    // The queued task for this snapshot now skips it. One already under way writes these same bytes.
+    // The queued task for this snapshot now skips it.
     shared_->latestSave.fetch_add(1);
     shared_->write(write->snapshot, write->file);
 }

@@ -91,7 +91,7 @@ public:
     // Encodes, seals and atomically writes `document` to `file`; failures are logged and reported.
     bool writeStoreFile(const json::Value& document, const platform::Path& file);
     // Main thread. Writes the newest snapshot still waiting for the writer, at once, so that the file holds
-    // every save made so far (before the file is copied elsewhere).
+    // every save made so far (before the file is copied elsewhere); a write under way ends first.
     void writePendingSaveNow();
     // Main thread. `done` runs on the main queue once every save made so far is written, with the failure of
     // the latest write, if it failed, or the refusal, if saves were refused.

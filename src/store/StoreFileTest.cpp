@@ -1,13 +1,17 @@
 #include "store/StoreFile.h"
 
+#include "core/AsioDispatcher.h"
+#include "platform/posix/TemporaryFolder.h"
 #include "store/StoreTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace quillory {
 namespace {
@@ -419,6 +423,55 @@ TEST_F(StoreFileTest, burstOfSavesEndsWithTheLastSnapshot) {
     h.loop.runUntilIdle();
     auto reread = file->loadPersistedData();
     EXPECT_EQ(macroNames(reread.macros), std::vector<std::string>{"v100"});
+}
+
+TEST(StoreFileOnThreads, writeNowWhileTheWriterLandsAnOlderSnapshotLeavesTheNewest) {
+    AsioDispatcher pool(4);
+    posix::TemporaryFolder home;
+    ASSERT_FALSE(home.path().empty());
+    testing::RealStoreFile store(home.path(), &pool);
+    ASSERT_TRUE(store.files.createDirectories(store.file.storeDirectoryURL()));
+    auto named = [&](std::string name) {
+        PersistedData document;
+        document.macros.push_back(Macro::make(store.context, std::move(name), {}, 1));
+        return document;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int renames = 0;
+    bool writeNowReturned = false;
+    // The writer's write holds its rename until the immediate write is back. An immediate write that rightly
+    // waits for it cannot come back, so the hold ends after a while; it only gives a wrong order its chance.
+    store.files.setBeforeRenameHook([&](const Path&) {
+        std::unique_lock lock(mutex);
+        if (++renames > 1) return;
+        changed.notify_all();
+        changed.wait_for(lock, 200ms, [&] { return writeNowReturned; });
+    });
+
+    store.file.savePersistedData(named("older"));
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return renames == 1; });
+    }
+    store.file.savePersistedData(named("newest"));
+    store.file.writePendingSaveNow();
+    {
+        const std::lock_guard lock(mutex);
+        writeNowReturned = true;
+    }
+    changed.notify_all();
+
+    std::optional<StoreSaveFailure> failure;
+    store.file.afterPendingSaves([&](std::optional<StoreSaveFailure> f) {
+        failure = f;
+        pool.mainQueue().stop();
+    });
+    pool.mainQueue().run();
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(renames, 2);
+    EXPECT_EQ(macroNames(store.file.loadPersistedData().macros), std::vector<std::string>{"newest"});
 }
 
 struct WatchTest : StoreFileTest {

@@ -44,15 +44,18 @@ struct NoSave final : MacroSaver {
     void save() override {}
 };
 
-// The store file over real files under `home`, on the calling thread, with every step kind readable.
+// The store file over real files under `home`, with every step kind readable; its writer runs on the calling
+// thread, or on `writers` when given.
 struct RealStoreFile {
-    explicit RealStoreFile(const platform::Path& home) : files(platform::KnownFolders::underHome(home)) {
+    explicit RealStoreFile(const platform::Path& home, Dispatcher* writers = nullptr)
+        : files(platform::KnownFolders::underHome(home)), dispatcher(writers ? *writers : loop) {
         registerAllActionKinds(registry);
     }
 
     posix::PosixFileSystem files;
     NoWatcher watcher;
     ManualRunLoop loop;
+    Dispatcher& dispatcher;
     sim::InMemoryUserDefaults defaults;
     UserSettings settings{defaults, files};
     sim::SimBundle bundle{bundleWithSealingKey(testSealingKey)};
@@ -64,7 +67,7 @@ struct RealStoreFile {
     UndoManager undo{loop};
     NoSave noSave;
     MacroContext context{loop, noSave, undo};
-    StoreFile file{StoreFile::Services{files, watcher, settings, sealed, log, loop, registry}, context, [] {}};
+    StoreFile file{StoreFile::Services{files, watcher, settings, sealed, log, dispatcher, registry}, context, [] {}};
 };
 
 struct StoreHarness {

@@ -331,6 +331,11 @@ void SimAccessibilityTree::removeObserver(platform::ObserverId observer) {
     observers_.erase(observer);
 }
 
+std::size_t SimAccessibilityTree::observerCount() const {
+    Lock lock(model_.mutex);
+    return observers_.size();
+}
+
 // ---- building ----
 
 AXElement SimAccessibilityTree::appElement(std::size_t app) {

@@ -100,6 +100,8 @@ public:
     // The value as stored or bound, without counting and ignoring scripted failures.
     std::optional<platform::AXValue> peek(const platform::AXElement& element, std::string_view name) const;
     std::optional<std::size_t> appOf(const platform::AXElement& element) const;
+    // Observers made and not yet removed.
+    std::size_t observerCount() const;
 
     // The desktop's own hit-test: the deepest element at the point, in z-order, ignoring scripted failures.
     // With `app`, only that app's UI is searched.

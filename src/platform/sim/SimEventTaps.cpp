@@ -40,6 +40,10 @@ std::uint64_t SimEventTaps::mask(TapId tap) const {
     return t ? t->mask : 0;
 }
 
+void SimEventTaps::setSwallowableKeys(std::vector<platform::KeyChord> keys) { swallowableKeys_ = std::move(keys); }
+
+void SimEventTaps::setSwallowingAllKeys(bool on) { swallowingAllKeysCalls_.push_back(on); }
+
 void SimEventTaps::failNextTapCreation() { failNext_ = true; }
 
 void SimEventTaps::disableTap(TapId tap, TapDisableCause cause) {

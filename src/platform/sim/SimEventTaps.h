@@ -32,6 +32,9 @@ public:
     void attachToMainRunLoop(platform::TapId tap) override;
     void setEnabled(platform::TapId tap, bool enabled) override;
     bool isEnabled(platform::TapId tap) const override;
+    // Every event can be swallowed here, so these are only noted, for tests of their callers.
+    void setSwallowableKeys(std::vector<platform::KeyChord> keys) override;
+    void setSwallowingAllKeys(bool on) override;
 
     void failNextTapCreation();
     // Switches the tap off as the system does, then hands it the matching tap-disabled notice (as a main-queue task).
@@ -44,12 +47,17 @@ public:
     const InputLogEntry& deliver(const platform::RawEvent& event, const std::u16string& unicode, bool synthetic);
     const std::vector<InputLogEntry>& inputLog() const { return log_; }
     void clearInputLog() { log_.clear(); }
+    // What the last calls named: the swallowable keys, and every swallowing-all switch in order.
+    const std::vector<platform::KeyChord>& namedSwallowableKeys() const { return swallowableKeys_; }
+    const std::vector<bool>& swallowingAllKeysCalls() const { return swallowingAllKeysCalls_; }
 
 private:
     DesktopModel& model_;
     platform::TapRegistry taps_;
     bool failNext_ = false;
     std::vector<InputLogEntry> log_;
+    std::vector<platform::KeyChord> swallowableKeys_;
+    std::vector<bool> swallowingAllKeysCalls_;
 };
 
 } // namespace quillory::sim
