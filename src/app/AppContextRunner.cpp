@@ -72,7 +72,7 @@ void AppContext::makeRunnerAndCommands() {
         },
         store_->macros.publisher(),
         [this](const KeyboardShortcutAction& command) { keyboardShortcutActionSubject.send(command); });
-    removeRecognizer_ = recognizer_->registerWith(*systemEventListener_);
+    removeRecognizer_ = recognizer_->registerWith(*systemEventListener_, services.keyboardLayout);
     commandHandler_ = std::make_shared<CommandHandler>(CommandHandler::Services{
         .commands = keyboardShortcutActionSubject,
         .store = *store_,
