@@ -13,6 +13,9 @@
 #if QUILLORY_HAVE_X11
 #include "platform/x11/X11Desktop.h"
 #endif
+#if QUILLORY_HAVE_ATSPI
+#include "platform/atspi/AtspiTree.h"
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -103,11 +106,22 @@ int main(int argc, char** argv) {
     auto& desk = *desktop;
     std::optional<platform::Platform> chosen;
 #if QUILLORY_HAVE_X11
-    // The accessibility tree stays the simulated one until the real backend joins.
+    // Other applications' UI comes from the accessibility bus; without one it stays the simulated tree's.
+    platform::AccessibilityTree* accessibility = &desk.accessibility();
+#if QUILLORY_HAVE_ATSPI
+    std::unique_ptr<atspi::AtspiTree> atspiTree;
+    if (real) {
+        atspiTree = atspi::AtspiTree::open(real->connection(), dispatcher.mainQueue());
+        if (atspiTree)
+            accessibility = atspiTree.get();
+        else
+            std::fprintf(stderr, "Cannot reach the accessibility bus; other applications' UI is not readable\n");
+    }
+#endif
     if (real)
         chosen.emplace(platform::Platform{
             dispatcher,          real->eventTaps(), real->eventPoster(), real->inputState(), real->keyboardLayout(),
-            desk.accessibility(), real->workspace(), real->screens(),    real->windowList(), real->pasteboard(),
+            *accessibility,      real->workspace(), real->screens(),    real->windowList(), real->pasteboard(),
             files,               watcher,           defaults,            bundle,             processes,
             sealer,              zipWriter,         random,
         });

@@ -1,6 +1,7 @@
 #include "runner/MacroRunner.h"
 
 #include "actions/KeystrokeActions.h"
+#include "actions/SystemClickAction.h"
 #include "actions/TypedTextActions.h"
 #include "core/Text.h"
 
@@ -114,6 +115,7 @@ Promise<EventList> MacroRunner::eventsForAction(const std::shared_ptr<Action>& a
         auto& step = dynamic_cast<const BrowserKeystrokeAction&>(*action);
         return keyEvents(step.key(), step.activeModifiers(), {});
     }
+    case ActionType::systemClick: return clickEvents(std::dynamic_pointer_cast<SystemClickAction>(action));
     default: return Promise<EventList>::fulfilled({});
     }
 }

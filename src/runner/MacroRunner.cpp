@@ -3,7 +3,15 @@
 #include "actions/ExecuteQuilloryMacroAction.h"
 #include "actions/InsertDateAction.h"
 #include "actions/KeystrokeActions.h"
+#include "actions/BrowserClickAction.h"
+#include "actions/BrowserMenuItemClickAction.h"
+#include "browser/BrowserResponses.h"
+#include "actions/DockItemClickAction.h"
+#include "actions/PageNavigationActions.h"
+#include "actions/MenuBarItemSelectAction.h"
+#include "actions/MenuItemClickAction.h"
 #include "actions/PasteAction.h"
+#include "actions/SystemClickAction.h"
 #include "actions/ScriptActions.h"
 #include "actions/ActivateAppAction.h"
 #include "actions/TypedTextActions.h"
@@ -98,6 +106,11 @@ Promise<T> MacroRunner::abortable(Promise<T> promise, std::function<void()> canc
 }
 
 template Promise<void> MacroRunner::abortable(Promise<void>, std::function<void()>);
+template Promise<ClickPointResponse> MacroRunner::abortable(Promise<ClickPointResponse>, std::function<void()>);
+template Promise<ElementBoundsResponse> MacroRunner::abortable(Promise<ElementBoundsResponse>, std::function<void()>);
+template Promise<NewTabNavigationResponse> MacroRunner::abortable(Promise<NewTabNavigationResponse>, std::function<void()>);
+template Promise<std::vector<BrowserElementHandlePtr>> MacroRunner::abortable(Promise<std::vector<BrowserElementHandlePtr>>,
+                                                                              std::function<void()>);
 template Promise<platform::RunningApp> MacroRunner::abortable(Promise<platform::RunningApp>, std::function<void()>);
 template Promise<CurrentTabResponse> MacroRunner::abortable(Promise<CurrentTabResponse>, std::function<void()>);
 template Promise<PageLoadWaitStatus> MacroRunner::abortable(Promise<PageLoadWaitStatus>, std::function<void()>);
@@ -235,7 +248,11 @@ Promise<void> MacroRunner::executeAction(const std::shared_ptr<Action>& action, 
                                          bool isConsecutiveKeystroke) {
     return preActionWait(isConsecutiveKeystroke, action, isFirstStep)
         .then(main_, [this] { return waitWhilePaused(); })
-        .then(main_, [this, action] { return performAction(action); });
+        .then(main_, [this, action] { return performAction(action); })
+        .ensure(main_, [this, id = action->id()] {
+            windowsChosenForStep_.erase(id);
+            elementsChosenForStep_.erase(id);
+        });
 }
 
 Promise<void> MacroRunner::preActionWait(bool isConsecutiveKeystroke, const std::shared_ptr<Action>& action,
@@ -254,6 +271,10 @@ Promise<void> MacroRunner::waitWhilePaused() {
 }
 
 Promise<void> MacroRunner::pause(Duration d) { return after(main_, d); }
+
+Promise<void> MacroRunner::invalidClickCount() {
+    return Promise<void>::rejected(Failure::of(UnresolvableError{localized("the click count of this step isn't valid."), false}));
+}
 
 Promise<void> MacroRunner::performAction(const std::shared_ptr<Action>& action) {
     if (isAborted) return Promise<void>::rejected(aborted());
@@ -281,20 +302,30 @@ Promise<void> MacroRunner::performAction(const std::shared_ptr<Action>& action) 
         auto& step = dynamic_cast<const InsertDateAction&>(*action);
         return postEvents(typedTextEvents(step.formattedCurrentDate(services_.clock, services_.locale)), 10);
     }
-    case ActionType::browserClick:
-    case ActionType::browserMenuItemClick:
-    case ActionType::systemClick:
-    case ActionType::menuBarItemSelect:
-    case ActionType::dockItemClick:
-    case ActionType::menuItemClick:
-    case ActionType::newTabNavigation:
+    case ActionType::systemClick: {
+        auto step = std::dynamic_pointer_cast<SystemClickAction>(action);
         // A stored click count below one would post a click that is no click.
-        if (auto* click = dynamic_cast<const ClickAction*>(action.get()); click && click->clickNumberState() < 1)
-            return Promise<void>::rejected(
-                Failure::of(UnresolvableError{localized("the click count of this step isn't valid."), false}));
-        // Clicks, menus, the Dock and new tabs have executors of their own, which this runner does not have yet.
-        return Promise<void>::rejected(
-            Failure::of(UnresolvableError{localized("this kind of step can't be replayed yet."), false}));
+        if (step->clickNumberState() < 1) return invalidClickCount();
+        return isCoordinateClickStrategy(step->clickTargetStrategy()) ? executeCoordinateClickAction(step)
+                                                                      : executeIterableAttributeIdentifiedClickAction(step);
+    }
+    case ActionType::browserClick: {
+        auto step = std::dynamic_pointer_cast<BrowserClickAction>(action);
+        if (step->clickNumberState() < 1) return invalidClickCount();
+        return executeBrowserClickAction(step, std::nullopt);
+    }
+    case ActionType::menuItemClick: {
+        auto& step = dynamic_cast<const MenuItemClickAction&>(*action);
+        if (step.clickNumberState() < 1) return invalidClickCount();
+        return executeMenuItemClickAction(step);
+    }
+    case ActionType::menuBarItemSelect:
+        return executeMenuBarItemSelectAction(dynamic_cast<const MenuBarItemSelectAction&>(*action));
+    case ActionType::dockItemClick: return clickDockItem(dynamic_cast<const DockItemClickAction&>(*action));
+    case ActionType::newTabNavigation:
+        return executeNewTabNavigationAction(std::dynamic_pointer_cast<NewTabNavigationAction>(action));
+    case ActionType::browserMenuItemClick:
+        return executeBrowserMenuItemClickAction(dynamic_cast<const BrowserMenuItemClickAction&>(*action));
     case ActionType::manualWait:
     case ActionType::waitForPageLoads: return Promise<void>::fulfilled();
     }

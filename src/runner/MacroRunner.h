@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/BrowserEvent.h"
 #include "browser/ExtensionRequestClient.h"
 #include "core/Failure.h"
 #include "core/Localizer.h"
@@ -9,16 +10,25 @@
 #include "core/Subject.h"
 #include "core/Uuid.h"
 #include "elements/ElementHandle.h"
+#include "elements/AttributeIdentifiedAXUIElementHandle.h"
+#include "elements/AccessibilityWindow.h"
+#include "elements/AttributeIdentifier.h"
+#include "elements/ClickTargetStrategy.h"
+#include "elements/ElementClickTarget.h"
+#include "elements/NeighboringElement.h"
 #include "input/ApplicationActivator.h"
+#include "input/ElementAtPoint.h"
 #include "input/SystemEvent.h"
 #include "input/SystemEventListener.h"
 #include "model/Action.h"
+#include "model/Corner.h"
 #include "model/LogSink.h"
 #include "model/Macro.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/Alerts.h"
 #include "platform/Analytics.h"
 #include "platform/AppleScriptRunner.h"
+#include "platform/Bundle.h"
 #include "platform/CrashReporter.h"
 #include "platform/EventPoster.h"
 #include "platform/InputState.h"
@@ -51,10 +61,64 @@ class ExecuteAppleScriptAction;
 class ExecuteAppleShortcutAction;
 class ExecuteQuilloryMacroAction;
 class WaitForPageLoadsAction;
+class SystemClickAction;
+class MenuBarItemSelectAction;
+class MenuItemClickAction;
+class DockItemClickAction;
+class BrowserClickAction;
+class BrowserMenuItemClickAction;
+class NewTabNavigationAction;
+struct ClickPointResponse;
+struct TopLevelMenuBarItemHandle;
 
 using ActionList = std::vector<std::shared_ptr<Action>>;
 using EventList = std::vector<platform::SynthEvent>;
 using ElementHandlePtr = std::shared_ptr<const ElementHandle>;
+
+using platform::AXElement;
+using SystemClickPtr = std::shared_ptr<SystemClickAction>;
+using ItemHandle = AttributeIdentifiedAXUIElementHandle;
+
+// One click: [button down, button up, flags-changed with no flags], the first two with the click state and the
+// modifiers' flags.
+EventList mouseClickEvents(std::int64_t button, std::int64_t clickState, const ModifierSet& modifiers, Point at);
+// The clicks for every click state from `firstClickState` to `lastClickState`, in rising order.
+EventList multiClickEvents(std::int64_t firstClickState, std::int64_t lastClickState, std::int64_t button,
+                           const ModifierSet& modifiers, Point at);
+// One left click at the centre of the element's frame; absent when the frame cannot be read.
+std::optional<EventList> clickEventsAtElementCentre(platform::AccessibilityTree& tree, const AXElement& element);
+// A point given as distances inwards from a corner of `base`.
+Point pointFromCorner(const Rect& base, Point offset, Corner corner);
+// Screen- and window-relative clicks; the other strategies find an element.
+bool isCoordinateClickStrategy(const ClickTargetStrategy& strategy);
+// The recorded offset inside an element's frame when it still fits the frame, else the frame's centre.
+Point elementClickPoint(const Rect& frame, const std::optional<Point>& offset);
+// Wheel events in pixels: the horizontal one when dx is not zero, then the vertical one. A delta that is not
+// finite or does not fit 32 bits is left out.
+EventList scrollWheelEvents(double dx, double dy);
+
+// A click recorded this close to a window corner keeps its distance from that corner when the window resizes.
+inline constexpr double cornerAnchorDistanceLimit = 400.0;
+
+// Narrowing steps of the element search; each keeps the input order.
+std::vector<AXElement> elementsSpanningLocations(platform::AccessibilityTree& tree, const std::vector<AXElement>& elements,
+                                                 const std::vector<Point>& points);
+std::vector<AXElement> elementsWithPlaceholderValue(platform::AccessibilityTree& tree,
+                                                    const std::vector<AXElement>& elements, std::string_view placeholder);
+std::optional<AXElement> cornerAnchoredElement(platform::AccessibilityTree& tree, Corner corner,
+                                               const AccessibilityWindow& recordedWindow, Point recordedClick,
+                                               const Rect& liveWindowFrame, const std::vector<AXElement>& candidates);
+std::vector<AXElement> cornerAnchoredElements(platform::AccessibilityTree& tree, const std::vector<Corner>& corners,
+                                              const AccessibilityWindow& recordedWindow, Point recordedClick,
+                                              const Rect& liveWindowFrame, const std::vector<AXElement>& candidates);
+bool areAllSameElement(const std::vector<AXElement>& elements, const AXElement& element);
+std::optional<AXElement> firstElementWithAttributeValue(platform::AccessibilityTree& tree,
+                                                        const std::vector<AXElement>& elements, std::string_view value,
+                                                        std::string_view attribute);
+std::optional<platform::RunningApp> runningApplicationNamed(const std::vector<platform::RunningApp>& applications,
+                                                            std::string_view name);
+// The screen holding a point 3 pt inside one of the rectangle's corners, tried in a fixed order.
+std::optional<platform::ScreenInfo> screenContainingCornerOf(const platform::Screens& screens, const Rect& rect);
 
 // Flags of the modifiers for synthesized events: the generic flag, plus the device bits for the "both" cases.
 std::uint64_t modifierEventFlags(Modifier modifier);
@@ -93,6 +157,9 @@ public:
         ExtensionRequestClient& browserRequests;
         ApplicationActivator& activator;
         SystemEventListener& eventListener;
+        // Runs the element searches' workers.
+        Dispatcher& dispatcher;
+        ElementAtPoint& elementAtPoint;
         // The store's macros, in list order.
         std::function<std::vector<std::shared_ptr<Macro>>()> storedMacros;
         // The main window, which carries the runner's sheets; null when there is none.
@@ -102,6 +169,12 @@ public:
         // The extension-supported browser the user is working in.
         std::function<ExtensionSupportedBrowser()> currentBrowser;
         std::string supportAddress;
+        // The "concurrentDownloadsStatus" notification, after the runner's pause flag followed the download count.
+        std::function<void()> concurrentDownloadsStatusChanged;
+        // Applies an identification strategy the extension switched to on the running macro's step, then saves.
+        std::function<void(Macro&, std::string_view strategy, const Uuid& actionID)> changeNodeIdentificationStrategy;
+        // This program's own bundle identifier, whose window a click may have to move aside.
+        std::string ownBundleIdentifier = std::string(platform::defaultBundleIdentifier);
     };
 
     explicit MacroRunner(Services services);
@@ -182,6 +255,10 @@ public:
     void waitForPageLoads(Resolver<PageLoadWaitStatus> resolver, std::int64_t tabID, std::int64_t count,
                           std::optional<std::uint64_t> pageLoadWaitTime);
     void handleContentLoaded(std::int64_t tabID);
+    // From any thread: the extension's page-load, download and strategy events. The runner's state changes only
+    // in the main-queue task each event posts.
+    void handleBrowserEvent(const BrowserEventPtr& event);
+    void handleIdentificationStrategyChanged(const Uuid& actionID, const std::string& newStrategy);
     void handleNavigationStarted(std::int64_t tabID);
 
     // --- The target application ------------------------------------------------------------------------------
@@ -217,6 +294,140 @@ public:
                                                                          std::int64_t recordedWindowID);
     Promise<void> applyContinueWithoutResizingResolution(const UserResolvableErrorResolution& resolution);
 
+    // --- Click events ----------------------------------------------------------------------------------------
+    Promise<EventList> clickEvents(const SystemClickPtr& step);
+    EventList clickEventsInWindow(std::optional<AXElement> window, const SystemClickAction& step);
+    std::expected<EventList, Failure> clickEventsAtElement(const AXElement& element, const SystemClickAction& step,
+                                                           const ElementClickTarget& target);
+    std::expected<EventList, Failure> clickEventsAtNeighbor(const AXElement& neighbor, const NeighboringElement& neighboring,
+                                                            const SystemClickAction& step);
+
+    // --- Finding an element by its attributes ------------------------------------------------------------------
+    Promise<AXElement> elementForAttributeIdentifiedClickAction(const SystemClickPtr& step, const ItemHandle* handle,
+                                                                const AXElement& window);
+    std::vector<AXElement> elementsMatchingAttributeIdentifiers(
+        const std::vector<AttributeIdentifier>& identifiers, AccessibilityRole role,
+        std::optional<AccessibilityRole> ancestorRole, const ListAncestorRoleType& listAncestorRoleType,
+        const ItemHandle* handle, const AXElement& window, const std::optional<std::vector<Point>>& expectedLocations,
+        std::optional<Size> elementSize);
+    std::vector<AXElement> elementsAtLocationsMatching(const std::vector<Point>& points, std::string_view attribute,
+                                                       const std::vector<AttributeIdentifier>& identifiers);
+    std::optional<Point> expectedClickLocation(const SystemClickAction& step, std::optional<AXElement> window);
+
+    // --- Settling and scrolling --------------------------------------------------------------------------------
+    Promise<Point> clickPointForAttributeIdentifiedClickAction(const SystemClickPtr& step, const AXElement& window);
+    Promise<Point> prepareElementForClick(const AXElement& element, const SystemClickPtr& step);
+    // True when the element moved at least once.
+    Promise<bool> waitForElementToStopMoving(const AXElement& element, std::int64_t budgetMilliseconds);
+    Promise<void> scrollElementIntoView(const AXElement& element, const SystemClickAction& step);
+    Promise<void> scrollElementWithinAncestors(const AXElement& element, const AXElement& ancestor, bool isChrome);
+    bool isElementWithinScrollAreas(const AXElement& element, std::optional<AXElement> ancestor = std::nullopt);
+    std::expected<Point, Failure> clickPointOfElement(const AXElement& element, const SystemClickAction& step);
+
+    // --- Windows -----------------------------------------------------------------------------------------------
+    Promise<std::optional<AXElement>> windowForClickAction(const SystemClickPtr& step);
+    Promise<AXElement> identifyWindowOrAsk(const AccessibilityWindow& window, const std::string& appName,
+                                           const std::string& bundleIdentifier, const SystemClickPtr& step);
+    std::expected<AXElement, Failure> identifyWindow(const AccessibilityWindow& window, std::string_view appName,
+                                                     const std::string& bundleIdentifier);
+    Promise<void> resizeWindowBeforeAction(const AXElement& window, const SystemClickPtr& step);
+    // Fails with "the window is no longer open." when the window's frame cannot be read.
+    std::expected<void, Failure> bringClickPointIntoView(const AXElement& window, std::string_view bundleIdentifier,
+                                                         const std::optional<platform::RunningApp>& frontmost, Point point);
+    void hideAppCoveringPoint(const platform::RunningApp& application, Point point);
+    std::optional<std::vector<Point>> candidateClickPoints(const SystemClickAction& step, std::optional<AXElement> window);
+    Promise<std::optional<AXElement>> waitForAttributeIdentifiedElement(std::optional<AXElement> window,
+                                                                        std::int64_t timeoutMilliseconds,
+                                                                        const SystemClickPtr& step,
+                                                                        std::vector<AttributeIdentifier> identifiers,
+                                                                        AccessibilityRole role,
+                                                                        const ElementClickTarget& target);
+    struct ElementSearchInputs {
+        std::vector<AttributeIdentifier> identifiers;
+        AccessibilityRole role = AccessibilityRole::generic;
+        std::optional<AccessibilityRole> ancestorRole;
+        ListAncestorRoleType listAncestorRoleType;
+        std::optional<Size> elementSize;
+        std::optional<std::vector<Point>> points;
+    };
+    Promise<std::optional<AXElement>> pollForElement(MonotonicTime start, std::int64_t intervalMilliseconds,
+                                                     std::int64_t timeoutMilliseconds, AccessibilityWindow recordedWindow,
+                                                     std::string appName, std::string bundleIdentifier,
+                                                     std::shared_ptr<const ElementSearchInputs> inputs);
+    Promise<void> moveCursorToExpectedClickPoint(const SystemClickAction& step, std::optional<AXElement> window);
+
+    // --- Preparing and performing a system click ---------------------------------------------------------------
+    Promise<std::optional<AXElement>> findStepWindowWithRetries(const SystemClickPtr& step, bool followsActivation);
+    Promise<std::optional<AXElement>> findElementWithFallback(std::optional<AXElement> window, const SystemClickPtr& step,
+                                                              bool followsActivation,
+                                                              std::vector<AttributeIdentifier> identifiers);
+    Promise<void> executeCoordinateClickAction(const SystemClickPtr& step);
+    Promise<void> executeIterableAttributeIdentifiedClickAction(const SystemClickPtr& step);
+    Promise<void> executeSystemClickAction(const SystemClickPtr& step, std::optional<AXElement> window);
+    Promise<void> executeAttributeIdentifiedClickAction(const SystemClickPtr& step, std::vector<ItemHandle> handles);
+    std::optional<Point> screenRelativeClickPoint(const SystemClickAction& step);
+    std::optional<Point> windowRelativeClickPoint(const SystemClickAction& step, const Rect& windowFrame);
+    using OwnWindowFrameBox = std::shared_ptr<std::optional<Rect>>;
+    void clearOwnWindowFromClickPoint(const SystemClickAction& step, const OwnWindowFrameBox& box, Point point);
+    void restoreOwnWindowFrame(const OwnWindowFrameBox& box);
+    std::expected<std::vector<ItemHandle>, Failure> listItemHandles(const AXElement& found, const ElementClickTarget& target,
+                                                                    const AXElement& window);
+    std::vector<ItemHandle> trimListItems(std::vector<ItemHandle> handles, const SystemClickAction& step);
+    std::expected<EventList, Failure> clickListItem(const AXElement& element, const ItemHandle& handle,
+                                                    const SystemClickAction& step, const std::string& bundleIdentifier,
+                                                    const std::optional<platform::RunningApp>& previouslyFrontmost);
+
+    // --- Menus -------------------------------------------------------------------------------------------------
+    Promise<void> executeMenuBarItemSelectAction(const MenuBarItemSelectAction& step);
+    Promise<void> executeMenuItemClickAction(const MenuItemClickAction& step);
+    // The menu that dropped down below the item, re-clicking the item when it did not.
+    Promise<AXElement> waitForMenuBelowItem(const Rect& itemFrame, const EventList& itemClick);
+    std::optional<AXElement> matchingMenuExtra(const std::vector<AXElement>& extras, const TopLevelMenuBarItemHandle& handle,
+                                               std::string_view bundleIdentifier);
+    std::optional<AXElement> findOpenMenuNearPointer();
+    using FrameBox = std::shared_ptr<Rect>;
+    Promise<void> scrollMenuItemIntoView(const AXElement& item, const FrameBox& frame);
+    Promise<void> clickMenuItemPath(const std::vector<std::string>& path, const AXElement& menu, std::int64_t button,
+                                    std::int64_t clickCount, const ModifierSet& modifiers);
+    // Fails when the last level is not found: what is clicked then would not be what the step chose.
+    Promise<void> findMenuItemPathElements(const std::vector<std::vector<std::string>>& levels, const AXElement& menu,
+                                           std::int64_t button, std::int64_t clickCount, const ModifierSet& modifiers);
+    Promise<void> hoverAndClickMenuItems(std::vector<AXElement> items, std::int64_t button, std::int64_t clickCount,
+                                         ModifierSet modifiers);
+
+    // --- The Dock ----------------------------------------------------------------------------------------------
+    Promise<void> clickDockItem(const DockItemClickAction& step);
+    Promise<void> revealDockIfHidden();
+    Promise<void> clickNestedDockItems(std::vector<std::string> names, const AXElement& dockItem);
+    std::optional<AXElement> findDockItem(const std::vector<AXElement>& items, const DockItemClickAction& step);
+
+    // --- Browser clicks and new tabs ---------------------------------------------------------------------------
+    using BrowserClickPtr = std::shared_ptr<BrowserClickAction>;
+    using AnsweredCell = std::shared_ptr<bool>;
+    Promise<void> executeBrowserClickAction(const BrowserClickPtr& step, std::optional<std::int64_t> nodeIndexHint);
+    Promise<void> performBrowserClick(const BrowserClickPtr& step, BrowserElementHandlePtr handle,
+                                      std::optional<std::int64_t> nodeIndexHint);
+    Promise<void> executeIterableBrowserClick(const BrowserClickPtr& step, std::vector<BrowserElementHandlePtr> handles,
+                                              std::int64_t index);
+    void nudgeBrowserWindow(const AnsweredCell& answered, ExtensionSupportedBrowser browser,
+                            const platform::RunningApp& application, const BrowserClickPtr& step);
+    Promise<ClickPointResponse> requestBrowserClick(const BrowserClickPtr& step, BrowserElementHandlePtr handle,
+                                                    std::optional<std::int64_t> nodeIndexHint);
+    Promise<void> completeBrowserClick(const ClickPointResponse& answer, const AnsweredCell& answered,
+                                       const BrowserClickPtr& step);
+    Promise<void> recoverBrowserClickError(const Failure& error, ExtensionSupportedBrowser browser,
+                                           const BrowserClickPtr& step, BrowserElementHandlePtr handle);
+    Promise<void> recoverSiblingHandlesError(const Failure& error, const BrowserClickPtr& step);
+    Promise<void> executeNewTabNavigationAction(const std::shared_ptr<NewTabNavigationAction>& step);
+    // Raises the browser window and moves the pointer over the step's recorded point; never fails.
+    Promise<void> raiseWindowAndMovePointer(const BrowserClickAction& step, std::optional<AXElement> window);
+    Promise<void> executeBrowserMenuItemClickAction(const BrowserMenuItemClickAction& step);
+    // The open menu near the pointer, else the element under the page's focused select element.
+    Promise<AXElement> findBrowserSelectMenu();
+    AXElement menuForSelectElement(const AXElement& element);
+    // A point in the current browser's page viewport, on the screen.
+    std::expected<Point, Failure> screenPointForPagePoint(Point pagePoint);
+
     // Open registrations that an abort must drop: paused steps, key-press waits, requests, prompts, activations.
     std::size_t pendingAbortHooks() const { return abortHooks_.size(); }
 
@@ -241,6 +452,7 @@ private:
     void logAnalyticsEvent(std::string name, platform::PropertyMap properties);
     bool defaultsFlag(std::string_view key) const;
     std::string localized(std::string_view key) const;
+    Promise<void> invalidClickCount();
     Promise<void> keystrokeStages(const std::shared_ptr<Action>& action, bool isFirstStep, ElementHandlePtr elementHandle);
     Promise<void> systemClickStages(const std::shared_ptr<Action>& action, bool isFirstStep, ElementHandlePtr elementHandle);
     Promise<void> browserStages(const std::shared_ptr<Action>& action);
@@ -248,8 +460,15 @@ private:
                                  ElementHandlePtr elementHandle);
     bool isAnyInstanceRunning(std::string_view bundleIdentifier);
 
+    std::optional<platform::RunningApp> runningAppWithBundleIdentifier(std::string_view bundleIdentifier);
+    const ElementClickTarget* targetDescription(const SystemClickAction& step) const;
+
     Services services_;
     Queue& main_;
+    // Windows the user chose during the current step, by step id: one step asks at most once.
+    std::map<Uuid, AXElement> windowsChosenForStep_;
+    // Likewise the element the user chose among several candidates.
+    std::map<Uuid, AXElement> elementsChosenForStep_;
     std::map<std::uint64_t, AbortHook> abortHooks_;
     // A nested run that the user stopped from a prompt: its step stops the outer run too.
     bool nestedRunStopped_ = false;

@@ -76,17 +76,6 @@ Promise<void> MacroRunner::systemClickStages(const std::shared_ptr<Action>& acti
         });
 }
 
-Promise<void> MacroRunner::prepareSystemClick(const std::shared_ptr<Action>& action, ElementHandlePtr elementHandle,
-                                              bool) {
-    auto* click = dynamic_cast<const SystemClickAction*>(action.get());
-    const bool byCoordinates = click && (click->clickTargetStrategy().is<ClickTargetStrategy::ScreenRelative>() ||
-                                         click->clickTargetStrategy().is<ClickTargetStrategy::WindowRelative>());
-    return waitForPendingPageLoads(action, 100, 100).recover(main_, [this, action, elementHandle, byCoordinates](const Failure& failure) {
-        return handlePageDidntLoad(failure, action, elementHandle,
-                                   byCoordinates ? PageLoadRetryForm::coordinateClick : PageLoadRetryForm::elementClick);
-    });
-}
-
 Promise<void> MacroRunner::browserStages(const std::shared_ptr<Action>& action) {
     return ensureAppIsRunning(action)
         .then(main_, [this, action] { return bringAppToFront(action); })

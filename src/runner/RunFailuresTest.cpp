@@ -103,7 +103,7 @@ TEST_F(RunFailuresTest, reportWithoutAStepSaysSoAndAnEmptyTitleStaysEmpty) {
 
 TEST_F(RunFailuresTest, unpresentedUserResolvableErrorsStopWithMacroStopped) {
     runner.macro = makeMacro({typed("a")});
-    runner.currentActionIndexPath = {0};
+    runner.currentActionIndexPath = std::vector<std::size_t>(1, 0);
     runner.handleRunError(Failure::of(UserResolvableError{resolvable::ApplicationCouldntBeActivatedError{
                               platform::RunningApp{.pid = 9, .localizedName = "Notes"}}}),
                           false);

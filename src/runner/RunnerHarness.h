@@ -4,6 +4,7 @@
 // listeners.
 
 #include "actions/ActivateAppAction.h"
+#include "actions/BrowserClickAction.h"
 #include "actions/ExecuteQuilloryMacroAction.h"
 #include "actions/KeystrokeActions.h"
 #include "actions/PageNavigationActions.h"
@@ -11,6 +12,7 @@
 #include "actions/ScriptActions.h"
 #include "actions/TypedTextActions.h"
 #include "actions/WaitActions.h"
+#include "browser/BrowserResponses.h"
 #include "core/LocaleSettings.h"
 #include "model/MacroSaver.h"
 #include "model/RecordingLog.h"
@@ -47,13 +49,54 @@ public:
         requests.push_back(request);
         return {promise, [request] { request->cancelled = true; }};
     }
+    struct ClickRequest {
+        BrowserElementHandlePtr handle;
+        std::optional<std::int64_t> nodeIndexHint;
+        Resolver<ClickPointResponse> resolver;
+    };
+    BrowserRequest<ClickPointResponse> requestClick(ExtensionSupportedBrowser, const BrowserClickAction&,
+                                                         BrowserElementHandlePtr handle,
+                                                         std::optional<std::int64_t> nodeIndexHint) override {
+        auto [promise, resolver] = Promise<ClickPointResponse>::pending();
+        clickRequests.push_back({std::move(handle), nodeIndexHint, resolver});
+        if (clickAnswer) resolver.fulfill(*clickAnswer);
+        return {promise, [] {}};
+    }
+    void sendConcurrentDownloadsStatus(ExtensionSupportedBrowser) override { ++downloadStatusNotifications; }
+    BrowserRequest<std::vector<BrowserElementHandlePtr>> requestSiblingHandles(ExtensionSupportedBrowser,
+                                                                               const BrowserClickAction&,
+                                                                               std::optional<std::int64_t>) override {
+        ++siblingRequests;
+        if (siblingFailure) return {Promise<std::vector<BrowserElementHandlePtr>>::rejected(*siblingFailure), [] {}};
+        return {Promise<std::vector<BrowserElementHandlePtr>>::fulfilled(siblings), [] {}};
+    }
+    BrowserRequest<NewTabNavigationResponse> requestNewTabNavigation(ExtensionSupportedBrowser,
+                                                                     const NewTabNavigationAction&) override {
+        ++newTabRequests;
+        return {Promise<NewTabNavigationResponse>::fulfilled({}), [] {}};
+    }
+    BrowserRequest<ElementBoundsResponse> requestFocusedSelectBounds(ExtensionSupportedBrowser) override {
+        ++selectBoundsRequests;
+        if (selectBounds) return {Promise<ElementBoundsResponse>::fulfilled(*selectBounds), [] {}};
+        return {Promise<ElementBoundsResponse>::rejected(
+                    Failure::of(BrowserRequestError{0, BrowserRequestErrorType::noMatchingNodesFound})),
+                [] {}};
+    }
+    std::optional<ElementBoundsResponse> selectBounds;
+    int selectBoundsRequests = 0;
+    // Answered at once when set; else the test answers through `clickRequests`.
+    std::optional<ClickPointResponse> clickAnswer;
+    std::vector<ClickRequest> clickRequests;
+    std::vector<BrowserElementHandlePtr> siblings;
+    std::optional<Failure> siblingFailure;
+    int siblingRequests = 0, newTabRequests = 0;
     // Requests still waiting for an answer and not cancelled.
     std::size_t openRequests() const {
         return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [](const auto& r) {
             return !r->cancelled && r->resolver.isPending();
         }));
     }
-    int newMacroBroadcasts = 0, abortBroadcasts = 0;
+    int newMacroBroadcasts = 0, abortBroadcasts = 0, downloadStatusNotifications = 0;
     std::vector<std::shared_ptr<Request>> requests;
 };
 
@@ -130,6 +173,8 @@ public:
     SystemEventListener eventListener{desk.eventTaps(), desk.accessibility(), desk.loop(), log, [this](const platform::RawEvent& raw) {
         return std::make_shared<GenericSystemEvent>(raw.type, desk.loop().wallNow(), AccessibilityDataType{});
     }};
+    ElementAtPoint elementAtPoint{{desk.accessibility(), desk.workspace(), desk.windowList(), desk.screens(), log,
+                                   [] { return std::optional<Rect>{}; }, [] { return std::vector<std::string>{}; }}};
     ExtensionSupportedBrowser currentBrowser = ExtensionSupportedBrowser::chrome;
     int ownActivations = 0;
     struct NoSaver final : MacroSaver {
@@ -160,6 +205,8 @@ public:
         .browserRequests = browser,
         .activator = activator,
         .eventListener = eventListener,
+        .dispatcher = desk.loop(),
+        .elementAtPoint = elementAtPoint,
         .storedMacros = [this] { return stored; },
         .mainWindow = [this]() -> platform::Window* { return hasMainWindow ? &mainWindow : nullptr; },
         .activateOwnApplication = [this] { ++ownActivations; },

@@ -13,11 +13,13 @@
  *   selected <row>                 a list row was selected
  * Geometry lines name the window, "Click Me", "entry", "Wi-Fi", the tool buttons, each list row ("row <text>") and,
  * while a menu is open, its items ("menu-item <label>").
- * Options: --title TEXT sets the window title. --changed starts it as a later version would: the window elsewhere
- * and smaller, the list reordered with an item above the old second row, Wi-Fi already on. */
+ * Options: --title TEXT sets the window title; --rows N adds N more list rows "Row1" … "RowN" (for benchmarks).
+ * --changed starts it as a later version would: the window elsewhere and smaller, the list reordered with an item
+ * above the old second row, Wi-Fi already on. */
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 static const char* ui =
@@ -44,6 +46,7 @@ static const char* ui =
     "    <child><object class='GtkToolButton' id='tool-add'><property name='label'>Add</property></object></child>"
     "    <child><object class='GtkToolButton' id='tool-up'><property name='label'>Move Up</property></object></child>"
     "    <child><object class='GtkToolButton' id='tool-down'><property name='label'>Move Down</property></object></child>"
+    "    <child><object class='GtkToolButton' id='tool-save'><property name='label'>Save</property></object></child>"
     "   </object></child>"
     "   <child><object class='GtkBox'><property name='spacing'>6</property>"
     "    <child><object class='GtkLabel' id='name-label'><property name='label'>_Name:</property>"
@@ -116,7 +119,7 @@ static void onToolClicked(GtkToolButton* button, gpointer data) {
         snprintf(text, sizeof text, "Item%d", ++addedRows);
         addRow(text);
         emitList();
-    } else {
+    } else if (strcmp(id, "tool-save") != 0) {
         moveSelected(strcmp(id, "tool-up") == 0 ? -1 : 1);
     }
 }
@@ -254,9 +257,11 @@ int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     const char* title = "Quillory Test App";
     gboolean changed = FALSE;
+    int extraRows = 0;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) title = argv[++i];
-        if (strcmp(argv[i], "--changed") == 0) changed = TRUE;
+        else if (strcmp(argv[i], "--rows") == 0 && i + 1 < argc) extraRows = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--changed") == 0) changed = TRUE;
     }
 
     builder = gtk_builder_new_from_string(ui, -1);
@@ -268,7 +273,7 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), NULL);
     // A resize reaches the widgets' allocations after the configure event; report again once it has.
     g_signal_connect_after(window, "size-allocate", G_CALLBACK(onAllocated), NULL);
-    const char* tools[] = {"tool-add", "tool-up", "tool-down"};
+    const char* tools[] = {"tool-add", "tool-up", "tool-down", "tool-save"};
     for (size_t i = 0; i < G_N_ELEMENTS(tools); ++i)
         g_signal_connect(widget(tools[i]), "clicked", G_CALLBACK(onToolClicked), (gpointer)tools[i]);
     g_signal_connect(widget("click-me"), "clicked", G_CALLBACK(onButtonClicked), NULL);
@@ -295,6 +300,11 @@ int main(int argc, char** argv) {
         addRow("Beta");
         addRow("Gamma");
         gtk_window_move(GTK_WINDOW(window), 40, 40);
+    }
+    for (int i = 1; i <= extraRows; ++i) {
+        char text[32];
+        snprintf(text, sizeof text, "Row%d", i);
+        addRow(text);
     }
     g_signal_connect(widget("wifi"), "toggled", G_CALLBACK(onToggled), "Wi-Fi");
     gtk_widget_add_events(window, GDK_STRUCTURE_MASK);

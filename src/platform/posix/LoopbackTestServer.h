@@ -69,6 +69,16 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
+    // The bodies of the requests, in order of arrival.
+    std::vector<std::string> bodies() const {
+        std::lock_guard lock(mutex_);
+        return bodies_;
+    }
+    // True once `count` requests in all have arrived; false when the bound passes first.
+    bool waitForRequests(std::size_t count, std::chrono::seconds bound = std::chrono::seconds(20)) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, bound, [&] { return requests_.size() >= count; });
+    }
 
 private:
     // A client that hangs up early ends its connection's coroutine with an exception; that is expected.
@@ -91,6 +101,8 @@ private:
             std::lock_guard lock(mutex_);
             const std::string target(request.target());
             requests_.push_back(std::string(request.method_string()) + " " + target);
+            bodies_.push_back(request.body());
+            arrived_.notify_all();
             if (auto it = replies_.find(target); it != replies_.end()) reply = it->second;
         }
         if (reply.silent) {
@@ -113,6 +125,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Reply> replies_;
     std::vector<std::string> requests_;
+    std::vector<std::string> bodies_;
+    std::condition_variable arrived_;
     std::thread thread_;
 };
 

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/Queue.h"
+#include "core/Subscription.h"
+#include "platform/AccessibilityTree.h"
+#include "platform/atspi/AtspiThread.h"
+#include "platform/x11/X11Connection.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct _AtspiEventListener AtspiEventListener;
+
+namespace quillory::atspi {
+
+// Other applications' user interfaces as the accessibility bus publishes them, answered under the attribute,
+// role and action names of the Parts. Every call into an application times out after 250 ms and then fails
+// with `cannotComplete`; a window's frame is its client area, as the window list has it; an element that went away fails with `invalidUIElement`, so a walk over a tree that
+// changes under it ends where the change is. Windows are moved, resized, raised and found at a point through
+// the X server, on `connection` (main queue only, as the tree's calls other than the reads are).
+class AtspiTree final : public platform::AccessibilityTree {
+public:
+    static constexpr int callTimeoutMs = 250;
+
+    // None when the accessibility bus cannot be reached.
+    static std::unique_ptr<AtspiTree> open(x11::X11Connection& connection, RunLoop& mainQueue, const char* displayName = nullptr);
+    ~AtspiTree() override;
+
+    bool isProcessTrusted(bool prompt = false) override;
+    platform::AXElement systemWide() override;
+    platform::AXElement application(platform::Pid pid) override;
+    std::expected<platform::Pid, platform::AXError> pid(const platform::AXElement& element) override;
+    std::expected<platform::AXValue, platform::AXError> attribute(const platform::AXElement& element, std::string_view name) override;
+    std::expected<void, platform::AXError> setAttribute(const platform::AXElement& element, std::string_view name,
+                                                        const platform::AXValue& value) override;
+    std::expected<std::vector<std::string>, platform::AXError> actionNames(const platform::AXElement& element) override;
+    std::expected<void, platform::AXError> performAction(const platform::AXElement& element, std::string_view action) override;
+    std::expected<platform::AXElement, platform::AXError> elementAtPosition(const platform::AXElement& root, Point point) override;
+    std::expected<platform::ObserverId, platform::AXError> createObserver(platform::Pid pid, platform::AXObserverCallback callback) override;
+    std::expected<void, platform::AXError> addNotification(platform::ObserverId observer, const platform::AXElement& element,
+                                                           std::string_view name) override;
+    void removeObserver(platform::ObserverId observer) override;
+
+private:
+    AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::unique_ptr<AtspiThread> thread,
+              std::unique_ptr<x11::X11Connection> windowReader);
+
+    // The rest runs on the libatspi thread.
+    AtspiAccessible* object(const platform::AXElement& element) const;
+    platform::AXElement handle(AtspiAccessible* object);
+    std::expected<platform::AXValue, platform::AXError> read(AtspiAccessible* object, std::string_view name);
+    std::vector<AtspiAccessible*> windowsOf(AtspiAccessible* app);
+    AtspiAccessible* applicationOf(platform::Pid pid);
+    std::optional<Rect> frameOf(AtspiAccessible* object);
+    std::optional<Rect> clientArea(AtspiAccessible* window, const Rect& outerFrame);
+    void onEvent(AtspiAccessible* source, const std::string& type, int detail);
+
+    // Main queue.
+    ::Window clientWindowFor(const platform::AXElement& window);
+    void watchWindowsOf(platform::Pid pid);
+    void deliver(platform::Pid pid, const platform::AXElement& source, const std::string& notification);
+
+    x11::X11Connection& connection_;
+    RunLoop& mainQueue_;
+    std::unique_ptr<AtspiThread> thread_;
+    // The libatspi thread's own connection, for the client areas of windows.
+    std::unique_ptr<x11::X11Connection> windowReader_;
+    std::shared_ptr<bool> alive_;
+
+    // Element identities by the object's bus name and path; owned by the libatspi thread.
+    std::unordered_map<std::string, std::uint64_t> ids_;
+    std::unordered_map<std::uint64_t, AtspiAccessible*> objects_;
+    std::map<platform::Pid, std::uint64_t> missingApps_;
+    std::map<platform::Pid, std::uint64_t> appsByPid_;
+    std::uint64_t nextId_ = 2; // 1 is the system-wide element
+    AtspiEventListener* listener_ = nullptr;
+
+    struct Observer {
+        platform::Pid pid;
+        platform::AXObserverCallback callback;
+        std::set<std::pair<std::uint64_t, std::string>> registrations;
+    };
+    std::map<platform::ObserverId, Observer> observers_;
+    platform::ObserverId nextObserver_ = 1;
+    std::map<::Window, platform::Pid> watchedWindows_;
+    Subscription configureHandler_;
+};
+
+} // namespace quillory::atspi

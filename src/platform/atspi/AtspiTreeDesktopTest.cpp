@@ -1,0 +1,223 @@
+#include "platform/atspi/AtspiDesktopTesting.h"
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+namespace quillory::atspi {
+
+using platform::AXElement;
+using platform::AXError;
+using platform::AXValue;
+
+using AtspiTreeDesktop = testing::AtspiDesktopTest;
+
+TEST_F(AtspiTreeDesktop, readsTheWidgetsWithTheRolesAndAttributesOfTheTable) {
+    const AXElement application = appElement();
+    EXPECT_EQ(text(application, "AXRole"), "AXApplication");
+    auto windows = tree->attribute(application, "AXWindows");
+    ASSERT_TRUE(windows);
+    ASSERT_EQ(std::get<std::vector<AXElement>>(*windows).size(), 1u);
+    const AXElement window = std::get<std::vector<AXElement>>(*windows)[0];
+    EXPECT_EQ(text(window, "AXRole"), "AXWindow");
+    EXPECT_EQ(text(window, "AXTitle"), "Quillory Test App");
+    // The client area, as the application itself reports it and the window list has it.
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return frame(window) == x11::testing::reportedGeometry(*app, "window"); }));
+    EXPECT_EQ(tree->attribute(window, "AXParent"), AXValue(application));
+    EXPECT_EQ(tree->pid(window), app->pid());
+
+    const AXElement toolbar = find("AXToolbar");
+    ASSERT_TRUE(toolbar);
+    for (auto title : {"Add", "Move Up", "Move Down", "Save"}) {
+        const AXElement button = find("AXButton", "AXTitle", title);
+        ASSERT_TRUE(button) << title;
+        EXPECT_EQ(platform::parentChain(*tree, button).elements.at(2), toolbar) << "inside an unnamed panel";
+        EXPECT_EQ(tree->attribute(button, "AXEnabled"), AXValue(true));
+    }
+
+    const AXElement list = find("AXList");
+    auto rows = tree->attribute(list, "AXRows");
+    ASSERT_TRUE(rows);
+    std::vector<std::string> rowTexts;
+    for (auto& row : std::get<std::vector<AXElement>>(*rows)) {
+        EXPECT_EQ(text(row, "AXRole"), "AXRow");
+        EXPECT_EQ(text(row, "AXTitle"), "");
+        rowTexts.push_back(text(children(row).at(0), "AXDescription"));
+    }
+    EXPECT_EQ(rowTexts, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+
+    const AXElement entry = find("AXTextField");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(text(entry, "AXTitle"), "Name:") << "from the label it is labelled by";
+    EXPECT_EQ(text(entry, "AXPlaceholderValue"), "Type here");
+    EXPECT_EQ(text(entry, "AXValue"), "");
+    EXPECT_EQ(tree->attribute(find("AXStaticText", "AXDescription", "Name:"), "AXTitle"), std::unexpected(AXError::noValue));
+    ASSERT_TRUE(tree->setAttribute(entry, "AXValue", std::string("héllo")));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return app->hasLine("text héllo"); }));
+    EXPECT_EQ(text(entry, "AXValue"), "héllo");
+
+    const AXElement wifi = find("AXCheckBox", "AXTitle", "Turn On Wi-Fi");
+    ASSERT_TRUE(wifi);
+    EXPECT_EQ(tree->attribute(wifi, "AXValue"), AXValue(std::int64_t(0)));
+    ASSERT_TRUE(tree->performAction(wifi, "AXPress"));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return app->hasLine("toggled Turn Off Wi-Fi on"); }));
+    EXPECT_EQ(tree->attribute(wifi, "AXValue"), AXValue(std::int64_t(1)));
+    EXPECT_EQ(text(wifi, "AXTitle"), "Turn Off Wi-Fi");
+
+    // Items of a closed menu have no place on the screen.
+    const AXElement quit = find("AXMenuItem", "AXTitle", "Quit");
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(tree->attribute(quit, "AXFrame"), std::unexpected(AXError::noValue));
+    EXPECT_EQ(tree->attribute(application, "AXMenuBar").has_value(), tree->attribute(application, "AXMainWindow").has_value());
+}
+
+TEST_F(AtspiTreeDesktop, readsWhatWasTypedIntoTheEntry) {
+    focusApp();
+    for (KeySym key : {XK_o, XK_k}) {
+        const KeyCode code = XKeysymToKeycode(connection->display(), key);
+        XTestFakeKeyEvent(connection->display(), code, True, CurrentTime);
+        XTestFakeKeyEvent(connection->display(), code, False, CurrentTime);
+    }
+    XFlush(connection->display());
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return app->hasLine("text ok"); }));
+    EXPECT_EQ(text(find("AXTextField"), "AXValue"), "ok");
+    EXPECT_EQ(tree->attribute(find("AXTextField"), "AXFocused"), AXValue(true));
+}
+
+TEST_F(AtspiTreeDesktop, pressingButtonsReachesTheApplicationAndTheTreeFollowsItsChanges) {
+    const AXElement clickMe = find("AXButton", "AXTitle", "Click Me");
+    auto actions = tree->actionNames(clickMe);
+    ASSERT_TRUE(actions);
+    EXPECT_NE(std::find(actions->begin(), actions->end(), "AXPress"), actions->end());
+    ASSERT_TRUE(tree->performAction(clickMe, "AXPress"));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return app->hasLine("clicked Click Me"); }));
+    EXPECT_EQ(tree->performAction(clickMe, "AXIncrement"), std::unexpected(AXError::actionUnsupported));
+
+    const AXElement list = find("AXList");
+    ASSERT_TRUE(tree->performAction(find("AXButton", "AXTitle", "Add"), "AXPress"));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return app->hasLine("list Alpha Beta Gamma Item1"); }));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return children(list).size() == 4; })) << "a stale child list";
+}
+
+TEST_F(AtspiTreeDesktop, theElementAtAButtonsCentreIsThatButton) {
+    const AXElement clickMe = find("AXButton", "AXTitle", "Click Me");
+    const Point centre = this->centre("Click Me");
+    EXPECT_EQ(tree->elementAtPosition(tree->systemWide(), centre), clickMe);
+    EXPECT_EQ(tree->elementAtPosition(appElement(), centre), clickMe);
+    const AXElement row = find("AXStaticText", "AXDescription", "Beta");
+    auto rowFrame = frame(row);
+    ASSERT_TRUE(rowFrame);
+    EXPECT_EQ(tree->elementAtPosition(tree->systemWide(), {rowFrame->midX(), rowFrame->midY()}), row);
+    EXPECT_EQ(tree->elementAtPosition(tree->systemWide(), {5, 795}), std::unexpected(AXError::noValue)) << "the bare root window";
+}
+
+TEST_F(AtspiTreeDesktop, movingAndResizingTheWindowThroughTheTreeMovesIt) {
+    const AXElement window = find("AXWindow");
+    std::optional<Rect> before, client;
+    // Once the window manager has placed the window, its frame holds the client area.
+    ASSERT_TRUE(x11::testing::pumpUntil([&] {
+        before = frame(window);
+        client = x11::testing::reportedGeometry(*app, "window");
+        return before && client && before->contains(client->origin) && before->size.width >= client->size.width;
+    }));
+    ASSERT_TRUE(tree->setAttribute(window, "AXPosition", Point{100, 60}));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { auto f = frame(window); return f && f->origin == Point{100, 60}; }))
+        << frame(window)->origin.x << "," << frame(window)->origin.y;
+    ASSERT_TRUE(tree->setAttribute(window, "AXSize", Size{700, 520}));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { auto f = frame(window); return f && f->size == Size{700, 520}; }))
+        << frame(window)->size.width << "x" << frame(window)->size.height;
+    EXPECT_EQ(frame(window)->origin, (Point{100, 60}));
+    // The application itself sees its client area there, inside the window manager's frame.
+    const Rect expected{{100 + client->origin.x - before->origin.x, 60 + client->origin.y - before->origin.y},
+                        {700 - (before->size.width - client->size.width), 520 - (before->size.height - client->size.height)}};
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return x11::testing::reportedGeometry(*app, "window") == expected; }))
+        << app->lastLine("geometry window").value_or("") << " expected " << expected.origin.x << "," << expected.origin.y << " "
+        << expected.size.width << "x" << expected.size.height;
+    EXPECT_EQ(tree->setAttribute(find("AXButton", "AXTitle", "Click Me"), "AXPosition", Point{0, 0}),
+              std::unexpected(AXError::attributeUnsupported));
+}
+
+TEST_F(AtspiTreeDesktop, activationAndWindowChangesReachAnObserver) {
+    const AXElement application = appElement();
+    // Another application takes the focus first, so that activating this one is a change.
+    x11::testing::TestAppProcess other({"--title", "Other"});
+    ASSERT_TRUE(x11::testing::pumpUntil([&] {
+        AXElement otherApp = tree->application(other.pid());
+        auto main = tree->attribute(otherApp, "AXMainWindow");
+        return main.has_value();
+    }));
+    const AXElement window = find("AXWindow");
+    std::vector<std::pair<AXElement, std::string>> seen;
+    auto observer = tree->createObserver(app->pid(), [&](AXElement e, std::string name) { seen.emplace_back(e, name); });
+    ASSERT_TRUE(observer);
+    for (auto name : {"AXApplicationActivated", "AXMainWindowChanged", "AXFocusedWindowChanged"})
+        ASSERT_TRUE(tree->addNotification(*observer, application, name)) << name;
+    ASSERT_TRUE(tree->addNotification(*observer, window, "AXWindowMoved"));
+    EXPECT_EQ(tree->addNotification(*observer, window, "AXWindowMoved"), std::unexpected(AXError::notificationAlreadyRegistered));
+    EXPECT_EQ(tree->addNotification(*observer, window, "AXValueChanged"), std::unexpected(AXError::notificationUnsupported));
+    auto has = [&](const AXElement& e, const std::string& name) {
+        return std::find(seen.begin(), seen.end(), std::pair{e, name}) != seen.end();
+    };
+
+    focusApp();
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return has(application, "AXApplicationActivated"); }));
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return has(window, "AXMainWindowChanged") && has(window, "AXFocusedWindowChanged"); }))
+        << [&] { std::string all; for (auto& [e, n] : seen) all += n + "@" + text(e, "AXRole") + " "; return all; }();
+    EXPECT_EQ(tree->attribute(application, "AXMainWindow"), AXValue(window));
+    EXPECT_TRUE(tree->attribute(application, "AXMenuBar"));
+
+    ASSERT_TRUE(tree->setAttribute(window, "AXPosition", Point{200, 100}));
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return has(window, "AXWindowMoved"); }));
+
+    tree->removeObserver(*observer);
+    seen.clear();
+    ASSERT_TRUE(tree->setAttribute(window, "AXPosition", Point{150, 90}));
+    x11::testing::pumpFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(AtspiTreeDesktop, aHangingApplicationFailsTheReadInsteadOfHangingQuillory) {
+    const AXElement clickMe = find("AXButton", "AXTitle", "Click Me");
+    ASSERT_TRUE(frame(clickMe));
+    ::kill(app->pid(), SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(tree->attribute(clickMe, "AXFrame"), std::unexpected(AXError::cannotComplete));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    ::kill(app->pid(), SIGCONT);
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return frame(clickMe).has_value(); }));
+}
+
+TEST_F(AtspiTreeDesktop, elementsOfAnApplicationThatQuitFailAsInvalid) {
+    const AXElement clickMe = find("AXButton", "AXTitle", "Click Me");
+    const platform::Pid pid = app->pid();
+    app.reset();
+    // The bus notices the closed connection a moment later; from then on the element is gone.
+    EXPECT_TRUE(x11::testing::pumpUntil([&] {
+        auto read = tree->attribute(clickMe, "AXFrame");
+        return !read && (read.error() == AXError::invalidUIElement || read.error() == AXError::cannotComplete);
+    }));
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return !tree->attribute(tree->application(pid), "AXRole"); }));
+}
+
+TEST_F(AtspiTreeDesktop, readsAreSafeFromManyThreadsAtOnce) {
+    std::vector<AXElement> buttons;
+    for (auto title : {"Add", "Move Up", "Move Down", "Save", "Click Me"}) buttons.push_back(find("AXButton", "AXTitle", title));
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                const AXElement& b = buttons[(t + i) % buttons.size()];
+                auto title = tree->attribute(b, "AXTitle");
+                auto parent = tree->attribute(b, "AXParent");
+                if (!title || !parent || !tree->pid(b)) ++wrong;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace quillory::atspi

@@ -1,0 +1,52 @@
+#include "runner/MacroRunner.h"
+
+#include "browser/BrowserPageEvents.h"
+
+namespace quillory {
+
+namespace {
+
+// More downloads at once than this pause the run until some have ended.
+constexpr std::int64_t maximumConcurrentDownloads = 4;
+
+} // namespace
+
+void MacroRunner::handleBrowserEvent(const BrowserEventPtr& event) {
+    if (auto* loaded = dynamic_cast<const BrowserDOMContentLoadedEvent*>(event.get())) {
+        main_.post([this, tabID = loaded->tabID] {
+            --pendingPageLoadCount;
+            handleContentLoaded(tabID);
+        });
+    } else if (auto* started = dynamic_cast<const BrowserNavigationStartedEvent*>(event.get())) {
+        main_.post([this, tabID = started->tabID] {
+            ++pendingPageLoadCount;
+            handleNavigationStarted(tabID);
+        });
+    } else if (dynamic_cast<const BrowserNavigationErrorOccurredEvent*>(event.get())) {
+        main_.post([this] { --pendingPageLoadCount; });
+    } else if (auto* download = dynamic_cast<const BrowserDownloadStartedEvent*>(event.get())) {
+        main_.post([this, count = download->numCurrentDownloads] {
+            if (count > maximumConcurrentDownloads && !isAborted) isPaused = true;
+            if (services_.concurrentDownloadsStatusChanged) services_.concurrentDownloadsStatusChanged();
+        });
+    } else if (auto* ended = dynamic_cast<const BrowserDownloadEndedEvent*>(event.get())) {
+        main_.post([this, count = ended->numCurrentDownloads] {
+            if (count <= maximumConcurrentDownloads && isPaused.get()) {
+                isPaused = false;
+                if (unpauseCallback) unpauseCallback();
+            }
+            if (services_.concurrentDownloadsStatusChanged) services_.concurrentDownloadsStatusChanged();
+        });
+    } else if (auto* changed = dynamic_cast<const IdentificationStrategyChangedEvent*>(event.get())) {
+        main_.post([this, id = changed->actionID, strategy = changed->newStrategy] {
+            handleIdentificationStrategyChanged(id, strategy);
+        });
+    }
+}
+
+void MacroRunner::handleIdentificationStrategyChanged(const Uuid& actionID, const std::string& newStrategy) {
+    if (macro && services_.changeNodeIdentificationStrategy)
+        services_.changeNodeIdentificationStrategy(*macro, newStrategy, actionID);
+}
+
+} // namespace quillory

@@ -1,0 +1,127 @@
+#include "runner/MacroRunner.h"
+
+#include "actions/SystemClickAction.h"
+#include "input/AXUIElement.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool containsEntirely(const Rect& outer, const Rect& inner) {
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() &&
+           inner.maxY() <= outer.maxY();
+}
+
+// The wheel delta that brings [start, start + length) inside [areaStart, areaStart + areaLength), with a margin.
+double scrollDelta(double start, double length, double areaStart, double areaLength) {
+    if (start >= areaStart) return (areaStart + areaLength - length - start) - 50;
+    return (areaStart - start) + 50;
+}
+
+} // namespace
+
+Promise<Point> MacroRunner::clickPointForAttributeIdentifiedClickAction(const SystemClickPtr& step, const AXElement& window) {
+    return elementForAttributeIdentifiedClickAction(step, nullptr, window)
+        .then(main_, [this, step](const AXElement& element) { return prepareElementForClick(element, step); });
+}
+
+Promise<Point> MacroRunner::prepareElementForClick(const AXElement& element, const SystemClickPtr& step) {
+    return waitForElementToStopMoving(element, 5000)
+        .then(main_, [this](bool moved) { return moved ? pause(500ms) : Promise<void>::fulfilled(); })
+        .then(main_, [this, element, step] { return scrollElementIntoView(element, *step); })
+        .then(main_, [this, element, step]() -> Promise<Point> {
+            auto point = clickPointOfElement(element, *step);
+            if (!point) return Promise<Point>::rejected(point.error());
+            return Promise<Point>::fulfilled(*point);
+        });
+}
+
+Promise<bool> MacroRunner::waitForElementToStopMoving(const AXElement& element, std::int64_t budgetMilliseconds) {
+    if (budgetMilliseconds < 0)
+        return Promise<bool>::rejected(Failure::of(UnresolvableError{localized("the element didn't stop moving."), true}));
+    auto before = AXUIElement::rectAttribute(services_.accessibility, element, "AXFrame");
+    if (!before) return Promise<bool>::fulfilled(false);
+    return pause(25ms).then(main_, [this, element, budgetMilliseconds, origin = before->origin]() -> Promise<bool> {
+        auto now = AXUIElement::rectAttribute(services_.accessibility, element, "AXFrame");
+        if (!now || now->origin == origin) return Promise<bool>::fulfilled(false);
+        return waitForElementToStopMoving(element, budgetMilliseconds - 25).then(main_, [](bool) { return true; });
+    });
+}
+
+Promise<void> MacroRunner::scrollElementIntoView(const AXElement& element, const SystemClickAction& step) {
+    auto app = step.app();
+    const bool isChrome = app && app->bundleIdentifier == "com.google.Chrome";
+    auto parent = AXUIElement::parent(services_.accessibility, element);
+    if (!parent) return Promise<void>::fulfilled();
+    return scrollElementWithinAncestors(element, *parent, isChrome).then(main_, [this, element]() -> Promise<void> {
+        if (!isElementWithinScrollAreas(element))
+            return Promise<void>::rejected(Failure::of(UnresolvableError{localized("couldn't find the element"), true}));
+        return Promise<void>::fulfilled();
+    });
+}
+
+Promise<void> MacroRunner::scrollElementWithinAncestors(const AXElement& element, const AXElement& ancestor, bool isChrome) {
+    // Each call is one step up; the walk is bounded like every walk over another process's tree.
+    struct Walk {
+        std::size_t steps = 0;
+    };
+    auto walk = std::make_shared<Walk>();
+    auto step = std::make_shared<std::function<Promise<void>(AXElement)>>();
+    *step = [this, element, isChrome, walk, weak = std::weak_ptr(step)](AXElement current) -> Promise<void> {
+        auto& tree = services_.accessibility;
+        if (++walk->steps > platform::maximumTreeWalkSteps) return Promise<void>::fulfilled();
+        const auto role = AXUIElement::stringAttribute(tree, current, "AXRole");
+        if (role == "AXApplication") return Promise<void>::fulfilled();
+        auto elementFrame = AXUIElement::rectAttribute(tree, element, "AXFrame");
+        if (!elementFrame)
+            return Promise<void>::rejected(Failure::of(UnresolvableError{localized("couldn't find the element"), true}));
+        auto areaFrame = AXUIElement::rectAttribute(tree, current, "AXFrame");
+        if (!areaFrame) return Promise<void>::fulfilled();
+        auto next = [this, current, weak]() -> Promise<void> {
+            auto parent = AXUIElement::parent(services_.accessibility, current);
+            auto self = weak.lock();
+            if (!parent || !self) return Promise<void>::fulfilled();
+            return (*self)(*parent);
+        };
+        const bool needsScrolling = role == "AXScrollArea" && (!containsEntirely(*areaFrame, *elementFrame) ||
+                                                               (isChrome && elementFrame->size.height == 1.0));
+        if (!needsScrolling) return next();
+        auto actions = AXUIElement::actionNames(tree, element);
+        if (std::find(actions.begin(), actions.end(), "AXScrollToVisible") != actions.end()) {
+            (void)tree.performAction(element, "AXScrollToVisible");
+            return pause(50ms);
+        }
+        const double dy = scrollDelta(elementFrame->minY(), elementFrame->size.height, areaFrame->minY(), areaFrame->size.height);
+        const double dx = scrollDelta(elementFrame->minX(), elementFrame->size.width, areaFrame->minX(), areaFrame->size.width);
+        platform::SynthEvent move{.type = platform::SynthType::mouseMoved,
+                                  .location = {areaFrame->midX(), areaFrame->midY()}};
+        return postEvents({move}, 10)
+            .then(main_, [this, dx, dy] { return postEvents(scrollWheelEvents(dx, dy), 10); })
+            .then(main_, [this] { return pause(50ms); })
+            .then(main_, next);
+    };
+    // The chain holds the function until it ends.
+    return (*step)(ancestor).ensure(main_, [step] {});
+}
+
+bool MacroRunner::isElementWithinScrollAreas(const AXElement& element, std::optional<AXElement> ancestor) {
+    auto& tree = services_.accessibility;
+    if (!ancestor) ancestor = AXUIElement::parent(tree, element);
+    for (std::size_t steps = 0; ancestor && steps < platform::maximumTreeWalkSteps; ++steps) {
+        const auto role = AXUIElement::stringAttribute(tree, *ancestor, "AXRole");
+        if (role == "AXApplication") return true;
+        auto elementFrame = AXUIElement::rectAttribute(tree, element, "AXFrame");
+        if (!elementFrame) return false;
+        if (role == "AXScrollArea")
+            if (auto area = AXUIElement::rectAttribute(tree, *ancestor, "AXFrame"); area && !containsEntirely(*area, *elementFrame))
+                return false;
+        ancestor = AXUIElement::parent(tree, *ancestor);
+    }
+    return true;
+}
+
+} // namespace quillory
