@@ -68,7 +68,7 @@ AppContext::AppContext(platform::Platform& services, Options options)
         alerts_ = consoleAlerts_.get();
     }
     makeInputAndRecorder(options);
-    makeRunnerAndCommands();
+    makeRunnerAndCommands(options);
 }
 
 void AppContext::makeInputAndRecorder(const Options& options) {

@@ -2,7 +2,7 @@
 
 #include "actions/FixtureCounter.h"
 #include "app/ConsoleAlerts.h"
-#include "input/ActiveTabURLTable.h"
+#include "platform/HttpClient.h"
 #include "platform/HttpServer.h"
 #include "platform/NullTelemetry.h"
 #include "platform/posix/UnavailableAppleScriptRunner.h"
@@ -30,7 +30,9 @@ namespace quillory {
 class AccessibilityAppWorkspace;
 class ActionStepFactory;
 class ApplicationActivator;
+class BrowserActiveTabURLListener;
 class BrowserEventListener;
+class ExtensionPortReader;
 class CommandHandler;
 class ElementAtPoint;
 class EnhancedAXModeManager;
@@ -53,6 +55,8 @@ public:
         // The browser endpoint's server; none gives one that never listens, so nothing binds a port.
         platform::HttpServer* httpServer = nullptr;
         std::uint16_t webServerPort = 6408;
+        // How requests reach the browser extensions; none gives one that reaches nothing.
+        platform::HttpClient* httpClient = nullptr;
         // None: alerts go to the console and answer themselves.
         platform::Alerts* alerts = nullptr;
     };
@@ -94,14 +98,9 @@ private:
         Store* store = nullptr;
     };
 
-    // Until the browser bridge reports active tabs, no website-scoped hotkey matches.
-    struct NoActiveTabs final : ActiveTabURLTable {
-        std::optional<platform::Url> activeTabURL(ExtensionSupportedBrowser) const override { return std::nullopt; }
-    };
-
     // The recorder and the runner each name their own event lists, so they are made in separate files.
     void makeInputAndRecorder(const Options& options);
-    void makeRunnerAndCommands();
+    void makeRunnerAndCommands(const Options& options);
 
     std::shared_ptr<StoreFixtureCounter> fixtures_ = std::make_shared<StoreFixtureCounter>();
     std::unique_ptr<Store> store_;
@@ -114,7 +113,9 @@ private:
     std::unique_ptr<ConsoleAlerts> consoleAlerts_;
     platform::Alerts* alerts_ = nullptr;
     sim::SimHttpServer silentHttpServer_;
-    NoActiveTabs activeTabs_;
+    std::unique_ptr<platform::HttpClient> silentHttpClient_;
+    std::shared_ptr<ExtensionPortReader> extensionPorts_;
+    std::shared_ptr<BrowserActiveTabURLListener> activeTabs_;
     GlobalKeyboardShortcuts globalShortcuts_;
     Subject<void> runningApplicationsChanged_;
     Subscription runningApplicationsSubscription_;

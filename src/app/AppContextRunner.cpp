@@ -2,30 +2,32 @@
 
 #include "app/AppContext.h"
 #include "app/CommandHandler.h"
-#include "browser/ExtensionRequestClient.h"
+#include "browser/BrowserActiveTabURLListener.h"
+#include "browser/BrowserEventListener.h"
+#include "browser/HttpExtensionRequestClient.h"
+#include "browser/SupportedBrowsers.h"
+#include "browser/WebServer.h"
+#include "input/ElementAtPoint.h"
+#include "platform/sim/SimHttpClient.h"
 #include "input/ApplicationActivator.h"
 #include "input/GlobalShortcutRecognizer.h"
 #include "input/SystemEventListener.h"
 #include "runner/MacroRunner.h"
 
 namespace quillory {
-namespace {
 
-// Until the browser bridge can ask the extensions, every request fails as unanswered.
-struct NoExtensionRequests final : ExtensionRequestClient {
-    void broadcastNewMacroStarting() override {}
-    void broadcastAbort() override {}
-    BrowserRequest<CurrentTabResponse> requestCurrentTabInfo(ExtensionSupportedBrowser) override {
-        return {Promise<CurrentTabResponse>::rejected(Failure::of(BrowserRequestError{})), [] {}};
-    }
-};
-
-} // namespace
-
-void AppContext::makeRunnerAndCommands() {
+void AppContext::makeRunnerAndCommands(const Options& options) {
     auto& services = platform;
     auto& main = services.dispatcher.mainQueue();
-    extensionRequests_ = std::make_shared<NoExtensionRequests>();
+    auto* http = options.httpClient;
+    if (!http) {
+        silentHttpClient_ = std::make_unique<sim::SimHttpClient>(main, services.files);
+        http = silentHttpClient_.get();
+    }
+    extensionPorts_ = std::make_shared<ExtensionPortReader>(services.files, services.bundle, logger);
+    extensionRequests_ = std::make_shared<HttpExtensionRequestClient>(
+        HttpExtensionRequestClient::Services{*webServer_, *http, *extensionPorts_, main});
+    activeTabs_ = std::make_shared<BrowserActiveTabURLListener>(*extensionRequests_, *browserEventListener_, main);
     runner_ = std::make_shared<MacroRunner>(MacroRunner::Services{
         .mainQueue = main,
         .eventPoster = services.eventPoster,
@@ -50,11 +52,14 @@ void AppContext::makeRunnerAndCommands() {
         .browserRequests = *extensionRequests_,
         .activator = *activator_,
         .eventListener = *systemEventListener_,
+        .dispatcher = services.dispatcher,
+        .elementAtPoint = *elementAtPoint_,
         .storedMacros = [this] { return store_->macros.get(); },
         .mainWindow = [this]() -> platform::Window* { return &mainWindow; },
         .activateOwnApplication = [] {},
         .currentBrowser = [] { return ExtensionSupportedBrowser::chrome; },
         .supportAddress = "support@quillory.app",
+        .ownBundleIdentifier = services.bundle.bundleIdentifier(),
     });
     recognizer_ = std::make_shared<GlobalShortcutRecognizer>(
         GlobalShortcutRecognizer::Services{
@@ -62,7 +67,7 @@ void AppContext::makeRunnerAndCommands() {
             .clock = services.dispatcher.clock(),
             .workspace = services.workspace,
             .log = logger,
-            .activeTabs = activeTabs_,
+            .activeTabs = *activeTabs_,
             .globalKeyboardShortcuts = [this]() -> const GlobalKeyboardShortcuts& {
                 globalShortcuts_ = settings.globalKeyboardShortcuts();
                 return globalShortcuts_;

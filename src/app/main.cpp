@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 #include "app/CommandLine.h"
 #include "core/AsioDispatcher.h"
+#include "platform/posix/BeastHttpClient.h"
 #include "platform/posix/BeastHttpServer.h"
 #include "platform/posix/MinizipZipWriter.h"
 #include "platform/posix/OpenSslSealer.h"
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
     platform::Platform& services = *chosen;
     // The browser endpoint listens only while something (a recording) waits for browser events.
     posix::BeastHttpServer httpServer;
-    AppContext app(services, {.console = printDiagnostic, .httpServer = &httpServer});
+    posix::BeastHttpClient httpClient(dispatcher.mainQueue());
+    AppContext app(services, {.console = printDiagnostic, .httpServer = &httpServer, .httpClient = &httpClient});
     auto& mainQueue = dispatcher.mainQueue();
 
     if (!args->oneShots.empty()) {
