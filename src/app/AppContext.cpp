@@ -1,6 +1,16 @@
 #include "app/AppContext.h"
 
 #include "actions/ActionKinds.h"
+#include "actions/ActionStepFactory.h"
+#include "browser/BrowserEventListener.h"
+#include "browser/WebServer.h"
+#include "input/ApplicationActivator.h"
+#include "input/ElementAtPoint.h"
+#include "input/EnhancedAXModeManager.h"
+#include "input/SystemEventFactory.h"
+#include "input/SystemEventListener.h"
+#include "model/AccessibilityAppWorkspace.h"
+#include "recording/MacroRecorder.h"
 #include "browser/DataDirectory.h"
 #include "model/Localized.h"
 
@@ -52,9 +62,96 @@ AppContext::AppContext(platform::Platform& services, Options options)
         .context = {services.dispatcher.clock(), *store_, undoManager, &logger},
         .settings = settings,
     });
+    alerts_ = options.alerts;
+    if (!alerts_) {
+        consoleAlerts_ = std::make_unique<ConsoleAlerts>(services.dispatcher.mainQueue(), options.console);
+        alerts_ = consoleAlerts_.get();
+    }
+    makeInputAndRecorder(options);
+    makeRunnerAndCommands(options);
+}
+
+void AppContext::makeInputAndRecorder(const Options& options) {
+    auto& services = platform;
+    auto& main = services.dispatcher.mainQueue();
+    const auto ownBundleIdentifier = services.bundle.bundleIdentifier();
+    runningApplicationsSubscription_ =
+        services.workspace.onRunningApplicationsChanged([this] { runningApplicationsChanged_.send(); });
+    apps_ = std::make_shared<AccessibilityAppWorkspace>(services.workspace, services.bundle, logger, main);
+    enhancedAXModeManager_ = std::make_shared<EnhancedAXModeManager>(EnhancedAXModeManager::Services{
+        .workspace = services.workspace,
+        .accessibility = services.accessibility,
+        .files = services.files,
+        .defaults = services.defaults,
+        .log = logger,
+        .mainQueue = main,
+        .runningApplicationsChanged = runningApplicationsChanged_.publisher(),
+    });
+    const auto enhancedTargets = [this] { return enhancedAXModeManager_->targetBundleIdentifiers(); };
+    elementAtPoint_ = std::make_shared<ElementAtPoint>(ElementAtPointServices{
+        .tree = services.accessibility,
+        .workspace = services.workspace,
+        .windowList = services.windowList,
+        .screens = services.screens,
+        .log = logger,
+        // No window of ours is on screen to leave out.
+        .mainWindowFrame = [] { return std::optional<Rect>(); },
+        .enhancedAXTargetBundleIdentifiers = enhancedTargets,
+    });
+    systemEventFactory_ = std::make_shared<SystemEventFactory>(SystemEventFactory::Services{
+        .keyboardLayout = services.keyboardLayout,
+        .pasteboard = services.pasteboard,
+        .accessibility = services.accessibility,
+        .workspace = services.workspace,
+        .windowList = services.windowList,
+        .elementAtPoint = *elementAtPoint_,
+        .apps = *apps_,
+        .clock = services.dispatcher.clock(),
+        .log = logger,
+        .ownBundleIdentifier = ownBundleIdentifier,
+        .enhancedAXTargetBundleIdentifiers = enhancedTargets,
+    });
+    systemEventListener_ = std::make_shared<SystemEventListener>(
+        services.eventTaps, services.accessibility, main, logger,
+        [this](const platform::RawEvent& raw) { return systemEventFactory_->systemEvent(raw); });
+    webServer_ = std::make_shared<WebServer>(WebServer::Services{
+        .httpServer = options.httpServer ? *options.httpServer : silentHttpServer_,
+        .dispatcher = services.dispatcher,
+        .log = logger,
+        .bundle = services.bundle,
+        .availableBrowsers = [this] { return settings.availableExtensionSupportedBrowsers(); },
+        .setAvailableBrowsers = [this](const std::set<ExtensionSupportedBrowser>& browsers) {
+            settings.setAvailableExtensionSupportedBrowsers(browsers);
+        },
+        .port = options.webServerPort,
+    });
+    browserEventListener_ = std::make_shared<BrowserEventListener>(*webServer_);
+    activator_ = std::make_shared<ApplicationActivator>(
+        ApplicationActivator::Services{services.workspace, services.accessibility, main});
+    shiftedCharacters_ = std::make_shared<ShiftedCharacterMap>(services.keyboardLayout);
+    steps_ = std::make_shared<ActionStepFactory>(fixtures_);
+    recorder_ = std::make_shared<MacroRecorder>(MacroRecorder::Services{
+        .store = *store_,
+        .saver = *store_,
+        .systemEvents = *systemEventListener_,
+        .browserEvents = *browserEventListener_,
+        .accessibility = services.accessibility,
+        .workspace = services.workspace,
+        .windowList = services.windowList,
+        .clock = services.dispatcher.clock(),
+        .mainQueue = main,
+        .backgroundQueue = services.dispatcher.globalQueue(Priority::utility),
+        .log = logger,
+        .reducer = {&logger, locale, logger, ownBundleIdentifier, [this] { return settings.globalKeyboardShortcuts(); },
+                    services.keyboardLayout, *shiftedCharacters_},
+        .steps = *steps_,
+    });
+    startRecording_ = [this] { recorder_->startRecording(); };
+    stopRecording_ = [this] { recorder_->stopRecording(); };
 }
 
 AppContext::~AppContext() {
+    if (removeRecognizer_) removeRecognizer_();
     // Step titles look texts up through the process-wide localizer, which must not outlive ours.
     useEnglishTexts();
 }

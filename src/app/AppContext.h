@@ -1,6 +1,13 @@
 #pragma once
 
 #include "actions/FixtureCounter.h"
+#include "app/ConsoleAlerts.h"
+#include "platform/HttpClient.h"
+#include "platform/HttpServer.h"
+#include "platform/NullTelemetry.h"
+#include "platform/posix/UnavailableAppleScriptRunner.h"
+#include "platform/sim/SimHttpServer.h"
+#include "platform/sim/SimSounds.h"
 #include "core/LocaleSettings.h"
 #include "core/Localizer.h"
 #include "core/Subject.h"
@@ -20,6 +27,24 @@
 
 namespace quillory {
 
+class AccessibilityAppWorkspace;
+class ActionStepFactory;
+class ApplicationActivator;
+class BrowserActiveTabURLListener;
+class BrowserEventListener;
+class ExtensionPortReader;
+class CommandHandler;
+class ElementAtPoint;
+class EnhancedAXModeManager;
+class ExtensionRequestClient;
+class GlobalShortcutRecognizer;
+class MacroRecorder;
+class MacroRunner;
+class ShiftedCharacterMap;
+class SystemEventFactory;
+class SystemEventListener;
+class WebServer;
+
 // The program's shared instances, made once, in order, from the platform services. The executable makes one
 // over the real Linux services and the simulated desktop; a test makes its own. Nothing here is a global.
 class AppContext {
@@ -27,6 +52,13 @@ public:
     struct Options {
         // One line of standard output, without its line feed.
         std::function<void(std::string_view)> console = {};
+        // The browser endpoint's server; none gives one that never listens, so nothing binds a port.
+        platform::HttpServer* httpServer = nullptr;
+        std::uint16_t webServerPort = 6408;
+        // How requests reach the browser extensions; none gives one that reaches nothing.
+        platform::HttpClient* httpClient = nullptr;
+        // None: alerts go to the console and answer themselves.
+        platform::Alerts* alerts = nullptr;
     };
 
     AppContext(platform::Platform& platform, Options options);
@@ -47,6 +79,15 @@ public:
 
     Store& store() { return *store_; }
     MacroImporterExporter& importerExporter() { return *importerExporter_; }
+    SystemEventListener& systemEventListener() { return *systemEventListener_; }
+    GlobalShortcutRecognizer& globalShortcutRecognizer() { return *recognizer_; }
+    WebServer& webServer() { return *webServer_; }
+    BrowserEventListener& browserEventListener() { return *browserEventListener_; }
+    MacroRecorder& recorder() { return *recorder_; }
+    MacroRunner& runner() { return *runner_; }
+    CommandHandler& commandHandler() { return *commandHandler_; }
+    // What carries the runner's sheets until the program has windows.
+    ConsoleWindow mainWindow;
 
 private:
     // Typed-text steps are read before the store exists, so they count their fixture numbers through this.
@@ -57,9 +98,45 @@ private:
         Store* store = nullptr;
     };
 
+    // The recorder and the runner each name their own event lists, so they are made in separate files.
+    void makeInputAndRecorder(const Options& options);
+    void makeRunnerAndCommands(const Options& options);
+
     std::shared_ptr<StoreFixtureCounter> fixtures_ = std::make_shared<StoreFixtureCounter>();
     std::unique_ptr<Store> store_;
     std::unique_ptr<MacroImporterExporter> importerExporter_;
+    platform::NullAnalytics analytics_;
+    platform::NullCrashReporter crashReporter_;
+    posix::UnavailableAppleScriptRunner appleScripts_;
+    // The desktop plays no sounds yet.
+    sim::SimSounds sounds_;
+    std::unique_ptr<ConsoleAlerts> consoleAlerts_;
+    platform::Alerts* alerts_ = nullptr;
+    sim::SimHttpServer silentHttpServer_;
+    std::unique_ptr<platform::HttpClient> silentHttpClient_;
+    std::shared_ptr<ExtensionPortReader> extensionPorts_;
+    std::shared_ptr<BrowserActiveTabURLListener> activeTabs_;
+    GlobalKeyboardShortcuts globalShortcuts_;
+    Subject<void> runningApplicationsChanged_;
+    Subscription runningApplicationsSubscription_;
+    std::function<void()> startRecording_, stopRecording_;
+    // Shared pointers, so that each is destroyed by the file that made it.
+    std::shared_ptr<ShiftedCharacterMap> shiftedCharacters_;
+    std::shared_ptr<ActionStepFactory> steps_;
+    std::shared_ptr<AccessibilityAppWorkspace> apps_;
+    std::shared_ptr<EnhancedAXModeManager> enhancedAXModeManager_;
+    std::shared_ptr<ElementAtPoint> elementAtPoint_;
+    std::shared_ptr<SystemEventFactory> systemEventFactory_;
+    std::shared_ptr<SystemEventListener> systemEventListener_;
+    std::shared_ptr<WebServer> webServer_;
+    std::shared_ptr<BrowserEventListener> browserEventListener_;
+    std::shared_ptr<ApplicationActivator> activator_;
+    std::shared_ptr<MacroRecorder> recorder_;
+    std::shared_ptr<ExtensionRequestClient> extensionRequests_;
+    std::shared_ptr<MacroRunner> runner_;
+    std::shared_ptr<GlobalShortcutRecognizer> recognizer_;
+    std::function<void()> removeRecognizer_;
+    std::shared_ptr<CommandHandler> commandHandler_;
 };
 
 } // namespace quillory

@@ -1,10 +1,7 @@
 #include "app/AppContext.h"
 #include "app/MacroListing.h"
 
-#include "platform/posix/MinizipZipWriter.h"
-#include "platform/posix/OpenSslSealer.h"
-#include "platform/sim/SimBundle.h"
-#include "platform/sim/SimDesktop.h"
+#include "app/AppTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +10,9 @@ namespace {
 
 // The program assembled over a simulated desktop, as the executable assembles it over the real services.
 struct AssembledProgram : ::testing::Test {
-    static sim::SimBundleContents bundleContents() {
-        sim::SimBundleContents contents;
-        contents.config = platform::PlistValue(platform::PlistDictionary{
-            {std::string(platform::configKey::encryptionKey), std::string("program-test-k16")}});
-        return contents;
-    }
-
     sim::SimDesktop desk;
-    sim::SimBundle bundle{bundleContents()};
-    posix::OpenSslRandomSource random;
-    posix::OpenSslSealer sealer{random};
-    posix::MinizipZipWriter zipWriter{desk.files()};
-    platform::Platform services{
-        desk.loop(),          desk.eventTaps(), desk.eventPoster(), desk.inputState(), desk.keyboardLayout(),
-        desk.accessibility(), desk.workspace(), desk.screens(),     desk.windowList(), desk.pasteboard(),
-        desk.files(),         desk.fileWatcher(), desk.defaults(),  bundle,     desk.processes(),
-        sealer,               zipWriter,        random,
-    };
+    testing::SimulatedServices simulated{desk};
+    platform::Platform& services = simulated.services;
     std::vector<std::string> console;
     std::unique_ptr<AppContext> makeApp() {
         return std::make_unique<AppContext>(services, AppContext::Options{

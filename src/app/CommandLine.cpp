@@ -1,10 +1,13 @@
 #include "app/CommandLine.h"
 
+#include "app/CommandHandler.h"
 #include "app/MacroListing.h"
+#include "actions/SystemClickAction.h"
 
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 
 namespace quillory {
@@ -40,10 +43,87 @@ std::expected<std::string, std::string> listMacros(AppContext& app, const std::s
     return macroListing(app.store().macros.get());
 }
 
+std::shared_ptr<Macro> macroNamed(AppContext& app, const std::string& name) {
+    for (const auto& macro : app.store().macros.get())
+        if (macro->name.get() == name) return macro;
+    return nullptr;
+}
+
+// Records through the command bus, as the hotkeys do; the double Escape or Ctrl-C stops it.
+void recordMacro(AppContext& app, const std::string& name, const std::function<void(std::string_view)>& notice,
+                 std::function<void(OneShotResult)> done) {
+    if (app.store().isRecording.get()) return done(std::unexpected(std::string("Quillory is recording already")));
+    app.store().addMacro(name);
+    struct State {
+        Subscription watch;
+        bool started = false;
+        std::function<void(OneShotResult)> done;
+    };
+    auto state = std::make_shared<State>();
+    state->done = std::move(done);
+    const auto macroID = app.store().selectedMacro()->id();
+    auto& main = app.platform.dispatcher.mainQueue();
+    // The subscription keeps the state until the recording's end cancels it.
+    state->watch = app.store().isRecording.publisher().subscribe([&app, &main, macroID, state](bool recording) {
+        if (recording) state->started = true;
+        if (recording || !state->started) return;
+        state->watch.cancel();
+        // The stop reduces and saves right after it clears the flag.
+        main.post([&app, macroID, done = std::move(state->done)] {
+            const auto& macros = app.store().macros.get();
+            const auto found =
+                std::find_if(macros.begin(), macros.end(), [&](const auto& m) { return m->id() == macroID; });
+            if (found == macros.end()) return done(std::unexpected(std::string("The recorded macro is gone")));
+            done("Recorded " + macroListing({*found}));
+        });
+    });
+    notice(fmt::format("Recording into {}: press Escape twice, or Ctrl-C, to stop", name));
+    app.keyboardShortcutActionSubject.send(command::StartRecording{});
+    if (!state->started) {
+        state->watch.cancel();
+        state->done(std::unexpected(std::string("Quillory could not start recording while a macro runs")));
+    }
+}
+
+// Shows what finding elements is worth: every click goes to its recorded place in the window instead.
+void useRecordedCoordinates(Macro& macro) {
+    for (const auto& step : macro.actions.get())
+        if (auto* click = dynamic_cast<SystemClickAction*>(step.get()))
+            click->replaceClickTargetStrategy(ClickTargetStrategy::windowRelative());
+}
+
+void runMacro(AppContext& app, const std::string& name, const std::function<void(std::string_view)>& notice,
+              std::function<void(OneShotResult)> done) {
+    const auto macro = macroNamed(app, name);
+    if (!macro) return done(std::unexpected(fmt::format("There is no macro named {}", name)));
+    if (const char* forced = std::getenv("QUILLORY_COORDINATE_CLICKS"); forced && *forced && *forced != '0') {
+        notice("Clicking at the recorded coordinates instead of finding the elements");
+        useRecordedCoordinates(*macro);
+    }
+    auto watch = std::make_shared<Subscription>();
+    auto finished = std::make_shared<bool>(false);
+    *watch = app.commandHandler().runEnded.subscribe(
+        [watch, finished, name, done = std::move(done)](const CommandHandler::RunEnded& ended) {
+            watch->cancel();
+            *finished = true;
+            if (ended.stopMessage) return done(std::unexpected(fmt::format("{} stopped: {}", name, *ended.stopMessage)));
+            done(fmt::format("Ran {}\n", name));
+        });
+    app.keyboardShortcutActionSubject.send(command::RunMacroByName{name});
+}
+
+template <OneShotResult (*command)(AppContext&, const std::string&)>
+void synchronous(AppContext& app, const std::string& value, const std::function<void(std::string_view)>&,
+                 std::function<void(OneShotResult)> done) {
+    done(command(app, value));
+}
+
 constexpr std::array commands{
-    OneShotCommand{"--import", "FILE", "import the macros of an export file into the store", importFile},
-    OneShotCommand{"--export", "FILE", "export every macro into FILE", exportFile},
-    OneShotCommand{"--list", "", "print the macros and their steps", listMacros},
+    OneShotCommand{"--import", "FILE", "import the macros of an export file into the store", synchronous<importFile>},
+    OneShotCommand{"--export", "FILE", "export every macro into FILE", synchronous<exportFile>},
+    OneShotCommand{"--list", "", "print the macros and their steps", synchronous<listMacros>},
+    OneShotCommand{"--record", "NAME", "record into a new macro NAME until Escape is pressed twice", recordMacro, true},
+    OneShotCommand{"--run", "NAME", "run the macro NAME; exits 1 when it stops before its end", runMacro, true},
 };
 
 void print(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
@@ -110,32 +190,65 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const char* c
     return line;
 }
 
-void runOneShots(AppContext& app, const std::vector<CommandLine::Request>& requests, std::FILE* out, std::FILE* err,
-                 std::function<void(int)> done) {
-    auto results = std::make_shared<std::vector<std::string>>();
-    int status = 0;
-    for (const auto& request : requests) {
-        auto result = request.command->run(app, request.value);
+void interruptOneShots(AppContext& app) {
+    app.keyboardShortcutActionSubject.send(command::Abort{});
+    app.keyboardShortcutActionSubject.send(command::StopRecording{});
+}
+
+namespace {
+
+struct OneShotRun {
+    AppContext& app;
+    std::vector<CommandLine::Request> requests;
+    std::FILE* out;
+    std::FILE* err;
+    std::function<void(int)> done;
+    std::vector<std::string> results;
+};
+
+void finishOneShots(const std::shared_ptr<OneShotRun>& run, int status);
+
+void runOneShotFrom(const std::shared_ptr<OneShotRun>& run, std::size_t index) {
+    if (index == run->requests.size()) return finishOneShots(run, 0);
+    const auto& request = run->requests[index];
+    const auto notice = [err = run->err](std::string_view line) {
+        print(err, std::string(line) + "\n");
+        std::fflush(err);
+    };
+    // Commands that finish at once must not nest the next one inside their own call.
+    auto called = std::make_shared<bool>(false);
+    request.command->run(run->app, request.value, notice, [run, index, called](OneShotResult result) {
+        if (std::exchange(*called, true)) return;
         if (!result) {
-            print(err, result.error() + "\n");
-            status = 1;
-            break;
+            print(run->err, result.error() + "\n");
+            return finishOneShots(run, 1);
         }
-        results->push_back(std::move(*result));
-    }
+        run->results.push_back(std::move(*result));
+        run->app.platform.dispatcher.mainQueue().post([run, index] { runOneShotFrom(run, index + 1); });
+    });
+}
+
+void finishOneShots(const std::shared_ptr<OneShotRun>& run, int status) {
+    auto& app = run->app;
     // What a command did is only done once the store holds it.
     const auto folder = app.store().storeFile().storeDirectoryURL().string();
-    app.store().storeFile().afterPendingSaves(
-        [results, status, folder, out, err, done = std::move(done)](std::optional<StoreSaveFailure> failure) {
-            if (failure) {
-                print(err, fmt::format("Couldn't save the store in {}: {}\n", folder, failure->description()));
-                done(1);
-                return;
-            }
-            for (const auto& text : *results) print(out, text);
-            std::fflush(out);
-            done(status);
-        });
+    app.store().storeFile().afterPendingSaves([run, status, folder](std::optional<StoreSaveFailure> failure) {
+        if (failure) {
+            print(run->err, fmt::format("Couldn't save the store in {}: {}\n", folder, failure->description()));
+            run->done(1);
+            return;
+        }
+        for (const auto& text : run->results) print(run->out, text);
+        std::fflush(run->out);
+        run->done(status);
+    });
+}
+
+} // namespace
+
+void runOneShots(AppContext& app, const std::vector<CommandLine::Request>& requests, std::FILE* out, std::FILE* err,
+                 std::function<void(int)> done) {
+    runOneShotFrom(std::make_shared<OneShotRun>(OneShotRun{app, requests, out, err, std::move(done), {}}), 0);
 }
 
 } // namespace quillory

@@ -13,17 +13,26 @@
 
 namespace quillory {
 
-// A command that does one thing to the store and ends: the result goes to standard output, a failure's reason
-// to standard error. A new command is one more row of `oneShotCommands`.
+// The text to print once the store's saves are written, or why the command failed.
+using OneShotResult = std::expected<std::string, std::string>;
+
+// A command that does one thing and ends: the result goes to standard output, a failure's reason to standard
+// error. A new command is one more row of `oneShotCommands`.
 struct OneShotCommand {
     std::string_view option;     // "--import"
     std::string_view valueName;  // "FILE"; empty when the option takes no value
     std::string_view summary;
-    // Runs on the main queue. Gives the text to print once the store's saves are written, or why it failed.
-    std::expected<std::string, std::string> (*run)(AppContext& app, const std::string& value);
+    // Runs on the main queue; `notice` takes a line for the user while the command works. `done` runs once.
+    void (*run)(AppContext& app, const std::string& value, const std::function<void(std::string_view)>& notice,
+                std::function<void(OneShotResult)> done);
+    // Works with the user's applications, so it runs on the real desktop when there is one.
+    bool usesDesktop = false;
 };
 
 std::span<const OneShotCommand> oneShotCommands();
+
+// What Ctrl-C does to a one-shot command: the same as the double Escape, which stops a recording or a run.
+void interruptOneShots(AppContext& app);
 
 struct CommandLine {
     struct Request {

@@ -1,6 +1,8 @@
 #include "app/AppContext.h"
 #include "app/CommandLine.h"
 #include "core/AsioDispatcher.h"
+#include "platform/posix/BeastHttpClient.h"
+#include "platform/posix/BeastHttpServer.h"
 #include "platform/posix/MinizipZipWriter.h"
 #include "platform/posix/OpenSslSealer.h"
 #include "platform/posix/PosixBundle.h"
@@ -16,7 +18,10 @@
 #include "platform/atspi/AtspiTree.h"
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +44,10 @@ int usageError(const std::string& problem) {
     std::fprintf(stderr, "Quillory: %s\n%s", problem.c_str(), usageText().c_str());
     return 2;
 }
+
+std::atomic<bool> interrupted{false};
+
+void noteInterrupt(int) { interrupted = true; }
 
 } // namespace
 
@@ -65,14 +74,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // One-shot commands and the program without a display run on Asio's loop; with a display and no described
-    // desktop, the long-running program lives on the real one, on GLib's loop.
+    // Store commands and the program without a display run on Asio's loop; with a display and no described
+    // desktop, the long-running program and the commands that record or run live on the real one, on GLib's loop.
     std::optional<AsioDispatcher> asio;
 #if QUILLORY_HAVE_X11
     std::optional<x11::GLibDispatcher> glib;
     std::unique_ptr<x11::X11Desktop> real;
     const char* display = std::getenv("DISPLAY");
-    if (!args->desktop && args->oneShots.empty() && display && *display) {
+    const bool usesDesktop = args->oneShots.empty() ||
+                             std::any_of(args->oneShots.begin(), args->oneShots.end(),
+                                         [](const CommandLine::Request& request) { return request.command->usesDesktop; });
+    if (!args->desktop && usesDesktop && display && *display) {
         real = x11::X11Desktop::open(glib.emplace(), std::vector<std::string>(argv + 1, argv + argc));
         if (!real) {
             std::fprintf(stderr, "Cannot use the display %s; running on the simulated desktop\n", display);
@@ -123,11 +135,20 @@ int main(int argc, char** argv) {
             sealer,            zipWriter,         random,
         });
     platform::Platform& services = *chosen;
-    AppContext app(services, {.console = printDiagnostic});
+    // The browser endpoint listens only while something (a recording) waits for browser events.
+    posix::BeastHttpServer httpServer;
+    posix::BeastHttpClient httpClient(dispatcher.mainQueue());
+    AppContext app(services, {.console = printDiagnostic, .httpServer = &httpServer, .httpClient = &httpClient});
     auto& mainQueue = dispatcher.mainQueue();
 
     if (!args->oneShots.empty()) {
         int status = 0;
+        // Ctrl-C stops a recording or a run the way the double Escape does; the command then ends normally.
+        std::signal(SIGINT, noteInterrupt);
+        std::signal(SIGTERM, noteInterrupt);
+        Timer interrupts = mainQueue.repeating(std::chrono::milliseconds(50), [&] {
+            if (interrupted.exchange(false)) interruptOneShots(app);
+        });
         mainQueue.post([&] {
             runOneShots(app, args->oneShots, stdout, stderr, [&](int result) {
                 status = result;
@@ -135,6 +156,7 @@ int main(int argc, char** argv) {
             });
         });
         mainQueue.run();
+        interrupts.invalidate();
         return status;
     }
 

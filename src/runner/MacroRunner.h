@@ -7,6 +7,7 @@
 #include "core/Promise.h"
 #include "core/Published.h"
 #include "core/Queue.h"
+#include "core/Subject.h"
 #include "core/Uuid.h"
 #include "elements/ElementHandle.h"
 #include "elements/AttributeIdentifiedAXUIElementHandle.h"
@@ -219,6 +220,9 @@ public:
     Promise<void> pause(Duration d);
 
     // --- Failures --------------------------------------------------------------------------------------------
+    // A run of the top level that stopped on a failure or an abort, with the failure's message; a command line
+    // that started the run has no sheet to read it from.
+    Subject<std::string> runStopped;
     void handleRunError(const Failure& error, bool isNested);
     void reportUnresolvableError(const std::string& message, bool shouldReport);
 

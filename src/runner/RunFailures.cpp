@@ -48,7 +48,10 @@ void MacroRunner::handleRunError(const Failure& error, bool isNested) {
                 nullptr);
         }
     }
-    if (!isNested) reset();
+    if (!isNested) {
+        reset();
+        runStopped.send(unresolvable ? unresolvable->message : isAbort ? std::string("the macro was aborted") : error.describe());
+    }
 }
 
 void MacroRunner::reportUnresolvableError(const std::string& message, bool shouldReport) {

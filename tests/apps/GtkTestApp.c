@@ -10,7 +10,12 @@
  *   focus entry                    the entry took the keyboard focus
  *   text <entry text>              the entry's text after every change
  *   list <row> <row> ...           the list's order after every change
- * Options: --title TEXT sets the window title; --rows N adds N more list rows "Row1" … "RowN" (for benchmarks). */
+ *   selected <row>                 a list row was selected
+ * Geometry lines name the window, "Click Me", "entry", "Wi-Fi", the tool buttons, each list row ("row <text>") and,
+ * while a menu is open, its items ("menu-item <label>").
+ * Options: --title TEXT sets the window title; --rows N adds N more list rows "Row1" … "RowN" (for benchmarks).
+ * --changed starts it as a later version would: the window elsewhere and smaller, the list reordered with an item
+ * above the old second row, Wi-Fi already on. */
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -28,9 +33,13 @@ static const char* ui =
     "      <child><object class='GtkMenuItem' id='menu-new'><property name='label'>New Item</property></object></child>"
     "      <child><object class='GtkMenuItem' id='menu-quit'><property name='label'>Quit</property></object></child>"
     "     </object></child></object></child>"
-    "    <child><object class='GtkMenuItem'><property name='label'>Edit</property>"
-    "     <child type='submenu'><object class='GtkMenu'>"
+    "    <child><object class='GtkMenuItem' id='menu-edit'><property name='label'>Edit</property>"
+    "     <child type='submenu'><object class='GtkMenu' id='edit-menu'>"
     "      <child><object class='GtkMenuItem' id='menu-clear'><property name='label'>Clear Text</property></object></child>"
+    "      <child><object class='GtkMenuItem' id='menu-insert'><property name='label'>Insert</property>"
+    "       <child type='submenu'><object class='GtkMenu' id='insert-menu'>"
+    "        <child><object class='GtkMenuItem' id='menu-signature'><property name='label'>Signature</property></object></child>"
+    "       </object></child></object></child>"
     "     </object></child></object></child>"
     "   </object></child>"
     "   <child><object class='GtkToolbar' id='toolbar'>"
@@ -142,6 +151,12 @@ static void onMenu(GtkMenuItem* item, gpointer data) {
     if (strcmp(label, "Clear Text") == 0) gtk_entry_set_text(GTK_ENTRY(widget("entry")), "");
 }
 
+static void onRowSelected(GtkListBox* list, GtkListBoxRow* row, gpointer data) {
+    (void)list;
+    (void)data;
+    if (row) emit("selected %s", rowText(row));
+}
+
 static void onEntryChanged(GtkEditable* entry, gpointer data) {
     (void)data;
     emit("text %s", gtk_entry_get_text(GTK_ENTRY(entry)));
@@ -177,6 +192,20 @@ static void emitGeometry(const char* name, GtkWidget* w) {
     emit("geometry %s %d %d %d %d", name, x, y, a.width, a.height);
 }
 
+static const char* listRowText(GtkWidget* child) { return rowText(GTK_LIST_BOX_ROW(child)); }
+static const char* menuItemText(GtkWidget* child) { return gtk_menu_item_get_label(GTK_MENU_ITEM(child)); }
+
+// One geometry line per child, named "<kind> <its text>".
+static void emitChildGeometry(GtkWidget* container, const char* kind, const char* (*text)(GtkWidget*)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(container));
+    for (GList* c = children; c; c = c->next) {
+        char name[96];
+        snprintf(name, sizeof name, "%s %s", kind, text(GTK_WIDGET(c->data)));
+        emitGeometry(name, GTK_WIDGET(c->data));
+    }
+    g_list_free(children);
+}
+
 static gboolean emitAllGeometry(gpointer data) {
     (void)data;
     static gboolean announced;
@@ -186,7 +215,25 @@ static gboolean emitAllGeometry(gpointer data) {
     emitGeometry("Click Me", widget("click-me"));
     emitGeometry("entry", widget("entry"));
     emitGeometry("Wi-Fi", widget("wifi"));
+    emitGeometry("Edit", widget("menu-edit"));
+    const char* tools[] = {"tool-add", "tool-up", "tool-down"};
+    for (size_t i = 0; i < G_N_ELEMENTS(tools); ++i)
+        emitGeometry(gtk_tool_button_get_label(GTK_TOOL_BUTTON(widget(tools[i]))), widget(tools[i]));
+    emitChildGeometry(widget("list"), "row", listRowText);
     return G_SOURCE_REMOVE;
+}
+
+// A menu's items have a place only while it is open.
+static gboolean emitMenuGeometry(gpointer data) {
+    emitChildGeometry(GTK_WIDGET(data), "menu-item", menuItemText);
+    return G_SOURCE_REMOVE;
+}
+
+static gboolean onMenuMapped(GtkWidget* menu, GdkEvent* event, gpointer data) {
+    (void)event;
+    (void)data;
+    g_timeout_add(50, emitMenuGeometry, menu);
+    return FALSE;
 }
 
 static void onAllocated(GtkWidget* window, GdkRectangle* allocation, gpointer data) {
@@ -209,10 +256,12 @@ int main(int argc, char** argv) {
     setvbuf(stdout, NULL, _IOLBF, 0);
     gtk_init(&argc, &argv);
     const char* title = "Quillory Test App";
+    gboolean changed = FALSE;
     int extraRows = 0;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (strcmp(argv[i], "--title") == 0) title = argv[++i];
-        else if (strcmp(argv[i], "--rows") == 0) extraRows = atoi(argv[++i]);
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) title = argv[++i];
+        else if (strcmp(argv[i], "--rows") == 0 && i + 1 < argc) extraRows = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--changed") == 0) changed = TRUE;
     }
 
     builder = gtk_builder_new_from_string(ui, -1);
@@ -228,20 +277,36 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < G_N_ELEMENTS(tools); ++i)
         g_signal_connect(widget(tools[i]), "clicked", G_CALLBACK(onToolClicked), (gpointer)tools[i]);
     g_signal_connect(widget("click-me"), "clicked", G_CALLBACK(onButtonClicked), NULL);
-    g_signal_connect(widget("wifi"), "toggled", G_CALLBACK(onToggled), "Wi-Fi");
     g_signal_connect(widget("bluetooth"), "toggled", G_CALLBACK(onToggled), "Bluetooth");
-    const char* menus[] = {"menu-new", "menu-quit", "menu-clear"};
+    const char* menus[] = {"menu-new", "menu-quit", "menu-clear", "menu-signature"};
     for (size_t i = 0; i < G_N_ELEMENTS(menus); ++i) g_signal_connect(widget(menus[i]), "activate", G_CALLBACK(onMenu), NULL);
     g_signal_connect(widget("entry"), "changed", G_CALLBACK(onEntryChanged), NULL);
     g_signal_connect(widget("entry"), "focus-in-event", G_CALLBACK(onEntryFocus), NULL);
-    addRow("Alpha");
-    addRow("Beta");
-    addRow("Gamma");
+    g_signal_connect(widget("list"), "row-selected", G_CALLBACK(onRowSelected), NULL);
+    g_signal_connect(widget("edit-menu"), "map-event", G_CALLBACK(onMenuMapped), NULL);
+    g_signal_connect(widget("insert-menu"), "map-event", G_CALLBACK(onMenuMapped), NULL);
+    gtk_widget_add_events(widget("edit-menu"), GDK_STRUCTURE_MASK);
+    gtk_widget_add_events(widget("insert-menu"), GDK_STRUCTURE_MASK);
+    if (changed) {
+        const char* rows[] = {"Gamma", "Alpha", "Delta", "Beta"};
+        for (size_t i = 0; i < G_N_ELEMENTS(rows); ++i) addRow(rows[i]);
+        gtk_window_set_default_size(GTK_WINDOW(window), 520, 430);
+        gtk_window_move(GTK_WINDOW(window), 560, 300);
+        // Set before the handler is connected, so the start is not logged as a toggle.
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget("wifi")), TRUE);
+        gtk_button_set_label(GTK_BUTTON(widget("wifi")), "Turn Off Wi-Fi");
+    } else {
+        addRow("Alpha");
+        addRow("Beta");
+        addRow("Gamma");
+        gtk_window_move(GTK_WINDOW(window), 40, 40);
+    }
     for (int i = 1; i <= extraRows; ++i) {
         char text[32];
         snprintf(text, sizeof text, "Row%d", i);
         addRow(text);
     }
+    g_signal_connect(widget("wifi"), "toggled", G_CALLBACK(onToggled), "Wi-Fi");
     gtk_widget_add_events(window, GDK_STRUCTURE_MASK);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(widget("entry"));

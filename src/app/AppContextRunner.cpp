@@ -1,0 +1,90 @@
+// The runner's half of the shared instances; see makeInputAndRecorder for the other.
+
+#include "app/AppContext.h"
+#include "app/CommandHandler.h"
+#include "browser/BrowserActiveTabURLListener.h"
+#include "browser/BrowserEventListener.h"
+#include "browser/HttpExtensionRequestClient.h"
+#include "browser/SupportedBrowsers.h"
+#include "browser/WebServer.h"
+#include "input/ElementAtPoint.h"
+#include "platform/sim/SimHttpClient.h"
+#include "input/ApplicationActivator.h"
+#include "input/GlobalShortcutRecognizer.h"
+#include "input/SystemEventListener.h"
+#include "runner/MacroRunner.h"
+
+namespace quillory {
+
+void AppContext::makeRunnerAndCommands(const Options& options) {
+    auto& services = platform;
+    auto& main = services.dispatcher.mainQueue();
+    auto* http = options.httpClient;
+    if (!http) {
+        silentHttpClient_ = std::make_unique<sim::SimHttpClient>(main, services.files);
+        http = silentHttpClient_.get();
+    }
+    extensionPorts_ = std::make_shared<ExtensionPortReader>(services.files, services.bundle, logger);
+    extensionRequests_ = std::make_shared<HttpExtensionRequestClient>(
+        HttpExtensionRequestClient::Services{*webServer_, *http, *extensionPorts_, main});
+    activeTabs_ = std::make_shared<BrowserActiveTabURLListener>(*extensionRequests_, *browserEventListener_, main);
+    runner_ = std::make_shared<MacroRunner>(MacroRunner::Services{
+        .mainQueue = main,
+        .eventPoster = services.eventPoster,
+        .keyboardLayout = services.keyboardLayout,
+        .screens = services.screens,
+        .inputState = services.inputState,
+        .windowList = services.windowList,
+        .workspace = services.workspace,
+        .accessibility = services.accessibility,
+        .pasteboard = services.pasteboard,
+        .appleScripts = appleScripts_,
+        .processes = services.processes,
+        .alerts = *alerts_,
+        .sounds = sounds_,
+        .analytics = analytics_,
+        .crashReporter = crashReporter_,
+        .defaults = services.defaults,
+        .log = logger,
+        .localizer = localizer,
+        .clock = services.dispatcher.clock(),
+        .locale = locale,
+        .browserRequests = *extensionRequests_,
+        .activator = *activator_,
+        .eventListener = *systemEventListener_,
+        .dispatcher = services.dispatcher,
+        .elementAtPoint = *elementAtPoint_,
+        .storedMacros = [this] { return store_->macros.get(); },
+        .mainWindow = [this]() -> platform::Window* { return &mainWindow; },
+        .activateOwnApplication = [] {},
+        .currentBrowser = [] { return ExtensionSupportedBrowser::chrome; },
+        .supportAddress = "support@quillory.app",
+        .ownBundleIdentifier = services.bundle.bundleIdentifier(),
+    });
+    recognizer_ = std::make_shared<GlobalShortcutRecognizer>(
+        GlobalShortcutRecognizer::Services{
+            .mainQueue = main,
+            .clock = services.dispatcher.clock(),
+            .workspace = services.workspace,
+            .log = logger,
+            .activeTabs = *activeTabs_,
+            .globalKeyboardShortcuts = [this]() -> const GlobalKeyboardShortcuts& {
+                globalShortcuts_ = settings.globalKeyboardShortcuts();
+                return globalShortcuts_;
+            },
+            .isRecording = [this] { return store_->isRecording.get(); },
+            .isRunning = [this] { return runner_->isRunning; },
+        },
+        store_->macros.publisher(),
+        [this](const KeyboardShortcutAction& command) { keyboardShortcutActionSubject.send(command); });
+    removeRecognizer_ = recognizer_->registerWith(*systemEventListener_, services.keyboardLayout);
+    commandHandler_ = std::make_shared<CommandHandler>(CommandHandler::Services{
+        .commands = keyboardShortcutActionSubject,
+        .store = *store_,
+        .runner = *runner_,
+        .startRecording = startRecording_,
+        .stopRecording = stopRecording_,
+    });
+}
+
+} // namespace quillory

@@ -1,0 +1,157 @@
+// The recording and running commands in-process, on the simulated desktop and its virtual clock.
+
+#include "app/AppContext.h"
+#include "app/CommandLine.h"
+
+#include "actions/TypedTextActions.h"
+#include "actions/WaitActions.h"
+#include "app/AppTesting.h"
+#include "runner/MacroRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+
+namespace quillory {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint16_t escapeKey = 53, keyB = 11;
+constexpr std::uint64_t commandFlag = 0x100000;
+
+constexpr std::string_view desktop = R"({
+  "screens": [{"frame": [[0,0],[1440,900]], "visibleFrame": [[0,25],[1440,875]]}],
+  "keyboardLayout": "us-ansi", "accessibilityTrusted": true,
+  "apps": [{"bundleId": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app", "running": true,
+            "pid": 501, "windows": [{"number": 12, "title": "Untitled", "frame": [[200,100],[800,600]]}]}],
+  "frontmost": "com.example.notes"
+})";
+
+// A captured standard stream.
+struct Stream {
+    std::FILE* file = std::tmpfile();
+    ~Stream() { std::fclose(file); }
+    std::string text() const {
+        std::fflush(file);
+        std::rewind(file);
+        std::string all;
+        for (int c; (c = std::fgetc(file)) != EOF;) all.push_back(static_cast<char>(c));
+        return all;
+    }
+};
+
+struct OneShotCommands : ::testing::Test {
+    sim::SimDesktop desk = [] {
+        auto loaded = sim::SimDesktop::fromJson(desktop);
+        if (!loaded) ADD_FAILURE() << loaded.error().describe();
+        return loaded ? std::move(*loaded) : sim::SimDesktop();
+    }();
+    testing::SimulatedServices simulated{desk};
+    platform::Platform& services = simulated.services;
+    std::vector<std::string> console;
+    AppContext app{services, {.console = [this](std::string_view line) { console.emplace_back(line); }}};
+    Stream out, err;
+    std::optional<int> status;
+
+    OneShotCommands() { desk.loop().runUntilIdle(); }
+
+    void start(std::vector<const char*> arguments) {
+        auto line = parseCommandLine(arguments);
+        ASSERT_TRUE(line) << line.error();
+        runOneShots(app, line->oneShots, out.file, err.file, [this](int result) { status = result; });
+    }
+    void advance(Duration by) { desk.loop().advance(by); }
+    void doubleEscape() {
+        desk.user().press(escapeKey);
+        advance(200ms);
+        desk.user().press(escapeKey);
+        advance(2s);
+    }
+    std::shared_ptr<Macro> macroNamed(std::string_view name) {
+        for (const auto& m : app.store().macros.get())
+            if (m->name.get() == name) return m;
+        return nullptr;
+    }
+    std::shared_ptr<Macro> storedMacro(std::string name, ActionList steps) {
+        app.store().addMacro(name);
+        auto macro = macroNamed(name);
+        macro->actions.set(std::move(steps));
+        desk.loop().runUntilIdle();
+        return macro;
+    }
+    std::u16string typedText() {
+        std::u16string typed;
+        for (const auto& posted : desk.eventPoster().postedEvents())
+            if (posted.event.type == platform::SynthType::keyDown) typed += posted.event.unicode;
+        return typed;
+    }
+};
+
+TEST_F(OneShotCommands, recordStopsOnTheDoubleEscapeAndSavesTheReducedMacro) {
+    start({"--record", "Bold"});
+    advance(1s);
+    ASSERT_FALSE(status);
+    EXPECT_TRUE(app.store().isRecording.get());
+    EXPECT_NE(err.text().find("Recording into Bold"), std::string::npos);
+
+    desk.user().flags(commandFlag);
+    desk.user().press(keyB, commandFlag);
+    desk.user().flags(0);
+    advance(1s);
+    doubleEscape();
+    ASSERT_EQ(status, 0) << err.text();
+    EXPECT_FALSE(app.store().isRecording.get());
+    const auto macro = macroNamed("Bold");
+    ASSERT_TRUE(macro);
+    EXPECT_EQ(macro->actions->size(), 1u);
+    EXPECT_TRUE(out.text().starts_with("Recorded Bold (1 step)")) << out.text();
+    EXPECT_EQ(out.text().find("Escape"), std::string::npos) << "the stop keys stay out: " << out.text();
+}
+
+TEST_F(OneShotCommands, interruptStopsTheRecordingLikeTheDoubleEscape) {
+    start({"--record", "Quiet"});
+    advance(1s);
+    interruptOneShots(app);
+    advance(1s);
+    EXPECT_EQ(status, 0) << err.text();
+    EXPECT_FALSE(app.store().isRecording.get());
+    EXPECT_TRUE(macroNamed("Quiet"));
+}
+
+TEST_F(OneShotCommands, runExitsZeroWhenTheMacroFinished) {
+    storedMacro("Greet", {std::make_shared<TypedTextAction>(std::vector<std::string>{"hi"}, 0, std::nullopt,
+                                                            std::nullopt)});
+    start({"--run", "Greet"});
+    advance(5s);
+    ASSERT_EQ(status, 0) << err.text();
+    EXPECT_EQ(out.text(), "Ran Greet\n");
+    EXPECT_EQ(typedText(), u"hi");
+}
+
+TEST_F(OneShotCommands, runExitsOneWithTheMessageWhenStopped) {
+    storedMacro("Slow", {std::make_shared<ManualWaitAction>(3'000, std::nullopt, std::nullopt),
+                         std::make_shared<TypedTextAction>(std::vector<std::string>{"late"}, 0, std::nullopt,
+                                                           std::nullopt)});
+    start({"--run", "Slow"});
+    advance(1s);
+    ASSERT_FALSE(status);
+    EXPECT_TRUE(app.runner().isRunning);
+    doubleEscape();
+    advance(3s);
+    ASSERT_EQ(status, 1);
+    EXPECT_EQ(err.text(), "Slow stopped: the macro was aborted\n");
+    EXPECT_EQ(typedText(), u"");
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST_F(OneShotCommands, runOfAnUnknownMacroFailsAtOnce) {
+    start({"--run", "Nothing"});
+    advance(1s);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.text(), "There is no macro named Nothing\n");
+}
+
+} // namespace
+} // namespace quillory
