@@ -111,6 +111,9 @@ int main(void) {
             rest(60);
             XTestFakeButtonEvent(display, 1, False, CurrentTime);
             done = 1;
+            // Clicks closer than half a second belong together (a double click, a click that goes on); a person
+            // moving to the next control takes longer than that.
+            after = 700;
         } else if (strncmp(line, "key ", 4) == 0) {
             done = pressKeys(line + 4);
             after = 120;
