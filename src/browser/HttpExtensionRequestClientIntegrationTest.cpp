@@ -50,6 +50,9 @@ protected:
         return envelope->as_object().at("message").as_object();
     }
     void extensionPosts(const std::string& body) {
+        // The endpoint starts on its own queue once the request's listeners are in; wait for it as a busy
+        // machine may still be starting it when the request reaches the extension.
+        ASSERT_TRUE(eventually([&] { return server.isRunning(); }));
         auto reply = posix::postOnce(endpointPort, body,
                                      {"Host: 127.0.0.1:" + std::to_string(endpointPort), "Content-Type: application/json",
                                       "Origin: chrome-extension://abcdefghijklmnopabcdefghijklmnop"});
