@@ -80,15 +80,7 @@ void reduceWholeRecording(benchmark::State& state) {
 void kindAndTimePass(benchmark::State& state) {
     const auto events = recording(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        EventList kept;
-        kept.reserve(events.size());
-        std::int64_t clicks = 0;
-        for (const auto& event : events) {
-            if (dynamic_cast<const ClickSystemEvent*>(event.get())) ++clicks;
-            if (event->timestamp() >= origin) kept.push_back(event);
-        }
-        benchmark::DoNotOptimize(kept);
-        benchmark::DoNotOptimize(clicks);
+        bareKindAndTimePass(events);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

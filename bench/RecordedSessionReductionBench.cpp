@@ -39,15 +39,7 @@ void tickOnSessionMix(benchmark::State& state) {
 void kindAndTimePassOnSessionMix(benchmark::State& state) {
     const auto events = sessionMix(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        EventList kept;
-        kept.reserve(events.size());
-        std::int64_t clicks = 0;
-        for (const auto& event : events) {
-            if (dynamic_cast<const ClickSystemEvent*>(event.get())) ++clicks;
-            if (event->timestamp() >= origin) kept.push_back(event);
-        }
-        benchmark::DoNotOptimize(kept);
-        benchmark::DoNotOptimize(clicks);
+        bareKindAndTimePass(events);
     }
     state.SetComplexityN(state.range(0));
 }

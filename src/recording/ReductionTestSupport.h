@@ -167,4 +167,19 @@ template <class T> std::vector<std::string> typeNames(const std::vector<std::sha
     return names;
 }
 
+// The benchmarks' baseline: one pass over a buffer that tests each record's kind and time and keeps the later
+// ones, the least any stage does.
+inline void bareKindAndTimePass(const EventList& events) {
+    EventList kept;
+    kept.reserve(events.size());
+    std::int64_t clicks = 0;
+    for (const auto& event : events) {
+        if (dynamic_cast<const ClickSystemEvent*>(event.get())) ++clicks;
+        if (event->timestamp() >= origin) kept.push_back(event);
+    }
+    // Kept observable so the pass is not optimised away.
+    volatile std::size_t sink = kept.size() + static_cast<std::size_t>(clicks);
+    (void)sink;
+}
+
 } // namespace quillory::reductiontest
