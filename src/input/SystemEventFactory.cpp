@@ -101,6 +101,19 @@ std::optional<platform::AXElement> SystemEventFactory::elementAtPoint(std::optio
 std::shared_ptr<SystemEvent> SystemEventFactory::clickCapture(const platform::RawEvent& event) const {
     auto& tree = services_.accessibility;
     const Point location = event.location;
+    const auto eventNumber = event.field(EventField::mouseEventNumber);
+    // A listener that is not in the event's path hears a release after the application has handled it, when
+    // the menu the release chose has already closed. A release where its press was ends the press's click, on
+    // what the press touched.
+    if (mouseUpEventTypes.contains(event.type) && lastPress_ && lastPress_->eventNumber == eventNumber &&
+        lastPress_->absoluteLocation == location) {
+        ClickSystemEvent::Fields release = *lastPress_;
+        release.eventType = event.type;
+        release.timestamp = services_.clock.wallNow();
+        release.clickNumberState = event.field(EventField::mouseClickState);
+        return std::make_shared<ClickSystemEvent>(std::move(release));
+    }
+    if (mouseDownEventTypes.contains(event.type)) lastPress_.reset();
     auto element = elementAtPoint(std::nullopt, location);
     std::optional<Rect> frame;
     std::optional<AccessibilityApp> app;
@@ -159,7 +172,7 @@ std::shared_ptr<SystemEvent> SystemEventFactory::clickCapture(const platform::Ra
     ClickSystemEvent::Fields fields;
     fields.eventType = event.type;
     fields.timestamp = services_.clock.wallNow();
-    fields.eventNumber = event.field(EventField::mouseEventNumber);
+    fields.eventNumber = eventNumber;
     fields.clickNumberState = event.field(EventField::mouseClickState);
     fields.buttonNumber = static_cast<std::uint32_t>(event.field(EventField::mouseButtonNumber));
     fields.app = std::move(*app);
@@ -169,6 +182,7 @@ std::shared_ptr<SystemEvent> SystemEventFactory::clickCapture(const platform::Ra
     fields.absoluteLocation = location;
     fields.accessibilityData = std::move(data);
     fields.neighboringElements = std::move(neighbours);
+    if (mouseDownEventTypes.contains(event.type)) lastPress_ = fields;
     return std::make_shared<ClickSystemEvent>(std::move(fields));
 }
 

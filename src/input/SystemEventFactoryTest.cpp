@@ -260,6 +260,26 @@ TEST_F(ClickCapture, theFieldsOfTheEventArePassedThrough) {
     EXPECT_EQ(click->window->frame, (Rect{{200, 100}, {800, 600}}));
 }
 
+TEST_F(ClickCapture, aReleaseWherePressedEndsThePressedClickEvenWhenWhatWasThereHasGone) {
+    auto release = [&](Point point, std::int64_t number) {
+        auto raw = sim::SimUser::mouseEvent(platform::EventType::leftMouseUp, point, 0, 1);
+        raw.eventNumber = number;
+        return rig.factory.systemEvent(raw);
+    };
+    clickAt({220, 120});
+    // The application handled the press first: the button (a menu, say) is gone when the release is read.
+    desk.accessibility().removeElement(bold);
+    auto up = release({220, 120}, 7);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->eventType, platform::EventType::leftMouseUp);
+    EXPECT_EQ(clickSummary(*up), "click AXButton AXTitle=Bold in com.example.notes window=Untitled offset=(10, 12) windowLocation=(20, 20)");
+    // A release elsewhere (a drag), or of another click, is read where it happens.
+    EXPECT_EQ(clickSummary(*release({350, 205}, 7)).substr(0, 26), "click AXTextField AXValue=");
+    clickAt({350, 205});
+    EXPECT_EQ(clickSummary(*release({350, 205}, 8)).substr(0, 26), "click AXTextField AXValue=");
+    EXPECT_EQ(clickSummary(*release({220, 120}, 7)).substr(0, 13), "click generic");
+}
+
 TEST_F(ClickCapture, unreadableClicksGiveGenericRecordsOfTheFrontmostApp) {
     // Over the program's own main window nothing is looked up.
     rig.ownMainWindow = Rect{{300, 30}, {400, 150}};

@@ -1,6 +1,7 @@
 /* A scripted user: reads one action a line from standard input and performs it through XTest on $DISPLAY, the
  * way a person at the keyboard and mouse would, with a short pause after each.
  *   click X Y          move there, press and release the left button
+ *   move X Y           move there, and rest as a person reading what opened would
  *   key SPEC           a key with modifiers, e.g. "Escape", "ctrl+v", "BackSpace"
  *   type TEXT          the text's characters one key each (letters, digits, space and simple punctuation)
  *   wait MS            do nothing for a while
@@ -113,6 +114,10 @@ int main(void) {
             done = 1;
             // Clicks closer than half a second belong together (a double click, a click that goes on); a person
             // moving to the next control takes longer than that.
+            after = 700;
+        } else if (sscanf(line, "move %d %d", &x, &y) == 2) {
+            XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+            done = 1;
             after = 700;
         } else if (strncmp(line, "key ", 4) == 0) {
             done = pressKeys(line + 4);

@@ -83,6 +83,10 @@ bool implementsEditableText(AtspiAccessible* o) { return implements(atspi_access
 bool implementsAction(AtspiAccessible* o) { return implements(atspi_accessible_get_action_iface, o); }
 
 bool isWindowRole(AtspiRole role) { return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_WINDOW; }
+bool isMenuFamily(AtspiRole role) {
+    return role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_MENU_ITEM || role == ATSPI_ROLE_CHECK_MENU_ITEM ||
+           role == ATSPI_ROLE_RADIO_MENU_ITEM || role == ATSPI_ROLE_TEAROFF_MENU_ITEM;
+}
 bool isRowRole(AtspiRole role) {
     return role == ATSPI_ROLE_LIST_ITEM || role == ATSPI_ROLE_TABLE_ROW || role == ATSPI_ROLE_TREE_ITEM;
 }
@@ -169,7 +173,46 @@ std::optional<std::string> objectAttribute(AtspiAccessible* object, const char* 
     return value;
 }
 
+std::optional<AtspiRole> parentRoleOf(AtspiAccessible* object) {
+    CallError error;
+    AtspiAccessible* parent = atspi_accessible_get_parent(object, &error);
+    if (!parent) return std::nullopt;
+    auto role = roleOf(parent);
+    g_object_unref(parent);
+    return role ? std::optional(*role) : std::nullopt;
+}
+
+// Where a menu object sits. The toolkit gives an item that opens a submenu the role menu and the submenu's items
+// as its children; a menu with no item above it is a pop-up of its own.
+enum class MenuPlace { none, barItem, opener, item, menu };
+MenuPlace menuPlace(AtspiAccessible* object, AtspiRole role) {
+    if (!isMenuFamily(role)) return MenuPlace::none;
+    const auto parent = parentRoleOf(object);
+    if (parent == ATSPI_ROLE_MENU_BAR) return MenuPlace::barItem;
+    if (role != ATSPI_ROLE_MENU) return MenuPlace::item;
+    return parent && isMenuFamily(*parent) ? MenuPlace::opener : MenuPlace::menu;
+}
+bool opensMenu(MenuPlace place, AtspiRole role) {
+    return place == MenuPlace::opener || (place == MenuPlace::barItem && role == ATSPI_ROLE_MENU);
+}
+bool opensMenu(AtspiAccessible* object) {
+    auto role = roleOf(object);
+    return role && *role == ATSPI_ROLE_MENU && opensMenu(menuPlace(object, *role), *role);
+}
+
+Rect united(const Rect& a, const Rect& b) {
+    const double minX = std::min(a.minX(), b.minX()), minY = std::min(a.minY(), b.minY());
+    return {{minX, minY}, {std::max(a.maxX(), b.maxX()) - minX, std::max(a.maxY(), b.maxY()) - minY}};
+}
+
 } // namespace
+
+// The best element found so far in the open menus: an item outranks the menu it lies in, and anything in a
+// submenu outranks its parent menu, which the submenu covers.
+struct AtspiTree::MenuHit {
+    int score = -1;
+    AXElement element;
+};
 
 std::unique_ptr<AtspiTree> AtspiTree::open(x11::X11Connection& connection, RunLoop& mainQueue, const char* displayName) {
     auto windowReader = x11::X11Connection::open(displayName);
@@ -241,6 +284,118 @@ AtspiAccessible* AtspiTree::object(const AXElement& element) const {
     return found == objects_.end() ? nullptr : found->second;
 }
 
+AXElement AtspiTree::menuHandle(AtspiAccessible* owner) {
+    const AXElement item = handle(static_cast<AtspiAccessible*>(g_object_ref(owner)));
+    auto [it, inserted] = menusByOwner_.try_emplace(item.identity(), 0);
+    if (inserted) {
+        it->second = nextId_++;
+        menuOwners_.emplace(it->second, item.identity());
+    }
+    return AXElement(it->second);
+}
+
+AtspiAccessible* AtspiTree::menuOwner(const AXElement& element) const {
+    auto found = menuOwners_.find(element.identity());
+    return found == menuOwners_.end() ? nullptr : object(AXElement(found->second));
+}
+
+std::expected<AXValue, AXError> AtspiTree::readMenu(AtspiAccessible* owner, std::string_view name) {
+    if (name == "AXRole") return AXValue(std::string("AXMenu"));
+    if (name == "AXRoleDescription") return AXValue(std::string("menu"));
+    if (name == "AXParent") return AXValue(handle(static_cast<AtspiAccessible*>(g_object_ref(owner))));
+    if (name == "AXEnabled") return AXValue(hasState(owner, ATSPI_STATE_SENSITIVE));
+    if (name == "AXFocused" || name == "AXSelected") return AXValue(false);
+    if (name == "AXSubrole" || name == "AXTitle" || name == "AXDescription" || name == "AXIdentifier" ||
+        name == "AXPlaceholderValue")
+        return std::unexpected(AXError::noValue);
+    const bool wantsChildren = name == "AXChildren" || name == "AXChildrenInNavigationOrder";
+    const bool wantsFrame = name == "AXFrame" || name == "AXPosition" || name == "AXSize";
+    if (!wantsChildren && !wantsFrame) return std::unexpected(AXError::attributeUnsupported);
+    auto children = childrenOf(owner);
+    if (!children) return std::unexpected(children.error());
+    if (wantsChildren) {
+        std::vector<AXElement> out;
+        for (AtspiAccessible* child : *children) out.push_back(handle(child));
+        return AXValue(std::move(out));
+    }
+    // An open menu lies where its items are; a closed one has no place.
+    std::optional<Rect> extent;
+    for (AtspiAccessible* child : *children) {
+        if (auto frame = frameOf(child)) extent = extent ? united(*extent, *frame) : *frame;
+        g_object_unref(child);
+    }
+    if (!extent) return std::unexpected(AXError::noValue);
+    if (name == "AXPosition") return AXValue(extent->origin);
+    if (name == "AXSize") return AXValue(extent->size);
+    return AXValue(*extent);
+}
+
+AtspiAccessible* AtspiTree::menuBarIn(AtspiAccessible* window) {
+    // Breadth first, bounded: the menu bar sits near the top.
+    std::deque<AtspiAccessible*> queue{static_cast<AtspiAccessible*>(g_object_ref(window))};
+    std::vector<AtspiAccessible*> seen;
+    AtspiAccessible* menuBar = nullptr;
+    while (!queue.empty() && seen.size() < menuBarSearchLimit) {
+        AtspiAccessible* next = queue.front();
+        queue.pop_front();
+        seen.push_back(next);
+        auto nextRole = roleOf(next);
+        if (nextRole && *nextRole == ATSPI_ROLE_MENU_BAR) {
+            menuBar = static_cast<AtspiAccessible*>(g_object_ref(next));
+            break;
+        }
+        if (!nextRole || *nextRole == ATSPI_ROLE_MENU || isListRole(*nextRole)) continue;
+        if (auto children = childrenOf(next))
+            for (AtspiAccessible* child : *children) queue.push_back(child);
+    }
+    for (AtspiAccessible* object : seen) g_object_unref(object);
+    for (AtspiAccessible* object : queue) g_object_unref(object);
+    return menuBar;
+}
+
+void AtspiTree::findInOpenMenus(AtspiAccessible* container, bool isBar, std::optional<AXElement> menu, Point point, int depth,
+                                MenuHit& best) {
+    auto children = childrenOf(container);
+    if (!children) return;
+    std::optional<Rect> extent;
+    for (AtspiAccessible* child : *children) {
+        const auto frame = frameOf(child);
+        if (frame && !isBar) {
+            extent = extent ? united(*extent, *frame) : *frame;
+            if (contains(*frame, point) && 2 * depth + 1 > best.score)
+                best = {2 * depth + 1, handle(static_cast<AtspiAccessible*>(g_object_ref(child)))};
+        }
+        // The item whose submenu is open stays selected.
+        if (frame && opensMenu(child) && hasState(child, ATSPI_STATE_SELECTED))
+            findInOpenMenus(child, false, menuHandle(child), point, depth + 1, best);
+        g_object_unref(child);
+    }
+    if (menu && extent && contains(*extent, point) && 2 * depth > best.score) best = {2 * depth, *menu};
+}
+
+std::optional<AXElement> AtspiTree::openMenuElementAt(AtspiAccessible* app, Point point) {
+    MenuHit best;
+    for (AtspiAccessible* window : windowsOf(app)) {
+        auto role = roleOf(window);
+        if (role && *role == ATSPI_ROLE_WINDOW) {
+            // A pop-up of its own (a context menu) holds its menu directly.
+            if (auto children = childrenOf(window))
+                for (AtspiAccessible* child : *children) {
+                    auto childRole = roleOf(child);
+                    if (childRole && *childRole == ATSPI_ROLE_MENU)
+                        findInOpenMenus(child, false, handle(static_cast<AtspiAccessible*>(g_object_ref(child))), point, 1, best);
+                    g_object_unref(child);
+                }
+        } else if (AtspiAccessible* bar = menuBarIn(window)) {
+            findInOpenMenus(bar, true, std::nullopt, point, 0, best);
+            g_object_unref(bar);
+        }
+        g_object_unref(window);
+    }
+    if (best.score < 0) return std::nullopt;
+    return best.element;
+}
+
 AXElement AtspiTree::handle(AtspiAccessible* object) {
     if (!object) return {};
     const AtspiObject& o = object->parent;
@@ -253,6 +408,24 @@ AXElement AtspiTree::handle(AtspiAccessible* object) {
         g_object_unref(object);
     }
     return AXElement(it->second);
+}
+
+std::optional<Rect> AtspiTree::closedSubmenuItemFrame(AtspiAccessible* item) {
+    AtspiAccessible* current = static_cast<AtspiAccessible*>(g_object_ref(item));
+    for (;;) {
+        CallError error;
+        AtspiAccessible* opener = atspi_accessible_get_parent(current, &error);
+        g_object_unref(current);
+        if (!opener) return std::nullopt;
+        current = opener;
+        std::optional<Rect> frame;
+        const bool isOpener = opensMenu(opener) && menuPlace(opener, ATSPI_ROLE_MENU) == MenuPlace::opener;
+        if (isOpener) frame = frameOf(opener);
+        if (!isOpener || frame) {
+            g_object_unref(current);
+            return frame;
+        }
+    }
 }
 
 std::optional<Rect> AtspiTree::frameOf(AtspiAccessible* object) {
@@ -349,6 +522,7 @@ std::expected<platform::Pid, AXError> AtspiTree::pid(const AXElement& element) {
     return thread_->run([&]() -> std::expected<platform::Pid, AXError> {
         if (element.identity() == systemWideId) return std::unexpected(AXError::illegalArgument);
         AtspiAccessible* o = object(element);
+        if (!o) o = menuOwner(element);
         if (!o) return std::unexpected(AXError::invalidUIElement);
         CallError error;
         const guint pid = atspi_accessible_get_process_id(o, &error);
@@ -359,6 +533,7 @@ std::expected<platform::Pid, AXError> AtspiTree::pid(const AXElement& element) {
 
 std::expected<AXValue, AXError> AtspiTree::attribute(const AXElement& element, std::string_view name) {
     return thread_->run([&]() -> std::expected<AXValue, AXError> {
+        if (AtspiAccessible* owner = menuOwner(element)) return readMenu(owner, name);
         AtspiAccessible* o = object(element);
         if (!o) return std::unexpected(AXError::invalidUIElement);
         if (element.identity() != systemWideId) return read(o, name);
@@ -385,7 +560,10 @@ std::expected<AXValue, AXError> AtspiTree::attribute(const AXElement& element, s
 std::expected<AXValue, AXError> AtspiTree::read(AtspiAccessible* o, std::string_view name) {
     auto role = roleOf(o);
     if (!role) return std::unexpected(role.error());
-    const std::string_view axName = axRole(*role, *role == ATSPI_ROLE_TEXT && hasState(o, ATSPI_STATE_MULTI_LINE));
+    const MenuPlace place = menuPlace(o, *role);
+    std::string_view axName = axRole(*role, *role == ATSPI_ROLE_TEXT && hasState(o, ATSPI_STATE_MULTI_LINE));
+    if (place == MenuPlace::barItem) axName = "AXMenuBarItem";
+    if (place == MenuPlace::opener) axName = "AXMenuItem";
     auto elements = [this](std::vector<AtspiAccessible*> objects) {
         std::vector<AXElement> out;
         out.reserve(objects.size());
@@ -452,6 +630,9 @@ std::expected<AXValue, AXError> AtspiTree::read(AtspiAccessible* o, std::string_
     if (name == "AXFrame" || name == "AXPosition" || name == "AXSize") {
         if (!implementsComponent(o)) return unsupported;
         auto frame = frameOf(o);
+        // An item of a closed submenu is where hovering its opener would show it: reachable, as a menu path
+        // search needs it to be, though not yet drawn.
+        if (!frame && (place == MenuPlace::item || place == MenuPlace::opener)) frame = closedSubmenuItemFrame(o);
         if (!frame) return std::unexpected(isGone(o) ? AXError::invalidUIElement : AXError::noValue);
         if (isWindowRole(*role))
             if (auto client = clientArea(o, *frame)) frame = client;
@@ -465,6 +646,7 @@ std::expected<AXValue, AXError> AtspiTree::read(AtspiAccessible* o, std::string_
     if (name == "AXMinimized" && isWindowRole(*role)) return state(ATSPI_STATE_ICONIFIED);
     if (name == "AXMain" && isWindowRole(*role)) return state(ATSPI_STATE_ACTIVE);
     if (name == "AXChildren" || name == "AXChildrenInNavigationOrder") {
+        if (opensMenu(place, *role)) return AXValue(std::vector<AXElement>{menuHandle(o)});
         auto children = childrenOf(o);
         if (!children) return std::unexpected(children.error());
         return elements(std::move(*children));
@@ -478,6 +660,11 @@ std::expected<AXValue, AXError> AtspiTree::read(AtspiAccessible* o, std::string_
             return std::unexpected(error.kind());
         }
         if (!parent) return none;
+        if (opensMenu(parent)) {
+            const AXElement menu = menuHandle(parent);
+            g_object_unref(parent);
+            return AXValue(menu);
+        }
         return AXValue(handle(parent));
     }
     if (name == "AXRows") {
@@ -508,25 +695,8 @@ std::expected<AXValue, AXError> AtspiTree::read(AtspiAccessible* o, std::string_
                 g_object_unref(w);
         if (name != "AXMenuBar") return active ? AXValue(handle(active)) : std::expected<AXValue, AXError>(none);
         if (!active) return none;
-        // Breadth first through the active window, bounded: the menu bar sits near the top.
-        std::deque<AtspiAccessible*> queue{active};
-        std::vector<AtspiAccessible*> seen;
-        AtspiAccessible* menuBar = nullptr;
-        while (!queue.empty() && !menuBar && seen.size() < menuBarSearchLimit) {
-            AtspiAccessible* next = queue.front();
-            queue.pop_front();
-            seen.push_back(next);
-            auto nextRole = roleOf(next);
-            if (nextRole && *nextRole == ATSPI_ROLE_MENU_BAR) {
-                menuBar = static_cast<AtspiAccessible*>(g_object_ref(next));
-                break;
-            }
-            if (!nextRole || *nextRole == ATSPI_ROLE_MENU || isListRole(*nextRole)) continue;
-            if (auto children = childrenOf(next))
-                for (AtspiAccessible* child : *children) queue.push_back(child);
-        }
-        for (AtspiAccessible* object : seen) g_object_unref(object);
-        for (AtspiAccessible* object : queue) g_object_unref(object);
+        AtspiAccessible* menuBar = menuBarIn(active);
+        g_object_unref(active);
         if (!menuBar) return none;
         return AXValue(handle(menuBar));
     }
@@ -672,10 +842,14 @@ std::expected<void, AXError> AtspiTree::performAction(const AXElement& element, 
 }
 
 std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& root, Point point) {
+    // A pop-up menu lies above every window the window manager lists, and the toolkit leaves it out of the
+    // application's windows: what it shows is found through the application's open menus.
+    const auto popupOwner = x11::popupOwnerAt(connection_, point);
     std::optional<platform::Pid> owner;
     if (root.identity() == systemWideId) {
-        // The topmost client window at the point decides the application.
-        auto stacking = x11::clientWindows(connection_, true);
+        owner = popupOwner;
+        // Otherwise the topmost client window at the point decides the application.
+        auto stacking = owner ? std::vector<x11::ClientWindow>{} : x11::clientWindows(connection_, true);
         for (auto it = stacking.rbegin(); it != stacking.rend() && !owner; ++it)
             if (!it->hidden && contains(it->frame, point)) owner = it->pid;
         if (!owner || *owner == 0) return std::unexpected(AXError::noValue);
@@ -687,6 +861,9 @@ std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& 
         if (!role) return std::unexpected(role.error());
         AtspiAccessible* current = static_cast<AtspiAccessible*>(g_object_ref(start));
         if (*role == ATSPI_ROLE_APPLICATION) {
+            CallError error;
+            if (popupOwner && static_cast<platform::Pid>(atspi_accessible_get_process_id(start, &error)) == *popupOwner && !error)
+                if (auto shown = openMenuElementAt(start, point)) return *shown;
             AtspiAccessible* window = nullptr;
             for (AtspiAccessible* w : windowsOf(start)) {
                 auto frame = frameOf(w);

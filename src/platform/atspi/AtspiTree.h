@@ -58,6 +58,18 @@ private:
     AtspiAccessible* applicationOf(platform::Pid pid);
     std::optional<Rect> frameOf(AtspiAccessible* object);
     std::optional<Rect> clientArea(AtspiAccessible* window, const Rect& outerFrame);
+    // The toolkit folds a submenu into the item that opens it; such an item stands for two elements, the item
+    // and its menu, which has an identity of its own.
+    platform::AXElement menuHandle(AtspiAccessible* owner);
+    AtspiAccessible* menuOwner(const platform::AXElement& element) const;
+    std::expected<platform::AXValue, platform::AXError> readMenu(AtspiAccessible* owner, std::string_view name);
+    AtspiAccessible* menuBarIn(AtspiAccessible* window);
+    // Where an item of a closed submenu would be: the place of the nearest opener above that is on the screen.
+    std::optional<Rect> closedSubmenuItemFrame(AtspiAccessible* item);
+    struct MenuHit;
+    std::optional<platform::AXElement> openMenuElementAt(AtspiAccessible* app, Point point);
+    void findInOpenMenus(AtspiAccessible* container, bool isBar, std::optional<platform::AXElement> menu, Point point, int depth,
+                         MenuHit& best);
     void onEvent(AtspiAccessible* source, const std::string& type, int detail);
 
     // Main queue.
@@ -75,6 +87,7 @@ private:
     // Element identities by the object's bus name and path; owned by the libatspi thread.
     std::unordered_map<std::string, std::uint64_t> ids_;
     std::unordered_map<std::uint64_t, AtspiAccessible*> objects_;
+    std::unordered_map<std::uint64_t, std::uint64_t> menuOwners_, menusByOwner_;
     std::map<platform::Pid, std::uint64_t> missingApps_;
     std::map<platform::Pid, std::uint64_t> appsByPid_;
     std::uint64_t nextId_ = 2; // 1 is the system-wide element

@@ -114,6 +114,69 @@ TEST_F(AtspiTreeDesktop, theElementAtAButtonsCentreIsThatButton) {
     EXPECT_EQ(tree->elementAtPosition(tree->systemWide(), {5, 795}), std::unexpected(AXError::noValue)) << "the bare root window";
 }
 
+TEST_F(AtspiTreeDesktop, openMenusReadAsMenuBarItemsMenusAndItemsAndAreFoundAtAPoint) {
+    focusApp();
+    auto move = [&](Point p) {
+        XTestFakeMotionEvent(connection->display(), -1, int(p.x), int(p.y), CurrentTime);
+        XFlush(connection->display());
+    };
+    auto click = [&](Point p) {
+        move(p);
+        XTestFakeButtonEvent(connection->display(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(connection->display(), 1, False, CurrentTime);
+        XFlush(connection->display());
+    };
+    const AXElement edit = find("AXMenuBarItem", "AXTitle", "Edit");
+    ASSERT_TRUE(edit) << "a menu hanging from the menu bar is a menu-bar item";
+    auto editParent = tree->attribute(edit, "AXParent");
+    ASSERT_TRUE(editParent);
+    EXPECT_EQ(text(std::get<AXElement>(*editParent), "AXRole"), "AXMenuBar");
+    ASSERT_EQ(children(edit).size(), 1u);
+    const AXElement editMenu = children(edit)[0];
+    EXPECT_EQ(text(editMenu, "AXRole"), "AXMenu");
+    EXPECT_EQ(tree->attribute(editMenu, "AXParent"), AXValue(edit));
+    EXPECT_EQ(tree->pid(editMenu), app->pid());
+    EXPECT_EQ(tree->attribute(editMenu, "AXFrame"), std::unexpected(AXError::noValue)) << "a closed menu has no place";
+
+    click(centre("Edit"));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return app->lastLine("geometry menu-item Insert").has_value(); }));
+    const AXElement insert = find("AXMenuItem", "AXTitle", "Insert");
+    ASSERT_TRUE(insert);
+    EXPECT_EQ(tree->attribute(insert, "AXParent"), AXValue(editMenu));
+    ASSERT_EQ(children(insert).size(), 1u);
+    const AXElement insertMenu = children(insert)[0];
+    EXPECT_EQ(text(insertMenu, "AXRole"), "AXMenu");
+    const AXElement signature = children(insertMenu).at(0);
+    EXPECT_EQ(text(signature, "AXTitle"), "Signature");
+    EXPECT_EQ(tree->attribute(signature, "AXParent"), AXValue(insertMenu));
+    // Not drawn yet, the item of the closed submenu is where hovering its opener would show it.
+    EXPECT_EQ(frame(signature), frame(insert));
+
+    // The pop-up lies over the toolbar; the point finds the menu's item, not the button under it.
+    const Point clearText = centre("menu-item Clear Text");
+    auto atClear = tree->elementAtPosition(tree->systemWide(), clearText);
+    ASSERT_TRUE(atClear);
+    EXPECT_EQ(text(*atClear, "AXTitle"), "Clear Text");
+    EXPECT_EQ(tree->attribute(*atClear, "AXParent"), AXValue(editMenu));
+    EXPECT_EQ(tree->elementAtPosition(appElement(), clearText), *atClear);
+    auto menuFrame = frame(editMenu);
+    ASSERT_TRUE(menuFrame) << "an open menu lies where its items are";
+    EXPECT_TRUE(menuFrame->contains(clearText));
+
+    move(centre("menu-item Insert"));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return app->lastLine("geometry menu-item Signature").has_value(); }));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return frame(signature) != frame(insert); }));
+    EXPECT_EQ(tree->elementAtPosition(tree->systemWide(), centre("menu-item Signature")), signature) << "the submenu covers its parent";
+    EXPECT_EQ(tree->elementAtPosition(tree->systemWide(), centre("menu-item Insert")), insert);
+
+    click(centre("menu-item Signature"));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return app->hasLine("menu Signature"); }));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return !frame(signature); })) << "the menus closed";
+    auto below = tree->elementAtPosition(tree->systemWide(), clearText);
+    ASSERT_TRUE(below);
+    EXPECT_EQ(text(*below, "AXRole"), "AXButton") << "with the menus closed the toolbar is there again";
+}
+
 TEST_F(AtspiTreeDesktop, movingAndResizingTheWindowThroughTheTreeMovesIt) {
     const AXElement window = find("AXWindow");
     std::optional<Rect> before, client;

@@ -52,6 +52,29 @@ std::vector<ClientWindow> clientWindows(const X11Connection& connection, bool st
     return out;
 }
 
+std::optional<platform::Pid> popupOwnerAt(const X11Connection& connection, Point point) {
+    Display* display = connection.display();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, connection.root(), &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<platform::Pid> owner;
+    // Bottom to top: the first window from the top that holds the point decides.
+    for (unsigned int i = count; i-- > 0;) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
+            attributes.c_class == InputOnly)
+            continue;
+        const Rect frame{{double(attributes.x), double(attributes.y)}, {double(attributes.width), double(attributes.height)}};
+        if (!frame.contains(point)) continue;
+        if (attributes.override_redirect)
+            if (auto pid = connection.longs(children[i], connection.atom("_NET_WM_PID")); pid && !pid->empty())
+                owner = static_cast<platform::Pid>((*pid)[0]);
+        break;
+    }
+    if (children) XFree(children);
+    return owner;
+}
+
 ::Window activeWindow(const X11Connection& connection) {
     auto active = connection.longs(connection.root(), connection.atom("_NET_ACTIVE_WINDOW"));
     return active && !active->empty() ? static_cast<::Window>((*active)[0]) : 0;

@@ -24,6 +24,9 @@ struct ClientWindow {
 std::vector<::Window> clientWindowIds(const X11Connection& connection, bool stacking);
 std::optional<ClientWindow> readClientWindow(const X11Connection& connection, ::Window window);
 std::vector<ClientWindow> clientWindows(const X11Connection& connection, bool stacking);
+// The process whose pop-up (an override-redirect window, outside the window manager's list) is the topmost window
+// at the point; none when a managed window or nothing is on top there.
+std::optional<platform::Pid> popupOwnerAt(const X11Connection& connection, Point point);
 // The window that has the focus as the window manager says (_NET_ACTIVE_WINDOW), 0 for none.
 ::Window activeWindow(const X11Connection& connection);
 // Sends a window-manager request (an EWMH client message to the root window).
