@@ -136,6 +136,7 @@ private:
     std::shared_ptr<MacroRunner> runner_;
     std::shared_ptr<GlobalShortcutRecognizer> recognizer_;
     std::function<void()> removeRecognizer_;
+    Subscription globalShortcutChanges_;
     std::shared_ptr<CommandHandler> commandHandler_;
 };
 

@@ -78,6 +78,14 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
         store_->macros.publisher(),
         [this](const KeyboardShortcutAction& command) { keyboardShortcutActionSubject.send(command); });
     removeRecognizer_ = recognizer_->registerWith(*systemEventListener_, services.keyboardLayout);
+    // A global command's new hotkey has to be among the keys the taps may swallow before it is first pressed.
+    globalShortcutChanges_ =
+        services.defaults.changes()
+            .filter([](const std::string& key) { return key == settingsKey::globalKeyboardShortcuts; })
+            .receiveOn(main)
+            .subscribe([this](const std::string&) { recognizer_->globalKeyboardShortcutsChanged(); });
+    // Website-scoped hotkeys are decided from the address each browser last reported, never by asking it.
+    activeTabs_->start();
     commandHandler_ = std::make_shared<CommandHandler>(CommandHandler::Services{
         .commands = keyboardShortcutActionSubject,
         .store = *store_,

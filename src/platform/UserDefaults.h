@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Subject.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -19,6 +20,17 @@ public:
     virtual std::optional<PlistValue> object(std::string_view key) const = 0;
     virtual void set(std::string_view key, PlistValue value) = 0;
     virtual void remove(std::string_view key) = 0;
+
+    // The key of every write and removal made through this object, sent on the writing thread once reads see the
+    // change; a subscriber on another queue crosses with `receiveOn`.
+    Publisher<std::string> changes() const { return changes_.publisher(); }
+
+protected:
+    // Implementations call this after each change, outside their own locks.
+    void announceChange(std::string_view key) const { changes_.send(std::string(key)); }
+
+private:
+    Subject<std::string> changes_;
 };
 
 // What a typed reader found. It reads like an optional, empty both for a missing key and for a

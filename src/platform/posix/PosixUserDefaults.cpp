@@ -43,6 +43,7 @@ void PosixUserDefaults::set(std::string_view key, PlistValue value) {
         ++generation_;
     }
     wake_.notify_one();
+    announceChange(key);
 }
 
 void PosixUserDefaults::remove(std::string_view key) {
@@ -52,6 +53,7 @@ void PosixUserDefaults::remove(std::string_view key) {
         ++generation_;
     }
     wake_.notify_one();
+    announceChange(key);
 }
 
 void PosixUserDefaults::flush() { writePending(); }

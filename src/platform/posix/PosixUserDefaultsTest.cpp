@@ -29,6 +29,18 @@ TEST_F(PosixUserDefaultsTest, liveInTheConfigFolderUnderTheBundleIdentifier) {
     EXPECT_EQ(file, home.path() / ".config" / "quillory" / "com.quillory.Quillory.plist");
 }
 
+TEST_F(PosixUserDefaultsTest, announcesEachChangedKeyOnceReadsSeeIt) {
+    PosixUserDefaults defaults(fs, file);
+    std::vector<std::string> seen;
+    auto subscription = defaults.changes().subscribe([&](const std::string& key) {
+        seen.push_back(key + (defaults.object(key) ? " set" : " removed"));
+    });
+    defaults.set("nextTipIndex", 2);
+    defaults.remove("nextTipIndex");
+    defaults.remove("neverSet");
+    EXPECT_EQ(seen, (std::vector<std::string>{"nextTipIndex set", "nextTipIndex removed"}));
+}
+
 TEST_F(PosixUserDefaultsTest, everyKindSurvivesARestart) {
     auto when = SystemTime(std::chrono::seconds(1700000000));
     PlistDictionary nested{{"b", PlistArray{1, "two", 3.5}}, {"a", false}};

@@ -12,15 +12,22 @@ std::optional<PlistValue> InMemoryUserDefaults::object(std::string_view key) con
 }
 
 void InMemoryUserDefaults::set(std::string_view key, PlistValue value) {
-    std::lock_guard lock(mutex_);
-    writes_.push_back({std::string(key), value});
-    platform::setEntry(values_, key, std::move(value));
+    {
+        std::lock_guard lock(mutex_);
+        writes_.push_back({std::string(key), value});
+        platform::setEntry(values_, key, std::move(value));
+    }
+    announceChange(key);
 }
 
 void InMemoryUserDefaults::remove(std::string_view key) {
-    std::lock_guard lock(mutex_);
-    writes_.push_back({std::string(key), std::nullopt});
-    platform::removeEntry(values_, key);
+    bool removed = false;
+    {
+        std::lock_guard lock(mutex_);
+        writes_.push_back({std::string(key), std::nullopt});
+        removed = platform::removeEntry(values_, key);
+    }
+    if (removed) announceChange(key);
 }
 
 std::vector<InMemoryUserDefaults::Write> InMemoryUserDefaults::writes() const {
