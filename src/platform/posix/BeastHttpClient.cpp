@@ -2,6 +2,7 @@
 
 #include "core/Uuid.h"
 
+#include <optional>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -84,12 +85,21 @@ asio::awaitable<std::optional<HttpError>> exchange(Stream& stream, Request& requ
 } // namespace
 
 struct BeastHttpClient::Impl {
-    Impl(Queue& queue, HttpLimits limits) : main(queue), defaults(limits), tls(ssl::context::tls_client) {
-        beast::error_code ignored;
-        tls.set_default_verify_paths(ignored);
-        tls.set_verify_mode(ssl::verify_peer, ignored);
-        SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION);
+    Impl(Queue& queue, HttpLimits limits) : main(queue), defaults(limits) {
         thread = std::thread([this] { io.run(); });
+    }
+
+    // Made on the first https request, on the I/O thread: the system's trusted certificates are read in whole,
+    // which a run that never leaves loopback should not pay for at start-up.
+    ssl::context& tlsContext() {
+        if (!tls) {
+            tls.emplace(ssl::context::tls_client);
+            beast::error_code ignored;
+            tls->set_default_verify_paths(ignored);
+            tls->set_verify_mode(ssl::verify_peer, ignored);
+            SSL_CTX_set_min_proto_version(tls->native_handle(), TLS1_2_VERSION);
+        }
+        return *tls;
     }
     ~Impl() {
         work.reset();
@@ -133,7 +143,7 @@ struct BeastHttpClient::Impl {
         stream.expires_at(deadline);
         if (!endpoint.tls) co_return co_await exchange(stream, request, parser);
 
-        beast::ssl_stream<beast::tcp_stream> secure(std::move(stream), tls);
+        beast::ssl_stream<beast::tcp_stream> secure(std::move(stream), tlsContext());
         if (endpoint.isName && SSL_set_tlsext_host_name(secure.native_handle(), endpoint.host.c_str()) != 1)
             co_return HttpError::tlsFailed;
         beast::error_code ignored;
@@ -215,7 +225,7 @@ struct BeastHttpClient::Impl {
     Queue& main;
     HttpLimits defaults;
     // Declared before the I/O context so that requests still suspended in it are torn down first.
-    ssl::context tls;
+    std::optional<ssl::context> tls; // I/O thread only
     asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
     std::thread thread;

@@ -260,15 +260,15 @@ TEST_F(BeastHttpClientTest, httpsNeedsATrustedChainThatNamesTheHost) {
     TlsServer tls(leaf);
     TemporaryFolder trust;
     writeFile(trust / "authority.pem", authority.pem());
-    // The trust store is read when the client is made; OpenSSL takes its file from this variable.
+    // The trust store is read at the client's first https request; OpenSSL takes its file from this variable.
     const char* before = std::getenv("SSL_CERT_FILE");
     const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
     ::setenv("SSL_CERT_FILE", (trust / "authority.pem").c_str(), 1);
     BeastHttpClient trusting{main};
+    auto named = downloadWith(trusting, tls.url("127.0.0.1", "/gallery-macros/x"), folder / "x");
     if (saved) ::setenv("SSL_CERT_FILE", saved->c_str(), 1);
     else ::unsetenv("SSL_CERT_FILE");
 
-    auto named = downloadWith(trusting, tls.url("127.0.0.1", "/gallery-macros/x"), folder / "x");
     EXPECT_EQ(named.error, std::nullopt);
     EXPECT_EQ(named.status, 200);
     EXPECT_EQ(contents(folder / "x"), "secure");
