@@ -130,7 +130,7 @@ void dropLeadingPageLoadWaits(ActionList& actions) {
 } // namespace
 
 bool isStopButtonClick(const Event& event, std::string_view ownBundleIdentifier) {
-    auto* click = dynamic_cast<const ClickSystemEvent*>(&event);
+    auto* click = eventAs<ClickSystemEvent>(&event);
     if (!click) return false;
     auto* data = click->accessibilityData.as<AccessibilityDataType::AttributeIdentified>();
     return data && rawValue(data->data.role) == "AXButton" && data->data.app.bundleIdentifier == ownBundleIdentifier &&
