@@ -91,7 +91,7 @@ void clickCapture(benchmark::State& state) {
     for (auto _ : state) {
         auto record = form.factory.systemEvent(click);
         benchmark::DoNotOptimize(record);
-        if (!dynamic_cast<const ClickSystemEvent*>(record.get())) state.SkipWithError("no click record");
+        if (!eventAs<ClickSystemEvent>(record)) state.SkipWithError("no click record");
     }
     state.counters["reads"] = static_cast<double>(form.tree.calls) / static_cast<double>(state.iterations());
 }

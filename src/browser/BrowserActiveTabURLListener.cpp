@@ -19,7 +19,7 @@ void BrowserActiveTabURLListener::start() {
             });
     }
     events_.addCallback([table = table_, &main = main_](const BrowserEventPtr& event) {
-        const auto* changed = dynamic_cast<const BrowserActiveTabURLChangedEvent*>(event.get());
+        const auto* changed = eventAs<BrowserActiveTabURLChangedEvent>(event);
         if (!changed) return;
         main.syncFrom([&] {
             table->browserToActiveTabURLMap[changed->browser] = changed->newURL;

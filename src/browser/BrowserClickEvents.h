@@ -18,6 +18,9 @@ namespace quillory {
 // The three records differ only by the fields of an INPUT and an A element.
 class BrowserClickEvent : public BrowserInteractionEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserClickEvent);
+    BrowserClickEvent() { addEventClass(eventClass); }
+
     std::string nodeName;
     std::string textContent;
     std::optional<std::string> userVisibleTextContent;
@@ -58,6 +61,9 @@ protected:
 
 class BrowserClickStructuralNodeEvent final : public BrowserClickEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserClickStructuralNodeEvent);
+    BrowserClickStructuralNodeEvent() { addEventClass(eventClass); }
+
     static json::Result<std::shared_ptr<BrowserClickStructuralNodeEvent>> fromJson(const json::Value& value,
                                                                                    SystemTime decodingStarted);
     std::string typeName() const override { return "BrowserClickStructuralNodeEvent"; }
@@ -65,6 +71,9 @@ public:
 
 class BrowserClickInputNodeEvent final : public BrowserClickEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserClickInputNodeEvent);
+    BrowserClickInputNodeEvent() { addEventClass(eventClass); }
+
     std::optional<std::string> placeholder;
     std::string type;
     std::optional<std::string> value;
@@ -78,6 +87,9 @@ public:
 
 class BrowserClickAnchorNodeEvent final : public BrowserClickEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserClickAnchorNodeEvent);
+    BrowserClickAnchorNodeEvent() { addEventClass(eventClass); }
+
     std::optional<std::string> href;
 
     static json::Result<std::shared_ptr<BrowserClickAnchorNodeEvent>> fromJson(const json::Value& value,

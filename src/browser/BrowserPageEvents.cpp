@@ -154,6 +154,7 @@ NewTabNavigationEvent::NewTabNavigationEvent(SystemTime timestamp_, ExtensionSup
                                              platform::Url url_, std::optional<std::string> title_,
                                              const std::optional<std::string>& favIconText)
     : time(timestamp_), browser(browser_), url(std::move(url_)), title(std::move(title_)) {
+    addEventClass(eventClass);
     if (favIconText)
         if (auto parsed = decodeEventUrl(json::encode(*favIconText))) favIconUrl = std::move(*parsed);
 }

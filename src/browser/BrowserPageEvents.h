@@ -18,6 +18,9 @@ template <class Record> using RecordResult = json::Result<std::shared_ptr<Record
 
 class BrowserNavigationStartedEvent final : public BrowserNavigationEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserNavigationStartedEvent);
+    BrowserNavigationStartedEvent() { addEventClass(eventClass); }
+
     static RecordResult<BrowserNavigationStartedEvent> fromJson(const json::Value& value, SystemTime decodingStarted);
     std::string typeName() const override { return "BrowserNavigationStartedEvent"; }
     EventProperties properties() const override;
@@ -25,6 +28,9 @@ public:
 
 class BrowserNavigationCommittedEvent final : public BrowserNavigationEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserNavigationCommittedEvent);
+    BrowserNavigationCommittedEvent() { addEventClass(eventClass); }
+
     static RecordResult<BrowserNavigationCommittedEvent> fromJson(const json::Value& value, SystemTime decodingStarted);
     std::string typeName() const override { return "BrowserNavigationCommittedEvent"; }
     EventProperties properties() const override;
@@ -32,6 +38,9 @@ public:
 
 class BrowserNavigationErrorOccurredEvent final : public BrowserNavigationEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserNavigationErrorOccurredEvent);
+    BrowserNavigationErrorOccurredEvent() { addEventClass(eventClass); }
+
     static RecordResult<BrowserNavigationErrorOccurredEvent> fromJson(const json::Value& value,
                                                                       SystemTime decodingStarted);
     std::string typeName() const override { return "BrowserNavigationErrorOccurredEvent"; }
@@ -41,6 +50,9 @@ public:
 // The page has loaded. The reducer overwrites the title and favicon from a later title update.
 class BrowserDOMContentLoadedEvent final : public BrowserNavigationEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserDOMContentLoadedEvent);
+    BrowserDOMContentLoadedEvent() { addEventClass(eventClass); }
+
     std::optional<std::string> title;
     // Text as sent, not parsed as an address.
     std::optional<std::string> favIconUrl;
@@ -52,6 +64,9 @@ public:
 
 class BrowserDownloadStartedEvent final : public BrowserEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserDownloadStartedEvent);
+    BrowserDownloadStartedEvent() { addEventClass(eventClass); }
+
     std::int64_t numCurrentDownloads = 0;
 
     static RecordResult<BrowserDownloadStartedEvent> fromJson(const json::Value& value, SystemTime decodingStarted);
@@ -61,6 +76,9 @@ public:
 
 class BrowserDownloadEndedEvent final : public BrowserEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserDownloadEndedEvent);
+    BrowserDownloadEndedEvent() { addEventClass(eventClass); }
+
     std::int64_t numCurrentDownloads = 0;
 
     static RecordResult<BrowserDownloadEndedEvent> fromJson(const json::Value& value, SystemTime decodingStarted);
@@ -71,6 +89,9 @@ public:
 // The extension found a running step's element by another strategy; the name is not checked here.
 class IdentificationStrategyChangedEvent final : public BrowserEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::identificationStrategyChangedEvent);
+    IdentificationStrategyChangedEvent() { addEventClass(eventClass); }
+
     Uuid actionID;
     std::string newStrategy;
 
@@ -83,6 +104,9 @@ public:
 // The one lenient record: only an event that is not an object fails.
 class BrowserActiveTabURLChangedEvent final : public BrowserEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserActiveTabURLChangedEvent);
+    BrowserActiveTabURLChangedEvent() { addEventClass(eventClass); }
+
     ExtensionSupportedBrowser browser = ExtensionSupportedBrowser::chrome;
     std::optional<platform::Url> newURL;
 
@@ -94,6 +118,9 @@ public:
 
 class BrowserAbortEvent final : public BrowserEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserAbortEvent);
+    BrowserAbortEvent() { addEventClass(eventClass); }
+
     static RecordResult<BrowserAbortEvent> fromJson(const json::Value& value, SystemTime decodingStarted);
     std::string typeName() const override { return "BrowserAbortEvent"; }
     EventProperties properties() const override { return {}; }
@@ -101,6 +128,9 @@ public:
 
 class BrowserStartupEvent final : public BrowserEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserStartupEvent);
+    BrowserStartupEvent() { addEventClass(eventClass); }
+
     static RecordResult<BrowserStartupEvent> fromJson(const json::Value& value, SystemTime decodingStarted);
     std::string typeName() const override { return "BrowserStartupEvent"; }
     EventProperties properties() const override { return {}; }
@@ -109,6 +139,9 @@ public:
 // Its tab key is "tabId", unlike every other record's "tabID".
 class BrowserTabTitleUpdatedEvent final : public BrowserEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::browserTabTitleUpdatedEvent);
+    BrowserTabTitleUpdatedEvent() { addEventClass(eventClass); }
+
     std::int64_t tabId = 0;
     std::optional<std::string> title;
     std::optional<std::string> favIconUrl;
@@ -121,6 +154,8 @@ public:
 // Built by the reducer for a page opened in a new tab; never received.
 class NewTabNavigationEvent final : public Event {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::newTabNavigationEvent);
+
     // The favicon text becomes an address when it parses as one.
     NewTabNavigationEvent(SystemTime timestamp_, ExtensionSupportedBrowser browser_, platform::Url url_,
                           std::optional<std::string> title_, const std::optional<std::string>& favIconText);

@@ -12,7 +12,11 @@ namespace quillory {
 // An application or window change that another application's Accessibility notifications report.
 class AXNotificationEvent : public Event {
 public:
-    AXNotificationEvent(AccessibilityApp app_, SystemTime timestamp_) : app(std::move(app_)), time(timestamp_) {}
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::axNotificationEvent);
+
+    AXNotificationEvent(AccessibilityApp app_, SystemTime timestamp_) : app(std::move(app_)), time(timestamp_) {
+        addEventClass(eventClass);
+    }
     const AccessibilityApp app;
     const SystemTime time;
     SystemTime timestamp() const override { return time; }
@@ -21,8 +25,12 @@ public:
 // An application came to the front, with its focused window when it has one.
 class ApplicationActivatedEvent final : public AXNotificationEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::applicationActivatedEvent);
+
     ApplicationActivatedEvent(AccessibilityApp app_, std::optional<AccessibilityWindow> window_, SystemTime timestamp_)
-        : AXNotificationEvent(std::move(app_), timestamp_), window(std::move(window_)) {}
+        : AXNotificationEvent(std::move(app_), timestamp_), window(std::move(window_)) {
+        addEventClass(eventClass);
+    }
     const std::optional<AccessibilityWindow> window;
     std::string typeName() const override { return "ApplicationActivatedEvent"; }
     EventProperties properties() const override;
@@ -30,15 +38,23 @@ public:
 
 class WindowMovedEvent final : public AXNotificationEvent {
 public:
-    using AXNotificationEvent::AXNotificationEvent;
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::windowMovedEvent);
+
+    WindowMovedEvent(AccessibilityApp app_, SystemTime timestamp_) : AXNotificationEvent(std::move(app_), timestamp_) {
+        addEventClass(eventClass);
+    }
     std::string typeName() const override { return "WindowMovedEvent"; }
     EventProperties properties() const override;
 };
 
 class MainWindowChangedEvent final : public AXNotificationEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::mainWindowChangedEvent);
+
     MainWindowChangedEvent(AccessibilityApp app_, AccessibilityWindow window_, SystemTime timestamp_)
-        : AXNotificationEvent(std::move(app_), timestamp_), window(std::move(window_)) {}
+        : AXNotificationEvent(std::move(app_), timestamp_), window(std::move(window_)) {
+        addEventClass(eventClass);
+    }
     const AccessibilityWindow window;
     std::string typeName() const override { return "MainWindowChangedEvent"; }
     EventProperties properties() const override;

@@ -127,7 +127,7 @@ std::vector<platform::KeyChord> GlobalShortcutRecognizer::swallowableKeys(const 
 }
 
 EventConsumptionStatus GlobalShortcutRecognizer::handle(const SystemEvent& record) {
-    if (const auto* key = dynamic_cast<const KeystrokeSystemEvent*>(&record); key && key->eventType == keyDownEventType) {
+    if (const auto* key = eventAs<KeystrokeSystemEvent>(&record); key && key->eventType == keyDownEventType) {
         if (key->key == KeyboardKey::escape && currentModifiers_.empty()) return handleEscape(*key);
         auto matches = globalActionsWithHotkey(services_.globalKeyboardShortcuts(), key->key, currentModifiers_);
         if (!matches.empty()) {
@@ -139,7 +139,7 @@ EventConsumptionStatus GlobalShortcutRecognizer::handle(const SystemEvent& recor
         }
         return handleMacroHotkey(*key);
     }
-    if (const auto* modifiers = dynamic_cast<const ModifiersChangedSystemEvent*>(&record)) {
+    if (const auto* modifiers = eventAs<ModifiersChangedSystemEvent>(&record)) {
         currentModifiers_ = modifiers->activeModifiers;
         currentModifiers_.erase(Modifier::capsLock);
         currentModifierBits_ = modifierBits(currentModifiers_);

@@ -59,7 +59,9 @@ ClickSystemEvent::ClickSystemEvent(Fields f)
     : ModifiableSystemEvent(f.eventType, f.timestamp, std::move(f.accessibilityData)), eventNumber(f.eventNumber),
       clickNumberState(f.clickNumberState), buttonNumber(f.buttonNumber), app(std::move(f.app)),
       window(std::move(f.window)), offsetLocation(f.offsetLocation), windowLocation(f.windowLocation),
-      absoluteLocation(f.absoluteLocation), neighboringElements(std::move(f.neighboringElements)) {}
+      absoluteLocation(f.absoluteLocation), neighboringElements(std::move(f.neighboringElements)) {
+    addEventClass(eventClass);
+}
 
 EventProperties ClickSystemEvent::properties() const {
     return {

@@ -39,8 +39,12 @@ std::string eventDescription(const platform::RawEvent& event);
 // A record made from one input event.
 class SystemEvent : public Event {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::systemEvent);
+
     SystemEvent(std::uint32_t eventType_, SystemTime timestamp_, AccessibilityDataType accessibilityData_)
-        : eventType(eventType_), time(timestamp_), accessibilityData(std::move(accessibilityData_)) {}
+        : eventType(eventType_), time(timestamp_), accessibilityData(std::move(accessibilityData_)) {
+        addEventClass(eventClass);
+    }
 
     std::uint32_t eventType;
     SystemTime time;
@@ -52,14 +56,24 @@ public:
 // Records whose modifiers the event reducer fills in; both sets start empty.
 class ModifiableSystemEvent : public SystemEvent {
 public:
-    using SystemEvent::SystemEvent;
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::modifiableSystemEvent);
+
+    ModifiableSystemEvent(std::uint32_t eventType_, SystemTime timestamp_, AccessibilityDataType accessibilityData_)
+        : SystemEvent(eventType_, timestamp_, std::move(accessibilityData_)) {
+        addEventClass(eventClass);
+    }
     ModifierSet activeModifiers;
     ModifierSet heldModifiers;
 };
 
 class GenericSystemEvent final : public SystemEvent {
 public:
-    using SystemEvent::SystemEvent;
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::genericSystemEvent);
+
+    GenericSystemEvent(std::uint32_t eventType_, SystemTime timestamp_, AccessibilityDataType accessibilityData_)
+        : SystemEvent(eventType_, timestamp_, std::move(accessibilityData_)) {
+        addEventClass(eventClass);
+    }
     std::string typeName() const override { return "GenericSystemEvent"; }
     EventProperties properties() const override;
     // "<GenericSystemEvent, type: keyUp>"
@@ -68,9 +82,13 @@ public:
 
 class KeystrokeSystemEvent final : public ModifiableSystemEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::keystrokeSystemEvent);
+
     KeystrokeSystemEvent(std::uint32_t eventType_, SystemTime timestamp_, AccessibilityDataType accessibilityData_,
                          KeyboardKey key_)
-        : ModifiableSystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), key(key_) {}
+        : ModifiableSystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), key(key_) {
+        addEventClass(eventClass);
+    }
 
     KeyboardKey key;
 
@@ -86,9 +104,13 @@ public:
 
 class PasteSystemEvent final : public SystemEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::pasteSystemEvent);
+
     PasteSystemEvent(std::uint32_t eventType_, SystemTime timestamp_, AccessibilityDataType accessibilityData_,
                      std::string pastedText_)
-        : SystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), pastedText(std::move(pastedText_)) {}
+        : SystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), pastedText(std::move(pastedText_)) {
+        addEventClass(eventClass);
+    }
 
     std::string pastedText;
 
@@ -98,6 +120,8 @@ public:
 
 class ClickSystemEvent final : public ModifiableSystemEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::clickSystemEvent);
+
     struct Fields {
         std::uint32_t eventType = 1;
         SystemTime timestamp;
@@ -131,9 +155,13 @@ public:
 
 class MouseMovedSystemEvent final : public SystemEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::mouseMovedSystemEvent);
+
     MouseMovedSystemEvent(std::uint32_t eventType_, SystemTime timestamp_, AccessibilityDataType accessibilityData_,
                           Point location_)
-        : SystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), location(location_) {}
+        : SystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), location(location_) {
+        addEventClass(eventClass);
+    }
 
     Point location;
 
@@ -143,9 +171,14 @@ public:
 
 class ModifiersChangedSystemEvent final : public SystemEvent {
 public:
+    static constexpr EventClasses eventClass = eventClassBit(EventClass::modifiersChangedSystemEvent);
+
     ModifiersChangedSystemEvent(std::uint32_t eventType_, SystemTime timestamp_,
                                 AccessibilityDataType accessibilityData_, ModifierSet activeModifiers_)
-        : SystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), activeModifiers(std::move(activeModifiers_)) {}
+        : SystemEvent(eventType_, timestamp_, std::move(accessibilityData_)),
+          activeModifiers(std::move(activeModifiers_)) {
+        addEventClass(eventClass);
+    }
 
     ModifierSet activeModifiers;
 

@@ -20,10 +20,16 @@ template <class Kind> Kind* as(const std::shared_ptr<Action>& step) {
     return dynamic_cast<Kind*>(step.get());
 }
 
+// The same for a final step class, by its class tag first: the passes over every step would otherwise spend a
+// tenth of a tick in dynamic_cast.
+template <class Kind> Kind* taggedAs(const std::shared_ptr<Action>& step, ActionType tag) {
+    return step->actionType() == tag ? as<Kind>(step) : nullptr;
+}
+
 // a. A Dock click that opens one application is an activation of it.
 void dockClicksToActivations(ActionList& actions) {
     for (auto& step : actions) {
-        auto* dock = as<DockItemClickAction>(step);
+        auto* dock = taggedAs<DockItemClickAction>(step, ActionType::dockItemClick);
         if (!dock || !dock->appBundleIdentifier() || dock->dockItemPath().size() != 1) continue;
         step = std::make_shared<ActivateAppAction>(
             AccessibilityApp{dock->dockItemPath().front(), *dock->appBundleIdentifier()}, std::nullopt,
@@ -38,10 +44,11 @@ bool isSingleSpace(const std::vector<std::string>& keyStrings) {
 // b. A typed single space is a press of the space bar.
 void singleSpacesToSpaceKey(ActionList& actions) {
     for (auto& step : actions) {
-        if (auto* typed = as<TypedTextAction>(step); typed && isSingleSpace(typed->keyStrings())) {
+        if (auto* typed = taggedAs<TypedTextAction>(step, ActionType::typedText);
+            typed && isSingleSpace(typed->keyStrings())) {
             step = std::make_shared<SystemKeystrokeAction>(KeyboardKey::space, ModifierSet{}, ModifierSet{},
                                                            typed->waitTime(), typed->app(), std::nullopt);
-        } else if (auto* browserTyped = as<BrowserTypedTextAction>(step);
+        } else if (auto* browserTyped = taggedAs<BrowserTypedTextAction>(step, ActionType::browserTypedText);
                    browserTyped && isSingleSpace(browserTyped->keyStrings())) {
             step = std::make_shared<BrowserKeystrokeAction>(
                 browserTyped->originatingBrowser(), browserTyped->tabURL(), browserTyped->favIconURL(),
@@ -60,7 +67,8 @@ void mergeRepeatedActivations(ActionList& actions) {
     ActionList kept;
     kept.reserve(actions.size());
     for (auto& step : actions) {
-        if (as<ActivateAppAction>(step) && !kept.empty() && as<ActivateAppAction>(kept.back()) &&
+        if (taggedAs<ActivateAppAction>(step, ActionType::activateApp) && !kept.empty() &&
+            taggedAs<ActivateAppAction>(kept.back(), ActionType::activateApp) &&
             bundleIdentifierOf(*kept.back()) == bundleIdentifierOf(*step))
             continue;
         kept.push_back(std::move(step));
@@ -74,7 +82,7 @@ void activationsBeforeActivatingClicks(ActionList& actions) {
     ActionList out;
     out.reserve(actions.size());
     for (auto& step : actions) {
-        auto* click = as<SystemClickAction>(step);
+        auto* click = taggedAs<SystemClickAction>(step, ActionType::systemClick);
         if (!click || !click->didActivateApp() || !click->app()) {
             out.push_back(std::move(step));
             continue;
@@ -130,7 +138,7 @@ void dropLeadingPageLoadWaits(ActionList& actions) {
 } // namespace
 
 bool isStopButtonClick(const Event& event, std::string_view ownBundleIdentifier) {
-    auto* click = dynamic_cast<const ClickSystemEvent*>(&event);
+    auto* click = eventAs<ClickSystemEvent>(&event);
     if (!click) return false;
     auto* data = click->accessibilityData.as<AccessibilityDataType::AttributeIdentified>();
     return data && rawValue(data->data.role) == "AXButton" && data->data.app.bundleIdentifier == ownBundleIdentifier &&

@@ -24,12 +24,9 @@ namespace {
 
 constexpr std::uint32_t keyDownEventType = 10;
 
-template <class Record> const Record* as(const EventPtr& event) {
-    return dynamic_cast<const Record*>(event.get());
-}
-
 bool givesNoStep(const EventPtr& event) {
-    return as<GenericSystemEvent>(event) || as<WindowMovedEvent>(event) || as<BrowserTabTitleUpdatedEvent>(event);
+    return eventIs<GenericSystemEvent>(*event) || eventIs<WindowMovedEvent>(*event) ||
+           eventIs<BrowserTabTitleUpdatedEvent>(*event);
 }
 
 } // namespace
@@ -48,30 +45,30 @@ void actionFromEvent(const EventPtr& event, ActionFromEventContext& context) {
     const std::uint64_t wait = waitTime(event->timestamp(), context.referenceTime);
     context.referenceTime = event->timestamp();
 
-    if (auto* key = as<KeystrokeSystemEvent>(event)) return systemKeystrokeAction(*key, wait, context);
-    if (auto* key = as<BrowserKeystrokeEvent>(event)) return browserKeystrokeAction(*key, wait, context);
-    if (auto* click = as<BrowserClickEvent>(event)) return browserClickAction(*click, wait, context);
-    if (auto navigation = std::dynamic_pointer_cast<const BrowserNavigationEvent>(event)) {
+    if (auto* key = eventAs<KeystrokeSystemEvent>(event)) return systemKeystrokeAction(*key, wait, context);
+    if (auto* key = eventAs<BrowserKeystrokeEvent>(event)) return browserKeystrokeAction(*key, wait, context);
+    if (auto* click = eventAs<BrowserClickEvent>(event)) return browserClickAction(*click, wait, context);
+    if (auto navigation = eventPointerAs<const BrowserNavigationEvent>(event)) {
         context.navigations.addNavigationEvent(navigation->tabID, navigation);
         return;
     }
-    if (auto* click = as<ClickSystemEvent>(event)) return systemClickAction(*click, wait, context);
-    if (auto* activated = as<ApplicationActivatedEvent>(event)) {
+    if (auto* click = eventAs<ClickSystemEvent>(event)) return systemClickAction(*click, wait, context);
+    if (auto* activated = eventAs<ApplicationActivatedEvent>(event)) {
         if (activated->app.bundleIdentifier != context.services.ownBundleIdentifier)
             context.output.push_back(std::make_shared<ActivateAppAction>(activated->app, activated->window, wait));
         return;
     }
-    if (auto* changed = as<MainWindowChangedEvent>(event)) {
+    if (auto* changed = eventAs<MainWindowChangedEvent>(event)) {
         context.output.push_back(std::make_shared<ActivateAppAction>(changed->app, changed->window, wait));
         return;
     }
-    if (auto* newTab = as<NewTabNavigationEvent>(event)) {
+    if (auto* newTab = eventAs<NewTabNavigationEvent>(event)) {
         context.output.push_back(std::make_shared<NewTabNavigationAction>(applicationOf(newTab->browser),
                                                                           std::string(newTab->url.buffer()),
                                                                           newTab->title, newTab->favIconUrl, wait));
         return;
     }
-    if (auto* paste = as<PasteSystemEvent>(event)) {
+    if (auto* paste = eventAs<PasteSystemEvent>(event)) {
         if (paste->eventType == keyDownEventType)
             context.output.push_back(std::make_shared<PasteAction>(
                 paste->accessibilityData.app(), wait, paste->pastedText, PasteStrategy::pasteCurrentClipboard));

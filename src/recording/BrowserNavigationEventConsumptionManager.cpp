@@ -23,12 +23,12 @@ BrowserNavigationEventConsumptionManager::consumeNavigationEvents(std::int64_t t
     std::optional<SystemTime> earliestStart, latestLoad;
     for (const auto& event : events) {
         const SystemTime t = event->timestamp();
-        if (dynamic_cast<const BrowserNavigationStartedEvent*>(event.get())) {
+        if (eventAs<BrowserNavigationStartedEvent>(event)) {
             if (!earliestStart || t < *earliestStart) earliestStart = t;
-        } else if (dynamic_cast<const BrowserNavigationCommittedEvent*>(event.get())) {
+        } else if (eventAs<BrowserNavigationCommittedEvent>(event)) {
             result.committedURLs.push_back(event->url);
             if (!latestLoad || t > *latestLoad) latestLoad = t;
-        } else if (dynamic_cast<const BrowserDOMContentLoadedEvent*>(event.get())) {
+        } else if (eventAs<BrowserDOMContentLoadedEvent>(event)) {
             if (!latestLoad || t > *latestLoad) latestLoad = t;
         }
     }

@@ -38,10 +38,10 @@ std::optional<BrowserElementHandlePtr> clickHandle(const BrowserClickEvent& even
         .uniqueRole = event.uniqueRole,
         .uniqueClasses = event.uniqueClasses,
     };
-    if (const auto* input = dynamic_cast<const BrowserClickInputNodeEvent*>(&event)) {
+    if (const auto* input = eventAs<BrowserClickInputNodeEvent>(&event)) {
         f.placeholder = input->placeholder;
         f.type = input->type;
-    } else if (const auto* anchor = dynamic_cast<const BrowserClickAnchorNodeEvent*>(&event)) {
+    } else if (const auto* anchor = eventAs<BrowserClickAnchorNodeEvent>(&event)) {
         f.href = anchor->href;
     }
     return BrowserElementHandle::make(std::move(f));

@@ -81,19 +81,17 @@ void ElementClickRecorder::removeRegistrations() {
 }
 
 void ElementClickRecorder::handleSystemEvent(const std::shared_ptr<SystemEvent>& event) {
-    if (const auto* key = dynamic_cast<const KeystrokeSystemEvent*>(event.get());
+    if (const auto* key = eventAs<KeystrokeSystemEvent>(event);
         key && key->eventType == keyDownEventType && key->key == KeyboardKey::escape)
         handleEscapeKey();
     if (!isRecording.get()) return;
-    if (!dynamic_cast<const ClickSystemEvent*>(event.get()) &&
-        !dynamic_cast<const ModifiersChangedSystemEvent*>(event.get()))
-        return;
+    if (!eventIs<ClickSystemEvent>(*event) && !eventIs<ModifiersChangedSystemEvent>(*event)) return;
     systemEvents_.push_back(event);
     recomputeCandidateActionSubject_.send();
 }
 
 void ElementClickRecorder::handleBrowserEvent(const BrowserEventPtr& event) {
-    if (!isRecording.get() || !dynamic_cast<const BrowserClickEvent*>(event.get())) return;
+    if (!isRecording.get() || !eventAs<BrowserClickEvent>(event)) return;
     browserEvents_.push_back(event);
     recomputeCandidateActionSubject_.send();
 }

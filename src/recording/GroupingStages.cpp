@@ -23,12 +23,8 @@ constexpr double twinClickDistance = 2.0;
 // The browser's report of a press sits this close to the system's first mouse-down in the five-event case.
 constexpr double sameScreenPointDistance = 1.4142135623730951;
 
-template <class Record> const Record* as(const EventPtr& event) {
-    return dynamic_cast<const Record*>(event.get());
-}
-
 const ClickSystemEvent* systemClick(const EventPtr& event) {
-    return as<ClickSystemEvent>(event);
+    return eventAs<ClickSystemEvent>(event);
 }
 bool isMouseDown(const ClickSystemEvent& click) {
     return mouseDownEventTypes.contains(click.eventType);
@@ -37,22 +33,22 @@ bool isMouseUp(const ClickSystemEvent& click) {
     return mouseUpEventTypes.contains(click.eventType);
 }
 bool isBrowserClick(const EventPtr& event) {
-    return as<BrowserClickEvent>(event) != nullptr;
+    return eventIs<BrowserClickEvent>(*event);
 }
 bool isClick(const EventPtr& event) {
     return systemClick(event) || isBrowserClick(event);
 }
 bool isKeystroke(const EventPtr& event) {
-    return as<KeystrokeSystemEvent>(event) || as<BrowserKeystrokeEvent>(event);
+    return eventAs<KeystrokeSystemEvent>(event) || eventAs<BrowserKeystrokeEvent>(event);
 }
 bool isCommandTab(const EventPtr& event) {
-    const auto* key = as<KeystrokeSystemEvent>(event);
+    const auto* key = eventAs<KeystrokeSystemEvent>(event);
     return key && key->key == KeyboardKey::tab &&
            (key->activeModifiers == ModifierSet{Modifier::command} ||
             key->activeModifiers == ModifierSet{Modifier::command, Modifier::shift});
 }
 bool isWindowOrActivation(const EventPtr& event) {
-    return as<MainWindowChangedEvent>(event) || as<ApplicationActivatedEvent>(event);
+    return eventAs<MainWindowChangedEvent>(event) || eventAs<ApplicationActivatedEvent>(event);
 }
 bool isMenuBarKind(const ClickSystemEvent& click) {
     return click.accessibilityData.as<AccessibilityDataType::MenuBarItem>() != nullptr;
@@ -130,7 +126,7 @@ Outcome groupMouseDown(ClickSystemEvent& click, const EventGroup& last, const Ev
 
 Outcome groupMouseUp(const EventPtr& previous) {
     if (isClick(previous)) return Outcome::append;
-    if (as<WindowMovedEvent>(previous) || as<BrowserNavigationEvent>(previous)) return Outcome::drop;
+    if (eventAs<WindowMovedEvent>(previous) || eventAs<BrowserNavigationEvent>(previous)) return Outcome::drop;
     return Outcome::newGroup;
 }
 
@@ -144,7 +140,7 @@ Outcome groupBrowserKeystroke(const BrowserKeystrokeEvent& key, const EventGroup
     if (key.keystrokeType == BrowserKeystrokeType::keyUp) return Outcome::drop;
     if (allKeystrokes(last)) return Outcome::append;
     if (key.keyString == "v" && key.activeModifiers == ModifierSet{Modifier::command} && last.size() == 1 &&
-        as<PasteSystemEvent>(last.front()))
+        eventAs<PasteSystemEvent>(last.front()))
         return Outcome::append;
     return Outcome::newGroup;
 }
@@ -160,15 +156,15 @@ void groupEvents(std::vector<EventGroup>& groups, const EventPtr& event) {
     const EventPtr& previous = last.back();
 
     Outcome outcome = Outcome::newGroup;
-    if (auto* click = dynamic_cast<ClickSystemEvent*>(event.get())) {
+    if (auto* click = eventAs<ClickSystemEvent>(event)) {
         if (isMouseDown(*click))
             outcome = groupMouseDown(*click, last, previous);
         else if (isMouseUp(*click))
             outcome = groupMouseUp(previous);
-    } else if (as<MainWindowChangedEvent>(event)) {
+    } else if (eventAs<MainWindowChangedEvent>(event)) {
         outcome = groupMainWindowChange(*event, last, previous);
-    } else if (const auto* activation = as<ApplicationActivatedEvent>(event)) {
-        const auto* notification = dynamic_cast<const AXNotificationEvent*>(previous.get());
+    } else if (const auto* activation = eventAs<ApplicationActivatedEvent>(event)) {
+        const auto* notification = eventAs<AXNotificationEvent>(previous);
         if (all(last, isCommandTab) ||
             (isWindowOrActivation(previous) && notification->app.bundleIdentifier == activation->app.bundleIdentifier))
             outcome = Outcome::append;
@@ -181,9 +177,9 @@ void groupEvents(std::vector<EventGroup>& groups, const EventPtr& event) {
         }
     } else if (isBrowserClick(event)) {
         outcome = allClicks(last) ? Outcome::append : Outcome::newGroup;
-    } else if (const auto* browserKey = as<BrowserKeystrokeEvent>(event)) {
+    } else if (const auto* browserKey = eventAs<BrowserKeystrokeEvent>(event)) {
         outcome = groupBrowserKeystroke(*browserKey, last);
-    } else if (as<KeystrokeSystemEvent>(event)) {
+    } else if (eventAs<KeystrokeSystemEvent>(event)) {
         outcome = allKeystrokes(last) ? Outcome::append : Outcome::newGroup;
     }
 
@@ -197,11 +193,11 @@ void groupEvents(std::vector<EventGroup>& groups, const EventPtr& event) {
 namespace {
 
 bool isSystemKind(const EventPtr& event) {
-    return systemClick(event) || as<KeystrokeSystemEvent>(event);
+    return systemClick(event) || eventAs<KeystrokeSystemEvent>(event);
 }
 
 bool clickTwins(const EventPtr& system, const EventPtr& browser) {
-    return distance(systemClick(system)->windowLocation, as<BrowserClickEvent>(browser)->windowRelativeLocation) <=
+    return distance(systemClick(system)->windowLocation, eventAs<BrowserClickEvent>(browser)->windowRelativeLocation) <=
            twinClickDistance;
 }
 
@@ -286,8 +282,8 @@ std::vector<EventList> ungroupUnrelatedKeystrokeEvents(const EventList& events, 
         return {events};
     }
     return ungroup(events, [&](const EventPtr& system, const EventPtr& browser) {
-        const auto* key = as<BrowserKeystrokeEvent>(browser);
-        return as<KeystrokeSystemEvent>(system)->matches(key->keyString, key->activeModifiers,
+        const auto* key = eventAs<BrowserKeystrokeEvent>(browser);
+        return eventAs<KeystrokeSystemEvent>(system)->matches(key->keyString, key->activeModifiers,
                                                          services.keyboardLayout);
     });
 }
@@ -298,8 +294,8 @@ EventList bestEventsOfGroup(const EventGroup& group, const Services& services) {
     if (any(group, isBrowserClick)) {
         if (n == 5 && systemClick(group[0]) && systemClick(group[1]) && isBrowserClick(group[2]) &&
             systemClick(group[3]) && systemClick(group[4]) &&
-            distance(systemClick(group[0])->absoluteLocation, as<BrowserClickEvent>(group[2])->screenRelativeLocation) <
-                sameScreenPointDistance)
+            distance(systemClick(group[0])->absoluteLocation,
+                     eventAs<BrowserClickEvent>(group[2])->screenRelativeLocation) < sameScreenPointDistance)
             return {group[2], group[0]};
         EventList presses;
         for (const auto& event : group)
@@ -319,10 +315,10 @@ EventList bestEventsOfGroup(const EventGroup& group, const Services& services) {
         std::all_of(group.begin(), group.end() - 1,
                     [](const EventPtr& e) { return isCommandTab(e) || isWindowOrActivation(e); }))
         return {group.back()};
-    if (n == 2 && as<PasteSystemEvent>(group[0]) && as<BrowserKeystrokeEvent>(group[1])) return {group[0]};
-    if (any(group, [](const EventPtr& e) { return as<BrowserKeystrokeEvent>(e) != nullptr; }))
+    if (n == 2 && eventAs<PasteSystemEvent>(group[0]) && eventAs<BrowserKeystrokeEvent>(group[1])) return {group[0]};
+    if (any(group, [](const EventPtr& e) { return eventIs<BrowserKeystrokeEvent>(*e); }))
         return flattened(ungroupUnrelatedKeystrokeEvents(group, services));
-    if (any(group, [](const EventPtr& e) { return as<KeystrokeSystemEvent>(e) != nullptr; })) return group;
+    if (any(group, [](const EventPtr& e) { return eventIs<KeystrokeSystemEvent>(*e); })) return group;
     if (allSystemClicks) return foldedMouseDowns(group);
     services.log.log("Unexpected grouped events: " + groupDescription(group, services), false);
     return {};
@@ -343,8 +339,8 @@ EventList mergeBrowserClickEvents(const EventList& events) {
     kept.reserve(events.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (i + 1 < events.size()) {
-            const auto* click = as<BrowserClickEvent>(events[i]);
-            const auto* next = as<BrowserClickEvent>(events[i + 1]);
+            const auto* click = eventAs<BrowserClickEvent>(events[i]);
+            const auto* next = eventAs<BrowserClickEvent>(events[i + 1]);
             if (click && next && click->clickNumberState + 1 == next->clickNumberState) continue;
         }
         kept.push_back(events[i]);

@@ -21,10 +21,6 @@ namespace {
 
 constexpr auto tickInterval = std::chrono::milliseconds(500);
 
-template <class Record> bool is(const SystemEvent& event) {
-    return dynamic_cast<const Record*>(&event) != nullptr;
-}
-
 // The host a favicon belongs to, without "www.", when the step has a favicon and its page a host.
 std::optional<std::pair<std::string, boost::urls::url>> faviconOf(const Action& step) {
     if (auto* tab = dynamic_cast<const TabSpecificBrowserAction*>(&step)) {
@@ -99,7 +95,7 @@ void MacroRecorder::setUpListeners() {
 }
 
 void MacroRecorder::receiveSystemEvent(const std::shared_ptr<SystemEvent>& event) {
-    if (is<GenericSystemEvent>(*event) || is<MouseMovedSystemEvent>(*event)) return;
+    if (eventIs<GenericSystemEvent>(*event) || eventIs<MouseMovedSystemEvent>(*event)) return;
     services_.log.log("MacroRecorder received system event: " + event->description(services_.reducer.locale), false);
     if (!isRecording()) return;
     systemEvents_.push_back(event);

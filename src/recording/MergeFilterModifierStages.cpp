@@ -39,27 +39,25 @@ std::optional<AccessibilityApp> filteredClickApp(const AccessibilityDataType& da
 }
 
 bool isDroppedControlEvent(const Event& event) {
-    return dynamic_cast<const BrowserDownloadStartedEvent*>(&event) ||
-           dynamic_cast<const BrowserDownloadEndedEvent*>(&event) ||
-           dynamic_cast<const IdentificationStrategyChangedEvent*>(&event) ||
-           dynamic_cast<const BrowserActiveTabURLChangedEvent*>(&event) ||
-           dynamic_cast<const BrowserAbortEvent*>(&event) || dynamic_cast<const BrowserStartupEvent*>(&event);
+    return eventIs<BrowserDownloadStartedEvent>(event) || eventIs<BrowserDownloadEndedEvent>(event) ||
+           eventIs<IdentificationStrategyChangedEvent>(event) || eventIs<BrowserActiveTabURLChangedEvent>(event) ||
+           eventIs<BrowserAbortEvent>(event) || eventIs<BrowserStartupEvent>(event);
 }
 
 bool isDropped(const Event& event, std::string_view ownBundleIdentifier) {
-    if (auto* key = dynamic_cast<const KeystrokeSystemEvent*>(&event)) return key->eventType == keyUpEventType;
-    if (auto* paste = dynamic_cast<const PasteSystemEvent*>(&event)) return paste->eventType == keyUpEventType;
+    if (auto* key = eventAs<KeystrokeSystemEvent>(&event)) return key->eventType == keyUpEventType;
+    if (auto* paste = eventAs<PasteSystemEvent>(&event)) return paste->eventType == keyUpEventType;
     if (isDroppedControlEvent(event)) return true;
-    if (auto* navigation = dynamic_cast<const BrowserNavigationEvent*>(&event))
+    if (auto* navigation = eventAs<BrowserNavigationEvent>(&event))
         return navigation->url.buffer() == "about:blank" ||
                (navigation->url.has_authority() && navigation->url.host() == "local-ntp");
-    if (auto* click = dynamic_cast<const ClickSystemEvent*>(&event)) {
+    if (auto* click = eventAs<ClickSystemEvent>(&event)) {
         auto app = filteredClickApp(click->accessibilityData);
         return app && app->bundleIdentifier == ownBundleIdentifier;
     }
-    if (auto* moved = dynamic_cast<const WindowMovedEvent*>(&event))
+    if (auto* moved = eventAs<WindowMovedEvent>(&event))
         return moved->app.bundleIdentifier == ownBundleIdentifier;
-    if (auto* click = dynamic_cast<const BrowserClickStructuralNodeEvent*>(&event)) {
+    if (auto* click = eventAs<BrowserClickStructuralNodeEvent>(&event)) {
         const auto& tab = click->browserTabInfo.url;
         if (!tab.has_authority() || !click->ariaLabel || *click->ariaLabel != "YouTube Video Player") return false;
         for (auto host : videoSiteHosts)
@@ -76,7 +74,7 @@ std::shared_ptr<ClickSystemEvent> findMatchingBrowserMouseDown(const EventList& 
     for (auto it = output.rbegin(); it != output.rend(); ++it) {
         // The list is in time order: once an element is outside the window, every earlier one is too.
         if (millisecondsBetween((*it)->timestamp(), mouseUp.timestamp()) >= mergeWindowMilliseconds) break;
-        auto down = std::dynamic_pointer_cast<ClickSystemEvent>(*it);
+        auto down = eventPointerAs<ClickSystemEvent>(*it);
         if (!down) continue;
         if (down->eventNumber == mouseUp.eventNumber && mouseDownEventTypes.contains(down->eventType) &&
             down->app.bundleIdentifier == mouseUp.app.bundleIdentifier && isGeneric(down->accessibilityData))
@@ -86,7 +84,7 @@ std::shared_ptr<ClickSystemEvent> findMatchingBrowserMouseDown(const EventList& 
 }
 
 void mergeBrowserUpDownClickEvents(const EventPtr& event, EventList& output) {
-    auto* up = dynamic_cast<const ClickSystemEvent*>(event.get());
+    auto* up = eventAs<ClickSystemEvent>(event);
     if (up && mouseUpEventTypes.contains(up->eventType) && isBrowserApp(up->app) && !isGeneric(up->accessibilityData)) {
         if (auto down = findMatchingBrowserMouseDown(output, *up)) {
             down->accessibilityData = up->accessibilityData;
@@ -101,9 +99,9 @@ void filterEvents(EventList& output, const EventPtr& event, std::string_view own
 }
 
 void applyModifierChanges(const EventPtr& event, EventList& output, ModifierSet& currentModifiers) {
-    if (auto* changed = dynamic_cast<const ModifiersChangedSystemEvent*>(event.get())) {
+    if (auto* changed = eventAs<ModifiersChangedSystemEvent>(event)) {
         for (auto it = output.rbegin(); it != output.rend(); ++it) {
-            if (auto* latest = dynamic_cast<ModifiableSystemEvent*>(it->get())) {
+            if (auto* latest = eventAs<ModifiableSystemEvent>(it->get())) {
                 ModifierSet held;
                 for (auto m : latest->activeModifiers)
                     if (changed->activeModifiers.contains(m)) held.insert(m);
@@ -114,9 +112,9 @@ void applyModifierChanges(const EventPtr& event, EventList& output, ModifierSet&
         currentModifiers = changed->activeModifiers;
         return;
     }
-    if (auto* modifiable = dynamic_cast<ModifiableSystemEvent*>(event.get())) {
+    if (auto* modifiable = eventAs<ModifiableSystemEvent>(event)) {
         ModifierSet modifiers = currentModifiers;
-        auto* key = dynamic_cast<const KeystrokeSystemEvent*>(modifiable);
+        auto* key = eventAs<KeystrokeSystemEvent>(modifiable);
         if (key && isFunctionKey(key->key)) modifiers.erase(Modifier::fn);
         modifiable->activeModifiers = modifiers;
         modifiable->heldModifiers = std::move(modifiers);

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view spotlightBundleIdentifier = "com.apple.Spotlight";
 
 const KeystrokeSystemEvent* keystroke(const Event& e) {
-    return dynamic_cast<const KeystrokeSystemEvent*>(&e);
+    return eventAs<KeystrokeSystemEvent>(&e);
 }
 
 bool isKeyWithModifiers(const Event& e, KeyboardKey key, const ModifierSet& modifiers) {
@@ -35,7 +35,7 @@ bool isReturnWithModifiers(const Event& e) {
 
 // A mouse press (`down`) or release of any button.
 const ClickSystemEvent* click(const Event& e, bool down) {
-    auto* c = dynamic_cast<const ClickSystemEvent*>(&e);
+    auto* c = eventAs<ClickSystemEvent>(&e);
     if (!c) return nullptr;
     return (down ? mouseDownEventTypes : mouseUpEventTypes).contains(c->eventType) ? c : nullptr;
 }
@@ -63,7 +63,7 @@ bool isSpotlightResultDoublePress(const Event& e) {
 }
 
 bool isActivation(const Event& e) {
-    return dynamic_cast<const ApplicationActivatedEvent*>(&e) || dynamic_cast<const MainWindowChangedEvent*>(&e);
+    return eventAs<ApplicationActivatedEvent>(&e) || eventAs<MainWindowChangedEvent>(&e);
 }
 
 bool isNewTabButtonClick(const Event& e, bool down) {
@@ -80,14 +80,10 @@ bool isSuggestionClick(const Event& e, bool down) {
 }
 
 bool isNavigation(const Event& e) {
-    return dynamic_cast<const BrowserNavigationEvent*>(&e) != nullptr;
+    return eventIs<BrowserNavigationEvent>(e);
 }
-template <class Record> bool is(const Event& e) {
-    return dynamic_cast<const Record*>(&e) != nullptr;
-}
-
 bool isFirefoxWindowMove(const Event& e) {
-    auto* moved = dynamic_cast<const WindowMovedEvent*>(&e);
+    auto* moved = eventAs<WindowMovedEvent>(&e);
     return moved && moved->app.bundleIdentifier == "org.mozilla.firefox";
 }
 
@@ -108,14 +104,14 @@ EventList foldTabInfo(const EventList& events) {
     // The latest page load already in the output; tab ids are not compared.
     BrowserDOMContentLoadedEvent* latestLoad = nullptr;
     for (const auto& event : events) {
-        if (auto* update = dynamic_cast<const BrowserTabTitleUpdatedEvent*>(event.get()); update && update->title) {
+        if (auto* update = eventAs<BrowserTabTitleUpdatedEvent>(event); update && update->title) {
             if (latestLoad) {
                 latestLoad->title = update->title;
                 latestLoad->favIconUrl = update->favIconUrl;
                 continue;
             }
         }
-        if (auto* load = dynamic_cast<BrowserDOMContentLoadedEvent*>(event.get())) latestLoad = load;
+        if (auto* load = eventAs<BrowserDOMContentLoadedEvent>(event)) latestLoad = load;
         output.push_back(event);
     }
     return output;
@@ -185,9 +181,9 @@ EventPtr condenseSpotlightLaunchSequence(std::size_t p, const EventPtr& event, c
     if (!range) return event;
     if (p != range->first) return nullptr;
     for (std::size_t i = range->first; i <= range->last; ++i)
-        if (dynamic_cast<const ApplicationActivatedEvent*>(events[i].get())) return events[i];
+        if (eventAs<ApplicationActivatedEvent>(events[i])) return events[i];
     for (std::size_t i = range->first; i <= range->last; ++i)
-        if (auto* changed = dynamic_cast<const MainWindowChangedEvent*>(events[i].get()))
+        if (auto* changed = eventAs<MainWindowChangedEvent>(events[i]))
             // The window change's own time keeps reductions of the same events equal.
             return std::make_shared<ApplicationActivatedEvent>(changed->app, changed->window, changed->timestamp());
     return nullptr;
@@ -255,7 +251,7 @@ void recognizeNewTabNavigationSequence(std::size_t p, const Event& e, SequenceRe
             r.reset();
         return;
     case 4:
-        if (is<BrowserNavigationStartedEvent>(e))
+        if (eventIs<BrowserNavigationStartedEvent>(e))
             r.state = 6;
         else if (isSuggestionClick(e, false))
             r.state = 7;
@@ -269,19 +265,19 @@ void recognizeNewTabNavigationSequence(std::size_t p, const Event& e, SequenceRe
             r.reset();
         return;
     case 7:
-        if (is<BrowserNavigationStartedEvent>(e))
+        if (eventIs<BrowserNavigationStartedEvent>(e))
             r.state = 8;
         else if (!isNavigation(e))
             r.reset();
         return;
     case 8:
-        if (is<BrowserNavigationCommittedEvent>(e))
+        if (eventIs<BrowserNavigationCommittedEvent>(e))
             r.state = 9;
         else if (!isNavigation(e))
             r.reset();
         return;
     case 9:
-        if (auto* loaded = dynamic_cast<const BrowserDOMContentLoadedEvent*>(&e)) {
+        if (auto* loaded = eventAs<BrowserDOMContentLoadedEvent>(&e)) {
             if (r.start)
                 sequences.push_back({*r.start, p, loaded->url, loaded->title, loaded->favIconUrl, loaded->supportedBrowser()});
             r.reset();

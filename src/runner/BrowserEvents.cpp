@@ -12,24 +12,24 @@ constexpr std::int64_t maximumConcurrentDownloads = 4;
 } // namespace
 
 void MacroRunner::handleBrowserEvent(const BrowserEventPtr& event) {
-    if (auto* loaded = dynamic_cast<const BrowserDOMContentLoadedEvent*>(event.get())) {
+    if (auto* loaded = eventAs<BrowserDOMContentLoadedEvent>(event)) {
         main_.post([this, tabID = loaded->tabID] {
             --pendingPageLoadCount;
             handleContentLoaded(tabID);
         });
-    } else if (auto* started = dynamic_cast<const BrowserNavigationStartedEvent*>(event.get())) {
+    } else if (auto* started = eventAs<BrowserNavigationStartedEvent>(event)) {
         main_.post([this, tabID = started->tabID] {
             ++pendingPageLoadCount;
             handleNavigationStarted(tabID);
         });
-    } else if (dynamic_cast<const BrowserNavigationErrorOccurredEvent*>(event.get())) {
+    } else if (eventAs<BrowserNavigationErrorOccurredEvent>(event)) {
         main_.post([this] { --pendingPageLoadCount; });
-    } else if (auto* download = dynamic_cast<const BrowserDownloadStartedEvent*>(event.get())) {
+    } else if (auto* download = eventAs<BrowserDownloadStartedEvent>(event)) {
         main_.post([this, count = download->numCurrentDownloads] {
             if (count > maximumConcurrentDownloads && !isAborted) isPaused = true;
             if (services_.concurrentDownloadsStatusChanged) services_.concurrentDownloadsStatusChanged();
         });
-    } else if (auto* ended = dynamic_cast<const BrowserDownloadEndedEvent*>(event.get())) {
+    } else if (auto* ended = eventAs<BrowserDownloadEndedEvent>(event)) {
         main_.post([this, count = ended->numCurrentDownloads] {
             if (count <= maximumConcurrentDownloads && isPaused.get()) {
                 isPaused = false;
@@ -37,7 +37,7 @@ void MacroRunner::handleBrowserEvent(const BrowserEventPtr& event) {
             }
             if (services_.concurrentDownloadsStatusChanged) services_.concurrentDownloadsStatusChanged();
         });
-    } else if (auto* changed = dynamic_cast<const IdentificationStrategyChangedEvent*>(event.get())) {
+    } else if (auto* changed = eventAs<IdentificationStrategyChangedEvent>(event)) {
         main_.post([this, id = changed->actionID, strategy = changed->newStrategy] {
             handleIdentificationStrategyChanged(id, strategy);
         });

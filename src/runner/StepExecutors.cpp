@@ -155,11 +155,11 @@ Promise<void> MacroRunner::waitForKeyPress() {
     removeCyborgContinuationEventListener = services_.eventListener.addEventConsumingCallback(
         {SystemEventCategory::keyPress, SystemEventCategory::modifiersChanged},
         [this, keptModifiers, resolver](const std::shared_ptr<SystemEvent>& event) {
-            if (auto* change = dynamic_cast<const ModifiersChangedSystemEvent*>(event.get())) {
+            if (auto* change = eventAs<ModifiersChangedSystemEvent>(event)) {
                 *keptModifiers = change->activeModifiers;
                 return EventConsumptionStatus::unconsumed;
             }
-            auto* key = dynamic_cast<const KeystrokeSystemEvent*>(event.get());
+            auto* key = eventAs<KeystrokeSystemEvent>(event);
             if (resolver.isPending() && key && key->key == KeyboardKey::returnKey &&
                 *keptModifiers == ModifierSet{Modifier::command, Modifier::shift}) {
                 if (auto remove = std::exchange(removeCyborgContinuationEventListener, nullptr)) remove();
