@@ -195,9 +195,13 @@ MenuPlace menuPlace(AtspiAccessible* object, AtspiRole role) {
 bool opensMenu(MenuPlace place, AtspiRole role) {
     return place == MenuPlace::opener || (place == MenuPlace::barItem && role == ATSPI_ROLE_MENU);
 }
-bool opensMenu(AtspiAccessible* object) {
+// The place of an object with the role menu; none for any other role.
+MenuPlace menuObjectPlace(AtspiAccessible* object) {
     auto role = roleOf(object);
-    return role && *role == ATSPI_ROLE_MENU && opensMenu(menuPlace(object, *role), *role);
+    return role && *role == ATSPI_ROLE_MENU ? menuPlace(object, *role) : MenuPlace::none;
+}
+bool opensMenu(AtspiAccessible* object) {
+    return opensMenu(menuObjectPlace(object), ATSPI_ROLE_MENU);
 }
 
 Rect united(const Rect& a, const Rect& b) {
@@ -419,7 +423,7 @@ std::optional<Rect> AtspiTree::closedSubmenuItemFrame(AtspiAccessible* item) {
         if (!opener) return std::nullopt;
         current = opener;
         std::optional<Rect> frame;
-        const bool isOpener = opensMenu(opener) && menuPlace(opener, ATSPI_ROLE_MENU) == MenuPlace::opener;
+        const bool isOpener = menuObjectPlace(opener) == MenuPlace::opener;
         if (isOpener) frame = frameOf(opener);
         if (!isOpener || frame) {
             g_object_unref(current);
