@@ -1,7 +1,7 @@
 #include "recording/ElementClickRecorder.h"
 
 #include "browser/BrowserClickEvents.h"
-#include "browser/BrowserEventListener.h"
+#include "recording/BrowserEventsOnQueue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -56,15 +56,8 @@ void ElementClickRecorder::start(Completion completion) {
         {SystemEventCategory::keyPress, SystemEventCategory::click, SystemEventCategory::modifiersChanged},
         [this](const std::shared_ptr<SystemEvent>& event) { handleSystemEvent(event); });
 
-    std::weak_ptr<ElementClickRecorder*> weakSelf = self_;
-    RunLoop& mainQueue = services_.mainQueue;
-    const auto browserID = services_.browserEvents.addCallback([weakSelf, &mainQueue](const BrowserEventPtr& event) {
-        mainQueue.post([weakSelf, event] {
-            if (auto self = weakSelf.lock(); self && *self) (*self)->handleBrowserEvent(event);
-        });
-    });
-    BrowserEventListener& browserEvents = services_.browserEvents;
-    removeBrowserEventCallback_ = [&browserEvents, browserID] { browserEvents.removeCallback(browserID); };
+    removeBrowserEventCallback_ = receiveBrowserEventsOn(services_.mainQueue, services_.browserEvents, self_,
+                                                         &ElementClickRecorder::handleBrowserEvent);
 }
 
 void ElementClickRecorder::stop() {
