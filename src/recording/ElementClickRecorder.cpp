@@ -1,6 +1,7 @@
 #include "recording/ElementClickRecorder.h"
 
 #include "browser/BrowserClickEvents.h"
+#include "platform/EventTapHost.h"
 #include "recording/BrowserEventsOnQueue.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace {
 
 constexpr auto recomputeInterval = std::chrono::milliseconds(500);
 constexpr std::int64_t doubleEscapeLimit = 499;
-constexpr std::uint32_t keyDownEventType = 10;
 
 bool isCandidateKind(const Action& step) {
     switch (step.actionType()) {
@@ -75,7 +75,7 @@ void ElementClickRecorder::removeRegistrations() {
 
 void ElementClickRecorder::handleSystemEvent(const std::shared_ptr<SystemEvent>& event) {
     if (const auto* key = eventAs<KeystrokeSystemEvent>(event);
-        key && key->eventType == keyDownEventType && key->key == KeyboardKey::escape)
+        key && key->eventType == platform::EventType::keyDown && key->key == KeyboardKey::escape)
         handleEscapeKey();
     if (!isRecording.get()) return;
     if (!eventIs<ClickSystemEvent>(*event) && !eventIs<ModifiersChangedSystemEvent>(*event)) return;
