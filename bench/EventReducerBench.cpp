@@ -2,7 +2,6 @@
 // looks at each buffered record's kind and time.
 
 #include "recording/EventReducer.h"
-#include "platform/sim/SimKeyboardLayout.h"
 #include "recording/ReductionTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -58,20 +57,11 @@ EventList recording(std::size_t count) {
     return events;
 }
 
-struct Fixture {
-    LocaleSettings locale;
-    Lines log;
-    sim::SimKeyboardLayout layout;
-    ShiftedCharacterMap shiftedCharacters{layout};
-    EventReducer::Services services{nullptr, locale, log, std::string(platform::defaultBundleIdentifier),
-                                    [] { return GlobalKeyboardShortcuts(); }, layout, shiftedCharacters};
-};
-
 void reduceWholeRecording(benchmark::State& state) {
-    Fixture fixture;
+    StageServices stages;
     const std::vector<TrainingRep> recordings{TrainingRep{recording(static_cast<std::size_t>(state.range(0)))}};
     for (auto _ : state) {
-        auto actions = EventReducer::reduce(fixture.services, recordings, "Bench", true);
+        auto actions = EventReducer::reduce(stages.services, recordings, "Bench", true);
         benchmark::DoNotOptimize(actions);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -9,6 +9,7 @@
 #include "input/AXNotificationEvent.h"
 #include "input/SystemEvent.h"
 #include "model/LogSink.h"
+#include "platform/EventTapHost.h"
 #include "recording/EventReducer.h"
 
 namespace quillory {
@@ -21,8 +22,6 @@ std::int64_t millisecondsBetween(SystemTime a, SystemTime b) {
 namespace EventReducer {
 
 namespace {
-
-constexpr std::uint32_t keyDownEventType = 10;
 
 bool givesNoStep(const EventPtr& event) {
     return eventIs<GenericSystemEvent>(*event) || eventIs<WindowMovedEvent>(*event) ||
@@ -69,7 +68,7 @@ void actionFromEvent(const EventPtr& event, ActionFromEventContext& context) {
         return;
     }
     if (auto* paste = eventAs<PasteSystemEvent>(event)) {
-        if (paste->eventType == keyDownEventType)
+        if (paste->eventType == platform::EventType::keyDown)
             context.output.push_back(std::make_shared<PasteAction>(
                 paste->accessibilityData.app(), wait, paste->pastedText, PasteStrategy::pasteCurrentClipboard));
         return;

@@ -1,7 +1,8 @@
 #include "recording/ElementClickRecorder.h"
 
 #include "browser/BrowserClickEvents.h"
-#include "browser/BrowserEventListener.h"
+#include "platform/EventTapHost.h"
+#include "recording/BrowserEventsOnQueue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +13,6 @@ namespace {
 
 constexpr auto recomputeInterval = std::chrono::milliseconds(500);
 constexpr std::int64_t doubleEscapeLimit = 499;
-constexpr std::uint32_t keyDownEventType = 10;
 
 bool isCandidateKind(const Action& step) {
     switch (step.actionType()) {
@@ -56,15 +56,8 @@ void ElementClickRecorder::start(Completion completion) {
         {SystemEventCategory::keyPress, SystemEventCategory::click, SystemEventCategory::modifiersChanged},
         [this](const std::shared_ptr<SystemEvent>& event) { handleSystemEvent(event); });
 
-    std::weak_ptr<ElementClickRecorder*> weakSelf = self_;
-    RunLoop& mainQueue = services_.mainQueue;
-    const auto browserID = services_.browserEvents.addCallback([weakSelf, &mainQueue](const BrowserEventPtr& event) {
-        mainQueue.post([weakSelf, event] {
-            if (auto self = weakSelf.lock(); self && *self) (*self)->handleBrowserEvent(event);
-        });
-    });
-    BrowserEventListener& browserEvents = services_.browserEvents;
-    removeBrowserEventCallback_ = [&browserEvents, browserID] { browserEvents.removeCallback(browserID); };
+    removeBrowserEventCallback_ = receiveBrowserEventsOn(services_.mainQueue, services_.browserEvents, self_,
+                                                         &ElementClickRecorder::handleBrowserEvent);
 }
 
 void ElementClickRecorder::stop() {
@@ -82,7 +75,7 @@ void ElementClickRecorder::removeRegistrations() {
 
 void ElementClickRecorder::handleSystemEvent(const std::shared_ptr<SystemEvent>& event) {
     if (const auto* key = eventAs<KeystrokeSystemEvent>(event);
-        key && key->eventType == keyDownEventType && key->key == KeyboardKey::escape)
+        key && key->eventType == platform::EventType::keyDown && key->key == KeyboardKey::escape)
         handleEscapeKey();
     if (!isRecording.get()) return;
     if (!eventIs<ClickSystemEvent>(*event) && !eventIs<ModifiersChangedSystemEvent>(*event)) return;

@@ -22,12 +22,13 @@ std::vector<DescribedEvent> described(const EventList& events, const LocaleSetti
     return texts;
 }
 
-// Writes each stage's result in a final reduction; an intermediate one writes nothing.
+// Writes each stage's result in a final reduction; an intermediate one, run on every tick, writes nothing and
+// formats no dated folder name.
 class StageLogs {
 public:
     StageLogs(const Services& services, std::string_view macroName, bool intermediate)
         : services_(services), logger_(intermediate ? nullptr : services.logger),
-          runFolder_(services.logger ? services.logger->reducerRunFolderName(macroName) : std::string()) {}
+          runFolder_(logger_ ? logger_->reducerRunFolderName(macroName) : std::string()) {}
 
     void events(const EventList& events, std::string_view stage) const {
         if (logger_) logger_->logReducerEvents(described(events, services_.locale), stage, runFolder_);

@@ -6,13 +6,12 @@
 #include "core/Text.h"
 #include "input/SystemEvent.h"
 #include "model/LogSink.h"
+#include "platform/EventTapHost.h"
 #include "recording/EventReducer.h"
 
 namespace quillory::EventReducer {
 
 namespace {
-
-constexpr std::uint32_t keyDownEventType = 10;
 
 std::string typingText(KeyboardKey key) {
     return displayName(key, true);
@@ -99,7 +98,7 @@ std::optional<std::optional<IdentifyingNodeType>> identifyingNodeType(const std:
 }
 
 void systemKeystrokeAction(const KeystrokeSystemEvent& event, std::uint64_t wait, ActionFromEventContext& context) {
-    if (event.eventType != keyDownEventType) return;
+    if (event.eventType != platform::EventType::keyDown) return;
     auto app = event.accessibilityData.app();
     if (!app) return;
     if (auto text = systemTypedText(event, context.services)) {

@@ -1,13 +1,13 @@
 #include "recording/MacroRecorder.h"
 
 #include "actions/PageNavigationActions.h"
-#include "browser/BrowserEventListener.h"
 #include "core/UniqueID.h"
 #include "input/AXNotificationEventListener.h"
 #include "model/AppScope.h"
 #include "model/LogSink.h"
 #include "model/Macro.h"
 #include "model/MacroSaver.h"
+#include "recording/BrowserEventsOnQueue.h"
 #include "store/Store.h"
 
 #include <boost/url/parse.hpp>
@@ -64,20 +64,12 @@ void MacroRecorder::startRecording() {
 
 void MacroRecorder::setUpListeners() {
     services_.log.log("MacroRecorder#setUpListeners", false);
-    std::weak_ptr<MacroRecorder*> weakSelf = self_;
-
     // The registration retains the category and its remover releases it.
     removeSystemEventListener_ = services_.systemEvents.addEventCallback(
         {SystemEventCategory::all}, [this](const std::shared_ptr<SystemEvent>& event) { receiveSystemEvent(event); });
 
-    RunLoop& mainQueue = services_.mainQueue;
-    const auto browserID = services_.browserEvents.addCallback([weakSelf, &mainQueue](const BrowserEventPtr& event) {
-        mainQueue.post([weakSelf, event] {
-            if (auto self = weakSelf.lock(); self && *self) (*self)->receiveBrowserEvent(event);
-        });
-    });
-    BrowserEventListener& browserEvents = services_.browserEvents;
-    removeBrowserEventListener_ = [&browserEvents, browserID] { browserEvents.removeCallback(browserID); };
+    removeBrowserEventListener_ = receiveBrowserEventsOn(services_.mainQueue, services_.browserEvents, self_,
+                                                         &MacroRecorder::receiveBrowserEvent);
 
     if (!axNotificationEventListener_) {
         axNotificationEventListener_ = std::make_unique<AXNotificationEventListener>(
@@ -87,8 +79,8 @@ void MacroRecorder::setUpListeners() {
     }
 
     subscriberStorage_ += runIntermediateReductionSubject_.publisher()
-                              .throttle(tickInterval, mainQueue, true)
-                              .receiveOn(mainQueue)
+                              .throttle(tickInterval, services_.mainQueue, true)
+                              .receiveOn(services_.mainQueue)
                               .subscribe([this] {
                                   if (isRecording()) runReduction(true);
                               });

@@ -4,6 +4,7 @@
 #include "browser/BrowserPageEvents.h"
 #include "input/AXNotificationEvent.h"
 #include "input/SystemEvent.h"
+#include "platform/EventTapHost.h"
 #include "recording/EventReducer.h"
 
 #include <array>
@@ -12,7 +13,6 @@ namespace quillory::EventReducer {
 
 namespace {
 
-constexpr std::uint32_t keyUpEventType = 11;
 constexpr std::int64_t mergeWindowMilliseconds = 200;
 constexpr std::array<std::string_view, 2> browserBundleIdentifiers{"com.google.Chrome", "org.mozilla.firefox"};
 constexpr std::array<std::string_view, 2> videoSiteHosts{"youtube.com", "www.youtube.com"};
@@ -45,8 +45,8 @@ bool isDroppedControlEvent(const Event& event) {
 }
 
 bool isDropped(const Event& event, std::string_view ownBundleIdentifier) {
-    if (auto* key = eventAs<KeystrokeSystemEvent>(&event)) return key->eventType == keyUpEventType;
-    if (auto* paste = eventAs<PasteSystemEvent>(&event)) return paste->eventType == keyUpEventType;
+    if (auto* key = eventAs<KeystrokeSystemEvent>(&event)) return key->eventType == platform::EventType::keyUp;
+    if (auto* paste = eventAs<PasteSystemEvent>(&event)) return paste->eventType == platform::EventType::keyUp;
     if (isDroppedControlEvent(event)) return true;
     if (auto* navigation = eventAs<BrowserNavigationEvent>(&event))
         return navigation->url.buffer() == "about:blank" ||
