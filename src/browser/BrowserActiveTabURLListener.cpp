@@ -9,7 +9,7 @@ BrowserActiveTabURLListener::BrowserActiveTabURLListener(ExtensionRequestClient&
     : requests_(requests), events_(events), main_(mainQueue) {}
 
 void BrowserActiveTabURLListener::start() {
-    for (auto browser : {ExtensionSupportedBrowser::chrome, ExtensionSupportedBrowser::firefox}) {
+    for (auto browser : allExtensionSupportedBrowsers) {
         const auto eventsBefore = table_->eventsStored[browser];
         // A failed request (no extension, no acknowledgement, an error) leaves the entry as it is, silently.
         requests_.requestCurrentTabInfo(browser).response.then(

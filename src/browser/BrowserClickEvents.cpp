@@ -19,11 +19,6 @@ json::Result<std::vector<NeighboringBrowserElement>> decodeNeighbors(const json:
 
 std::string textOrEmpty(const std::optional<std::string>& text) { return text.value_or(""); }
 
-template <class Record>
-json::Result<std::shared_ptr<Record>> finishRecord(json::ObjectReader& r, std::shared_ptr<Record> record) {
-    return r.finish([&] { return std::move(record); });
-}
-
 } // namespace
 
 void BrowserClickEvent::readCommonFields(json::ObjectReader& r) {
@@ -63,6 +58,16 @@ void BrowserClickEvent::readCommonFields(json::ObjectReader& r) {
     activeModifiers = r.required<ModifierSet>("activeModifiers");
 }
 
+template <class Record, class ReadOwn>
+RecordResult<Record> BrowserClickEvent::readRecord(const json::Value& value, SystemTime decodingStarted,
+                                                   ReadOwn readOwn) {
+    auto record = startRecord<Record>(decodingStarted);
+    json::ObjectReader r(value);
+    record->readCommonFields(r);
+    readOwn(r, *record);
+    return finishRecord(r, std::move(record));
+}
+
 EventProperties BrowserClickEvent::properties() const {
     const auto structureName = [](const BrowserElementNeighborStructurePtr& s) {
         return s ? s->nodeName : std::string("none");
@@ -94,24 +99,19 @@ EventProperties BrowserClickEvent::properties() const {
 
 json::Result<std::shared_ptr<BrowserClickStructuralNodeEvent>>
 BrowserClickStructuralNodeEvent::fromJson(const json::Value& value, SystemTime decodingStarted) {
-    auto record = std::make_shared<BrowserClickStructuralNodeEvent>();
-    record->time = decodingStarted;
-    json::ObjectReader r(value);
-    record->readCommonFields(r);
-    return finishRecord(r, std::move(record));
+    return readRecord<BrowserClickStructuralNodeEvent>(value, decodingStarted,
+                                                       [](json::ObjectReader&, BrowserClickStructuralNodeEvent&) {});
 }
 
 json::Result<std::shared_ptr<BrowserClickInputNodeEvent>>
 BrowserClickInputNodeEvent::fromJson(const json::Value& value, SystemTime decodingStarted) {
-    auto record = std::make_shared<BrowserClickInputNodeEvent>();
-    record->time = decodingStarted;
-    json::ObjectReader r(value);
-    record->readCommonFields(r);
-    record->placeholder = r.ifPresent<std::string>("placeholder");
-    record->type = r.required<std::string>("type");
-    record->value = r.ifPresent<std::string>("value");
-    record->name = r.ifPresent<std::string>("name");
-    return finishRecord(r, std::move(record));
+    return readRecord<BrowserClickInputNodeEvent>(value, decodingStarted,
+                                                  [](json::ObjectReader& r, BrowserClickInputNodeEvent& record) {
+                                                      record.placeholder = r.ifPresent<std::string>("placeholder");
+                                                      record.type = r.required<std::string>("type");
+                                                      record.value = r.ifPresent<std::string>("value");
+                                                      record.name = r.ifPresent<std::string>("name");
+                                                  });
 }
 
 EventProperties BrowserClickInputNodeEvent::properties() const {
@@ -126,12 +126,10 @@ EventProperties BrowserClickInputNodeEvent::properties() const {
 
 json::Result<std::shared_ptr<BrowserClickAnchorNodeEvent>>
 BrowserClickAnchorNodeEvent::fromJson(const json::Value& value, SystemTime decodingStarted) {
-    auto record = std::make_shared<BrowserClickAnchorNodeEvent>();
-    record->time = decodingStarted;
-    json::ObjectReader r(value);
-    record->readCommonFields(r);
-    record->href = r.ifPresent<std::string>("href");
-    return finishRecord(r, std::move(record));
+    return readRecord<BrowserClickAnchorNodeEvent>(value, decodingStarted,
+                                                   [](json::ObjectReader& r, BrowserClickAnchorNodeEvent& record) {
+                                                       record.href = r.ifPresent<std::string>("href");
+                                                   });
 }
 
 EventProperties BrowserClickAnchorNodeEvent::properties() const {
@@ -146,13 +144,11 @@ json::Result<std::shared_ptr<BrowserClickEvent>> decodeBrowserClickEvent(const j
     if (!object) return std::unexpected(object.error());
     auto nodeName = json::required<std::string>(**object, "nodeName");
     if (!nodeName) return std::unexpected(nodeName.error());
-    const auto widen = [](auto result) -> json::Result<std::shared_ptr<BrowserClickEvent>> {
-        if (!result) return std::unexpected(result.error());
-        return std::shared_ptr<BrowserClickEvent>(std::move(*result));
-    };
-    if (*nodeName == "INPUT") return widen(BrowserClickInputNodeEvent::fromJson(value, decodingStarted));
-    if (*nodeName == "A") return widen(BrowserClickAnchorNodeEvent::fromJson(value, decodingStarted));
-    return widen(BrowserClickStructuralNodeEvent::fromJson(value, decodingStarted));
+    if (*nodeName == "INPUT")
+        return widenedRecord<BrowserClickEvent>(BrowserClickInputNodeEvent::fromJson(value, decodingStarted));
+    if (*nodeName == "A")
+        return widenedRecord<BrowserClickEvent>(BrowserClickAnchorNodeEvent::fromJson(value, decodingStarted));
+    return widenedRecord<BrowserClickEvent>(BrowserClickStructuralNodeEvent::fromJson(value, decodingStarted));
 }
 
 } // namespace quillory

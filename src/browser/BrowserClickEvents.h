@@ -55,7 +55,12 @@ public:
     EventProperties properties() const override;
 
 protected:
-    // Reads the fields shared by the three records; the first failure stays in the reader.
+    // Reads the fields shared by the three records, then hands the reader to `readOwn` for the record's own keys.
+    template <class Record, class ReadOwn>
+    static RecordResult<Record> readRecord(const json::Value& value, SystemTime decodingStarted, ReadOwn readOwn);
+
+private:
+    // The first failure stays in the reader.
     void readCommonFields(json::ObjectReader& r);
 };
 

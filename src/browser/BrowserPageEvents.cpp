@@ -3,17 +3,6 @@
 namespace quillory {
 namespace {
 
-template <class Record> std::shared_ptr<Record> startRecord(SystemTime decodingStarted) {
-    auto record = std::make_shared<Record>();
-    record->time = decodingStarted;
-    return record;
-}
-
-template <class Record>
-RecordResult<Record> finishRecord(const json::ObjectReader& r, std::shared_ptr<Record> record) {
-    return r.finish([&] { return std::move(record); });
-}
-
 // "browserName", "tabID" and "url", all required.
 template <class Record> RecordResult<Record> readNavigation(const json::Value& value, SystemTime decodingStarted) {
     auto record = startRecord<Record>(decodingStarted);

@@ -14,8 +14,6 @@ namespace quillory {
 // The records of what happens to pages, tabs and downloads, and the extensions' control signals. Each is built
 // only by `fromJson` from the event's object, with the time its decoding began.
 
-template <class Record> using RecordResult = json::Result<std::shared_ptr<Record>>;
-
 class BrowserNavigationStartedEvent final : public BrowserNavigationEvent {
 public:
     static constexpr EventClasses eventClass = eventClassBit(EventClass::browserNavigationStartedEvent);

@@ -132,7 +132,7 @@ void HttpExtensionRequestClient::sendMessageToExtension(const json::Object& mess
 void HttpExtensionRequestClient::broadcastNotification(std::string_view type) {
     json::Object notification;
     notification["notificationType"] = type;
-    for (auto browser : {ExtensionSupportedBrowser::chrome, ExtensionSupportedBrowser::firefox})
+    for (auto browser : allExtensionSupportedBrowsers)
         sendMessageToExtension(notification, std::nullopt, browser);
 }
 

@@ -104,7 +104,7 @@ bool isValidExtensionID(ExtensionSupportedBrowser browser, std::string_view id) 
 }
 
 void installNativeMessagingHosts(const NativeMessagingHostServices& services) {
-    for (auto browser : {ExtensionSupportedBrowser::chrome, ExtensionSupportedBrowser::firefox}) {
+    for (auto browser : allExtensionSupportedBrowsers) {
         if (auto id = resolveExtensionID(services, browser))
             writeNativeMessagingHostManifest(services, *id, browser);
         else

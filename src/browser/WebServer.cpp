@@ -23,8 +23,6 @@ std::string accessQueueLabel(const platform::Bundle& bundle) {
     return identifier + ".messageListenersAccessQueue";
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 // What the decode-failure line says about a post: never its body.
 struct PostSummary {
     std::string method;
@@ -82,7 +80,7 @@ struct WebServer::State {
     // Only extension pages may post, and only to this port by this machine's names.
     std::optional<platform::HttpResponse> refusal(const platform::HttpRequest& request) {
         if (auto origin = request.header("Origin");
-            origin && !startsWith(*origin, "chrome-extension://") && !startsWith(*origin, "moz-extension://"))
+            origin && !origin->starts_with("chrome-extension://") && !origin->starts_with("moz-extension://"))
             return reject(403, "origin", *origin);
         const std::string port = std::to_string(services.port);
         if (auto host = request.header("Host"); host && *host != "127.0.0.1:" + port && *host != "localhost:" + port)
