@@ -4,6 +4,7 @@
 #endif
 
 #include "core/AsioDispatcher.h"
+#include "core/EndOfTurnObservers.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -180,12 +181,7 @@ public:
         const TimerId id = timers_.add(shared_from_this(), interval, std::move(task), mode, interval);
         return Timer([timers = &timers_, id] { timers->cancel(id); });
     }
-    void addEndOfTurnObserver(Task observer) override {
-        std::lock_guard lock(mutex_);
-        auto next = std::make_shared<std::vector<Task>>(*observers_);
-        next->push_back(std::move(observer));
-        observers_ = std::move(next);
-    }
+    void addEndOfTurnObserver(Task observer) override { observers_.add(std::move(observer)); }
     void setTracking(bool tracking) override {
         std::vector<std::shared_ptr<TimerState>> released;
         {
@@ -232,12 +228,7 @@ public:
     }
     void runTask(Task& task) override {
         AsioQueueOf<RunLoop>::runTask(task);
-        std::shared_ptr<const std::vector<Task>> observers;
-        {
-            std::lock_guard lock(mutex_);
-            observers = observers_;
-        }
-        for (const auto& observer : *observers) observer();
+        observers_.notify();
     }
     void clearHeld() {
         std::lock_guard lock(mutex_);
@@ -248,7 +239,7 @@ private:
     asio::io_context& io_;
     std::atomic<std::thread::id> mainThread_;
     std::mutex mutex_;
-    std::shared_ptr<const std::vector<Task>> observers_ = std::make_shared<const std::vector<Task>>();
+    EndOfTurnObservers observers_;
     bool tracking_ = false;
     bool stopRequested_ = false;
     std::vector<std::shared_ptr<TimerState>> held_;

@@ -200,9 +200,8 @@ std::u16string toUtf16(std::string_view utf8) {
     return out;
 }
 
-std::string toUtf8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
+namespace {
+template <class Visit> void forEachUtf16Scalar(std::u16string_view utf16, Visit&& visit) {
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         char32_t c = utf16[i];
         if (U16_IS_LEAD(c) && i + 1 < utf16.size() && U16_IS_TRAIL(utf16[i + 1])) {
@@ -211,8 +210,22 @@ std::string toUtf8(std::u16string_view utf16) {
         } else if (U16_IS_SURROGATE(c)) {
             c = 0xFFFD;
         }
-        appendUtf8(out, c);
+        visit(c);
     }
+}
+} // namespace
+
+std::string toUtf8(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    forEachUtf16Scalar(utf16, [&](char32_t c) { appendUtf8(out, c); });
+    return out;
+}
+
+std::u32string codePoints(std::u16string_view utf16) {
+    std::u32string out;
+    out.reserve(utf16.size());
+    forEachUtf16Scalar(utf16, [&](char32_t c) { out.push_back(c); });
     return out;
 }
 

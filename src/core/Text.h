@@ -26,6 +26,8 @@ std::string repairUtf8(std::string_view bytes);
 std::u16string toUtf16(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string toUtf8(std::u16string_view utf16);
+// The code points of UTF-16 text; unpaired surrogates become U+FFFD.
+std::u32string codePoints(std::u16string_view utf16);
 
 // --- Lengths and offsets -------------------------------------------------
 

@@ -49,6 +49,8 @@ TEST(TextUtf16, convertsBothWaysAndRepairsLoneSurrogates) {
     EXPECT_EQ(text::toUtf8(std::u16string{u'a', char16_t(0xD83D), u'b'}), "a" + fffd + "b");
     EXPECT_EQ(text::toUtf8(std::u16string{char16_t(0xDC00)}), fffd);
     EXPECT_EQ(text::toUtf16("x\xFF"), u"x\uFFFD");
+    EXPECT_EQ(text::codePoints(u"a\U0001F44D"), U"a\U0001F44D");
+    EXPECT_EQ(text::codePoints(std::u16string{char16_t(0xD83D), u'b', char16_t(0xDC00)}), U"\uFFFDb\uFFFD");
 }
 
 TEST(TextUtf16, lengthsAndOffsetsCountSurrogatePairsAsTwo) {

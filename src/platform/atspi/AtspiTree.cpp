@@ -98,10 +98,6 @@ bool isRangeRole(AtspiRole role) {
     return role == ATSPI_ROLE_SLIDER || role == ATSPI_ROLE_PROGRESS_BAR || role == ATSPI_ROLE_SPIN_BUTTON ||
            role == ATSPI_ROLE_SCROLL_BAR || role == ATSPI_ROLE_LEVEL_BAR;
 }
-bool contains(const Rect& frame, Point point) {
-    return point.x >= frame.origin.x && point.y >= frame.origin.y && point.x < frame.origin.x + frame.size.width &&
-           point.y < frame.origin.y + frame.size.height;
-}
 
 // The library answers calls to an application that left the bus with placeholders rather than errors; the bus
 // itself still knows.
@@ -366,7 +362,7 @@ void AtspiTree::findInOpenMenus(AtspiAccessible* container, bool isBar, std::opt
         const auto frame = frameOf(child);
         if (frame && !isBar) {
             extent = extent ? united(*extent, *frame) : *frame;
-            if (contains(*frame, point) && 2 * depth + 1 > best.score)
+            if (frame->contains(point) && 2 * depth + 1 > best.score)
                 best = {2 * depth + 1, handle(static_cast<AtspiAccessible*>(g_object_ref(child)))};
         }
         // The item whose submenu is open stays selected.
@@ -374,7 +370,7 @@ void AtspiTree::findInOpenMenus(AtspiAccessible* container, bool isBar, std::opt
             findInOpenMenus(child, false, menuHandle(child), point, depth + 1, best);
         g_object_unref(child);
     }
-    if (menu && extent && contains(*extent, point) && 2 * depth > best.score) best = {2 * depth, *menu};
+    if (menu && extent && extent->contains(point) && 2 * depth > best.score) best = {2 * depth, *menu};
 }
 
 std::optional<AXElement> AtspiTree::openMenuElementAt(AtspiAccessible* app, Point point) {
@@ -855,7 +851,7 @@ std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& 
         // Otherwise the topmost client window at the point decides the application.
         auto stacking = owner ? std::vector<x11::ClientWindow>{} : x11::clientWindows(connection_, true);
         for (auto it = stacking.rbegin(); it != stacking.rend() && !owner; ++it)
-            if (!it->hidden && contains(it->frame, point)) owner = it->pid;
+            if (!it->hidden && it->frame.contains(point)) owner = it->pid;
         if (!owner || *owner == 0) return std::unexpected(AXError::noValue);
     }
     return thread_->run([&]() -> std::expected<AXElement, AXError> {
@@ -871,7 +867,7 @@ std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& 
             AtspiAccessible* window = nullptr;
             for (AtspiAccessible* w : windowsOf(start)) {
                 auto frame = frameOf(w);
-                const bool better = frame && contains(*frame, point) && (!window || hasState(w, ATSPI_STATE_ACTIVE));
+                const bool better = frame && frame->contains(point) && (!window || hasState(w, ATSPI_STATE_ACTIVE));
                 if (better) {
                     if (window) g_object_unref(window);
                     window = w;

@@ -24,8 +24,7 @@ std::optional<ClientWindow> readClientWindow(const X11Connection& connection, ::
     ::Window child = 0;
     XTranslateCoordinates(display, window, connection.root(), 0, 0, &x, &y, &child);
     out.frame = {{double(x), double(y)}, {double(attributes.width), double(attributes.height)}};
-    if (auto pid = connection.longs(window, connection.atom("_NET_WM_PID")); pid && !pid->empty())
-        out.pid = static_cast<platform::Pid>((*pid)[0]);
+    out.pid = windowPid(connection, window).value_or(0);
     out.title = connection.text(window, connection.atom("_NET_WM_NAME"))
                     .value_or(connection.text(window, XA_WM_NAME).value_or(""));
     XClassHint hint{};
@@ -43,6 +42,12 @@ std::optional<ClientWindow> readClientWindow(const X11Connection& connection, ::
     for (auto type : connection.longs(window, connection.atom("_NET_WM_WINDOW_TYPE")).value_or(std::vector<unsigned long>{}))
         if (type == connection.atom("_NET_WM_WINDOW_TYPE_DOCK")) out.layer = 20;
     return out;
+}
+
+std::optional<platform::Pid> windowPid(const X11Connection& connection, ::Window window) {
+    auto pid = connection.longs(window, connection.atom("_NET_WM_PID"));
+    if (!pid || pid->empty()) return std::nullopt;
+    return static_cast<platform::Pid>((*pid)[0]);
 }
 
 std::vector<ClientWindow> clientWindows(const X11Connection& connection, bool stacking) {
@@ -66,9 +71,7 @@ std::optional<platform::Pid> popupOwnerAt(const X11Connection& connection, Point
             continue;
         const Rect frame{{double(attributes.x), double(attributes.y)}, {double(attributes.width), double(attributes.height)}};
         if (!frame.contains(point)) continue;
-        if (attributes.override_redirect)
-            if (auto pid = connection.longs(children[i], connection.atom("_NET_WM_PID")); pid && !pid->empty())
-                owner = static_cast<platform::Pid>((*pid)[0]);
+        if (attributes.override_redirect) owner = windowPid(connection, children[i]);
         break;
     }
     if (children) XFree(children);

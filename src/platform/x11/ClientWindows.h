@@ -23,6 +23,8 @@ struct ClientWindow {
 // The client windows the window manager manages: in mapping order, or bottom to top by stacking.
 std::vector<::Window> clientWindowIds(const X11Connection& connection, bool stacking);
 std::optional<ClientWindow> readClientWindow(const X11Connection& connection, ::Window window);
+// The process the client says owns the window (_NET_WM_PID); none when it does not say.
+std::optional<platform::Pid> windowPid(const X11Connection& connection, ::Window window);
 std::vector<ClientWindow> clientWindows(const X11Connection& connection, bool stacking);
 // The process whose pop-up (an override-redirect window, outside the window manager's list) is the topmost window
 // at the point; none when a managed window or nothing is on top there.

@@ -55,11 +55,8 @@ protected:
     }
     // The application's top window, by its process id.
     ::Window appWindow() {
-        auto clients = connection->longs(connection->root(), connection->atom("_NET_CLIENT_LIST"));
-        for (auto w : clients.value_or(std::vector<unsigned long>{})) {
-            auto pid = connection->longs(w, connection->atom("_NET_WM_PID"));
-            if (pid && !pid->empty() && static_cast<pid_t>((*pid)[0]) == app->pid()) return w;
-        }
+        for (auto w : clientWindowIds(*connection, false))
+            if (windowPid(*connection, w) == app->pid()) return w;
         return 0;
     }
     // Asks the window manager to focus the application, as a pager would, and waits until its entry has the focus.

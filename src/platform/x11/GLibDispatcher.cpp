@@ -1,6 +1,7 @@
 #include "platform/x11/GLibDispatcher.h"
 
 #include "core/AsioDispatcher.h"
+#include "core/EndOfTurnObservers.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -100,12 +101,7 @@ public:
         return Timer([this, id] { cancel(id); });
     }
 
-    void addEndOfTurnObserver(Task observer) override {
-        std::lock_guard lock(mutex_);
-        auto next = std::make_shared<std::vector<Task>>(*observers_);
-        next->push_back(std::move(observer));
-        observers_ = std::move(next);
-    }
+    void addEndOfTurnObserver(Task observer) override { observers_.add(std::move(observer)); }
 
     void setTracking(bool tracking) override {
         std::vector<TimerId> released;
@@ -150,12 +146,7 @@ public:
 
     void runTask(Task& task) {
         task();
-        std::shared_ptr<const std::vector<Task>> observers;
-        {
-            std::lock_guard lock(mutex_);
-            observers = observers_;
-        }
-        for (const auto& observer : *observers) observer();
+        observers_.notify();
     }
 
     GMainContext* context() const { return context_; }
@@ -249,7 +240,7 @@ private:
     std::deque<Task> queue_;
     std::unordered_map<TimerId, std::shared_ptr<TimerEntry>> timers_;
     TimerId nextTimer_ = 1;
-    std::shared_ptr<const std::vector<Task>> observers_ = std::make_shared<const std::vector<Task>>();
+    EndOfTurnObservers observers_;
     bool tracking_ = false;
     bool stopRequested_ = false;
     std::vector<TimerId> held_;

@@ -183,6 +183,14 @@ std::optional<XEvent> X11Connection::waitFor(const std::function<bool(const XEve
     }
 }
 
+Point X11Connection::pointer() const {
+    ::Window rootReturn = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display_, root_, &rootReturn, &child, &x, &y, &wx, &wy, &mask);
+    return {double(x), double(y)};
+}
+
 Time X11Connection::serverTime(::Window window) {
     const Atom property = atom("_QUILLORY_TIMESTAMP");
     XChangeProperty(display_, window, property, XA_STRING, 8, PropModeAppend, nullptr, 0);

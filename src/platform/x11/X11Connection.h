@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/Geometry.h"
 #include "core/Subscription.h"
 
 #include <X11/Xlib.h>
@@ -49,6 +50,8 @@ public:
     // Waits for one event that `match` accepts, up to `timeout`, taking it out of the queue; every other event
     // stays queued for the handlers. For answers from other clients, which may never come.
     std::optional<XEvent> waitFor(const std::function<bool(const XEvent&)>& match, Duration timeout);
+    // Where the pointer is, top-left global, as events carry it; asked of the server.
+    Point pointer() const;
     // A server timestamp, from a property change on `window` (which must select PropertyChangeMask).
     Time serverTime(::Window window);
 

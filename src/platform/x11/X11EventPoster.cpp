@@ -1,5 +1,6 @@
 #include "platform/x11/X11EventPoster.h"
 
+#include "core/Text.h"
 #include "platform/x11/KeyCodes.h"
 
 #include <X11/extensions/XTest.h>
@@ -15,20 +16,6 @@ using platform::SynthType;
 namespace {
 
 constexpr std::uint64_t heldFlags[] = {platform::shiftModifierFlag, controlModifierFlag, optionModifierFlag, commandModifierFlag};
-
-// Code points of UTF-16 text; a lone surrogate becomes U+FFFD.
-std::u32string codePoints(std::u16string_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            out.push_back(0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[++i]) - 0xDC00));
-        } else {
-            out.push_back(c >= 0xD800 && c < 0xE000 ? U'\uFFFD' : char32_t(c));
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -147,7 +134,7 @@ void X11EventPoster::post(const platform::SynthEvent& event) {
         if (!event.unicode.empty()) {
             // The text is what the key types; the key-up of such a press types nothing.
             if (down)
-                for (char32_t cp : codePoints(event.unicode)) typeCodePoint(cp);
+                for (char32_t cp : text::codePoints(event.unicode)) typeCodePoint(cp);
             break;
         }
         if (auto x = xKeyCodeForKeyCode(event.keyCode)) keyWithFlags(*x, down, event.flags);

@@ -45,7 +45,6 @@ private:
     void updateGrabs();
     void ungrabAll();
     bool isSwallowable(unsigned xKeyCode) const;
-    Point pointer() const;
 
     GLibDispatcher& dispatcher_;
     std::unique_ptr<X11Connection> connection_;

@@ -12,16 +12,8 @@ std::uint64_t X11InputState::currentModifierFlags() const {
     return modifierFlagsForXState(state.mods);
 }
 
-Point X11InputState::pointer() const {
-    ::Window rootReturn = 0, child = 0;
-    int x = 0, y = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    XQueryPointer(connection_.display(), connection_.root(), &rootReturn, &child, &x, &y, &wx, &wy, &mask);
-    return {double(x), double(y)};
-}
-
 Point X11InputState::mouseLocation() const {
-    const auto p = pointer();
+    const auto p = connection_.pointer();
     return {p.x, screens_.flipY(p.y)};
 }
 

@@ -12,8 +12,6 @@ public:
     X11InputState(X11Connection& connection, const X11Screens& screens) : connection_(connection), screens_(screens) {}
     std::uint64_t currentModifierFlags() const override;
     Point mouseLocation() const override;
-    // Top-left global, as events carry it.
-    Point pointer() const;
 
 private:
     X11Connection& connection_;

@@ -17,13 +17,6 @@ using platform::RunningApp;
 
 namespace {
 
-struct GErrorFree {
-    GError* error = nullptr;
-    ~GErrorFree() {
-        if (error) g_error_free(error);
-    }
-};
-
 // The command line of an entry without its field codes (%f, %U, …), then the arguments, each one argument.
 std::vector<std::string> commandLine(GAppInfo* info, const std::vector<std::string>& arguments) {
     std::vector<std::string> argv;
@@ -47,8 +40,7 @@ std::optional<Pid> spawn(const std::vector<std::string>& argv) {
     for (const auto& a : argv) raw.push_back(const_cast<gchar*>(a.c_str()));
     raw.push_back(nullptr);
     GPid pid = 0;
-    GErrorFree error;
-    if (!g_spawn_async(nullptr, raw.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &pid, &error.error)) return std::nullopt;
+    if (!g_spawn_async(nullptr, raw.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &pid, nullptr)) return std::nullopt;
     return static_cast<Pid>(pid);
 }
 
@@ -160,10 +152,9 @@ void X11Workspace::openApplication(const platform::Path& bundlePath, std::vector
     std::optional<Pid> pid;
     if (arguments.empty()) {
         GPid launchedPid = 0;
-        GErrorFree error;
         auto onPid = [](GDesktopAppInfo*, GPid child, gpointer out) { *static_cast<GPid*>(out) = child; };
         if (g_desktop_app_info_launch_uris_as_manager(info, nullptr, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, onPid,
-                                                      &launchedPid, &error.error))
+                                                      &launchedPid, nullptr))
             pid = static_cast<Pid>(launchedPid);
     } else {
         pid = spawn(commandLine(G_APP_INFO(info), arguments));
@@ -191,8 +182,7 @@ void X11Workspace::launched(Pid pid, std::optional<std::string> bundleId, std::f
 }
 
 bool X11Workspace::openUrl(const platform::Url& url) {
-    GErrorFree error;
-    return g_app_info_launch_default_for_uri(std::string(url.buffer()).c_str(), nullptr, &error.error);
+    return g_app_info_launch_default_for_uri(std::string(url.buffer()).c_str(), nullptr, nullptr);
 }
 
 bool X11Workspace::openUrl(const platform::Url& url, const platform::Path& withApplication) {
@@ -200,8 +190,7 @@ bool X11Workspace::openUrl(const platform::Url& url, const platform::Path& withA
     if (!info) return false;
     const std::string text(url.buffer());
     GList uris{const_cast<char*>(text.c_str()), nullptr, nullptr};
-    GErrorFree error;
-    const bool ok = g_app_info_launch_uris(G_APP_INFO(info), &uris, nullptr, &error.error);
+    const bool ok = g_app_info_launch_uris(G_APP_INFO(info), &uris, nullptr, nullptr);
     g_object_unref(info);
     return ok;
 }
@@ -228,8 +217,7 @@ void X11Workspace::revealInFileManager(std::vector<platform::Path> paths) {
         g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* folder = static_cast<std::string*>(data);
-            GErrorFree error;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error.error);
+            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
             if (reply)
                 g_variant_unref(reply);
             else
