@@ -183,10 +183,17 @@ std::optional<AtspiRole> parentRoleOf(AtspiAccessible* object) {
 enum class MenuPlace { none, barItem, opener, item, menu };
 MenuPlace menuPlace(AtspiAccessible* object, AtspiRole role) {
     if (!isMenuFamily(role)) return MenuPlace::none;
+    // Kept on the object for as long as it lives: every read of a menu object asks for its place, and reading
+    // the parent can be a call into the application.
+    static const GQuark placeKey = g_quark_from_static_string("quillory-menu-place");
+    if (gpointer known = g_object_get_qdata(G_OBJECT(object), placeKey))
+        return static_cast<MenuPlace>(GPOINTER_TO_INT(known) - 1);
     const auto parent = parentRoleOf(object);
-    if (parent == ATSPI_ROLE_MENU_BAR) return MenuPlace::barItem;
-    if (role != ATSPI_ROLE_MENU) return MenuPlace::item;
-    return parent && isMenuFamily(*parent) ? MenuPlace::opener : MenuPlace::menu;
+    MenuPlace place = MenuPlace::item;
+    if (parent == ATSPI_ROLE_MENU_BAR) place = MenuPlace::barItem;
+    else if (role == ATSPI_ROLE_MENU) place = parent && isMenuFamily(*parent) ? MenuPlace::opener : MenuPlace::menu;
+    if (parent) g_object_set_qdata(G_OBJECT(object), placeKey, GINT_TO_POINTER(static_cast<int>(place) + 1));
+    return place;
 }
 bool opensMenu(MenuPlace place, AtspiRole role) {
     return place == MenuPlace::opener || (place == MenuPlace::barItem && role == ATSPI_ROLE_MENU);
@@ -859,11 +866,13 @@ std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& 
         if (!start) return std::unexpected(owner ? AXError::noValue : AXError::invalidUIElement);
         auto role = roleOf(start);
         if (!role) return std::unexpected(role.error());
+        if (*role == ATSPI_ROLE_APPLICATION && popupOwner) {
+            CallError error;
+            if (static_cast<platform::Pid>(atspi_accessible_get_process_id(start, &error)) == *popupOwner && !error)
+                if (auto shown = openMenuElementAt(start, point)) return *shown;
+        }
         AtspiAccessible* current = static_cast<AtspiAccessible*>(g_object_ref(start));
         if (*role == ATSPI_ROLE_APPLICATION) {
-            CallError error;
-            if (popupOwner && static_cast<platform::Pid>(atspi_accessible_get_process_id(start, &error)) == *popupOwner && !error)
-                if (auto shown = openMenuElementAt(start, point)) return *shown;
             AtspiAccessible* window = nullptr;
             for (AtspiAccessible* w : windowsOf(start)) {
                 auto frame = frameOf(w);
