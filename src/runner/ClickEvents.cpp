@@ -82,13 +82,7 @@ Failure unreadableFrame(std::string message) { return Failure::of(UnresolvableEr
 
 // The point on the neighbour's edge that faces the click target, plus the recorded offset.
 Point neighborEdgePoint(const Rect& frame, const NeighboringElement& neighboring) {
-    Point edge;
-    switch (neighboring.edge) {
-    case Edge::top: edge = {frame.midX(), frame.maxY()}; break;
-    case Edge::leading: edge = {frame.maxX(), frame.midY()}; break;
-    case Edge::bottom: edge = {frame.midX(), frame.minY()}; break;
-    case Edge::trailing: edge = {frame.minX(), frame.midY()}; break;
-    }
+    const Point edge = facingSideMidpoint(frame, neighboring.edge);
     return {edge.x + neighboring.neighborEdgeToNodeCenterOffset.x, edge.y + neighboring.neighborEdgeToNodeCenterOffset.y};
 }
 
