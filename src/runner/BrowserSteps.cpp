@@ -15,8 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Failure unresolvable(std::string message) { return Failure::of(UnresolvableError{std::move(message), true}); }
-
 std::string_view displayName(ExtensionSupportedBrowser browser) {
     return browser == ExtensionSupportedBrowser::firefox ? "Firefox" : "Chrome";
 }

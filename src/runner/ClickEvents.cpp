@@ -78,8 +78,6 @@ EventList scrollWheelEvents(double dx, double dy) {
 
 namespace {
 
-Failure unreadableFrame(std::string message) { return Failure::of(UnresolvableError{std::move(message), true}); }
-
 // The point on the neighbour's edge that faces the click target, plus the recorded offset.
 Point neighborEdgePoint(const Rect& frame, const NeighboringElement& neighboring) {
     const Point edge = facingSideMidpoint(frame, neighboring.edge);
@@ -158,7 +156,7 @@ std::expected<EventList, Failure> MacroRunner::clickEventsAtElement(const AXElem
         return keystrokeEvents(*code, {Modifier::command}, {});
     }
     auto frame = AXUIElement::rectAttribute(tree, element, "AXFrame");
-    if (!frame) return std::unexpected(unreadableFrame(localized("couldn't find the element")));
+    if (!frame) return std::unexpected(unresolvable(localized("couldn't find the element")));
     return clickAt(step, elementClickPoint(*frame, target.offsetLocation));
 }
 
@@ -166,7 +164,7 @@ std::expected<EventList, Failure> MacroRunner::clickEventsAtNeighbor(const AXEle
                                                                      const NeighboringElement& neighboring,
                                                                      const SystemClickAction& step) {
     auto frame = AXUIElement::rectAttribute(services_.accessibility, neighbor, "AXFrame");
-    if (!frame) return std::unexpected(unreadableFrame(localized("couldn't find the element")));
+    if (!frame) return std::unexpected(unresolvable(localized("couldn't find the element")));
     return clickAt(step, neighborEdgePoint(*frame, neighboring));
 }
 
@@ -178,7 +176,7 @@ const ElementClickTarget* MacroRunner::targetDescription(const SystemClickAction
 
 std::expected<Point, Failure> MacroRunner::clickPointOfElement(const AXElement& element, const SystemClickAction& step) {
     auto frame = AXUIElement::rectAttribute(services_.accessibility, element, "AXFrame");
-    if (!frame) return std::unexpected(unreadableFrame(localized("Quillory couldn't find the element")));
+    if (!frame) return std::unexpected(unresolvable(localized("Quillory couldn't find the element")));
     if (const NeighboringElement* neighbor = step.clickTargetStrategy().neighbor())
         return neighborEdgePoint(*frame, *neighbor);
     const auto& target = step.elementClickTarget();

@@ -15,10 +15,6 @@ namespace {
 constexpr std::string_view transientType = "org.nspasteboard.TransientType";
 constexpr std::string_view concealedType = "org.nspasteboard.ConcealedType";
 
-Failure unresolvable(std::string message, bool shouldReport) {
-    return Failure::of(UnresolvableError{std::move(message), shouldReport});
-}
-
 // The name as an AppleScript string literal.
 std::string appleScriptString(std::string_view text) {
     std::string literal = "\"";
