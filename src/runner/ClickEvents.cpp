@@ -2,7 +2,6 @@
 
 #include "actions/SystemClickAction.h"
 #include "input/AXUIElement.h"
-#include "input/ScreenGeometry.h"
 
 #include <cmath>
 #include <limits>
@@ -102,11 +101,8 @@ EventList clickAt(const SystemClickAction& step, Point point) {
 
 Promise<EventList> MacroRunner::clickEvents(const SystemClickPtr& step) {
     const auto& strategy = step->clickTargetStrategy();
-    if (strategy.is<ClickTargetStrategy::ScreenRelative>()) {
-        auto base = NSScreen::flippedFrame(services_.screens, NSScreen::primary(services_.screens));
-        return Promise<EventList>::fulfilled(
-            clickAt(*step, pointFromCorner(base, step->screenRelativeCoordinate(), step->relativeCoordinateBaseCorner())));
-    }
+    if (strategy.is<ClickTargetStrategy::ScreenRelative>())
+        return Promise<EventList>::fulfilled(clickAt(*step, screenRelativeClickPoint(*step)));
     if (strategy.is<ClickTargetStrategy::WindowRelative>())
         return windowForClickAction(step).then(main_, [this, step](const std::optional<AXElement>& window) {
             return clickEventsInWindow(window, *step);
@@ -137,7 +133,7 @@ EventList MacroRunner::clickEventsInWindow(std::optional<AXElement> window, cons
     const Point offset = step.windowRelativeCoordinate();
     std::optional<Rect> frame;
     if (window) frame = AXUIElement::rectAttribute(services_.accessibility, *window, "AXFrame");
-    return clickAt(step, frame ? pointFromCorner(*frame, offset, step.relativeCoordinateBaseCorner()) : offset);
+    return clickAt(step, frame ? windowRelativeClickPoint(step, *frame) : offset);
 }
 
 std::expected<EventList, Failure> MacroRunner::clickEventsAtElement(const AXElement& element,

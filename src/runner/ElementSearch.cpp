@@ -3,7 +3,6 @@
 #include "actions/SystemClickAction.h"
 #include "input/AXUIElement.h"
 #include "input/AXUIElementSearch.h"
-#include "input/ScreenGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,10 +206,8 @@ std::optional<Point> MacroRunner::expectedClickLocation(const SystemClickAction&
     const auto& strategy = step.clickTargetStrategy();
     if (const NeighboringElement* neighbor = strategy.neighbor())
         return Point{frame->minX() + neighbor->windowRelativeCoordinate.x, frame->minY() + neighbor->windowRelativeCoordinate.y};
-    if (strategy.is<ClickTargetStrategy::ScreenRelative>())
-        return pointFromCorner(NSScreen::flippedFrame(services_.screens, NSScreen::primary(services_.screens)),
-                               step.screenRelativeCoordinate(), step.relativeCoordinateBaseCorner());
-    return pointFromCorner(*frame, step.windowRelativeCoordinate(), step.relativeCoordinateBaseCorner());
+    if (strategy.is<ClickTargetStrategy::ScreenRelative>()) return screenRelativeClickPoint(step);
+    return windowRelativeClickPoint(step, *frame);
 }
 
 } // namespace quillory
