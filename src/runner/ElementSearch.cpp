@@ -15,16 +15,6 @@ std::optional<Rect> frameOf(platform::AccessibilityTree& tree, const AXElement& 
     return AXUIElement::rectAttribute(tree, element, "AXFrame");
 }
 
-Point cornerOf(const Rect& rect, Corner corner) {
-    switch (corner) {
-    case Corner::topLeft: return {rect.minX(), rect.minY()};
-    case Corner::topRight: return {rect.maxX(), rect.minY()};
-    case Corner::bottomLeft: return {rect.minX(), rect.maxY()};
-    case Corner::bottomRight: return {rect.maxX(), rect.maxY()};
-    }
-    return rect.origin;
-}
-
 std::vector<AXElement> containing(platform::AccessibilityTree& tree, const std::vector<AXElement>& candidates, Point point) {
     std::vector<AXElement> kept;
     for (auto& candidate : candidates)
@@ -59,10 +49,10 @@ std::vector<AXElement> elementsWithPlaceholderValue(platform::AccessibilityTree&
 std::optional<AXElement> cornerAnchoredElement(platform::AccessibilityTree& tree, Corner corner,
                                                const AccessibilityWindow& recordedWindow, Point recordedClick,
                                                const Rect& liveWindowFrame, const std::vector<AXElement>& candidates) {
-    const Point recordedCorner = cornerOf(Rect{{0, 0}, recordedWindow.frame.size}, corner);
+    const Point recordedCorner = pointFromCorner(Rect{{0, 0}, recordedWindow.frame.size}, {0, 0}, corner);
     const double dx = recordedClick.x - recordedCorner.x, dy = recordedClick.y - recordedCorner.y;
     if (!(std::hypot(dx, dy) < cornerAnchorDistanceLimit)) return std::nullopt;
-    const Point live = cornerOf(liveWindowFrame, corner);
+    const Point live = pointFromCorner(liveWindowFrame, {0, 0}, corner);
     auto kept = containing(tree, candidates, {live.x + dx, live.y + dy});
     if (kept.size() != 1) return std::nullopt;
     return kept.front();
