@@ -26,4 +26,14 @@ std::string_view relativePositionPhrase(Edge edge) {
     return "";
 }
 
+Point facingSideMidpoint(const Rect& f, Edge edge) {
+    switch (edge) {
+    case Edge::top: return {f.midX(), f.maxY()};
+    case Edge::leading: return {f.maxX(), f.midY()};
+    case Edge::bottom: return {f.midX(), f.minY()};
+    case Edge::trailing: return {f.minX(), f.midY()};
+    }
+    return {f.midX(), f.midY()};
+}
+
 } // namespace quillory

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/Geometry.h"
 #include "core/Json.h"
 
 namespace quillory {
@@ -24,5 +25,8 @@ json::Result<Edge> decodeEdge(const json::Value& v);
 // Where the click lies as seen from a neighbour on that edge: a neighbour on the top edge has
 // the click "below" it.
 std::string_view relativePositionPhrase(Edge edge);
+
+// The middle of the side of a neighbour's frame that faces the clicked element, for a neighbour on `edge`.
+Point facingSideMidpoint(const Rect& neighbourFrame, Edge edge);
 
 } // namespace quillory

@@ -2,6 +2,7 @@
 
 #include "input/AXUIElementSearch.h"
 #include "input/WindowIdentification.h"
+#include "model/Action.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -46,11 +47,6 @@ TopLevelMenuBarItemHandle topLevelHandle(platform::AccessibilityTree& tree, cons
         handle.attributeIdentifier = AttributeIdentifier{"AXDescription", *description};
     handle.isExtra = ax::stringAttribute(tree, item, "AXSubrole") == "AXMenuExtra";
     return handle;
-}
-
-const AccessibilityApp& dock() {
-    static const AccessibilityApp app{"Dock", "com.apple.dock"};
-    return app;
 }
 
 constexpr std::string_view chromeBundleIdentifier = "com.google.Chrome";
@@ -175,7 +171,7 @@ AccessibilityDataType AccessibilityDataTypeBuilder::dockItemData(const AXElement
         // Without the item's name nothing could find it again.
         if (!name) return {AccessibilityDataType::DockItem{}};
         return {AccessibilityDataType::DockItem{DockItemAccessibilityData{
-            AccessibilityRole::image, dock(), std::move(*name), ax::stringAttribute(tree_, element, "AXDescription"), std::nullopt}}};
+            AccessibilityRole::image, dockApplication(), std::move(*name), ax::stringAttribute(tree_, element, "AXDescription"), std::nullopt}}};
     }
     if (role == AccessibilityRole::dockItem) {
         auto name = ax::stringAttribute(tree_, element, "AXTitle");
@@ -186,7 +182,7 @@ AccessibilityDataType AccessibilityDataTypeBuilder::dockItemData(const AXElement
                 if (auto* address = std::get_if<platform::Url>(&*url))
                     appBundleIdentifier = apps_.bundleIdentifier(platform::Path(std::string(address->path())));
         return {AccessibilityDataType::DockItem{
-            DockItemAccessibilityData{AccessibilityRole::dockItem, dock(), std::move(*name), std::nullopt, std::move(appBundleIdentifier)}}};
+            DockItemAccessibilityData{AccessibilityRole::dockItem, dockApplication(), std::move(*name), std::nullopt, std::move(appBundleIdentifier)}}};
     }
     return {AccessibilityDataType::DockItem{}};
 }

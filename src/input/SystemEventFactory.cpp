@@ -234,24 +234,8 @@ std::optional<NeighboringElement> SystemEventFactory::neighboringElement(Edge ed
     const auto* identified = data.as<AccessibilityDataType::AttributeIdentified>();
     if (!identified) return std::nullopt;
 
-    // The middle of the found element's side that faces the source.
-    const Rect& f = *hitFrame;
-    Point anchor;
-    switch (edge) {
-    case Edge::top:
-        anchor = {f.midX(), f.maxY()};
-        break;
-    case Edge::leading:
-        anchor = {f.maxX(), f.midY()};
-        break;
-    case Edge::bottom:
-        anchor = {f.midX(), f.minY()};
-        break;
-    case Edge::trailing:
-        anchor = {f.minX(), f.midY()};
-        break;
-    }
-    const Point hitCenter = center(f), sourceCenter = center(source);
+    const Point anchor = facingSideMidpoint(*hitFrame, edge);
+    const Point hitCenter = center(*hitFrame), sourceCenter = center(source);
     NeighboringElement neighbour;
     neighbour.edge = edge;
     neighbour.elementClickTarget = clickTargetOf(identified->data);

@@ -74,7 +74,6 @@ constexpr std::string_view firefoxBundleIdentifier = "org.mozilla.firefox";
 constexpr std::string_view findBarTitlePrefix = "Find in page";
 constexpr double findBarHeightLimit = 100;
 
-Failure unresolvable(std::string message) { return Failure::of(UnresolvableError{std::move(message), true}); }
 } // namespace
 
 std::vector<platform::AXElement> windowsExcludingFindBars(platform::AccessibilityTree& tree,

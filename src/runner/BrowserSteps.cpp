@@ -6,25 +6,13 @@
 #include "browser/BrowserResponses.h"
 #include "input/AXUIElement.h"
 #include "input/WindowIdentification.h"
+#include "model/ExtensionSupportedBrowser.h"
 
 #include <algorithm>
 
 namespace quillory {
 
 using namespace std::chrono_literals;
-
-namespace {
-
-Failure unresolvable(std::string message) { return Failure::of(UnresolvableError{std::move(message), true}); }
-
-std::string_view displayName(ExtensionSupportedBrowser browser) {
-    return browser == ExtensionSupportedBrowser::firefox ? "Firefox" : "Chrome";
-}
-std::string_view bundleIdentifierOf(ExtensionSupportedBrowser browser) {
-    return browser == ExtensionSupportedBrowser::firefox ? "org.mozilla.firefox" : "com.google.Chrome";
-}
-
-} // namespace
 
 Promise<void> MacroRunner::executeBrowserClickAction(const BrowserClickPtr& step, std::optional<std::int64_t> nodeIndexHint) {
     if (!step->nestedActions()) return performBrowserClick(step, nullptr, std::nullopt);
@@ -40,10 +28,10 @@ Promise<void> MacroRunner::executeBrowserClickAction(const BrowserClickPtr& step
 Promise<void> MacroRunner::performBrowserClick(const BrowserClickPtr& step, BrowserElementHandlePtr handle,
                                                std::optional<std::int64_t> nodeIndexHint) {
     const auto browser = services_.currentBrowser();
-    auto application = runningAppWithBundleIdentifier(bundleIdentifierOf(browser));
+    auto application = runningAppWithBundleIdentifier(applicationOf(browser).bundleIdentifier);
     if (!application)
         return Promise<void>::rejected(
-            unresolvable(Localizer::fill(localized("%@ isn't open."), std::string(displayName(browser)))));
+            unresolvable(Localizer::fill(localized("%@ isn't open."), applicationOf(browser).localizedName)));
     auto answered = std::make_shared<bool>(false);
     main_.postAfter(500ms, [this, answered, browser, application = *application, step] {
         nudgeBrowserWindow(answered, browser, application, step);
@@ -98,7 +86,7 @@ Promise<void> MacroRunner::recoverBrowserClickError(const Failure& error, Extens
     case BrowserRequestErrorType::requestNotAcked:
         return Promise<void>::rejected(unresolvable(Localizer::fill(
             localized("the %@ Extension doesn't seem to be working - double check that its installed and then try running this macro again."),
-            std::string(displayName(browser)))));
+            applicationOf(browser).localizedName)));
     case BrowserRequestErrorType::tabNotOpen: {
         const std::string host(step->tabURL().host());
         if (host.empty()) return Promise<void>::rejected(unresolvable(localized("the tab of this step isn't open.")));
@@ -124,7 +112,7 @@ Promise<void> MacroRunner::recoverBrowserClickError(const Failure& error, Extens
 Promise<void> MacroRunner::recoverSiblingHandlesError(const Failure& error, const BrowserClickPtr& step) {
     auto* request = error.as<BrowserRequestError>();
     if (!request) return Promise<void>::rejected(error);
-    const std::string name(displayName(services_.currentBrowser()));
+    const std::string name = applicationOf(services_.currentBrowser()).localizedName;
     switch (request->error) {
     case BrowserRequestErrorType::requestNotAcked:
         return Promise<void>::rejected(unresolvable(Localizer::fill(
@@ -175,7 +163,7 @@ Promise<void> MacroRunner::executeIterableBrowserClick(const BrowserClickPtr& st
 
 Promise<void> MacroRunner::executeNewTabNavigationAction(const std::shared_ptr<NewTabNavigationAction>& step) {
     const auto browser = services_.currentBrowser();
-    AccessibilityApp app{std::string(displayName(browser)), std::string(bundleIdentifierOf(browser))};
+    AccessibilityApp app = applicationOf(browser);
     return getRunningApplicationAndLaunchIfNecessary(app)
         .then(main_, [this](const platform::RunningApp& running) { return activateApplication(running); })
         .then(main_,
@@ -194,7 +182,7 @@ Promise<void> MacroRunner::executeNewTabNavigationAction(const std::shared_ptr<N
             if (!request || request->error != BrowserRequestErrorType::requestNotAcked) return Promise<void>::rejected(failure);
             return Promise<void>::rejected(unresolvable(Localizer::fill(
                 localized("the %@ Extension doesn't seem to be working - double check that its installed and then try running this macro again."),
-                std::string(displayName(services_.currentBrowser())))));
+                applicationOf(services_.currentBrowser()).localizedName)));
         });
 }
 
@@ -297,7 +285,7 @@ Promise<AXElement> MacroRunner::findBrowserSelectMenu() {
         .recover(main_, [this](const Failure& failure) -> Promise<AXElement> {
             auto* error = failure.as<BrowserRequestError>();
             if (!error || error->error != BrowserRequestErrorType::requestNotAcked) return Promise<AXElement>::rejected(failure);
-            const std::string name(displayName(services_.currentBrowser()));
+            const std::string name = applicationOf(services_.currentBrowser()).localizedName;
             return Promise<AXElement>::rejected(Failure::of(UnresolvableError{
                 Localizer::fill(localized("the %@ Extension was disconnected. Refresh the page in %@ and run this macro again."),
                                 name, name),

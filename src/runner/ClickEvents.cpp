@@ -2,7 +2,6 @@
 
 #include "actions/SystemClickAction.h"
 #include "input/AXUIElement.h"
-#include "input/ScreenGeometry.h"
 
 #include <cmath>
 #include <limits>
@@ -78,17 +77,9 @@ EventList scrollWheelEvents(double dx, double dy) {
 
 namespace {
 
-Failure unreadableFrame(std::string message) { return Failure::of(UnresolvableError{std::move(message), true}); }
-
 // The point on the neighbour's edge that faces the click target, plus the recorded offset.
 Point neighborEdgePoint(const Rect& frame, const NeighboringElement& neighboring) {
-    Point edge;
-    switch (neighboring.edge) {
-    case Edge::top: edge = {frame.midX(), frame.maxY()}; break;
-    case Edge::leading: edge = {frame.maxX(), frame.midY()}; break;
-    case Edge::bottom: edge = {frame.midX(), frame.minY()}; break;
-    case Edge::trailing: edge = {frame.minX(), frame.midY()}; break;
-    }
+    const Point edge = facingSideMidpoint(frame, neighboring.edge);
     return {edge.x + neighboring.neighborEdgeToNodeCenterOffset.x, edge.y + neighboring.neighborEdgeToNodeCenterOffset.y};
 }
 
@@ -110,11 +101,8 @@ EventList clickAt(const SystemClickAction& step, Point point) {
 
 Promise<EventList> MacroRunner::clickEvents(const SystemClickPtr& step) {
     const auto& strategy = step->clickTargetStrategy();
-    if (strategy.is<ClickTargetStrategy::ScreenRelative>()) {
-        auto base = NSScreen::flippedFrame(services_.screens, NSScreen::primary(services_.screens));
-        return Promise<EventList>::fulfilled(
-            clickAt(*step, pointFromCorner(base, step->screenRelativeCoordinate(), step->relativeCoordinateBaseCorner())));
-    }
+    if (strategy.is<ClickTargetStrategy::ScreenRelative>())
+        return Promise<EventList>::fulfilled(clickAt(*step, screenRelativeClickPoint(*step)));
     if (strategy.is<ClickTargetStrategy::WindowRelative>())
         return windowForClickAction(step).then(main_, [this, step](const std::optional<AXElement>& window) {
             return clickEventsInWindow(window, *step);
@@ -145,7 +133,7 @@ EventList MacroRunner::clickEventsInWindow(std::optional<AXElement> window, cons
     const Point offset = step.windowRelativeCoordinate();
     std::optional<Rect> frame;
     if (window) frame = AXUIElement::rectAttribute(services_.accessibility, *window, "AXFrame");
-    return clickAt(step, frame ? pointFromCorner(*frame, offset, step.relativeCoordinateBaseCorner()) : offset);
+    return clickAt(step, frame ? windowRelativeClickPoint(step, *frame) : offset);
 }
 
 std::expected<EventList, Failure> MacroRunner::clickEventsAtElement(const AXElement& element,
@@ -164,7 +152,7 @@ std::expected<EventList, Failure> MacroRunner::clickEventsAtElement(const AXElem
         return keystrokeEvents(*code, {Modifier::command}, {});
     }
     auto frame = AXUIElement::rectAttribute(tree, element, "AXFrame");
-    if (!frame) return std::unexpected(unreadableFrame(localized("couldn't find the element")));
+    if (!frame) return std::unexpected(unresolvable(localized("couldn't find the element")));
     return clickAt(step, elementClickPoint(*frame, target.offsetLocation));
 }
 
@@ -172,7 +160,7 @@ std::expected<EventList, Failure> MacroRunner::clickEventsAtNeighbor(const AXEle
                                                                      const NeighboringElement& neighboring,
                                                                      const SystemClickAction& step) {
     auto frame = AXUIElement::rectAttribute(services_.accessibility, neighbor, "AXFrame");
-    if (!frame) return std::unexpected(unreadableFrame(localized("couldn't find the element")));
+    if (!frame) return std::unexpected(unresolvable(localized("couldn't find the element")));
     return clickAt(step, neighborEdgePoint(*frame, neighboring));
 }
 
@@ -184,7 +172,7 @@ const ElementClickTarget* MacroRunner::targetDescription(const SystemClickAction
 
 std::expected<Point, Failure> MacroRunner::clickPointOfElement(const AXElement& element, const SystemClickAction& step) {
     auto frame = AXUIElement::rectAttribute(services_.accessibility, element, "AXFrame");
-    if (!frame) return std::unexpected(unreadableFrame(localized("Quillory couldn't find the element")));
+    if (!frame) return std::unexpected(unresolvable(localized("Quillory couldn't find the element")));
     if (const NeighboringElement* neighbor = step.clickTargetStrategy().neighbor())
         return neighborEdgePoint(*frame, *neighbor);
     const auto& target = step.elementClickTarget();

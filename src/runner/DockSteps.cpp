@@ -11,12 +11,6 @@ namespace quillory {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-Failure unresolvable(std::string message) { return Failure::of(UnresolvableError{std::move(message), true}); }
-
-} // namespace
-
 Promise<void> MacroRunner::clickDockItem(const DockItemClickAction& step) {
     auto& tree = services_.accessibility;
     const auto& path = step.dockItemPath();

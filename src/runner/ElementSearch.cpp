@@ -3,7 +3,6 @@
 #include "actions/SystemClickAction.h"
 #include "input/AXUIElement.h"
 #include "input/AXUIElementSearch.h"
-#include "input/ScreenGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,16 +13,6 @@ namespace {
 
 std::optional<Rect> frameOf(platform::AccessibilityTree& tree, const AXElement& element) {
     return AXUIElement::rectAttribute(tree, element, "AXFrame");
-}
-
-Point cornerOf(const Rect& rect, Corner corner) {
-    switch (corner) {
-    case Corner::topLeft: return {rect.minX(), rect.minY()};
-    case Corner::topRight: return {rect.maxX(), rect.minY()};
-    case Corner::bottomLeft: return {rect.minX(), rect.maxY()};
-    case Corner::bottomRight: return {rect.maxX(), rect.maxY()};
-    }
-    return rect.origin;
 }
 
 std::vector<AXElement> containing(platform::AccessibilityTree& tree, const std::vector<AXElement>& candidates, Point point) {
@@ -60,10 +49,10 @@ std::vector<AXElement> elementsWithPlaceholderValue(platform::AccessibilityTree&
 std::optional<AXElement> cornerAnchoredElement(platform::AccessibilityTree& tree, Corner corner,
                                                const AccessibilityWindow& recordedWindow, Point recordedClick,
                                                const Rect& liveWindowFrame, const std::vector<AXElement>& candidates) {
-    const Point recordedCorner = cornerOf(Rect{{0, 0}, recordedWindow.frame.size}, corner);
+    const Point recordedCorner = pointFromCorner(Rect{{0, 0}, recordedWindow.frame.size}, {0, 0}, corner);
     const double dx = recordedClick.x - recordedCorner.x, dy = recordedClick.y - recordedCorner.y;
     if (!(std::hypot(dx, dy) < cornerAnchorDistanceLimit)) return std::nullopt;
-    const Point live = cornerOf(liveWindowFrame, corner);
+    const Point live = pointFromCorner(liveWindowFrame, {0, 0}, corner);
     auto kept = containing(tree, candidates, {live.x + dx, live.y + dy});
     if (kept.size() != 1) return std::nullopt;
     return kept.front();
@@ -207,10 +196,8 @@ std::optional<Point> MacroRunner::expectedClickLocation(const SystemClickAction&
     const auto& strategy = step.clickTargetStrategy();
     if (const NeighboringElement* neighbor = strategy.neighbor())
         return Point{frame->minX() + neighbor->windowRelativeCoordinate.x, frame->minY() + neighbor->windowRelativeCoordinate.y};
-    if (strategy.is<ClickTargetStrategy::ScreenRelative>())
-        return pointFromCorner(NSScreen::flippedFrame(services_.screens, NSScreen::primary(services_.screens)),
-                               step.screenRelativeCoordinate(), step.relativeCoordinateBaseCorner());
-    return pointFromCorner(*frame, step.windowRelativeCoordinate(), step.relativeCoordinateBaseCorner());
+    if (strategy.is<ClickTargetStrategy::ScreenRelative>()) return screenRelativeClickPoint(step);
+    return windowRelativeClickPoint(step, *frame);
 }
 
 } // namespace quillory

@@ -365,8 +365,8 @@ public:
     Promise<void> executeIterableAttributeIdentifiedClickAction(const SystemClickPtr& step);
     Promise<void> executeSystemClickAction(const SystemClickPtr& step, std::optional<AXElement> window);
     Promise<void> executeAttributeIdentifiedClickAction(const SystemClickPtr& step, std::vector<ItemHandle> handles);
-    std::optional<Point> screenRelativeClickPoint(const SystemClickAction& step);
-    std::optional<Point> windowRelativeClickPoint(const SystemClickAction& step, const Rect& windowFrame);
+    Point screenRelativeClickPoint(const SystemClickAction& step);
+    Point windowRelativeClickPoint(const SystemClickAction& step, const Rect& windowFrame);
     using OwnWindowFrameBox = std::shared_ptr<std::optional<Rect>>;
     void clearOwnWindowFromClickPoint(const SystemClickAction& step, const OwnWindowFrameBox& box, Point point);
     void restoreOwnWindowFrame(const OwnWindowFrameBox& box);

@@ -17,8 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Failure unresolvable(std::string message) { return Failure::of(UnresolvableError{std::move(message), true}); }
-
 std::optional<AXElement> menuAncestor(platform::AccessibilityTree& tree, const AXElement& element) {
     return AXUIElement::ancestor(tree, element, AccessibilityRole::menu);
 }

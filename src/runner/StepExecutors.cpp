@@ -15,10 +15,6 @@ namespace {
 constexpr std::string_view transientType = "org.nspasteboard.TransientType";
 constexpr std::string_view concealedType = "org.nspasteboard.ConcealedType";
 
-Failure unresolvable(std::string message, bool shouldReport) {
-    return Failure::of(UnresolvableError{std::move(message), shouldReport});
-}
-
 // The name as an AppleScript string literal.
 std::string appleScriptString(std::string_view text) {
     std::string literal = "\"";
@@ -95,20 +91,17 @@ Promise<void> MacroRunner::executeAppleScriptAction(const ExecuteAppleScriptActi
     auto& scripts = services_.appleScripts;
     auto script = scripts.create(action.scriptText());
     if (!script) return Promise<void>::rejected(unresolvable(localized("couldn't execute the AppleScript."), false));
-    if (auto compiled = scripts.compile(*script); !compiled) {
-        auto& brief = compiled.error().briefMessage;
-        return Promise<void>::rejected(unresolvable(
-            brief ? Localizer::fill(localized("the AppleScript didn't compile:\n\n%@"), *brief)
-                  : localized("the AppleScript didn't compile."),
-            false));
-    }
-    if (auto ran = scripts.execute(*script); !ran) {
-        auto& brief = ran.error().briefMessage;
-        return Promise<void>::rejected(unresolvable(
-            brief ? Localizer::fill(localized("an error occurred while running the AppleScript:\n\n%@"), *brief)
-                  : localized("an error occurred while running the AppleScript."),
-            false));
-    }
+    // The script's own brief message, when it gave one, follows the step's.
+    auto failed = [](const std::optional<std::string>& brief, const std::string& withBrief, std::string withoutBrief) {
+        return Promise<void>::rejected(
+            unresolvable(brief ? Localizer::fill(withBrief, *brief) : std::move(withoutBrief), false));
+    };
+    if (auto compiled = scripts.compile(*script); !compiled)
+        return failed(compiled.error().briefMessage, localized("the AppleScript didn't compile:\n\n%@"),
+                      localized("the AppleScript didn't compile."));
+    if (auto ran = scripts.execute(*script); !ran)
+        return failed(ran.error().briefMessage, localized("an error occurred while running the AppleScript:\n\n%@"),
+                      localized("an error occurred while running the AppleScript."));
     return Promise<void>::fulfilled();
 }
 

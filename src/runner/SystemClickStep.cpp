@@ -118,12 +118,12 @@ Promise<void> MacroRunner::executeIterableAttributeIdentifiedClickAction(const S
     });
 }
 
-std::optional<Point> MacroRunner::screenRelativeClickPoint(const SystemClickAction& step) {
+Point MacroRunner::screenRelativeClickPoint(const SystemClickAction& step) {
     return pointFromCorner(NSScreen::flippedFrame(services_.screens, NSScreen::primary(services_.screens)),
                            step.screenRelativeCoordinate(), step.relativeCoordinateBaseCorner());
 }
 
-std::optional<Point> MacroRunner::windowRelativeClickPoint(const SystemClickAction& step, const Rect& windowFrame) {
+Point MacroRunner::windowRelativeClickPoint(const SystemClickAction& step, const Rect& windowFrame) {
     return pointFromCorner(windowFrame, step.windowRelativeCoordinate(), step.relativeCoordinateBaseCorner());
 }
 

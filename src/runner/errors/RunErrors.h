@@ -3,6 +3,7 @@
 // The runner's error values. They sit in a library of their own, below the input layer, because the
 // Accessibility helpers (window identification, activation) raise them as well as the step executors.
 
+#include "core/Failure.h"
 #include "model/AccessibilityApp.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/Workspace.h"
@@ -27,6 +28,10 @@ struct UnresolvableError {
 
     std::string description() const { return "UnresolvableError: " + message; }
 };
+
+inline Failure unresolvable(std::string message, bool shouldReport = true) {
+    return Failure::of(UnresolvableError{std::move(message), shouldReport});
+}
 
 // Something that should not happen, such as a step kind the runner does not know or an answer a prompt never
 // gives. It ends the run as an unexpected error; `message` is what the log shows.
