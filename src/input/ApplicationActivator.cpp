@@ -2,7 +2,7 @@
 
 #include "core/UniqueID.h"
 #include "input/AXUIElement.h"
-#include "runner/errors/RunErrors.h"
+#include "errors/RunErrors.h"
 
 #include <utility>
 #include <vector>

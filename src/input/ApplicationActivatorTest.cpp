@@ -3,7 +3,7 @@
 #include "core/UniqueID.h"
 #include "input/WindowIdentification.h"
 #include "platform/sim/SimDesktop.h"
-#include "runner/errors/RunErrors.h"
+#include "errors/RunErrors.h"
 
 #include <gtest/gtest.h>
 

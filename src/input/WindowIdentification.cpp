@@ -2,7 +2,7 @@
 
 #include "input/AXUIElementSearch.h"
 #include "model/Localized.h"
-#include "runner/errors/RunErrors.h"
+#include "errors/RunErrors.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "input/WindowIdentification.h"
 
 #include "input/AXTestSupport.h"
-#include "runner/errors/RunErrors.h"
+#include "errors/RunErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -41,7 +41,7 @@
 #include "platform/Window.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
-#include "runner/errors/RunErrors.h"
+#include "errors/RunErrors.h"
 
 #include <cstddef>
 #include <cstdint>
