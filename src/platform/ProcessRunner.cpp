@@ -24,4 +24,13 @@ std::expected<std::vector<std::string>, SpawnError> outputLines(ProcessRunner& r
     return outputLines(result->output);
 }
 
+std::string_view name(SpawnError error) {
+    switch (error) {
+    case SpawnError::notFound: return "notFound";
+    case SpawnError::cannotStart: return "cannotStart";
+    case SpawnError::timedOut: return "timedOut";
+    }
+    return "unknown";
+}
+
 } // namespace quillory::platform

@@ -1,5 +1,4 @@
 #include "platform/IoError.h"
-#include "platform/ProcessRunner.h"
 
 #include <cerrno>
 
@@ -57,15 +56,6 @@ IoError ioErrorFromErrno(int code) {
     case EIO: return IoError::ioFailure;
     default: return IoError::other;
     }
-}
-
-std::string_view name(SpawnError error) {
-    switch (error) {
-    case SpawnError::notFound: return "notFound";
-    case SpawnError::cannotStart: return "cannotStart";
-    case SpawnError::timedOut: return "timedOut";
-    }
-    return "unknown";
 }
 
 } // namespace quillory::platform
