@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <boost/json/monotonic_resource.hpp>
-#include <boost/json/parse.hpp>
 
 #include <fmt/format.h>
 
@@ -128,7 +127,8 @@ void loadStore(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
 }
 
-void loadBaselineReadOpenParse(benchmark::State& state) {
+// The raw work of a load with the tree in the default heap, a block per key, string and container.
+void loadBaselineReadOpenParseDefaultHeap(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state) {
         auto bytes = f.files.read(f.path);
@@ -139,15 +139,16 @@ void loadBaselineReadOpenParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
 }
 
-// The same parse with the whole tree in one monotonic resource, as a parse whose tree is dropped soon can have it.
+// Like for like with the load: the same read, open and parse call, the tree in one monotonic resource dropped
+// at the end, as the load's own is.
 void loadBaselineReadOpenParseInOneResource(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state) {
         auto bytes = f.files.read(f.path);
         auto opened = f.sealed.openSealedData(*bytes);
         boost::json::monotonic_resource resource;
-        auto parsed = boost::json::parse(
-            boost::json::string_view(reinterpret_cast<const char*>(opened->data()), opened->size()), &resource);
+        auto parsed =
+            json::parse(std::string_view(reinterpret_cast<const char*>(opened->data()), opened->size()), &resource);
         benchmark::DoNotOptimize(parsed);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.text.size()));
@@ -321,7 +322,7 @@ void listLargeStoreListing(benchmark::State& state) {
 }
 
 BENCHMARK(loadStore)->Unit(benchmark::kMillisecond);
-BENCHMARK(loadBaselineReadOpenParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadBaselineReadOpenParseDefaultHeap)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadBaselineReadOpenParseInOneResource)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveBaselineSerialiseSealWrite)->Unit(benchmark::kMillisecond);

@@ -46,6 +46,13 @@ AppContext::AppContext(platform::Platform& services, Options options)
     ensureDataDirectory(services.files);
     registerAllActionKinds(registry, {.fixtures = fixtures_,
                                       .clicks = {.ownBundleIdentifier = services.bundle.bundleIdentifier()}});
+    if (!options.readsStoreOnly) {
+        auto lock = services.files.lockFolder(settings.storeDirectory());
+        if (lock)
+            storeLock_ = std::move(*lock);
+        else
+            storeLockFailure_ = lock.error();
+    }
     store_ = std::make_unique<Store>(Store::Services{
         .file = {services.files, services.fileWatcher, settings, sealed, logger, services.dispatcher, registry,
                  options.console},
@@ -67,6 +74,7 @@ AppContext::AppContext(platform::Platform& services, Options options)
         consoleAlerts_ = std::make_unique<ConsoleAlerts>(services.dispatcher.mainQueue(), options.console);
         alerts_ = consoleAlerts_.get();
     }
+    if (options.storeOnly) return;
     makeInputAndRecorder(options);
     makeRunnerAndCommands(options);
 }

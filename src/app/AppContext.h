@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace quillory {
@@ -59,6 +60,11 @@ public:
         platform::HttpClient* httpClient = nullptr;
         // None: alerts go to the console and answer themselves.
         platform::Alerts* alerts = nullptr;
+        // Only the store and its import and export, for a command that needs nothing else: no input, recorder,
+        // runner, hotkeys or browser endpoint is made, and their accessors must not be called.
+        bool storeOnly = false;
+        // Reads the store without its folder's lock, for a command that never changes it.
+        bool readsStoreOnly = false;
     };
 
     AppContext(platform::Platform& platform, Options options);
@@ -86,6 +92,9 @@ public:
     MacroRecorder& recorder() { return *recorder_; }
     MacroRunner& runner() { return *runner_; }
     CommandHandler& commandHandler() { return *commandHandler_; }
+    // Why this program could not take the store folder's lock, which makes it the store's one writer: `locked`
+    // while another process holds it. None when it holds the lock, or was made to read only.
+    std::optional<platform::IoError> storeLockFailure() const { return storeLockFailure_; }
     // What carries the runner's sheets until the program has windows.
     ConsoleWindow mainWindow;
 
@@ -103,6 +112,9 @@ private:
     void makeRunnerAndCommands(const Options& options);
 
     std::shared_ptr<StoreFixtureCounter> fixtures_ = std::make_shared<StoreFixtureCounter>();
+    // Taken before the store first loads, so that nothing another process saves meanwhile can be saved over.
+    platform::FolderLock storeLock_;
+    std::optional<platform::IoError> storeLockFailure_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<MacroImporterExporter> importerExporter_;
     platform::NullAnalytics analytics_;

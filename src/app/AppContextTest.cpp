@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "app/CommandLine.h"
 #include "app/MacroListing.h"
 
 #include "app/AppTesting.h"
@@ -92,6 +93,40 @@ TEST_F(AssembledProgram, macrosSurviveARestartAndTravelThroughAnExportFile) {
     EXPECT_NE(imported->back()->id(), stored.back()->id());
     const auto listing = macroListing(*imported);
     EXPECT_TRUE(listing.ends_with("Say hello (0 steps)\n")) << listing;
+}
+
+TEST_F(AssembledProgram, oneWriterHoldsTheStoreUntilItGoesWhileReadersStillRead) {
+    const auto request = [](std::string_view option) {
+        const auto commands = oneShotCommands();
+        return CommandLine::Request{&*std::ranges::find(commands, option, &OneShotCommand::option), ""};
+    };
+    const std::vector imports{request("--import")}, lists{request("--list"), request("--export")};
+    EXPECT_EQ(partsFor(lists).readsStoreOnly, true);
+    EXPECT_EQ(partsFor(imports).readsStoreOnly, false);
+    EXPECT_EQ(partsFor({request("--import"), request("--record")}).storeOnly, false);
+
+    auto program = makeApp();
+    EXPECT_EQ(program->storeLockFailure(), std::nullopt);
+    EXPECT_EQ(storeInUse(*program, {}), std::nullopt);
+    program->store().addMacro(std::string("Kept"));
+    desk.loop().runUntilIdle();
+
+    // A second writer is told so before it loads anything it could save over.
+    auto importer = std::make_unique<AppContext>(services, AppContext::Options{.storeOnly = true});
+    EXPECT_EQ(importer->storeLockFailure(), platform::IoError::locked);
+    const auto refusal = storeInUse(*importer, imports);
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->starts_with("Another Quillory is using the store in ")) << *refusal;
+    EXPECT_EQ(storeInUse(*importer, {}), refusal);
+    importer.reset();
+
+    AppContext lister(services, {.storeOnly = true, .readsStoreOnly = true});
+    EXPECT_EQ(lister.storeLockFailure(), std::nullopt);
+    EXPECT_EQ(lister.store().macros.get().back()->name.get(), "Kept");
+
+    program.reset();
+    const AppContext next(services, {.storeOnly = true});
+    EXPECT_EQ(next.storeLockFailure(), std::nullopt);
 }
 
 TEST_F(AssembledHotkeys, aWebsiteScopedHotkeyFiresOnceTheExtensionReportedTheActiveTab) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -120,8 +121,8 @@ void synchronous(AppContext& app, const std::string& value, const std::function<
 
 constexpr std::array commands{
     OneShotCommand{"--import", "FILE", "import the macros of an export file into the store", synchronous<importFile>},
-    OneShotCommand{"--export", "FILE", "export every macro into FILE", synchronous<exportFile>},
-    OneShotCommand{"--list", "", "print the macros and their steps", synchronous<listMacros>},
+    OneShotCommand{"--export", "FILE", "export every macro into FILE", synchronous<exportFile>, false, true},
+    OneShotCommand{"--list", "", "print the macros and their steps", synchronous<listMacros>, false, true},
     OneShotCommand{"--record", "NAME", "record into a new macro NAME until Escape is pressed twice", recordMacro, true},
     OneShotCommand{"--run", "NAME", "run the macro NAME; exits 1 when it stops before its end", runMacro, true},
 };
@@ -188,6 +189,20 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const char* c
         line.oneShots.push_back({command, std::move(given)});
     }
     return line;
+}
+
+ProgramParts partsFor(const std::vector<CommandLine::Request>& requests) {
+    if (requests.empty()) return {};
+    const auto all = [&](auto test) { return std::ranges::all_of(requests, [&](const auto& r) { return test(*r.command); }); };
+    return {.storeOnly = all([](const OneShotCommand& c) { return !c.usesDesktop; }),
+            .readsStoreOnly = all([](const OneShotCommand& c) { return c.readsOnly; })};
+}
+
+std::optional<std::string> storeInUse(AppContext& app, const std::vector<CommandLine::Request>& requests) {
+    if (app.storeLockFailure() != platform::IoError::locked || partsFor(requests).readsStoreOnly) return std::nullopt;
+    // Until a running program can take the work over, the user runs the command again once the other has ended.
+    return fmt::format("Another Quillory is using the store in {}; try again once it has ended",
+                       app.store().storeFile().storeDirectoryURL().string());
 }
 
 void interruptOneShots(AppContext& app) {

@@ -27,6 +27,8 @@ struct OneShotCommand {
                 std::function<void(OneShotResult)> done);
     // Works with the user's applications, so it runs on the real desktop when there is one.
     bool usesDesktop = false;
+    // Never changes the store, so it reads it even while another process holds it.
+    bool readsOnly = false;
 };
 
 std::span<const OneShotCommand> oneShotCommands();
@@ -50,6 +52,16 @@ std::string usageText();
 
 // The arguments after the program's name. A failure names the option at fault.
 std::expected<CommandLine, std::string> parseCommandLine(std::span<const char* const> arguments);
+
+// The parts of the program these requests use; no request at all is the long-running program, which uses all.
+struct ProgramParts {
+    bool storeOnly = false;       // no request works with the desktop
+    bool readsStoreOnly = false;  // every request only reads the store
+};
+ProgramParts partsFor(const std::vector<CommandLine::Request>& requests);
+
+// Why the program must not start, when another process holds the store these requests would change.
+std::optional<std::string> storeInUse(AppContext& app, const std::vector<CommandLine::Request>& requests);
 
 // Runs the requests in order, stopping at the first that fails, then waits for the store's saves. Prints the
 // results to `out` only when the saves were written, reasons to `err`; `done` gets the exit status.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,10 +46,16 @@ protected:
 
     void SetUp() override { fs::create_directories(home); }
 
+    // A child under way; `finish` waits for it and reads what it printed.
+    struct Child {
+        pid_t pid = -1;
+        fs::path out, err;
+    };
+
     // `quilloryHome` none leaves QUILLORY_HOME unset. HOME is a folder of the test's, so nothing ever reaches
     // the real home.
-    ChildRun quillory(std::vector<std::string> arguments, std::optional<std::string> quilloryHome,
-                 const fs::path& workingFolder) {
+    Child start(std::vector<std::string> arguments, std::optional<std::string> quilloryHome,
+                const fs::path& workingFolder) {
         arguments.insert(arguments.begin(), QUILLORY_EXECUTABLE);
         std::vector<std::string> environment{"HOME=" + (tmp / "real-home").string(), "PATH=/usr/bin:/bin"};
         if (quilloryHome) environment.push_back("QUILLORY_HOME=" + *quilloryHome);
@@ -63,31 +70,56 @@ protected:
         };
         auto argv = pointers(arguments);
         auto envp = pointers(environment);
-        const fs::path out = tmp / "stdout", err = tmp / "stderr";
+        const auto number = std::to_string(children_++);
+        Child child{.out = tmp / ("stdout-" + number), .err = tmp / ("stderr-" + number)};
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-        pid_t child = -1;
+        if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) child.pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return child;
+    }
+    Child start(std::vector<std::string> arguments) { return start(std::move(arguments), home.string(), tmp.path()); }
+    ChildRun finish(const Child& child) {
         ChildRun run;
-        if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (child.pid > 0) {
             int status = 0;
-            ::waitpid(child, &status, 0);
+            ::waitpid(child.pid, &status, 0);
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
-        posix_spawn_file_actions_destroy(&actions);
-        run.out = contentOf(out);
-        run.err = contentOf(err);
+        run.out = contentOf(child.out);
+        run.err = contentOf(child.err);
         return run;
+    }
+    ChildRun quillory(std::vector<std::string> arguments, std::optional<std::string> quilloryHome,
+                      const fs::path& workingFolder) {
+        return finish(start(std::move(arguments), std::move(quilloryHome), workingFolder));
     }
     ChildRun quillory(std::vector<std::string> arguments) {
         return quillory(std::move(arguments), home.string(), tmp.path());
     }
 
     fs::path storeFolder() const { return home / ".local" / "share" / "Quillory"; }
+
+    // The macros `--list` prints: its lines that are not steps.
+    std::size_t storedMacroCount() {
+        auto listed = quillory({"--list"});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        std::size_t count = 0;
+        std::istringstream lines(listed.out);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != ' ') ++count;
+        return count;
+    }
+
+private:
+    int children_ = 0;
 };
+
+const std::string storeInUse = "Quillory: Another Quillory is using the store in ";
 
 TEST_F(CommandLineTest, listPrintsOnlyTheListing) {
     auto first = quillory({"--list"});
@@ -108,6 +140,57 @@ TEST_F(CommandLineTest, listPrintsOnlyTheListing) {
     const auto log = contentOf(home / ".local" / "state" / "quillory" / "logfile.log");
     EXPECT_NE(log.find("loading persisted data"), std::string::npos);
     EXPECT_EQ(log.find("01-01-2024"), std::string::npos) << log;
+}
+
+TEST_F(CommandLineTest, concurrentImportsLoseNothingAndOnlyARefusedOneFails) {
+    std::size_t imported = 0;
+    for (int round = 0; round < 20; ++round) {
+        const auto first = start({"--import", welcomeExport.string()});
+        const auto second = start({"--import", welcomeExport.string()});
+        for (const auto& run : {finish(first), finish(second)}) {
+            if (run.status == 0) {
+                EXPECT_TRUE(run.out.starts_with("Imported 2 macros")) << run.out;
+                ++imported;
+            } else {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.out, "");
+                EXPECT_NE(run.err.find(storeInUse + storeFolder().string()), std::string::npos) << run.err;
+            }
+        }
+        ASSERT_EQ(storedMacroCount(), 1 + 2 * imported) << "round " << round;
+    }
+    EXPECT_GE(imported, 20u);
+}
+
+TEST_F(CommandLineTest, aRecordingHoldsTheStoreForItsLifeWhileReadersStillRead) {
+    const fs::path desktop = fs::path(QUILLORY_SOURCE_DIR) / "tests" / "fixtures" / "notes-frontmost.json";
+    const auto recording = start({"--desktop", desktop.string(), "--record", "Held"});
+    // The notice comes once the recording has begun, well after the lock was taken.
+    for (int i = 0; i < 500 && contentOf(recording.err).find("Recording into") == std::string::npos; ++i)
+        ::usleep(10'000);
+    ASSERT_NE(contentOf(recording.err).find("Recording into Held"), std::string::npos) << contentOf(recording.err);
+
+    const auto during = quillory({"--import", welcomeExport.string()});
+    EXPECT_EQ(during.status, 1);
+    EXPECT_EQ(during.out, "");
+    EXPECT_NE(during.err.find(storeInUse), std::string::npos) << during.err;
+    // The running program refuses for the same reason; the readers read without waiting.
+    const auto program = quillory({});
+    EXPECT_EQ(program.status, 1);
+    EXPECT_NE(program.err.find(storeInUse), std::string::npos) << program.err;
+    // Nor do they touch the browser endpoint, which the recording may hold.
+    for (const auto& reader : {quillory({"--list"}), quillory({"--export", (tmp / "all.quillory").string()})}) {
+        EXPECT_EQ(reader.status, 0) << reader.err;
+        EXPECT_EQ(reader.err.find("browser extension server"), std::string::npos) << reader.err;
+    }
+
+    ::kill(recording.pid, SIGINT);
+    const auto recorded = finish(recording);
+    EXPECT_EQ(recorded.status, 0) << recorded.err;
+    const auto after = quillory({"--import", welcomeExport.string()});
+    EXPECT_EQ(after.status, 0) << after.err;
+    // Untitled, the recording and the two imported macros.
+    EXPECT_EQ(storedMacroCount(), 4u);
 }
 
 TEST_F(CommandLineTest, importThatCannotBeSavedFailsAndSaysWhy) {

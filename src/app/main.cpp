@@ -49,6 +49,9 @@ std::atomic<bool> interrupted{false};
 
 void noteInterrupt(int) { interrupted = true; }
 
+// A store command runs on the main thread and one writer; the rest use every processor.
+std::size_t workerThreads(const ProgramParts& parts) { return parts.storeOnly ? 2 : 0; }
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const auto parts = partsFor(args->oneShots);
     // Store commands and the program without a display run on Asio's loop; with a display and no described
     // desktop, the long-running program and the commands that record or run live on the real one, on GLib's loop.
     std::optional<AsioDispatcher> asio;
@@ -81,19 +85,16 @@ int main(int argc, char** argv) {
     std::optional<x11::GLibDispatcher> glib;
     std::unique_ptr<x11::X11Desktop> real;
     const char* display = std::getenv("DISPLAY");
-    const bool usesDesktop = args->oneShots.empty() ||
-                             std::any_of(args->oneShots.begin(), args->oneShots.end(),
-                                         [](const CommandLine::Request& request) { return request.command->usesDesktop; });
-    if (!args->desktop && usesDesktop && display && *display) {
+    if (!args->desktop && !parts.storeOnly && display && *display) {
         real = x11::X11Desktop::open(glib.emplace(), std::vector<std::string>(argv + 1, argv + argc));
         if (!real) {
             std::fprintf(stderr, "Cannot use the display %s; running on the simulated desktop\n", display);
             glib.reset();
         }
     }
-    Dispatcher& dispatcher = glib ? static_cast<Dispatcher&>(*glib) : asio.emplace();
+    Dispatcher& dispatcher = glib ? static_cast<Dispatcher&>(*glib) : asio.emplace(workerThreads(parts));
 #else
-    Dispatcher& dispatcher = asio.emplace();
+    Dispatcher& dispatcher = asio.emplace(workerThreads(parts));
 #endif
     posix::PosixFileSystem files(*folders);
     posix::PosixBundle bundle(files, posix::PosixBundle::locate(files, "/proc/self/exe", environment));
@@ -135,11 +136,23 @@ int main(int argc, char** argv) {
             sealer,            zipWriter,         random,
         });
     platform::Platform& services = *chosen;
-    // The browser endpoint listens only while something (a recording) waits for browser events.
-    posix::BeastHttpServer httpServer;
-    posix::BeastHttpClient httpClient(dispatcher.mainQueue());
-    AppContext app(services, {.console = printDiagnostic, .httpServer = &httpServer, .httpClient = &httpClient});
+    // Only what records or runs talks to browsers; a store command makes no endpoint at all.
+    std::optional<posix::BeastHttpServer> httpServer;
+    std::optional<posix::BeastHttpClient> httpClient;
+    if (!parts.storeOnly) {
+        httpServer.emplace();
+        httpClient.emplace(dispatcher.mainQueue());
+    }
+    AppContext app(services, {.console = printDiagnostic,
+                              .httpServer = httpServer ? &*httpServer : nullptr,
+                              .httpClient = httpClient ? &*httpClient : nullptr,
+                              .storeOnly = parts.storeOnly,
+                              .readsStoreOnly = parts.readsStoreOnly});
     auto& mainQueue = dispatcher.mainQueue();
+    if (const auto refusal = storeInUse(app, args->oneShots)) {
+        std::fprintf(stderr, "Quillory: %s\n", refusal->c_str());
+        return 1;
+    }
 
     if (!args->oneShots.empty()) {
         int status = 0;
@@ -157,6 +170,13 @@ int main(int argc, char** argv) {
         });
         mainQueue.run();
         interrupts.invalidate();
+        // A store command leaves its context to the process exit, which frees it at once, instead of visiting every
+        // macro to free it; what it did is written by now (the saves are waited for, the log writes through).
+        if (parts.storeOnly) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(status);
+        }
         return status;
     }
 

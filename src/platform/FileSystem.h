@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory::platform {
@@ -24,6 +26,31 @@ struct KnownFolders {
 
 // Files we create that hold the user's data privately (logs, the store) are owner-only.
 enum class FileMode { standard, ownerOnly };
+
+// A held folder lock; it is released when this goes (or with the process that holds it).
+class FolderLock {
+public:
+    FolderLock() = default;
+    explicit FolderLock(std::function<void()> release) : release_(std::move(release)) {}
+    FolderLock(FolderLock&& other) noexcept : release_(std::exchange(other.release_, {})) {}
+    FolderLock& operator=(FolderLock&& other) noexcept {
+        if (this != &other) {
+            release();
+            release_ = std::exchange(other.release_, {});
+        }
+        return *this;
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() { release(); }
+
+    void release() {
+        if (auto release = std::exchange(release_, {})) release();
+    }
+
+private:
+    std::function<void()> release_;
+};
 
 // Thread-safe. Every call is independent; nothing is cached.
 class FileSystem {
@@ -62,6 +89,9 @@ public:
     virtual std::optional<SystemTime> modificationTime(const Path& path) const = 0;
     // The names in a folder, in no particular order.
     virtual std::expected<std::vector<std::string>, IoError> list(const Path& path) const = 0;
+    // An advisory lock on an existing folder, exclusive among every process of the machine (and every holder in
+    // this one). Never waits: `locked` while someone else holds it.
+    virtual std::expected<FolderLock, IoError> lockFolder(const Path& folder) = 0;
 };
 
 // "~/x" for a path inside `home`, the path unchanged otherwise. Compares whole components,

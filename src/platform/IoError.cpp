@@ -16,6 +16,7 @@ std::string_view name(IoError error) {
     case IoError::crossDevice: return "crossDevice";
     case IoError::invalidArgument: return "invalidArgument";
     case IoError::ioFailure: return "ioFailure";
+    case IoError::locked: return "locked";
     case IoError::other: return "other";
     }
     return "unknown";
@@ -33,6 +34,7 @@ std::string_view description(IoError error) {
     case IoError::crossDevice: return "it would have to move to another disk";
     case IoError::invalidArgument: return "the name is not valid there";
     case IoError::ioFailure: return "the disk reported an error";
+    case IoError::locked: return "another program holds it";
     case IoError::other: return "the system refused";
     }
     return "the system refused";

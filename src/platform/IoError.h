@@ -15,6 +15,7 @@ enum class IoError {
     crossDevice,      // a move that would have to copy between file systems
     invalidArgument,
     ioFailure,        // the device reported an error, or a write came up short
+    locked,           // someone else holds the lock
     other,
 };
 

@@ -45,13 +45,20 @@ std::string PersistedData::serialized(Dispatcher& dispatcher) const {
             json::serializeInto(texts[slice], json::Value(macros[i]->toJson()));
         }
     });
-    std::string text = R"({"schemaVersion":)";
-    json::serializeInto(text, json::Value(schemaVersion));
-    text += R"(,"macros":[)";
+    std::string head = R"({"schemaVersion":)";
+    json::serializeInto(head, json::Value(schemaVersion));
+    head += R"(,"macros":[)";
+    std::string tail = R"(],"actionIDToLastFixtureIDMap":)";
+    json::serializeInto(tail, encodeFixtureIDMap(actionIDToLastFixtureIDMap));
+    tail += '}';
+    // Joined into one block of the final size: growing it part by part copies the whole store again and again.
+    std::size_t size = head.size() + tail.size();
+    for (const auto& part : texts) size += part.size();
+    std::string text;
+    text.reserve(size);
+    text += head;
     for (const auto& part : texts) text += part;
-    text += R"(],"actionIDToLastFixtureIDMap":)";
-    json::serializeInto(text, encodeFixtureIDMap(actionIDToLastFixtureIDMap));
-    text += '}';
+    text += tail;
     return text;
 }
 

@@ -44,16 +44,27 @@ constexpr std::int64_t noTime = std::numeric_limits<std::int64_t>::min();
 
 } // namespace
 
-json::Result<PersistedData> decodeCurrentStoreLayout(std::string_view text, const ActionRegistry& registry,
-                                                     MacroContext context) {
-    // The tree only lives while it is decoded, and nothing decoded points into it: in one monotonic resource of
-    // this function it takes no heap block per key and string, and is dropped without visiting a node.
+namespace {
+
+// The tree only lives while it is decoded, and nothing decoded points into it: in one monotonic resource of
+// the caller it takes no heap block per key and string, and is dropped without visiting a node. `parsed`
+// runs once the tree is made, while the text is no longer needed.
+json::Result<PersistedData> decodeInOneResource(std::string_view text, const ActionRegistry& registry,
+                                                MacroContext context, const std::function<void()>& parsed = {}) {
     boost::json::monotonic_resource resource;
-    auto parsed = json::parse(text, &resource);
-    if (!parsed) return std::unexpected(parsed.error());
-    auto document = PersistedData::fromJson(*parsed, registry, context);
+    auto tree = json::parse(text, &resource);
+    if (!tree) return std::unexpected(tree.error());
+    if (parsed) parsed();
+    auto document = PersistedData::fromJson(*tree, registry, context);
     if (document) ensureOneMacro(*document, context);
     return document;
+}
+
+} // namespace
+
+json::Result<PersistedData> decodeCurrentStoreLayout(std::string_view text, const ActionRegistry& registry,
+                                                     MacroContext context) {
+    return decodeInOneResource(text, registry, context);
 }
 
 MigrationResult<PersistedData> migrateStoreText(std::string_view text, const ActionRegistry& registry,
@@ -200,14 +211,23 @@ PersistedData StoreFile::loadPersistedData() {
         return failedLoad(file, opened.error() != SealedDataError::keyUnavailable);
     }
 
-    const std::string_view text = textOf(*opened);
-    auto current = decodeCurrentStoreLayout(text, services_.registry, context_);
+    // A large store would otherwise hold its sealed bytes, its text, its tree and its macros at once; each goes
+    // once the next is made. A store of an older layout, rarely met, is read again for its migration.
+    Bytes().swap(*bytes);
+    auto current = decodeInOneResource(textOf(*opened), services_.registry, context_, [&] { Bytes().swap(*opened); });
     if (current) {
         savesRefused_ = false;
         return std::move(*current);
     }
 
     if (services_.console) services_.console("Couldn't load store: " + current.error().message());
+    bytes = services_.files.read(file);
+    if (bytes) opened = services_.sealed.openSealedData(*bytes);
+    if (!bytes || !opened) {
+        log.log("The store could not be read again for its migration", true);
+        return failedLoad(file, true);
+    }
+    const std::string_view text = textOf(*opened);
     makeBackup(file, *bytes);
     auto migrated = migrateStoreText(text, services_.registry, context_);
     if (!migrated) {

@@ -282,4 +282,17 @@ std::expected<std::vector<std::string>, IoError> PosixFileSystem::list(const Pat
     return names;
 }
 
+std::expected<platform::FolderLock, IoError> PosixFileSystem::lockFolder(const Path& folder) {
+    // flock, not fcntl: its lock belongs to this open folder, so a second open in the same process is refused as
+    // well and no unrelated close elsewhere in the process drops it. Close-on-exec keeps children from holding it.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(platform::ioErrorFromErrno(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return std::unexpected(code == EWOULDBLOCK ? IoError::locked : platform::ioErrorFromErrno(code));
+    }
+    return platform::FolderLock([fd] { ::close(fd); });
+}
+
 } // namespace quillory::posix

@@ -43,6 +43,7 @@ public:
     bool isDirectory(const platform::Path& path) const override;
     std::optional<platform::SystemTime> modificationTime(const platform::Path& path) const override;
     std::expected<std::vector<std::string>, platform::IoError> list(const platform::Path& path) const override;
+    std::expected<platform::FolderLock, platform::IoError> lockFolder(const platform::Path& folder) override;
 
     // Test seam: runs after the temporary file is complete and synced, just before the rename.
     void setBeforeRenameHook(std::function<void(const platform::Path& temporary)> hook) { beforeRename_ = std::move(hook); }

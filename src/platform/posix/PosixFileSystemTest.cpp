@@ -224,5 +224,31 @@ TEST_F(PosixFileSystemTest, abandonedTemporaryFilesAreRemovedAndThoseOfALiveWrit
     EXPECT_EQ(fs.removeAbandonedTemporaryFiles(tmp / "missing" / "x").error(), IoError::notFound);
 }
 
+TEST_F(PosixFileSystemTest, aFolderLockShutsOutEveryOtherHolderUntilItGoes) {
+    // What another process sees: 0 when it got the lock, 1 when it was refused as locked.
+    const auto otherProcessLocks = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto lock = fs.lockFolder(tmp.path());
+            ::_exit(lock ? 0 : lock.error() == IoError::locked ? 1 : 2);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    {
+        auto held = fs.lockFolder(tmp.path());
+        ASSERT_TRUE(held);
+        EXPECT_EQ(fs.lockFolder(tmp.path()).error(), IoError::locked);
+        EXPECT_EQ(otherProcessLocks(), 1);
+        // Letting go frees it for everyone at once, children forked while it was held included.
+        held->release();
+        EXPECT_EQ(otherProcessLocks(), 0);
+        ASSERT_TRUE(fs.lockFolder(tmp.path()));
+    }
+    EXPECT_EQ(otherProcessLocks(), 0);
+    EXPECT_EQ(fs.lockFolder(tmp / "missing").error(), IoError::notFound);
+}
+
 } // namespace
 } // namespace quillory::posix

@@ -329,6 +329,22 @@ std::expected<std::vector<std::string>, IoError> SimFileSystem::list(const Path&
     return names;
 }
 
+std::expected<platform::FolderLock, IoError> SimFileSystem::lockFolder(const Path& raw) {
+    auto path = normal(raw);
+    {
+        std::lock_guard lock(mutex_);
+        auto it = nodes_.find(path);
+        if (it == nodes_.end()) return std::unexpected(IoError::notFound);
+        if (!it->second.directory) return std::unexpected(IoError::notADirectory);
+    }
+    std::lock_guard guard(locks_->mutex);
+    if (!locks_->held.insert(path).second) return std::unexpected(IoError::locked);
+    return platform::FolderLock([locks = locks_, path] {
+        std::lock_guard released(locks->mutex);
+        locks->held.erase(path);
+    });
+}
+
 void SimFileSystem::seedFile(const Path& path, std::string_view text) {
     seedFile(path, Bytes(text.begin(), text.end()));
 }

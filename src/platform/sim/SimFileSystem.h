@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace quillory::sim {
@@ -48,6 +49,8 @@ public:
     bool isDirectory(const platform::Path& path) const override;
     std::optional<platform::SystemTime> modificationTime(const platform::Path& path) const override;
     std::expected<std::vector<std::string>, platform::IoError> list(const platform::Path& path) const override;
+    // Held across every user of this file system, as the processes of one machine share their locks.
+    std::expected<platform::FolderLock, platform::IoError> lockFolder(const platform::Path& folder) override;
 
     // --- Arranging, without change notices ---
     void seedFile(const platform::Path& path, std::string_view text);
@@ -117,6 +120,11 @@ private:
     std::vector<FileChange> changes_;
     std::vector<FileChange> undelivered_;
     std::shared_ptr<Listeners> listeners_;
+    struct Locks {
+        std::mutex mutex;
+        std::set<platform::Path> held;
+    };
+    std::shared_ptr<Locks> locks_ = std::make_shared<Locks>();
 };
 
 } // namespace quillory::sim

@@ -57,6 +57,18 @@ TEST_F(SimFileSystemTest, behavesLikeADiskForTheOrdinaryCalls) {
     EXPECT_TRUE(fs.isDirectory(folder.parent_path() / "Backup"));
 }
 
+TEST_F(SimFileSystemTest, aFolderLockHasOneHolderAtATime) {
+    auto first = fs.lockFolder(folder);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(fs.lockFolder(folder).error(), IoError::locked);
+    EXPECT_TRUE(fs.lockFolder(folder.parent_path()));
+    platform::FolderLock moved = std::move(*first);
+    EXPECT_EQ(fs.lockFolder(folder).error(), IoError::locked);
+    moved.release();
+    EXPECT_TRUE(fs.lockFolder(folder));
+    EXPECT_EQ(fs.lockFolder(store).error(), IoError::notFound);
+}
+
 TEST_F(SimFileSystemTest, injectedFaultsFailOnceEachTheWayADiskWould) {
     fs.seedFile(store, "old");
 
