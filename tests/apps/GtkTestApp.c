@@ -13,7 +13,8 @@
  *   selected <row>                 a list row was selected
  * Geometry lines name the window, "Click Me", "entry", "Wi-Fi", the tool buttons, each list row ("row <text>") and,
  * while a menu is open, its items ("menu-item <label>").
- * Options: --title TEXT sets the window title; --rows N adds N more list rows "Row1" … "RowN" (for benchmarks).
+ * Options: --title TEXT sets the window title; --rows N adds N more list rows "Row1" … "RowN" (for benchmarks);
+ * --at X Y places the window there (root coordinates).
  * --changed starts it as a later version would: the window elsewhere and smaller, the list reordered with an item
  * above the old second row, Wi-Fi already on. */
 #include <gdk/gdkkeysyms.h>
@@ -257,11 +258,15 @@ int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     const char* title = "Quillory Test App";
     gboolean changed = FALSE;
-    int extraRows = 0;
+    int extraRows = 0, atX = -1, atY = -1;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) title = argv[++i];
         else if (strcmp(argv[i], "--rows") == 0 && i + 1 < argc) extraRows = atoi(argv[++i]);
         else if (strcmp(argv[i], "--changed") == 0) changed = TRUE;
+        else if (strcmp(argv[i], "--at") == 0 && i + 2 < argc) {
+            atX = atoi(argv[++i]);
+            atY = atoi(argv[++i]);
+        }
     }
 
     builder = gtk_builder_new_from_string(ui, -1);
@@ -306,6 +311,7 @@ int main(int argc, char** argv) {
         snprintf(text, sizeof text, "Row%d", i);
         addRow(text);
     }
+    if (atX >= 0) gtk_window_move(GTK_WINDOW(window), atX, atY);
     g_signal_connect(widget("wifi"), "toggled", G_CALLBACK(onToggled), "Wi-Fi");
     gtk_widget_add_events(window, GDK_STRUCTURE_MASK);
     gtk_widget_show_all(window);

@@ -440,7 +440,7 @@ std::optional<Rect> AtspiTree::frameOf(AtspiAccessible* object) {
     CallError error;
     AtspiRect* extents = atspi_component_get_extents(ATSPI_COMPONENT(object), ATSPI_COORD_TYPE_SCREEN, &error);
     if (!extents) return std::nullopt;
-    const Rect frame{{double(extents->x), double(extents->y)}, {double(extents->width), double(extents->height)}};
+    const Rect frame = windowReader_->toGlobal(Rect{{double(extents->x), double(extents->y)}, {double(extents->width), double(extents->height)}});
     // Items of a closed menu report the smallest integer as their place; the library answers -1 when the
     // application is gone.
     const bool offScreen = extents->x == INT_MIN || extents->y == INT_MIN || extents->width < 0 || extents->height < 0;
@@ -731,8 +731,10 @@ std::expected<void, AXError> AtspiTree::setAttribute(const AXElement& element, s
         long x = 0, y = 0, w = 0, h = 0;
         if (position) {
             flags |= (1 << 8) | (1 << 9);
-            x = std::lround(client->frame.origin.x + position->x - frame.origin.x) - left;
-            y = std::lround(client->frame.origin.y + position->y - frame.origin.y) - top;
+            const Point root = connection_.toRoot({client->frame.origin.x + position->x - frame.origin.x,
+                                                   client->frame.origin.y + position->y - frame.origin.y});
+            x = std::lround(root.x) - left;
+            y = std::lround(root.y) - top;
         } else {
             flags |= (1 << 10) | (1 << 11);
             w = std::lround(client->frame.size.width + size->width - frame.size.width);
@@ -890,8 +892,9 @@ std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& 
         }
         for (int depth = 0; depth < maximumPointDescent && implementsComponent(current); ++depth) {
             CallError error;
-            AtspiAccessible* child = atspi_component_get_accessible_at_point(ATSPI_COMPONENT(current), gint(std::floor(point.x)),
-                                                                              gint(std::floor(point.y)), ATSPI_COORD_TYPE_SCREEN, &error);
+            const Point rootPoint = windowReader_->toRoot(point);
+            AtspiAccessible* child = atspi_component_get_accessible_at_point(ATSPI_COMPONENT(current), gint(std::floor(rootPoint.x)),
+                                                                              gint(std::floor(rootPoint.y)), ATSPI_COORD_TYPE_SCREEN, &error);
             if (!child) break;
             if (child == current) {
                 g_object_unref(child);
