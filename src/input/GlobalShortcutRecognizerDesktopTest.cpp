@@ -3,10 +3,12 @@
 #include "input/HotkeyTesting.h"
 #include "model/RecordingLog.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/x11/DesktopEntries.h"
 #include "platform/x11/DesktopTesting.h"
 #include "platform/x11/X11EventPoster.h"
 #include "platform/x11/X11EventTapHost.h"
 #include "platform/x11/X11KeyboardLayout.h"
+#include "platform/x11/X11Workspace.h"
 
 namespace quillory {
 namespace {
@@ -73,6 +75,50 @@ TEST_F(HotkeyDesktop, aRecognizedHotkeyNeverReachesTheApplicationAndOtherKeysDo)
     ASSERT_TRUE(x11::testing::pumpUntil([&] { return !recognized.empty(); }));
     EXPECT_EQ(recognized, std::vector<std::string>{"activateQuickLauncher"});
     EXPECT_FALSE(app->hasLine("key-press r 0"));
+    unregister();
+}
+
+// The extension's report of Chrome's active tab, as it stands while the test runs.
+struct ChromeOnExample final : ActiveTabURLTable {
+    std::optional<platform::Url> activeTabURL(ExtensionSupportedBrowser browser) const override {
+        if (browser != ExtensionSupportedBrowser::chrome) return std::nullopt;
+        return platform::Url("https://www.example.com/inbox");
+    }
+};
+
+TEST_F(HotkeyDesktop, aWebsiteHotkeyFiresInChromiumWhileItsTabIsReported) {
+    if (!x11::testing::ChromiumProcess::installed()) GTEST_SKIP() << "chromium is not installed";
+    x11::DesktopEntries entries;
+    x11::X11Workspace workspace(*connection, dispatcher, entries);
+    x11::testing::ChromiumProcess chromium("<!doctype html><title>Quillory Page</title><p>Hello</p>");
+    ASSERT_TRUE(chromium.started());
+    // Debian's chromium entry is a member of the Chrome family.
+    ASSERT_TRUE(x11::testing::pumpUntil(
+        [&] {
+            auto front = workspace.frontmostApplication();
+            return front && front->bundleId == "com.google.Chrome";
+        },
+        std::chrono::seconds(60)))
+        << "Chromium never became the frontmost com.google.Chrome";
+    EXPECT_EQ(workspace.urlForApplication("com.google.Chrome"), workspace.frontmostApplication()->bundlePath);
+
+    ChromeOnExample chromeTabs;
+    testing::HotkeyMacros make;
+    auto onSite = make.macro("On example.com", testing::hotkey(KeyboardKey::r, {}), AppScope::website("example.com"));
+    CurrentValueSubject<std::vector<std::shared_ptr<Macro>>> macros{std::vector<std::shared_ptr<Macro>>{onSite}};
+    GlobalKeyboardShortcuts table;
+    std::vector<KeyboardShortcutAction> recognized;
+    GlobalShortcutRecognizer recognizer{
+        {dispatcher.mainQueue(), dispatcher.clock(), workspace, log, chromeTabs,
+         [&]() -> const GlobalKeyboardShortcuts& { return table; }, [] { return false; }, [] { return false; }},
+        macros.publisher(), [&](const KeyboardShortcutAction& action) { recognized.push_back(action); }};
+    SystemEventListener listener(*taps, desk.accessibility(), dispatcher.mainQueue(), log,
+                                 [this](const platform::RawEvent& raw) { return record(raw); });
+    auto unregister = recognizer.registerWith(listener, *layout);
+
+    press(*layout->codeForKeyName("r"));
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return !recognized.empty(); }));
+    EXPECT_EQ(recognized, std::vector<KeyboardShortcutAction>{command::RunMacro{onSite->id()}});
     unregister();
 }
 

@@ -57,7 +57,9 @@ std::shared_ptr<SystemEvent> SystemEventFactory::keyEvent(const platform::RawEve
             key = keyboardKeyFromRawValue(*name);
     if (!key) return genericOfFrontmost(event.type);
     auto data = AccessibilityDataType::generic(services_.apps.frontmost());
-    if (rawValue(*key) == "v" && modifiersFromEventFlags(event.flags) == ModifierSet{Modifier::command}) {
+    const auto paste = services_.keyboardLayout.clipboardChords().paste;
+    if (rawValue(*key) == paste.keyName &&
+        modifiersFromEventFlags(event.flags) == modifiersFromEventFlags(paste.modifierFlags)) {
         auto text = services_.pasteboard.string();
         if (text && !text->empty())
             return std::make_shared<PasteSystemEvent>(event.type, services_.clock.wallNow(), std::move(data),
@@ -99,21 +101,30 @@ std::optional<platform::AXElement> SystemEventFactory::elementAtPoint(std::optio
 }
 
 std::shared_ptr<SystemEvent> SystemEventFactory::clickCapture(const platform::RawEvent& event) const {
-    auto& tree = services_.accessibility;
-    const Point location = event.location;
     const auto eventNumber = event.field(EventField::mouseEventNumber);
+    const bool atItsPress = mouseUpEventTypes.contains(event.type) && lastPress_ &&
+                            lastPress_->eventNumber == eventNumber && lastPress_->absoluteLocation == event.location;
+    if (mouseDownEventTypes.contains(event.type)) lastPress_.reset();
+    auto own = elementClickCapture(event);
     // A listener that is not in the event's path hears a release after the application has handled it, when
-    // the menu the release chose has already closed. A release where its press was ends the press's click, on
-    // what the press touched.
-    if (mouseUpEventTypes.contains(event.type) && lastPress_ && lastPress_->eventNumber == eventNumber &&
-        lastPress_->absoluteLocation == location) {
+    // the menu the release chose has already closed: a release where its press was that finds nothing there
+    // ends the press's click, on what the press touched. One that finds an element keeps it, so that a page's
+    // element is still identified by the release of a press that was not.
+    const auto* click = dynamic_cast<const ClickSystemEvent*>(own.get());
+    if (atItsPress && (!click || click->accessibilityData.as<AccessibilityDataType::Generic>())) {
         ClickSystemEvent::Fields release = *lastPress_;
         release.eventType = event.type;
         release.timestamp = services_.clock.wallNow();
         release.clickNumberState = event.field(EventField::mouseClickState);
         return std::make_shared<ClickSystemEvent>(std::move(release));
     }
-    if (mouseDownEventTypes.contains(event.type)) lastPress_.reset();
+    return own;
+}
+
+std::shared_ptr<SystemEvent> SystemEventFactory::elementClickCapture(const platform::RawEvent& event) const {
+    auto& tree = services_.accessibility;
+    const Point location = event.location;
+    const auto eventNumber = event.field(EventField::mouseEventNumber);
     auto element = elementAtPoint(std::nullopt, location);
     std::optional<Rect> frame;
     std::optional<AccessibilityApp> app;

@@ -15,7 +15,7 @@ namespace {
 namespace EventType = platform::EventType;
 
 constexpr std::uint16_t keyV = 0x09, keyZ = 0x06;
-constexpr std::uint64_t command = 0x100000, leftCommand = 0x8, rightCommand = 0x10, shift = 0x20000, capsLock = 0x10000;
+constexpr std::uint64_t control = 0x40000, command = 0x100000, leftCommand = 0x8, rightCommand = 0x10, shift = 0x20000, capsLock = 0x10000;
 
 const AccessibilityApp notes{"Notes", "com.example.notes"};
 
@@ -92,6 +92,20 @@ TEST_F(Construction, commandVIsAKeystrokeWithoutTextOrWithOtherModifiers) {
     desk.user().keyDown(keyV, command);
     desk.loop().runUntilIdle();
     EXPECT_TRUE(record<KeystrokeSystemEvent>(0));
+}
+
+TEST_F(Construction, thePasteRecordFollowsTheDesktopsPasteChord) {
+    desk.keyboardLayout().setClipboardChords(platform::controlClipboardChords);
+    desk.user().copy("hello");
+    desk.user().keyDown(keyV, control);
+    desk.user().keyDown(keyV, command); // Command stays a modifier of its own there
+    desk.loop().runUntilIdle();
+    ASSERT_EQ(records.size(), 2u);
+    auto* paste = record<PasteSystemEvent>(0);
+    ASSERT_TRUE(paste);
+    EXPECT_EQ(paste->pastedText, "hello");
+    EXPECT_TRUE(record<KeystrokeSystemEvent>(1));
+    EXPECT_FALSE(record<PasteSystemEvent>(1));
 }
 
 TEST_F(Construction, keysAreNamedThroughTheCurrentLayout) {
@@ -278,6 +292,18 @@ TEST_F(ClickCapture, aReleaseWherePressedEndsThePressedClickEvenWhenWhatWasThere
     clickAt({350, 205});
     EXPECT_EQ(clickSummary(*release({350, 205}, 8)).substr(0, 26), "click AXTextField AXValue=");
     EXPECT_EQ(clickSummary(*release({220, 120}, 7)).substr(0, 13), "click generic");
+}
+
+TEST_F(ClickCapture, aReleaseWherePressedThatFindsAnElementKeepsIt) {
+    // A page whose element was not yet published at the press: the press is generic, its release is not.
+    EXPECT_EQ(clickSummary(*clickAt({830, 652})).substr(0, 13), "click generic");
+    window.button("Later", {{820, 640}, {30, 24}});
+    auto raw = sim::SimUser::mouseEvent(platform::EventType::leftMouseUp, {830, 652}, 0, 1);
+    raw.eventNumber = 7;
+    auto up = rig.factory.systemEvent(raw);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->eventType, platform::EventType::leftMouseUp);
+    EXPECT_EQ(clickSummary(*up).substr(0, 28), "click AXButton AXTitle=Later");
 }
 
 TEST_F(ClickCapture, unreadableClicksGiveGenericRecordsOfTheFrontmostApp) {

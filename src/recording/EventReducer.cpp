@@ -101,8 +101,9 @@ ActionList reduce(const Services& services, const std::vector<TrainingRep>& reco
     auto condensed = condenseNewTabNavigations(condenseSpecialCases(folded));
     logs.events(condensed, "6-condensed-special-cases");
     std::vector<EventGroup> groups;
+    const auto paste = services.keyboardLayout.clipboardChords().paste;
     for (const auto& event : condensed)
-        groupEvents(groups, event);
+        groupEvents(groups, event, paste);
     logs.groups(groups, "7-grouped-events");
     auto best = pickBestEvents(groups, services);
     logs.events(best, "8-best-events");

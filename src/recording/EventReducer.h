@@ -8,6 +8,7 @@
 #include "model/Action.h"
 #include "model/KeyboardKey.h"
 #include "model/Modifier.h"
+#include "platform/KeyboardLayout.h"
 #include "recording/BrowserNavigationEventConsumptionManager.h"
 
 #include <cstddef>
@@ -21,10 +22,6 @@
 #include <vector>
 
 namespace quillory {
-
-namespace platform {
-class KeyboardLayout;
-}
 
 class BrowserClickEvent;
 class BrowserKeystrokeEvent;
@@ -121,8 +118,9 @@ void recognizeNewTabNavigationSequence(std::size_t position, const Event& event,
 // --- Stages 7 to 9 ------------------------------------------------------------------------------------------
 
 // Adds one event to the groups built so far: appended to the last group, in a new one, dropped, or (a click that
-// brought its application to the front) in place of the last group.
-void groupEvents(std::vector<EventGroup>& groups, const EventPtr& event);
+// brought its application to the front) in place of the last group. `paste` is the desktop's paste chord, which a
+// browser reports again after the paste record.
+void groupEvents(std::vector<EventGroup>& groups, const EventPtr& event, const platform::NamedChord& paste);
 // The events that stand for each group, group after group.
 EventList pickBestEvents(const std::vector<EventGroup>& groups, const Services& services);
 EventList bestEventsOfGroup(const EventGroup& group, const Services& services);

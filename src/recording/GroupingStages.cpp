@@ -136,10 +136,10 @@ Outcome groupMainWindowChange(const Event& change, const EventGroup& last, const
     return distance(change, *previous) <= notificationLimit ? Outcome::drop : Outcome::newGroup;
 }
 
-Outcome groupBrowserKeystroke(const BrowserKeystrokeEvent& key, const EventGroup& last) {
+Outcome groupBrowserKeystroke(const BrowserKeystrokeEvent& key, const EventGroup& last, const platform::NamedChord& paste) {
     if (key.keystrokeType == BrowserKeystrokeType::keyUp) return Outcome::drop;
     if (allKeystrokes(last)) return Outcome::append;
-    if (key.keyString == "v" && key.activeModifiers == ModifierSet{Modifier::command} && last.size() == 1 &&
+    if (key.keyString == paste.keyName && key.activeModifiers == modifiersFromEventFlags(paste.modifierFlags) && last.size() == 1 &&
         eventAs<PasteSystemEvent>(last.front()))
         return Outcome::append;
     return Outcome::newGroup;
@@ -147,7 +147,7 @@ Outcome groupBrowserKeystroke(const BrowserKeystrokeEvent& key, const EventGroup
 
 } // namespace
 
-void groupEvents(std::vector<EventGroup>& groups, const EventPtr& event) {
+void groupEvents(std::vector<EventGroup>& groups, const EventPtr& event, const platform::NamedChord& paste) {
     if (groups.empty()) {
         groups.push_back({event});
         return;
@@ -178,7 +178,7 @@ void groupEvents(std::vector<EventGroup>& groups, const EventPtr& event) {
     } else if (isBrowserClick(event)) {
         outcome = allClicks(last) ? Outcome::append : Outcome::newGroup;
     } else if (const auto* browserKey = eventAs<BrowserKeystrokeEvent>(event)) {
-        outcome = groupBrowserKeystroke(*browserKey, last);
+        outcome = groupBrowserKeystroke(*browserKey, last, paste);
     } else if (eventAs<KeystrokeSystemEvent>(event)) {
         outcome = allKeystrokes(last) ? Outcome::append : Outcome::newGroup;
     }

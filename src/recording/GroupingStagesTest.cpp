@@ -45,10 +45,11 @@ std::shared_ptr<BrowserKeystrokeEvent> browserKey(std::string text, std::chrono:
 }
 
 // Each group as the positions of its events in the input; -1 for an event the stage made.
-std::vector<std::vector<int>> grouped(const EventList& events) {
+std::vector<std::vector<int>> grouped(const EventList& events,
+                                      const platform::NamedChord& paste = platform::commandClipboardChords.paste) {
     std::vector<EventGroup> groups;
     for (const auto& e : events)
-        ER::groupEvents(groups, e);
+        ER::groupEvents(groups, e, paste);
     std::vector<std::vector<int>> shape;
     for (const auto& group : groups) {
         auto& positions = shape.emplace_back();
@@ -128,6 +129,12 @@ TEST(GroupEvents, groupsEachGestureAtTheEdgesOfItsWindows) {
         EXPECT_EQ(grouped(c.events), c.groups) << c.name;
 }
 
+TEST(GroupEvents, aPasteJoinsTheBrowsersReportOfTheDesktopsPasteChord) {
+    const auto control = platform::controlClipboardChords.paste;
+    EXPECT_EQ(grouped({paste("x", 0ms), browserKey("v", 5ms, {Modifier::control})}, control), (Shape{{0, 1}}));
+    EXPECT_EQ(grouped({paste("x", 0ms), browserKey("v", 5ms, {Modifier::command})}, control), (Shape{{0}, {1}}));
+}
+
 TEST(GroupEvents, aPressOfAnotherButtonKeepsItsCountOfOneForEveryLaterReduction) {
     auto right = press(3, 400ms, 2, 1);
     const EventList events{press(1, 0ms), press(2, 50ms), right, press(4, 450ms, 2, 1)};
@@ -146,7 +153,7 @@ TEST(GroupEvents, anActivationWithin300msOfAPressReplacesItByAnActivatingCopy) {
     const EventList events{key(KeyboardKey::a, 0ms), down, activated(chromeApp, 1300ms)};
     std::vector<EventGroup> groups;
     for (const auto& e : events)
-        ER::groupEvents(groups, e);
+        ER::groupEvents(groups, e, platform::commandClipboardChords.paste);
     ASSERT_EQ(groups.size(), 2u);
     ASSERT_EQ(groups[1].size(), 1u);
     const auto& copy = dynamic_cast<const ClickSystemEvent&>(*groups[1][0]);

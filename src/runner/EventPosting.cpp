@@ -122,7 +122,9 @@ Promise<EventList> MacroRunner::eventsForAction(const std::shared_ptr<Action>& a
 
 Promise<void> MacroRunner::waitAfterCopyKeystroke(const Action& action) {
     auto* keystroke = dynamic_cast<const KeystrokeAction*>(&action);
-    if (keystroke && keystroke->key() == KeyboardKey::c && keystroke->activeModifiers() == ModifierSet{Modifier::command})
+    const auto copy = services_.keyboardLayout.clipboardChords().copy;
+    if (keystroke && rawValue(keystroke->key()) == copy.keyName &&
+        keystroke->activeModifiers() == modifiersFromEventFlags(copy.modifierFlags))
         return pause(100ms);
     return Promise<void>::fulfilled();
 }

@@ -100,12 +100,20 @@ TEST_F(EventPostingTest, browserKeystrokeKeyUpHasNoFlags) {
     EXPECT_EQ(events[1].flags, 0u);
 }
 
-TEST_F(EventPostingTest, onlyCommandCWaitsAfterPosting) {
-    const std::pair<ModifierSet, bool> cases[] = {{{Modifier::command}, true},
-                                                  {{Modifier::command, Modifier::shift}, false},
-                                                  {{Modifier::control}, false}};
-    for (auto& [modifiers, waits] : cases) {
-        SCOPED_TRACE(joinedRawValues(modifiers));
+TEST_F(EventPostingTest, onlyTheDesktopsCopyChordWaitsAfterPosting) {
+    struct Case {
+        platform::ClipboardChords chords;
+        ModifierSet modifiers;
+        bool waits;
+    };
+    const Case cases[] = {{platform::commandClipboardChords, {Modifier::command}, true},
+                          {platform::commandClipboardChords, {Modifier::command, Modifier::shift}, false},
+                          {platform::commandClipboardChords, {Modifier::control}, false},
+                          {platform::controlClipboardChords, {Modifier::control}, true},
+                          {platform::controlClipboardChords, {Modifier::command}, false}};
+    for (auto& [chords, modifiers, waits] : cases) {
+        SCOPED_TRACE(joinedRawValues(modifiers) + (chords.copy.modifierFlags == platform::controlModifierFlag ? " on control" : ""));
+        desk.keyboardLayout().setClipboardChords(chords);
         auto step = key(KeyboardKey::c, modifiers);
         auto done = runner.waitAfterCopyKeystroke(*step);
         loop().advance(99ms);

@@ -30,10 +30,11 @@ std::string appleScriptString(std::string_view text) {
 // --- Paste -------------------------------------------------------------------------------------------------------
 
 Promise<void> MacroRunner::pasteKeystroke() {
-    auto code = services_.keyboardLayout.codeForKeyName(rawValue(KeyboardKey::v));
+    const auto paste = services_.keyboardLayout.clipboardChords().paste;
+    auto code = services_.keyboardLayout.codeForKeyName(paste.keyName);
     // Without a V key on the layout, nothing is pressed rather than another key.
     if (!code) return Promise<void>::fulfilled();
-    return postEvents(keystrokeEvents(*code, {Modifier::command}, {}), 10);
+    return postEvents(keystrokeEvents(*code, modifiersFromEventFlags(paste.modifierFlags), {}), 10);
 }
 
 Promise<void> MacroRunner::executePasteAction(const PasteAction& action) {

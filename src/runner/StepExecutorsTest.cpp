@@ -43,6 +43,16 @@ TEST_F(StepExecutorsTest, pasteTextBorrowsThePasteboardAndPutsEverythingBack) {
     EXPECT_EQ(desk.pasteboard().items(), before);
 }
 
+TEST_F(StepExecutorsTest, pastePostsTheDesktopsPasteChord) {
+    desk.keyboardLayout().setClipboardChords(platform::controlClipboardChords);
+    runner.executePasteAction(*pasteText("hello"));
+    loop().advance(1s);
+    EXPECT_THAT(notes().pastedTexts(), ElementsAre("hello"));
+    ASSERT_FALSE(posted().empty());
+    EXPECT_EQ(posted().front().event.flags & (platform::controlModifierFlag | platform::commandModifierFlag),
+              platform::controlModifierFlag);
+}
+
 TEST_F(StepExecutorsTest, pasteTextRestoresAnEmptyPasteboardAndAnEmptyText) {
     auto done = runner.executePasteAction(*pasteText(""));
     loop().advance(220ms);

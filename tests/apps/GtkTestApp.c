@@ -13,11 +13,15 @@
  *   selected <row>                 a list row was selected
  * Geometry lines name the window, "Click Me", "entry", "Wi-Fi", the tool buttons, each list row ("row <text>") and,
  * while a menu is open, its items ("menu-item <label>").
- * Options: --title TEXT sets the window title; --rows N adds N more list rows "Row1" … "RowN" (for benchmarks).
+ * Options: --title TEXT sets the window title; --rows N adds N more list rows "Row1" … "RowN" (for benchmarks);
+ * --at X Y places the window there (root coordinates). SIGUSR1 opens a second, empty window titled "Second" and
+ * logs "second window".
  * --changed starts it as a later version would: the window elsewhere and smaller, the list reordered with an item
  * above the old second row, Wi-Fi already on. */
 #include <gdk/gdkkeysyms.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -252,16 +256,31 @@ static gboolean onConfigure(GtkWidget* window, GdkEvent* event, gpointer data) {
     return FALSE;
 }
 
+static gboolean openSecondWindow(gpointer data) {
+    (void)data;
+    GtkWidget* second = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(second), "Second");
+    gtk_window_set_default_size(GTK_WINDOW(second), 300, 200);
+    gtk_window_move(GTK_WINDOW(second), 760, 60);
+    gtk_widget_show_all(second);
+    emit("second window");
+    return G_SOURCE_CONTINUE;
+}
+
 int main(int argc, char** argv) {
     setvbuf(stdout, NULL, _IOLBF, 0);
     gtk_init(&argc, &argv);
     const char* title = "Quillory Test App";
     gboolean changed = FALSE;
-    int extraRows = 0;
+    int extraRows = 0, atX = -1, atY = -1;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) title = argv[++i];
         else if (strcmp(argv[i], "--rows") == 0 && i + 1 < argc) extraRows = atoi(argv[++i]);
         else if (strcmp(argv[i], "--changed") == 0) changed = TRUE;
+        else if (strcmp(argv[i], "--at") == 0 && i + 2 < argc) {
+            atX = atoi(argv[++i]);
+            atY = atoi(argv[++i]);
+        }
     }
 
     builder = gtk_builder_new_from_string(ui, -1);
@@ -306,10 +325,12 @@ int main(int argc, char** argv) {
         snprintf(text, sizeof text, "Row%d", i);
         addRow(text);
     }
+    if (atX >= 0) gtk_window_move(GTK_WINDOW(window), atX, atY);
     g_signal_connect(widget("wifi"), "toggled", G_CALLBACK(onToggled), "Wi-Fi");
     gtk_widget_add_events(window, GDK_STRUCTURE_MASK);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(widget("entry"));
+    g_unix_signal_add(SIGUSR1, openSecondWindow, NULL);
     gtk_main();
     return 0;
 }

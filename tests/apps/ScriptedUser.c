@@ -5,6 +5,7 @@
  *   key SPEC           a key with modifiers, e.g. "Escape", "ctrl+v", "BackSpace"
  *   type TEXT          the text's characters one key each (letters, digits, space and simple punctuation)
  *   wait MS            do nothing for a while
+ *   pointer            print where the pointer is, "pointer X Y" (root coordinates)
  * Exits 1 on a line it cannot perform. */
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -124,6 +125,15 @@ int main(void) {
             after = 120;
         } else if (strncmp(line, "type ", 5) == 0) {
             done = typeText(line + 5);
+        } else if (strcmp(line, "pointer") == 0) {
+            Window root, child;
+            int wx, wy;
+            unsigned mask;
+            XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+            printf("pointer %d %d\n", x, y);
+            fflush(stdout);
+            done = 1;
+            after = 0;
         } else if (sscanf(line, "wait %ld", &ms) == 1) {
             rest(ms);
             done = 1;

@@ -2,14 +2,7 @@
 #include "platform/x11/DesktopTesting.h"
 #include "platform/atspi/AtspiTree.h"
 
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <deque>
-#include <filesystem>
-#include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace quillory::atspi {
 
@@ -18,42 +11,23 @@ using platform::AXElement;
 class AtspiChromiumDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
+        if (!x11::testing::ChromiumProcess::installed()) GTEST_SKIP() << "chromium is not installed";
         connection = x11::X11Connection::open();
         ASSERT_TRUE(connection) << "no X display";
         attachment = connection->attach(dispatcher);
         tree = AtspiTree::open(*connection, dispatcher.mainQueue());
         ASSERT_TRUE(tree) << "no accessibility bus";
-        dir = std::filesystem::temp_directory_path() / ("quillory-chromium-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir / "profile");
-        std::ofstream(dir / "page.html") << "<!doctype html><html><head><title>Quillory Page</title></head><body>"
-                                            "<button>Press Here</button> <a href=\"#next\">Next Page</a></body></html>";
     }
     void TearDown() override {
-        if (browser > 0) {
-            ::kill(-browser, SIGKILL);
-            ::waitpid(browser, nullptr, 0);
-        }
+        chromium.reset();
         tree.reset();
-        if (!dir.empty()) std::filesystem::remove_all(dir);
     }
     bool startBrowser() {
-        const std::string profile = "--user-data-dir=" + (dir / "profile").string();
-        const std::string page = "file://" + (dir / "page.html").string();
-        browser = ::fork();
-        if (browser == 0) {
-            ::setpgid(0, 0);
-            // Its complaints about the absent system bus would bury the test's own output.
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            ::setenv("ACCESSIBILITY_ENABLED", "1", 1);
-            ::execlp("chromium", "chromium", "--no-sandbox", "--force-renderer-accessibility", "--no-first-run",
-                     "--no-default-browser-check", "--disable-gpu", "--password-store=basic", "--window-size=900,700",
-                     profile.c_str(), page.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return browser > 0;
+        chromium = std::make_unique<x11::testing::ChromiumProcess>(
+            "<!doctype html><html><head><title>Quillory Page</title></head><body>"
+            "<button>Press Here</button> <a href=\"#next\">Next Page</a></body></html>");
+        browser = chromium->pid();
+        return chromium->started();
     }
     std::string text(const AXElement& e, std::string_view name) {
         auto v = tree->attribute(e, name);
@@ -78,7 +52,7 @@ protected:
     std::unique_ptr<x11::X11Connection> connection;
     Subscription attachment;
     std::unique_ptr<AtspiTree> tree;
-    std::filesystem::path dir;
+    std::unique_ptr<x11::testing::ChromiumProcess> chromium;
     pid_t browser = -1;
 };
 

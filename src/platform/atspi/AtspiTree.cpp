@@ -246,6 +246,22 @@ AtspiTree::AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::un
             atspi_event_listener_register(listener_, type, nullptr);
     });
     configureHandler_ = connection_.addHandler([this](XEvent& event) {
+        if (event.type == PropertyNotify && event.xproperty.window == connection_.root()) {
+            if (event.xproperty.atom == connection_.atom("_NET_CLIENT_LIST")) {
+                // Windows opened since an application's windows were first watched move too.
+                std::set<platform::Pid> watching;
+                for (const auto& [id, observer] : observers_)
+                    for (const auto& registration : observer.registrations)
+                        if (registration.second == "AXWindowMoved") watching.insert(observer.pid);
+                for (auto pid : watching) watchWindowsOf(pid);
+            } else if (event.xproperty.atom == connection_.atom("_NET_ACTIVE_WINDOW")) {
+                // Another application (one that may publish nothing) took the focus: the next activation of the
+                // last one is an application change again.
+                const ::Window active = x11::activeWindow(connection_);
+                if (!active || x11::windowPid(connection_, active).value_or(0) != lastActivatedPid_) lastActivatedPid_ = 0;
+            }
+            return;
+        }
         if (event.type != ConfigureNotify) return;
         auto watched = watchedWindows_.find(event.xconfigure.window);
         if (watched == watchedWindows_.end()) return;
@@ -270,6 +286,9 @@ AtspiTree::AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::un
         });
         if (window) deliver(pid, window, "AXWindowMoved");
     });
+    XWindowAttributes root{};
+    XGetWindowAttributes(connection_.display(), connection_.root(), &root);
+    XSelectInput(connection_.display(), connection_.root(), root.your_event_mask | PropertyChangeMask);
 }
 
 AtspiTree::~AtspiTree() {
@@ -440,7 +459,7 @@ std::optional<Rect> AtspiTree::frameOf(AtspiAccessible* object) {
     CallError error;
     AtspiRect* extents = atspi_component_get_extents(ATSPI_COMPONENT(object), ATSPI_COORD_TYPE_SCREEN, &error);
     if (!extents) return std::nullopt;
-    const Rect frame{{double(extents->x), double(extents->y)}, {double(extents->width), double(extents->height)}};
+    const Rect frame = windowReader_->toGlobal(Rect{{double(extents->x), double(extents->y)}, {double(extents->width), double(extents->height)}});
     // Items of a closed menu report the smallest integer as their place; the library answers -1 when the
     // application is gone.
     const bool offScreen = extents->x == INT_MIN || extents->y == INT_MIN || extents->width < 0 || extents->height < 0;
@@ -651,7 +670,21 @@ std::expected<AXValue, AXError> AtspiTree::read(AtspiAccessible* o, std::string_
     if (name == "AXFocused") return state(ATSPI_STATE_FOCUSED);
     if (name == "AXSelected") return state(ATSPI_STATE_SELECTED);
     if (name == "AXMinimized" && isWindowRole(*role)) return state(ATSPI_STATE_ICONIFIED);
-    if (name == "AXMain" && isWindowRole(*role)) return state(ATSPI_STATE_ACTIVE);
+    if (name == "AXMain" && isWindowRole(*role)) {
+        // A background application's main window is the one it had last.
+        if (hasState(o, ATSPI_STATE_ACTIVE)) return AXValue(true);
+        CallError error;
+        const auto pid = static_cast<platform::Pid>(atspi_accessible_get_process_id(o, &error));
+        AtspiAccessible* app = error ? nullptr : applicationOf(pid);
+        const auto last = lastActiveWindows_.find(pid);
+        if (!app || last == lastActiveWindows_.end()) return AXValue(false);
+        bool anyActive = false;
+        for (AtspiAccessible* w : windowsOf(app)) {
+            anyActive = anyActive || hasState(w, ATSPI_STATE_ACTIVE);
+            g_object_unref(w);
+        }
+        return AXValue(!anyActive && object(last->second) == o);
+    }
     if (name == "AXChildren" || name == "AXChildrenInNavigationOrder") {
         if (opensMenu(place, *role)) return AXValue(std::vector<AXElement>{menuHandle(o)});
         auto children = childrenOf(o);
@@ -700,6 +733,16 @@ std::expected<AXValue, AXError> AtspiTree::read(AtspiAccessible* o, std::string_
                 active = w;
             else
                 g_object_unref(w);
+        // In the background: the window it had last, while it still has it.
+        CallError error;
+        const auto pid = static_cast<platform::Pid>(atspi_accessible_get_process_id(o, &error));
+        if (auto last = lastActiveWindows_.find(pid); !active && !error && last != lastActiveWindows_.end())
+            for (AtspiAccessible* w : windowsOf(o)) {
+                if (!active && w == object(last->second))
+                    active = w;
+                else
+                    g_object_unref(w);
+            }
         if (name != "AXMenuBar") return active ? AXValue(handle(active)) : std::expected<AXValue, AXError>(none);
         if (!active) return none;
         AtspiAccessible* menuBar = menuBarIn(active);
@@ -731,8 +774,10 @@ std::expected<void, AXError> AtspiTree::setAttribute(const AXElement& element, s
         long x = 0, y = 0, w = 0, h = 0;
         if (position) {
             flags |= (1 << 8) | (1 << 9);
-            x = std::lround(client->frame.origin.x + position->x - frame.origin.x) - left;
-            y = std::lround(client->frame.origin.y + position->y - frame.origin.y) - top;
+            const Point root = connection_.toRoot({client->frame.origin.x + position->x - frame.origin.x,
+                                                   client->frame.origin.y + position->y - frame.origin.y});
+            x = std::lround(root.x) - left;
+            y = std::lround(root.y) - top;
         } else {
             flags |= (1 << 10) | (1 << 11);
             w = std::lround(client->frame.size.width + size->width - frame.size.width);
@@ -890,8 +935,9 @@ std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& 
         }
         for (int depth = 0; depth < maximumPointDescent && implementsComponent(current); ++depth) {
             CallError error;
-            AtspiAccessible* child = atspi_component_get_accessible_at_point(ATSPI_COMPONENT(current), gint(std::floor(point.x)),
-                                                                              gint(std::floor(point.y)), ATSPI_COORD_TYPE_SCREEN, &error);
+            const Point rootPoint = windowReader_->toRoot(point);
+            AtspiAccessible* child = atspi_component_get_accessible_at_point(ATSPI_COMPONENT(current), gint(std::floor(rootPoint.x)),
+                                                                              gint(std::floor(rootPoint.y)), ATSPI_COORD_TYPE_SCREEN, &error);
             if (!child) break;
             if (child == current) {
                 g_object_unref(child);
@@ -976,12 +1022,21 @@ void AtspiTree::onEvent(AtspiAccessible* source, const std::string& type, int de
     if (error) return;
     const AXElement element = handle(static_cast<AtspiAccessible*>(g_object_ref(source)));
     std::vector<std::string> names;
-    if (type == "window:activate") names = {"AXApplicationActivated", "AXMainWindowChanged"};
-    else if (type.starts_with("object:state-changed:active") && detail == 1) names = {"AXFocusedWindowChanged"};
+    if (type == "window:activate") {
+        names = {"AXApplicationActivated", "AXMainWindowChanged"};
+        lastActiveWindows_.insert_or_assign(pid, element);
+    } else if (type.starts_with("object:state-changed:active") && detail == 1) {
+        names = {"AXFocusedWindowChanged"};
+    }
     if (names.empty()) return;
     mainQueue_.post([this, alive = std::weak_ptr<bool>(alive_), pid, element, names] {
         if (alive.expired()) return;
-        for (const auto& name : names) deliver(pid, element, name);
+        for (const auto& name : names) {
+            // Another window of the application that is active already changes its main window only.
+            if (name == "AXApplicationActivated" && pid == lastActivatedPid_) continue;
+            deliver(pid, element, name);
+        }
+        if (names.front() == "AXApplicationActivated") lastActivatedPid_ = pid;
     });
 }
 

@@ -101,6 +101,11 @@ private:
     std::map<platform::ObserverId, Observer> observers_;
     platform::ObserverId nextObserver_ = 1;
     std::map<::Window, platform::Pid> watchedWindows_;
+    // The application of the last activation the observers heard, while its windows keep the X focus (main queue).
+    platform::Pid lastActivatedPid_ = 0;
+    // Each application's most recently activated window, its main window while it is in the background (libatspi
+    // thread).
+    std::map<platform::Pid, platform::AXElement> lastActiveWindows_;
     Subscription configureHandler_;
 };
 

@@ -242,6 +242,56 @@ TEST_F(AtspiTreeDesktop, activationAndWindowChangesReachAnObserver) {
     EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(AtspiTreeDesktop, aLaterWindowMovesAndTheApplicationActivatesOnlyWhenItChanges) {
+    const AXElement application = appElement();
+    const AXElement first = find("AXWindow");
+    // Another application takes the focus first, so that activating this one is a change.
+    x11::testing::TestAppProcess other({"--title", "Other"});
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return tree->attribute(tree->application(other.pid()), "AXMainWindow").has_value(); }));
+    auto focusOther = [&] {
+        for (auto w : x11::clientWindowIds(*connection, false))
+            if (x11::windowPid(*connection, w) == other.pid())
+                x11::sendWindowManagerMessage(*connection, w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+    };
+    std::vector<std::pair<AXElement, std::string>> seen;
+    auto observer = tree->createObserver(app->pid(), [&](AXElement e, std::string name) { seen.emplace_back(e, name); });
+    ASSERT_TRUE(observer);
+    for (auto name : {"AXApplicationActivated", "AXMainWindowChanged", "AXWindowMoved"})
+        ASSERT_TRUE(tree->addNotification(*observer, application, name)) << name;
+    auto count = [&](const std::string& name) { return std::count_if(seen.begin(), seen.end(), [&](auto& s) { return s.second == name; }); };
+    focusApp();
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return count("AXApplicationActivated") == 1; }));
+
+    // A second window of the same application: its main window changes, the application stays active.
+    ::kill(app->pid(), SIGUSR1);
+    AXElement second;
+    ASSERT_TRUE(x11::testing::pumpUntil([&] {
+        for (auto& [e, name] : seen)
+            if (name == "AXMainWindowChanged" && text(e, "AXTitle") == "Second") second = e;
+        return bool(second);
+    })) << "the second window was never activated";
+    x11::testing::pumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(count("AXApplicationActivated"), 1);
+
+    // Opened after the observer was added, it is watched all the same.
+    ASSERT_TRUE(tree->setAttribute(second, "AXPosition", Point{800, 300}));
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return std::ranges::find(seen, std::pair{second, std::string("AXWindowMoved")}) != seen.end(); }));
+
+    // In the background its main and focused window is the one it had last.
+    focusOther();
+    ASSERT_TRUE(x11::testing::pumpUntil([&] {
+        auto otherMain = tree->attribute(tree->application(other.pid()), "AXMainWindow");
+        return otherMain.has_value() && tree->attribute(application, "AXMainWindow") == AXValue(second);
+    })) << "no main window in the background";
+    EXPECT_EQ(tree->attribute(application, "AXFocusedWindow"), AXValue(second));
+    EXPECT_EQ(tree->attribute(second, "AXMain"), AXValue(true));
+    EXPECT_EQ(tree->attribute(first, "AXMain"), AXValue(false));
+
+    // Back from another application: that is a change.
+    focusApp();
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return count("AXApplicationActivated") == 2; }));
+}
+
 TEST_F(AtspiTreeDesktop, aHangingApplicationFailsTheReadInsteadOfHangingQuillory) {
     const AXElement clickMe = find("AXButton", "AXTitle", "Click Me");
     ASSERT_TRUE(frame(clickMe));

@@ -113,7 +113,8 @@ std::optional<platform::Pid> DesktopModel::deliverToApp(const platform::RawEvent
         }
         app.keys.push_back(key);
         if (event.type == keyDown) {
-            if ((event.flags & chordFlags) == commandFlag && layout->keyNameForCode(key.keyCode) == "v") {
+            const auto paste = layout->clipboardChords().paste;
+            if ((event.flags & chordFlags) == paste.modifierFlags && layout->keyNameForCode(key.keyCode) == paste.keyName) {
                 if (auto text = pasteboard->string()) app.pastedTexts.push_back(*text);
             } else if ((event.flags & (commandFlag | controlFlag)) == 0) {
                 bool printable = !key.characters.empty() &&

@@ -32,6 +32,9 @@ public:
     std::optional<std::uint16_t> codeForKeyName(std::string_view name) const override;
     std::optional<std::string> character(std::uint16_t code, std::uint64_t modifierFlags) const override;
     std::optional<std::string> keyNameForCharacter(std::string_view character) const override;
+    // Command-C and Command-V, as on the system the program was written for, unless a test plays another desktop.
+    platform::ClipboardChords clipboardChords() const override { return clipboardChords_; }
+    void setClipboardChords(platform::ClipboardChords chords) { clipboardChords_ = chords; }
 
     // The key press that types `character`: a code plus the Shift flag when it is needed.
     struct Stroke {
@@ -43,6 +46,7 @@ public:
 private:
     const Key* find(std::uint16_t code) const;
     std::string name_;
+    platform::ClipboardChords clipboardChords_ = platform::commandClipboardChords;
     std::vector<Key> keys_; // character keys first, so a character finds the main key before the keypad's
 };
 

@@ -23,7 +23,7 @@ std::optional<ClientWindow> readClientWindow(const X11Connection& connection, ::
     int x = 0, y = 0;
     ::Window child = 0;
     XTranslateCoordinates(display, window, connection.root(), 0, 0, &x, &y, &child);
-    out.frame = {{double(x), double(y)}, {double(attributes.width), double(attributes.height)}};
+    out.frame = connection.toGlobal(Rect{{double(x), double(y)}, {double(attributes.width), double(attributes.height)}});
     out.pid = windowPid(connection, window).value_or(0);
     out.title = connection.text(window, connection.atom("_NET_WM_NAME"))
                     .value_or(connection.text(window, XA_WM_NAME).value_or(""));
@@ -69,7 +69,7 @@ std::optional<platform::Pid> popupOwnerAt(const X11Connection& connection, Point
         if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
             attributes.c_class == InputOnly)
             continue;
-        const Rect frame{{double(attributes.x), double(attributes.y)}, {double(attributes.width), double(attributes.height)}};
+        const Rect frame = connection.toGlobal(Rect{{double(attributes.x), double(attributes.y)}, {double(attributes.width), double(attributes.height)}});
         if (!frame.contains(point)) continue;
         if (attributes.override_redirect) owner = windowPid(connection, children[i]);
         break;

@@ -3,6 +3,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +16,32 @@ std::string baseName(const std::string& path) { return std::filesystem::path(pat
 std::string withoutDesktopSuffix(std::string id) {
     if (id.ends_with(".desktop")) id.resize(id.size() - 8);
     return id;
+}
+
+// The two supported browsers go by the identifiers they have on the system the program was written for, so that
+// every browser rule and every stored macro holds on Linux too; their Linux entries, most preferred first.
+struct BrowserFamily {
+    std::string_view bundleId;
+    std::vector<std::string_view> entryIds;
+};
+const std::vector<BrowserFamily>& browserFamilies() {
+    static const std::vector<BrowserFamily> families{
+        {"com.google.Chrome", {"google-chrome", "google-chrome-stable", "chromium", "chromium-browser"}},
+        {"org.mozilla.firefox", {"firefox", "firefox-esr"}},
+    };
+    return families;
+}
+
+std::string bundleIdOfEntry(const std::string& entryId) {
+    for (const auto& family : browserFamilies())
+        if (std::ranges::find(family.entryIds, entryId) != family.entryIds.end()) return std::string(family.bundleId);
+    return entryId;
+}
+
+std::vector<std::string_view> entryIdsFor(std::string_view bundleId) {
+    for (const auto& family : browserFamilies())
+        if (family.bundleId == bundleId) return family.entryIds;
+    return {bundleId};
 }
 
 std::vector<std::string> executablesOf(platform::Pid pid) {
@@ -55,10 +82,11 @@ AppIdentity DesktopEntries::identify(platform::Pid pid, const std::string& wmCla
         if (!loaded_) reload();
         for (const auto& entry : entries_)
             if (!entry.wmClass.empty() && (entry.wmClass == wmClass || entry.wmClass == wmInstance))
-                return {entry.id, entry.name, platform::Path(entry.file)};
+                return {bundleIdOfEntry(entry.id), entry.name, platform::Path(entry.file)};
         for (const auto& entry : entries_)
             for (const auto& executable : executables)
-                if (!entry.executable.empty() && entry.executable == executable) return {entry.id, entry.name, platform::Path(entry.file)};
+                if (!entry.executable.empty() && entry.executable == executable)
+                    return {bundleIdOfEntry(entry.id), entry.name, platform::Path(entry.file)};
         // Entries installed since the last look; at most once a second.
         if (std::chrono::steady_clock::now() - *loaded_ < std::chrono::seconds(1)) break;
         loaded_.reset();
@@ -69,18 +97,21 @@ AppIdentity DesktopEntries::identify(platform::Pid pid, const std::string& wmCla
 }
 
 std::optional<platform::Path> DesktopEntries::fileForId(std::string_view bundleId) const {
-    const std::string id = std::string(bundleId) + ".desktop";
-    GDesktopAppInfo* info = g_desktop_app_info_new(id.c_str());
-    if (!info) return std::nullopt;
-    std::optional<platform::Path> out;
-    if (const char* file = g_desktop_app_info_get_filename(info)) out = platform::Path(file);
-    g_object_unref(info);
-    return out;
+    for (auto entryId : entryIdsFor(bundleId)) {
+        const std::string id = std::string(entryId) + ".desktop";
+        GDesktopAppInfo* info = g_desktop_app_info_new(id.c_str());
+        if (!info) continue;
+        std::optional<platform::Path> out;
+        if (const char* file = g_desktop_app_info_get_filename(info)) out = platform::Path(file);
+        g_object_unref(info);
+        if (out) return out;
+    }
+    return std::nullopt;
 }
 
-std::optional<std::string> DesktopEntries::idOfFile(const platform::Path& file) {
+std::optional<std::string> DesktopEntries::bundleIdOfFile(const platform::Path& file) {
     if (file.extension() != ".desktop") return std::nullopt;
-    return file.stem().string();
+    return bundleIdOfEntry(file.stem().string());
 }
 
 } // namespace quillory::x11

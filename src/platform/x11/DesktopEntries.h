@@ -11,7 +11,9 @@
 namespace quillory::x11 {
 
 // Who an application is: its desktop-entry id without ".desktop" as the bundle identifier, the entry's Name and
-// its file; without an entry, the WM_CLASS class stands for both names.
+// its file; without an entry, the WM_CLASS class stands for both names. The Chrome family's entries (google-chrome,
+// google-chrome-stable, chromium, chromium-browser) are "com.google.Chrome" and the Firefox family's (firefox,
+// firefox-esr) "org.mozilla.firefox", each with its own name.
 struct AppIdentity {
     std::optional<std::string> bundleId, name;
     std::optional<platform::Path> entryFile;
@@ -22,9 +24,10 @@ class DesktopEntries {
 public:
     // Matched through the entry's StartupWMClass, else the process's executable.
     AppIdentity identify(platform::Pid pid, const std::string& wmClass, const std::string& wmInstance);
+    // The entry file of an application; for a browser family the first member installed, in the order above.
     std::optional<platform::Path> fileForId(std::string_view bundleId) const;
-    // The id of the entry in a desktop file, when the file is one of the installed entries or any entry file.
-    static std::optional<std::string> idOfFile(const platform::Path& file);
+    // The bundle identifier of the entry in a desktop file, when the file is any entry file.
+    static std::optional<std::string> bundleIdOfFile(const platform::Path& file);
 
 private:
     struct Entry {

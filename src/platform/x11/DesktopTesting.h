@@ -9,11 +9,17 @@
 #include "platform/x11/GLibDispatcher.h"
 #include "platform/x11/X11Connection.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quillory::x11::testing {
 
@@ -75,6 +81,49 @@ protected:
     std::unique_ptr<X11Connection> connection;
     Subscription attachment;
     std::unique_ptr<TestAppProcess> app;
+};
+
+// Chromium showing one local page, with its renderer's accessibility forced on, on a profile of its own that
+// goes away with it. `installed()` is false where the test machine has no Chromium.
+class ChromiumProcess {
+public:
+    static bool installed() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
+    explicit ChromiumProcess(const std::string& pageHtml) {
+        dir_ = std::filesystem::temp_directory_path() / ("quillory-chromium-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_ / "profile");
+        std::ofstream(dir_ / "page.html") << pageHtml;
+        const std::string profile = "--user-data-dir=" + (dir_ / "profile").string();
+        const std::string page = "file://" + (dir_ / "page.html").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setpgid(0, 0);
+            // Its complaints about the absent system bus would bury the test's own output.
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::setenv("ACCESSIBILITY_ENABLED", "1", 1);
+            ::execlp("chromium", "chromium", "--no-sandbox", "--force-renderer-accessibility", "--no-first-run",
+                     "--no-default-browser-check", "--disable-gpu", "--password-store=basic", "--window-size=900,700",
+                     profile.c_str(), page.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~ChromiumProcess() {
+        if (pid_ > 0) {
+            ::kill(-pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    ChromiumProcess(const ChromiumProcess&) = delete;
+    ChromiumProcess& operator=(const ChromiumProcess&) = delete;
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+private:
+    std::filesystem::path dir_;
+    pid_t pid_ = -1;
 };
 
 } // namespace quillory::x11::testing

@@ -1,9 +1,11 @@
 #include "platform/x11/X11Connection.h"
 
 #include "platform/x11/GLibDispatcher.h"
+#include "platform/x11/X11Screens.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <mutex>
@@ -154,6 +156,7 @@ void X11Connection::dispatchPending() {
         XEvent event;
         XNextEvent(display_, &event);
         const bool cookie = event.type == GenericEvent && XGetEventData(display_, &event.xcookie);
+        if (randrEventBase_ > 0 && event.type == randrEventBase_ + RRScreenChangeNotify) globalOrigin_.reset();
         // The list as it was: a handler may add or remove handlers.
         auto handlers = handlers_;
         for (auto& [id, handler] : *handlers) handler(event);
@@ -188,7 +191,29 @@ Point X11Connection::pointer() const {
     int x = 0, y = 0, wx = 0, wy = 0;
     unsigned mask = 0;
     XQueryPointer(display_, root_, &rootReturn, &child, &x, &y, &wx, &wy, &mask);
-    return {double(x), double(y)};
+    return toGlobal(Point{double(x), double(y)});
+}
+
+Point X11Connection::globalOrigin() const {
+    if (randrEventBase_ < 0) {
+        int errorBase = 0;
+        if (XRRQueryExtension(display_, &randrEventBase_, &errorBase))
+            XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
+        else
+            randrEventBase_ = 0;
+    }
+    if (!globalOrigin_) globalOrigin_ = rootMonitors(*this).front().origin;
+    return *globalOrigin_;
+}
+
+Point X11Connection::toGlobal(Point root) const {
+    const Point origin = globalOrigin();
+    return {root.x - origin.x, root.y - origin.y};
+}
+
+Point X11Connection::toRoot(Point global) const {
+    const Point origin = globalOrigin();
+    return {global.x + origin.x, global.y + origin.y};
 }
 
 Time X11Connection::serverTime(::Window window) {

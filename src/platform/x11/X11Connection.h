@@ -52,6 +52,12 @@ public:
     std::optional<XEvent> waitFor(const std::function<bool(const XEvent&)>& match, Duration timeout);
     // Where the pointer is, top-left global, as events carry it; asked of the server.
     Point pointer() const;
+    // Global top-left coordinates have their origin at the primary monitor's top-left corner, which need not be the
+    // root window's: these turn root-window coordinates into global ones and back. The origin is read once and
+    // again after RandR reports a change of the screen.
+    Point toGlobal(Point root) const;
+    Rect toGlobal(const Rect& root) const { return {toGlobal(root.origin), root.size}; }
+    Point toRoot(Point global) const;
     // A server timestamp, from a property change on `window` (which must select PropertyChangeMask).
     Time serverTime(::Window window);
 
@@ -78,6 +84,9 @@ private:
     std::shared_ptr<std::vector<std::pair<std::uint64_t, std::function<void(XEvent&)>>>> handlers_;
     std::uint64_t nextHandler_ = 1;
     unsigned long errors_ = 0;
+    Point globalOrigin() const;
+    mutable std::optional<Point> globalOrigin_;
+    mutable int randrEventBase_ = -1;
 };
 
 // STRING-typed text (ISO 8859-1) as UTF-8.

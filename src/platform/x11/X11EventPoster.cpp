@@ -116,7 +116,8 @@ void X11EventPoster::typeCodePoint(char32_t cp) {
 }
 
 void X11EventPoster::moveTo(Point location) {
-    XTestFakeMotionEvent(connection_.display(), -1, static_cast<int>(location.x), static_cast<int>(location.y), CurrentTime);
+    const Point root = connection_.toRoot(location);
+    XTestFakeMotionEvent(connection_.display(), -1, static_cast<int>(root.x), static_cast<int>(root.y), CurrentTime);
 }
 
 void X11EventPoster::button(unsigned number, bool down, Point location) {

@@ -65,8 +65,8 @@ TEST_F(EventPosterDesktop, heldFlagsAndThePointerShowInTheInputState) {
 
     poster->post({.type = SynthType::mouseMoved, .location = {100, 200}});
     XSync(connection->display(), False);
-    // The 1280×800 screen, bottom-left.
-    EXPECT_EQ(input->mouseLocation(), (Point{100, 600}));
+    // The 1280×800 screen, bottom-left: the point's pixel row, 800 − 200 − 1.
+    EXPECT_EQ(input->mouseLocation(), (Point{100, 599}));
     ASSERT_EQ(screens->screens().size(), 1u);
     EXPECT_EQ(screens->screens()[0].frame, (Rect{{0, 0}, {1280, 800}}));
 }

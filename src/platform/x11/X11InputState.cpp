@@ -14,7 +14,9 @@ std::uint64_t X11InputState::currentModifierFlags() const {
 
 Point X11InputState::mouseLocation() const {
     const auto p = connection_.pointer();
-    return {p.x, screens_.flipY(p.y)};
+    // A point, where a frame's edge would flip to primary height − y: the pixel row below, as the screen helpers
+    // that turn it back expect (primary height − y − 1).
+    return {p.x, screens_.flipY(p.y) - 1};
 }
 
 } // namespace quillory::x11

@@ -17,6 +17,8 @@ public:
     std::optional<std::uint16_t> codeForKeyName(std::string_view name) const override;
     std::optional<std::string> character(std::uint16_t code, std::uint64_t modifierFlags) const override;
     std::optional<std::string> keyNameForCharacter(std::string_view character) const override;
+    // X11 applications copy and paste with Control, not with Super (the program's Command).
+    platform::ClipboardChords clipboardChords() const override { return platform::controlClipboardChords; }
 
     // The X key and whether Shift is needed to type the code point in the current group; none when no key
     // of the program's types it.

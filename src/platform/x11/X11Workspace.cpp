@@ -132,12 +132,17 @@ void X11Workspace::unhide(Pid pid) {
     XFlush(connection_.display());
 }
 
-std::optional<platform::Path> X11Workspace::urlForApplication(std::string_view bundleId) { return entries_.fileForId(bundleId); }
+std::optional<platform::Path> X11Workspace::urlForApplication(std::string_view bundleId) {
+    // A browser family has several entries under one identifier: the one running is the one meant.
+    for (const auto& app : runningApplications())
+        if (app.bundleId == bundleId && app.bundlePath) return app.bundlePath;
+    return entries_.fileForId(bundleId);
+}
 
 void X11Workspace::openApplication(const platform::Path& bundlePath, std::vector<std::string> arguments,
                                    std::function<void(std::optional<RunningApp>)> done) {
     auto fail = [this, done] { dispatcher_.mainQueue().post([done] { done(std::nullopt); }); };
-    if (!DesktopEntries::idOfFile(bundlePath)) {
+    if (!DesktopEntries::bundleIdOfFile(bundlePath)) {
         std::vector<std::string> argv{bundlePath.string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         if (auto pid = access(bundlePath.c_str(), X_OK) == 0 ? spawn(argv) : std::nullopt)
@@ -148,7 +153,7 @@ void X11Workspace::openApplication(const platform::Path& bundlePath, std::vector
     }
     GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(bundlePath.c_str());
     if (!info) return fail();
-    auto id = DesktopEntries::idOfFile(bundlePath);
+    auto id = DesktopEntries::bundleIdOfFile(bundlePath);
     std::optional<Pid> pid;
     if (arguments.empty()) {
         GPid launchedPid = 0;

@@ -16,7 +16,7 @@ class WorkspaceDesktop : public testing::DesktopTest {
 protected:
     void SetUp() override {
         // GIO reads the entries once, on first use: the test's entry must be in place before.
-        dataHome = std::filesystem::temp_directory_path() / ("quillory-entries-" + std::to_string(getpid()));
+        dataHome = entriesFolder().parent_path();
         std::filesystem::create_directories(dataHome / "applications");
         entryFile = dataHome / "applications" / "quillory-test-app.desktop";
         std::ofstream(entryFile) << "[Desktop Entry]\nType=Application\nName=Quillory Test App\nExec="
@@ -29,6 +29,9 @@ protected:
     void TearDown() override {
         DesktopTest::TearDown();
         std::filesystem::remove_all(dataHome);
+    }
+    static std::filesystem::path entriesFolder() {
+        return std::filesystem::temp_directory_path() / ("quillory-entries-" + std::to_string(getpid())) / "applications";
     }
     std::optional<platform::WindowInfo> windowOf(platform::Pid pid) {
         for (const auto& w : windows->onScreenWindows().value_or(std::vector<platform::WindowInfo>{}))
@@ -67,6 +70,38 @@ TEST_F(WorkspaceDesktop, anApplicationLaunchedByItsDesktopIdIsReportedRunningWit
     auto ends = workspace->onDidTerminate([&](const RunningApp& gone) { ended.push_back(gone.pid); });
     kill(started.pid, SIGTERM);
     EXPECT_TRUE(testing::pumpUntil([&] { return !windowOf(started.pid) && !ended.empty(); }));
+}
+
+// Two members of the Firefox family: "firefox" (preferred, never running here) and "firefox-esr", which the
+// test application stands in for.
+class BrowserFamilyDesktop : public WorkspaceDesktop {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(entriesFolder());
+        preferred = entriesFolder() / "firefox.desktop";
+        std::ofstream(preferred) << "[Desktop Entry]\nType=Application\nName=Firefox\nExec=/bin/false\n";
+        esr = entriesFolder() / "firefox-esr.desktop";
+        std::ofstream(esr) << "[Desktop Entry]\nType=Application\nName=Firefox ESR\nStartupWMClass=quillory-gtk-test-app\nExec="
+                           << testing::TestAppProcess::path() << "\n";
+        WorkspaceDesktop::SetUp();
+    }
+    std::filesystem::path preferred, esr;
+};
+
+TEST_F(BrowserFamilyDesktop, aFamilyMemberIsKnownByItsFamilysIdentifierAndKeepsItsName) {
+    // Nothing running: the first member installed, in the family's order.
+    EXPECT_EQ(workspace->urlForApplication("org.mozilla.firefox"), preferred);
+    std::optional<std::optional<RunningApp>> result;
+    workspace->openApplication(esr, {}, [&](std::optional<RunningApp> launched) { result = launched; });
+    ASSERT_TRUE(testing::pumpUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result) << "the launch failed";
+    EXPECT_EQ((*result)->bundleId, "org.mozilla.firefox");
+    EXPECT_EQ((*result)->localizedName, "Firefox ESR");
+    ASSERT_TRUE(testing::pumpUntil([&] { return windowOf((*result)->pid).has_value(); }));
+    EXPECT_EQ(windowOf((*result)->pid)->ownerName, "Firefox ESR");
+    // Running: the member that runs.
+    EXPECT_EQ(workspace->urlForApplication("org.mozilla.firefox"), esr);
+    kill((*result)->pid, SIGTERM);
 }
 
 TEST_F(WorkspaceDesktop, aLaunchOfSomethingThatCannotStartReportsNone) {
