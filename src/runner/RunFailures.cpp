@@ -28,7 +28,9 @@ std::string lowercasedFirstCharacter(std::string_view title) {
 
 } // namespace
 
-void MacroRunner::handleRunError(const Failure& error, bool isNested) {
+void MacroRunner::handleRunError(const Failure& failure, bool isNested) {
+    // A wait that was under way at the abort may fail later; the user asked for the stop, so it is the abort.
+    const Failure error = isAborted ? Failure::of(MacroAbortedError{}) : failure;
     const bool isAbort = error.is<MacroAbortedError>();
     auto unresolvable = error.as<UnresolvableError>() ? std::optional(*error.as<UnresolvableError>())
                                                       : unpresentedAsUnresolvable(error, services_.localizer);
@@ -51,6 +53,7 @@ void MacroRunner::handleRunError(const Failure& error, bool isNested) {
     if (!isNested) {
         reset();
         runStopped.send(unresolvable ? unresolvable->message : isAbort ? std::string("the macro was aborted") : error.describe());
+        endRun(runGeneration_);
     }
 }
 

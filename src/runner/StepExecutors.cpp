@@ -57,10 +57,16 @@ Promise<void> MacroRunner::executePasteAction(const PasteAction& action) {
                                                      {std::string(transientType), {}},
                                                      {std::string(concealedType), {}}}}});
     const auto ourChange = pasteboard.changeCount();
+    // The user's contents come back however the step ends; if a newer run replaced this one first, its start
+    // puts them back.
+    pendingPasteboardRestore_ = [this, saved = std::move(saved), ourChange] { restorePasteboard(saved, ourChange); };
     return pause(100ms)
         .then(main_, [this] { return pasteKeystroke(); })
-        .then(main_, [this] { return pause(100ms); })
-        .then(main_, [this, saved = std::move(saved), ourChange] { restorePasteboard(saved, ourChange); });
+        // The application reads the pasteboard after the keystroke: an abort must not restore it under its feet.
+        .then(main_, [this] { return settle(100ms); })
+        .ensure(main_, [this] {
+            if (auto restore = std::exchange(pendingPasteboardRestore_, nullptr)) restore();
+        });
 }
 
 void MacroRunner::restorePasteboard(const SavedPasteboard& saved, std::int64_t changeCountOfOurWrite) {
@@ -125,13 +131,22 @@ Promise<void> MacroRunner::executeQuilloryMacroAction(const ExecuteQuilloryMacro
         }
     if (!found) return Promise<void>::rejected(unresolvable(localized("the macro doesn't exist."), true));
 
+    const auto tooDeep = [this] { return unresolvable(localized("this macro runs itself too deeply."), false); };
+    if (nestingDepth_ >= maxNestingDepth) {
+        nestedRunTooDeep_ = true;
+        return Promise<void>::rejected(tooDeep());
+    }
+
     auto [promise, resolver] = Promise<void>::pending();
     auto remembered = macro;
     macro = found;
-    run(found, true, 0, true, [this, remembered, resolver] {
+    run(found, true, 0, true, [this, remembered, resolver, tooDeep] {
         macro = remembered;
         // "Stop Macro" in a prompt of the nested macro stops the whole run, as an abort does.
-        if (isAborted || std::exchange(nestedRunStopped_, false))
+        const bool stopped = std::exchange(nestedRunStopped_, false);
+        if (nestedRunTooDeep_)
+            resolver.reject(tooDeep());
+        else if (stopped || isAborted)
             resolver.reject(Failure::of(MacroAbortedError{}));
         else
             resolver.fulfill();

@@ -375,6 +375,31 @@ TEST_F(SystemClickTest, cornerAnchoringHoldsBelow400PointsAndFollowsTheCornerWhe
     EXPECT_EQ(cornerAnchoredElement(tree, Corner::bottomRight, then, {401, 600}, {{0, 0}, {800, 600}}, {b, c}), std::nullopt);
 }
 
+TEST_F(SystemClickTest, anAbortDuringWindowRetriesEndsTheRunSilently) {
+    // Notes runs without windows: each lookup fails with "there are no open windows.".
+    auto step = click({.target = target("AXTitle", "OK", AccessibilityRole::button),
+                       .window = AccessibilityWindow{std::string("Doc"), std::nullopt, {{0, 0}, {800, 600}}, 7}});
+    runner.run(makeMacro({step}), false, 1, false);
+    loop().advance(200ms);
+    ASSERT_TRUE(runner.isRunning);
+    runner.abort();
+    loop().advance(10s);
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_TRUE(crashes.messages().empty());
+    EXPECT_FALSE(runner.isRunning);
+    EXPECT_EQ(runner.macro, nullptr);
+}
+
+TEST_F(SystemClickTest, aFailureOfAnAbortedRunIsTheAbort) {
+    runner.run(makeMacro({wait(60'000)}), false, 1, false);
+    loop().advance(1s);
+    runner.abort();
+    runner.handleRunError(unresolvable("there are no open windows."), false);
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_TRUE(crashes.messages().empty());
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(SystemClickTest, aWindowLookupIsTriedTwiceOrEightTimesAfterAnActivation) {
     // Notes runs without windows, so every lookup fails.
     auto step = click({.target = target("AXTitle", "OK", AccessibilityRole::button),
