@@ -5,6 +5,9 @@
 #include "actions/PasteAction.h"
 #include "actions/ScriptActions.h"
 
+#include <algorithm>
+#include <array>
+
 namespace quillory {
 
 using namespace std::chrono_literals;
@@ -156,11 +159,19 @@ Promise<void> MacroRunner::executeQuilloryMacroAction(const ExecuteQuilloryMacro
 
 // --- The key-press wait ------------------------------------------------------------------------------------------
 
+// The chords that end the wait: Return with exactly Shift and Option, as the step's title names it, or with
+// exactly Shift and Command.
+const std::array<ModifierSet, 2>& keyPressWaitModifiers() {
+    static const std::array<ModifierSet, 2> sets{ModifierSet{Modifier::shift, Modifier::alt},
+                                                 ModifierSet{Modifier::shift, Modifier::command}};
+    return sets;
+}
+
 Promise<void> MacroRunner::waitForKeyPress() {
     services_.sounds.play("Bottle");
     auto [promise, resolver] = Promise<void>::pending();
     auto keptModifiers = std::make_shared<ModifierSet>();
-    removeCyborgContinuationEventListener = services_.eventListener.addEventConsumingCallback(
+    auto removeCallback = services_.eventListener.addEventConsumingCallback(
         {SystemEventCategory::keyPress, SystemEventCategory::modifiersChanged},
         [this, keptModifiers, resolver](const std::shared_ptr<SystemEvent>& event) {
             if (auto* change = eventAs<ModifiersChangedSystemEvent>(event)) {
@@ -168,14 +179,28 @@ Promise<void> MacroRunner::waitForKeyPress() {
                 return EventConsumptionStatus::unconsumed;
             }
             auto* key = eventAs<KeystrokeSystemEvent>(event);
+            const auto& ending = keyPressWaitModifiers();
             if (resolver.isPending() && key && key->key == KeyboardKey::returnKey &&
-                *keptModifiers == ModifierSet{Modifier::command, Modifier::shift}) {
+                std::find(ending.begin(), ending.end(), *keptModifiers) != ending.end()) {
                 if (auto remove = std::exchange(removeCyborgContinuationEventListener, nullptr)) remove();
                 resolver.fulfill();
                 return EventConsumptionStatus::consumed;
             }
             return EventConsumptionStatus::unconsumed;
         });
+    // Where keys must be named before they can be swallowed, the wait names its own, whatever the hotkeys are.
+    auto nameSwallowable = services_.eventListener.swallowableKeysSetter();
+    if (auto code = services_.keyboardLayout.codeForKeyName(rawValue(KeyboardKey::returnKey))) {
+        std::vector<platform::KeyChord> chords;
+        for (const auto& modifiers : keyPressWaitModifiers())
+            chords.push_back({*code, eventFlagsWithoutDeviceBits(modifiers)});
+        nameSwallowable(std::move(chords));
+    }
+    removeCyborgContinuationEventListener = [removeCallback = std::move(removeCallback),
+                                             nameSwallowable = std::move(nameSwallowable)]() mutable {
+        removeCallback();
+        nameSwallowable({});
+    };
     return abortable(promise);
 }
 
