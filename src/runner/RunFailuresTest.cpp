@@ -45,6 +45,29 @@ TEST_F(RunFailuresTest, unresolvableErrorIsReportedWithTheStepAndThePointerGoesB
     EXPECT_TRUE(log.lines.empty());
 }
 
+TEST_F(RunFailuresTest, theMessageEndsTheAlertsSentenceInLowerCaseUnlessItStartsWithAName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"We can't find Gone.", "we can't find Gone."},
+        {"Failed to run shortcut \"Mail\"", "failed to run shortcut \"Mail\""},
+        {"the macro doesn't exist.", "the macro doesn't exist."},
+        {"Notes didn't open.", "Notes didn't open."},
+        {"Chrome isn't open.", "Chrome isn't open."},
+        {"Quillory couldn't find the menu.", "Quillory couldn't find the menu."},
+        // A name is a whole word: "Notebook" is not "Notes", nor "Chromecast" "Chrome".
+        {"Chromecast isn't reachable.", "chromecast isn't reachable."},
+        {"\xC3\x89" "chec.", "\xC3\xA9" "chec."},
+        {"", ""},
+    };
+    runner.macro = makeMacro({typed("hi")});
+    runner.currentActionIndexPath = {0};
+    for (auto [message, end] : cases) {
+        SCOPED_TRACE(message);
+        runner.reportUnresolvableError(message, false);
+        ASSERT_FALSE(alerts.shown().empty());
+        EXPECT_EQ(alerts.shown().back().spec.informativeText, std::string("Quillory tried to type \"hi\", but ") + end);
+    }
+}
+
 TEST_F(RunFailuresTest, crashReportsNeedBothTheErrorsAndTheUsersLeave) {
     runner.run(makeMacro({failingScript()}), false, 1, false);
     loop().advance(1s);
