@@ -237,6 +237,31 @@ TEST_F(SystemClickTest, twoCandidatesThatNothingSeparatesAreAskedAboutOnceAndNev
     EXPECT_THAT(pressed(), ElementsAre(second.element()));
 }
 
+TEST_F(SystemClickTest, aSameTitledElementAtAMirroredCornerIsNeverClickedInsteadOfTheRecordedOne) {
+    auto window = notes().addWindow("Doc", {{0, 0}, {600, 400}});
+    auto topLeft = window.button("Add", {{10, 10}, {60, 25}});
+    auto bottomRight = window.button("Add", {{530, 365}, {60, 25}});
+    // Recorded 30 pt left of the right edge and 20 up from the bottom, on the bottom-right button.
+    auto step = [&] {
+        return click({.target = target("AXTitle", "Add", AccessibilityRole::button),
+                      .window = recorded(window, {{0, 0}, {600, 400}}),
+                      .windowPoint = {30, 20},
+                      .corner = Corner::bottomRight});
+    };
+    EXPECT_EQ(runAndGetFailure({step()}), "");
+    EXPECT_THAT(pressed(), ElementsAre(bottomRight.element()));
+
+    // Grown: nothing lies 30 by 20 pt from the bottom-right corner any more, while the mirrored points find a
+    // different "Add" button each.
+    window.set("AXFrame", Rect{{0, 0}, {1000, 800}});
+    bottomRight.set("AXFrame", Rect{{10, 765}, {60, 25}});
+    runner.run(makeMacro({step()}), false, 1, false);
+    loop().advance(10s);
+    ASSERT_EQ(alerts.openSheetCount(), 1u);
+    EXPECT_EQ(pressed().size(), 1u);
+    (void)topLeft;
+}
+
 TEST_F(SystemClickTest, anElementThatKeepsMovingIsClickedWhereItSettles) {
     auto window = notes().addWindow("Doc", {{0, 0}, {800, 600}});
     auto button = window.button("Go", {{100, 100}, {40, 20}});
