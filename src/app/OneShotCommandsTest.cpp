@@ -146,6 +146,32 @@ TEST_F(OneShotCommands, runExitsOneWithTheMessageWhenStopped) {
     EXPECT_EQ(out.text(), "");
 }
 
+TEST_F(OneShotCommands, runWaitsForEveryPassAndARepeatCountBelowOneRunsNothing) {
+    auto thrice = storedMacro("Thrice", {std::make_shared<TypedTextAction>(std::vector<std::string>{"ab"}, 0,
+                                                                           std::nullopt, std::nullopt),
+                                         std::make_shared<ManualWaitAction>(2'000, std::nullopt, std::nullopt)});
+    thrice->repeatCount = 3;
+    start({"--run", "Thrice"});
+    advance(3s);
+    EXPECT_FALSE(status);
+    advance(5s);
+    ASSERT_EQ(status, 0) << err.text();
+    EXPECT_EQ(typedText(), u"ababab");
+    EXPECT_EQ(out.text(), "Ran Thrice\n");
+
+    for (std::int64_t count : {0, -4}) {
+        Stream nothingOut, nothingErr;
+        thrice->repeatCount = count;
+        status.reset();
+        auto line = parseCommandLine(std::vector<const char*>{"--run", "Thrice"});
+        runOneShots(app, line->oneShots, nothingOut.file, nothingErr.file, [this](int result) { status = result; });
+        advance(1s);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(nothingErr.text(), "Thrice did not run: its repeat count is " + std::to_string(count) + "\n");
+    }
+    EXPECT_EQ(typedText(), u"ababab");
+}
+
 TEST_F(OneShotCommands, runOfAnUnknownMacroFailsAtOnce) {
     start({"--run", "Nothing"});
     advance(1s);

@@ -202,7 +202,8 @@ void MacroRunner::runPasses(std::shared_ptr<Macro> runMacro, std::int64_t passes
     if (passesLeft < 1) {
         currentActionIndexPath = {};
         isRunning = false;
-        endRun(generation);
+        // Announced from the queue, so a caller hears it only after `run` has returned.
+        main_.get().post([this, generation] { endRun(generation); });
         return;
     }
     currentActionIndexPath = {0};

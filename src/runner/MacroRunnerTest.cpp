@@ -71,11 +71,15 @@ TEST_F(MacroRunnerTest, onlyAConsecutiveKeystrokeSkipsTheFullWait) {
 }
 
 TEST_F(MacroRunnerTest, repeatedRunCallsCompletionAfterFirstPassAndMovesPointerBackEachPass) {
-    auto macro = makeMacro({typed("x")});
+    auto macro = makeMacro({typed("x"), wait(1000)});
     int completions = 0;
+    std::vector<std::string> typedWhenFinished;
+    auto finished = runner.runFinished.subscribe([&] { typedWhenFinished.push_back(typedIntoNotes()); });
     runner.run(macro, false, 3, false, [&] { ++completions; });
     loop().advance(10s);
     EXPECT_EQ(completions, 1);
+    // The whole run ends once, after the last pass.
+    EXPECT_THAT(typedWhenFinished, ElementsAre("xxx"));
     EXPECT_EQ(mouseMoves(), 3u);
     EXPECT_EQ(typedIntoNotes(), "xxx");
     EXPECT_FALSE(runner.isRunning);
@@ -85,8 +89,13 @@ TEST_F(MacroRunnerTest, repeatedRunCallsCompletionAfterFirstPassAndMovesPointerB
 TEST_F(MacroRunnerTest, countZeroRunsNothingButStillStartsAFreshRun) {
     auto macro = makeMacro({key(KeyboardKey::a)});
     bool completed = false;
+    int finishes = 0;
+    auto finished = runner.runFinished.subscribe([&] { ++finishes; });
     runner.run(macro, false, 0, false, [&] { completed = true; });
+    EXPECT_EQ(finishes, 0);
     loop().advance(1s);
+    // Over, and said to be over, though no pass ran.
+    EXPECT_EQ(finishes, 1);
     EXPECT_TRUE(posted().empty());
     EXPECT_FALSE(completed);
     EXPECT_FALSE(runner.isRunning);
