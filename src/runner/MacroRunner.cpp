@@ -39,6 +39,8 @@ bool isConsecutiveKeystroke(const Action& previous, const Action& current) {
     return false;
 }
 
+bool isValidClickCount(std::int64_t count) { return 1 <= count && count <= MacroRunner::maxClickCount; }
+
 bool isBrowserAction(const Action& action) {
     switch (action.actionType()) {
     case ActionType::browserClick:
@@ -403,19 +405,20 @@ Promise<void> MacroRunner::performAction(const std::shared_ptr<Action>& action) 
     }
     case ActionType::systemClick: {
         auto step = std::dynamic_pointer_cast<SystemClickAction>(action);
-        // A stored click count below one would post a click that is no click.
-        if (step->clickNumberState() < 1) return invalidClickCount();
+        // A stored click count below one would post a click that is no click; one past any person's would post
+        // a series without end.
+        if (!isValidClickCount(step->clickNumberState())) return invalidClickCount();
         return isCoordinateClickStrategy(step->clickTargetStrategy()) ? executeCoordinateClickAction(step)
                                                                       : executeIterableAttributeIdentifiedClickAction(step);
     }
     case ActionType::browserClick: {
         auto step = std::dynamic_pointer_cast<BrowserClickAction>(action);
-        if (step->clickNumberState() < 1) return invalidClickCount();
+        if (!isValidClickCount(step->clickNumberState())) return invalidClickCount();
         return executeBrowserClickAction(step, std::nullopt);
     }
     case ActionType::menuItemClick: {
         auto& step = dynamic_cast<const MenuItemClickAction&>(*action);
-        if (step.clickNumberState() < 1) return invalidClickCount();
+        if (!isValidClickCount(step.clickNumberState())) return invalidClickCount();
         return executeMenuItemClickAction(step);
     }
     case ActionType::menuBarItemSelect:

@@ -151,6 +151,20 @@ TEST_F(RunFailuresTest, badStoredValuesFailInOrder) {
     EXPECT_EQ(desk.app("com.example.notes").typedText(), "");
     EXPECT_FALSE(runner.isRunning);
 
+    // A count past any person's clicks fails the same way, before a single event is built.
+    for (std::int64_t count : {MacroRunner::maxClickCount + 1, std::int64_t{1} << 62}) {
+        const auto shown = alerts.shown().size();
+        desk.eventPoster().clearPostedEvents();
+        auto many = std::make_shared<SystemClickAction>(1, count, 0, ClickTargetStrategy::screenRelative(), std::nullopt,
+                                                        std::vector<NeighboringElement>{}, ModifierSet{}, Point{10, 10},
+                                                        Point{}, notesApp(), std::nullopt, false, 0, std::nullopt);
+        runner.run(makeMacro({many, typed("never")}), false, 1, false);
+        loop().advance(1s);
+        ASSERT_EQ(alerts.shown().size(), shown + 1);
+        EXPECT_THAT(alerts.shown().back().spec.informativeText, ::testing::EndsWith("the click count of this step isn't valid."));
+        EXPECT_EQ(mouseMoves(), posted().size());
+    }
+
     // Steps whose stored paths are empty stop the run the same way, one alert each, nothing after them.
     for (auto step : {std::shared_ptr<Action>(std::make_shared<DockItemClickAction>()),
                       std::shared_ptr<Action>(std::make_shared<MenuItemClickAction>(std::vector<std::string>{}, 0, 1,
