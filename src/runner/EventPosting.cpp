@@ -44,15 +44,21 @@ EventList keystrokeEvents(std::uint16_t keyCode, const ModifierSet& keyDownModif
     return {down, up};
 }
 
-EventList typedTextEvents(std::string_view text) {
+namespace {
+
+void appendCharacterEvents(EventList& events, std::string_view character) {
     // Key code 3 carries any character: the text rides in the event, so no layout lookup is needed.
     constexpr std::uint16_t carrierKeyCode = 3;
+    auto units = text::toUtf16(character);
+    events.push_back({.type = platform::SynthType::keyDown, .keyCode = carrierKeyCode, .unicode = units, .flags = 0});
+    events.push_back({.type = platform::SynthType::keyUp, .keyCode = carrierKeyCode, .unicode = std::move(units), .flags = 0});
+}
+
+} // namespace
+
+EventList typedTextEvents(std::string_view text) {
     EventList events;
-    for (auto& character : text::graphemes(text)) {
-        auto units = text::toUtf16(character);
-        events.push_back({.type = platform::SynthType::keyDown, .keyCode = carrierKeyCode, .unicode = units, .flags = 0});
-        events.push_back({.type = platform::SynthType::keyUp, .keyCode = carrierKeyCode, .unicode = units, .flags = 0});
-    }
+    for (auto& character : text::graphemes(text)) appendCharacterEvents(events, character);
     return events;
 }
 
@@ -91,8 +97,7 @@ public:
             std::size_t used = 0;
             for (std::size_t i = 0; i < take; ++i) {
                 used += characters[i].size();
-                auto chunk = typedTextEvents(characters[i]);
-                events.insert(events.end(), chunk.begin(), chunk.end());
+                appendCharacterEvents(events, characters[i]);
             }
             advance(exact ? used : window.size());
             return events;
