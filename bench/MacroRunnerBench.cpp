@@ -8,6 +8,10 @@
 
 #include <malloc.h>
 
+#include <fstream>
+#include <string>
+#include <string_view>
+
 namespace quillory::testing {
 namespace {
 
@@ -89,6 +93,42 @@ void memoryKeptPerFinishedStep(benchmark::State& state) {
     state.counters["keptBytesPerStep"] = keptPerStep;
 }
 BENCHMARK(memoryKeptPerFinishedStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"), 0 when it cannot be read.
+std::size_t processStatusBytes(std::string_view key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':')
+            return std::stoull(line.substr(key.size() + 1)) * 1024;
+    return 0;
+}
+
+// The peak resident set starts again from the present one.
+void resetResidentPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A typed-text step of 100 MB run to its end, beside the idle program that holds the macro: the peak resident set
+// above the idle one is what posting the text costs.
+void typedTextPeakMemory(benchmark::State& state) {
+    constexpr std::size_t textBytes = 100'000'000;
+    CountingPoster poster;
+    RunnerHarness harness{&poster};
+    auto macro = harness.makeMacro({harness.typed(std::string(textBytes, 'a'))});
+    double idle = 0, above = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        resetResidentPeak();
+        idle = static_cast<double>(processStatusBytes("VmRSS"));
+        poster.posted = 0;
+        harness.runner.run(macro, false, 1, false);
+        // Two events 2 ms apart for every character.
+        harness.loop().advance(std::chrono::milliseconds(4 * textBytes) + 1s);
+        if (harness.runner.isRunning || poster.posted != 2 * textBytes + 1) state.SkipWithError("the text was not typed");
+        above = static_cast<double>(processStatusBytes("VmHWM")) - idle;
+    }
+    state.counters["idleMB"] = idle / 1e6;
+    state.counters["peakAboveIdleMB"] = above / 1e6;
+}
+BENCHMARK(typedTextPeakMemory)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 } // namespace quillory::testing

@@ -11,6 +11,10 @@ CommandHandler::CommandHandler(Services services)
     : services_(std::move(services)), store_(services_.store), runner_(services_.runner) {
     subscriptions_ += services_.commands.subscribe([this](const KeyboardShortcutAction& command) { handle(command); });
     subscriptions_ += runner_.runStopped.subscribe([this](const std::string& message) { stopMessage_ = message; });
+    // The whole run, every pass of it: the runner's completion comes after the first pass.
+    subscriptions_ += runner_.runFinished.subscribe([this] {
+        if (auto id = std::exchange(runningMacroID_, std::nullopt)) runEnded.send({*id, std::exchange(stopMessage_, std::nullopt)});
+    });
 }
 
 std::shared_ptr<Macro> CommandHandler::macroWithID(const Uuid& id) const {
@@ -21,10 +25,10 @@ std::shared_ptr<Macro> CommandHandler::macroWithID(const Uuid& id) const {
 
 void CommandHandler::run(const std::shared_ptr<Macro>& macro, std::int64_t count, bool useMacroRepeatCount) {
     if (!macro || runner_.isRunning || store_.isRecording.get()) return;
+    // An earlier run that ended only now, as this one starts, is announced inside `run` under its own id.
+    runner_.run(macro, false, count, useMacroRepeatCount);
+    runningMacroID_ = macro->id();
     stopMessage_.reset();
-    runner_.run(macro, false, count, useMacroRepeatCount, [this, id = macro->id()] {
-        runEnded.send({id, std::exchange(stopMessage_, std::nullopt)});
-    });
 }
 
 void CommandHandler::handle(const KeyboardShortcutAction& command) {

@@ -54,6 +54,7 @@ private:
     Store& store_;
     MacroRunner& runner_;
     std::optional<std::string> stopMessage_;
+    std::optional<Uuid> runningMacroID_;
     SubscriptionSet subscriptions_;
 };
 

@@ -97,6 +97,8 @@ void runMacro(AppContext& app, const std::string& name, const std::function<void
               std::function<void(OneShotResult)> done) {
     const auto macro = macroNamed(app, name);
     if (!macro) return done(std::unexpected(fmt::format("There is no macro named {}", name)));
+    if (const auto passes = macro->repeatCount.get(); passes < 1)
+        return done(std::unexpected(fmt::format("{} did not run: its repeat count is {}", name, passes)));
     if (const char* forced = std::getenv("QUILLORY_COORDINATE_CLICKS"); forced && *forced && *forced != '0') {
         notice("Clicking at the recorded coordinates instead of finding the elements");
         useRecordedCoordinates(*macro);

@@ -146,6 +146,66 @@ TEST_F(OneShotCommands, runExitsOneWithTheMessageWhenStopped) {
     EXPECT_EQ(out.text(), "");
 }
 
+TEST_F(OneShotCommands, runWaitsForEveryPassAndARepeatCountBelowOneRunsNothing) {
+    auto thrice = storedMacro("Thrice", {std::make_shared<TypedTextAction>(std::vector<std::string>{"ab"}, 0,
+                                                                           std::nullopt, std::nullopt),
+                                         std::make_shared<ManualWaitAction>(2'000, std::nullopt, std::nullopt)});
+    thrice->repeatCount = 3;
+    start({"--run", "Thrice"});
+    advance(3s);
+    EXPECT_FALSE(status);
+    advance(5s);
+    ASSERT_EQ(status, 0) << err.text();
+    EXPECT_EQ(typedText(), u"ababab");
+    EXPECT_EQ(out.text(), "Ran Thrice\n");
+
+    for (std::int64_t count : {0, -4}) {
+        Stream nothingOut, nothingErr;
+        thrice->repeatCount = count;
+        status.reset();
+        auto line = parseCommandLine(std::vector<const char*>{"--run", "Thrice"});
+        runOneShots(app, line->oneShots, nothingOut.file, nothingErr.file, [this](int result) { status = result; });
+        advance(1s);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(nothingErr.text(), "Thrice did not run: its repeat count is " + std::to_string(count) + "\n");
+    }
+    EXPECT_EQ(typedText(), u"ababab");
+}
+
+TEST_F(OneShotCommands, anInterruptStopsARunInsideADayLongWaitOrATenMegabyteText) {
+    storedMacro("Day", {std::make_shared<ManualWaitAction>(86'400'000, std::nullopt, std::nullopt),
+                        std::make_shared<TypedTextAction>(std::vector<std::string>{"late"}, 0, std::nullopt,
+                                                          std::nullopt)});
+    storedMacro("Long", {std::make_shared<TypedTextAction>(std::vector<std::string>{std::string(10'000'000, 'a')}, 0,
+                                                           std::nullopt, std::nullopt)});
+    for (const char* name : {"Day", "Long"}) {
+        SCOPED_TRACE(name);
+        Stream runOut, runErr;
+        status.reset();
+        desk.eventPoster().clearPostedEvents();
+        auto line = parseCommandLine(std::vector<const char*>{"--run", name});
+        runOneShots(app, line->oneShots, runOut.file, runErr.file, [this](int result) { status = result; });
+        advance(2s);
+        ASSERT_FALSE(status);
+        interruptOneShots(app);
+        advance(200ms);
+        ASSERT_EQ(status, 1);
+        EXPECT_EQ(runErr.text(), std::string(name) + " stopped: the macro was aborted\n");
+        const auto postedAtStop = desk.eventPoster().postedEvents().size();
+        advance(std::chrono::hours(25));
+        EXPECT_EQ(desk.eventPoster().postedEvents().size(), postedAtStop);
+        // Every key that went down came up again.
+        std::int64_t held = 0;
+        for (const auto& posted : desk.eventPoster().postedEvents()) {
+            if (posted.event.type == platform::SynthType::keyDown) ++held;
+            if (posted.event.type == platform::SynthType::keyUp) --held;
+        }
+        EXPECT_EQ(held, 0);
+        EXPECT_FALSE(app.runner().isRunning);
+    }
+    EXPECT_EQ(typedText().find(u"late"), std::u16string::npos);
+}
+
 TEST_F(OneShotCommands, runOfAnUnknownMacroFailsAtOnce) {
     start({"--run", "Nothing"});
     advance(1s);

@@ -181,9 +181,20 @@ void SystemEventListener::swallowAllKeysWhileExclusive() {
 }
 
 std::function<void(std::vector<platform::KeyChord>)> SystemEventListener::swallowableKeysSetter() {
-    return [weakSelf = std::weak_ptr<SystemEventListener*>(mutableSelf_)](std::vector<platform::KeyChord> keys) {
+    return [weakSelf = std::weak_ptr<SystemEventListener*>(mutableSelf_),
+            owner = ++lastSwallowableKeysOwner_](std::vector<platform::KeyChord> keys) {
         auto self = weakSelf.lock();
-        if (self && *self) (*self)->taps_.setSwallowableKeys(std::move(keys));
+        if (!self || !*self) return;
+        auto& byOwner = (*self)->swallowableKeysByOwner_;
+        if (keys.empty())
+            byOwner.erase(owner);
+        else
+            byOwner[owner] = std::move(keys);
+        std::vector<platform::KeyChord> all;
+        for (const auto& [id, named] : byOwner)
+            for (const auto& chord : named)
+                if (std::find(all.begin(), all.end(), chord) == all.end()) all.push_back(chord);
+        (*self)->taps_.setSwallowableKeys(std::move(all));
     };
 }
 

@@ -62,8 +62,8 @@ public:
     // taps are told that every key press may be swallowed.
     EventCallbackRemover setExclusiveCallback(ExclusiveCallback callback);
     // Where the system must be told beforehand which key presses a consuming callback may swallow, the owner of
-    // those keys names them through this, each call replacing the last set. It does nothing once the listener
-    // is gone.
+    // those keys names them through this, each call replacing that owner's last set; every setter is an owner
+    // of its own, and the taps hear the union of all owners' sets. It does nothing once the listener is gone.
     std::function<void(std::vector<platform::KeyChord>)> swallowableKeysSetter();
     void updateEventTaps();
     void disableEventTaps();
@@ -113,6 +113,9 @@ private:
     std::map<SystemEventCategory, std::int64_t> eventCategoryRetainCounts_;
     std::int64_t lastAddedExclusiveCallbackID_ = 0;
     bool swallowingAllKeys_ = false;
+    // The swallowable keys by the setter that named them.
+    std::map<std::uint64_t, std::vector<platform::KeyChord>> swallowableKeysByOwner_;
+    std::uint64_t lastSwallowableKeysOwner_ = 0;
     // What the taps, deferred mouse work and removers hold; cleared when the listener goes.
     std::shared_ptr<SystemEventListener*> mutableSelf_;
     bool trusted_ = false;

@@ -236,6 +236,21 @@ TEST_F(Listener, swallowingAllKeysLastsWhileAnExclusiveCallbackIsInstalled) {
     EXPECT_EQ(calls, (std::vector<bool>{true, false, true, false}));
 }
 
+TEST_F(Listener, theTapsHearEveryOwnersSwallowableKeysTogether) {
+    const platform::KeyChord escape{53, 0}, returnWithShift{36, 0x20000}, f1{122, 0};
+    auto hotkeys = listener.swallowableKeysSetter();
+    auto wait = listener.swallowableKeysSetter();
+    const auto& named = desk.eventTaps().namedSwallowableKeys();
+    hotkeys({escape, f1});
+    wait({returnWithShift, escape});
+    EXPECT_EQ(named, (std::vector<platform::KeyChord>{escape, f1, returnWithShift}));
+    // One owner's new set replaces only its own.
+    hotkeys({f1});
+    EXPECT_EQ(named, (std::vector<platform::KeyChord>{f1, returnWithShift, escape}));
+    wait({});
+    EXPECT_EQ(named, std::vector<platform::KeyChord>{f1});
+}
+
 TEST_F(Listener, aTapSwitchedOffBySystemIsLoggedAndSwitchedBackOn) {
     std::vector<std::uint32_t> seen;
     listener.addEventCallback({Category::keyPress}, appendTo(seen));

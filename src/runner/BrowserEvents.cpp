@@ -13,24 +13,24 @@ constexpr std::int64_t maximumConcurrentDownloads = 4;
 
 void MacroRunner::handleBrowserEvent(const BrowserEventPtr& event) {
     if (auto* loaded = eventAs<BrowserDOMContentLoadedEvent>(event)) {
-        main_.post([this, tabID = loaded->tabID] {
+        services_.mainQueue.post([this, tabID = loaded->tabID] {
             --pendingPageLoadCount;
             handleContentLoaded(tabID);
         });
     } else if (auto* started = eventAs<BrowserNavigationStartedEvent>(event)) {
-        main_.post([this, tabID = started->tabID] {
+        services_.mainQueue.post([this, tabID = started->tabID] {
             ++pendingPageLoadCount;
             handleNavigationStarted(tabID);
         });
     } else if (eventAs<BrowserNavigationErrorOccurredEvent>(event)) {
-        main_.post([this] { --pendingPageLoadCount; });
+        services_.mainQueue.post([this] { --pendingPageLoadCount; });
     } else if (auto* download = eventAs<BrowserDownloadStartedEvent>(event)) {
-        main_.post([this, count = download->numCurrentDownloads] {
+        services_.mainQueue.post([this, count = download->numCurrentDownloads] {
             if (count > maximumConcurrentDownloads && !isAborted) isPaused = true;
             if (services_.concurrentDownloadsStatusChanged) services_.concurrentDownloadsStatusChanged();
         });
     } else if (auto* ended = eventAs<BrowserDownloadEndedEvent>(event)) {
-        main_.post([this, count = ended->numCurrentDownloads] {
+        services_.mainQueue.post([this, count = ended->numCurrentDownloads] {
             if (count <= maximumConcurrentDownloads && isPaused.get()) {
                 isPaused = false;
                 if (unpauseCallback) unpauseCallback();
@@ -38,7 +38,7 @@ void MacroRunner::handleBrowserEvent(const BrowserEventPtr& event) {
             if (services_.concurrentDownloadsStatusChanged) services_.concurrentDownloadsStatusChanged();
         });
     } else if (auto* changed = eventAs<IdentificationStrategyChangedEvent>(event)) {
-        main_.post([this, id = changed->actionID, strategy = changed->newStrategy] {
+        services_.mainQueue.post([this, id = changed->actionID, strategy = changed->newStrategy] {
             handleIdentificationStrategyChanged(id, strategy);
         });
     }

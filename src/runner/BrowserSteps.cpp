@@ -33,7 +33,7 @@ Promise<void> MacroRunner::performBrowserClick(const BrowserClickPtr& step, Brow
         return Promise<void>::rejected(
             unresolvable(Localizer::fill(localized("%@ isn't open."), applicationOf(browser).localizedName)));
     auto answered = std::make_shared<bool>(false);
-    main_.postAfter(500ms, [this, answered, browser, application = *application, step] {
+    main_.get().postAfter(500ms, [this, answered, browser, application = *application, step] {
         nudgeBrowserWindow(answered, browser, application, step);
     });
     return activateApplication(*application)

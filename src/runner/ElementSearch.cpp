@@ -152,9 +152,20 @@ std::vector<AXElement> MacroRunner::elementsMatchingAttributeIdentifiers(
     const std::string& attribute = identifiers.front().attribute;
     std::vector<std::string> values;
     for (auto& identifier : identifiers) values.push_back(identifier.value);
-    if (expectedLocations) {
-        auto probed = elementsAtLocationsMatching(*expectedLocations, attribute, identifiers);
-        if (!probed.empty()) return {probed.front()};
+    if (expectedLocations && !expectedLocations->empty()) {
+        // The first point decides when it finds the element; the others only when all that answer agree.
+        const auto& points = *expectedLocations;
+        auto first = elementsAtLocationsMatching({points.front()}, attribute, identifiers);
+        if (!first.empty()) return {first.front()};
+        auto others = elementsAtLocationsMatching({points.begin() + 1, points.end()}, attribute, identifiers);
+        if (!others.empty()) {
+            if (areAllSameElement(others, others.front())) return {others.front()};
+            // Different elements at mirrored points: which one was meant is for the user to say, never a guess.
+            std::vector<AXElement> distinct;
+            for (auto& element : others)
+                if (std::find(distinct.begin(), distinct.end(), element) == distinct.end()) distinct.push_back(element);
+            return distinct;
+        }
     }
     auto candidates =
         AXUIElement::findElements(tree, services_.dispatcher, values, attribute, role, ancestorRole, listAncestorRoleType, window);

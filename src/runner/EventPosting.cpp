@@ -44,45 +44,181 @@ EventList keystrokeEvents(std::uint16_t keyCode, const ModifierSet& keyDownModif
     return {down, up};
 }
 
-EventList typedTextEvents(std::string_view text) {
+namespace {
+
+void appendCharacterEvents(EventList& events, std::string_view character) {
     // Key code 3 carries any character: the text rides in the event, so no layout lookup is needed.
     constexpr std::uint16_t carrierKeyCode = 3;
+    auto units = text::toUtf16(character);
+    events.push_back({.type = platform::SynthType::keyDown, .keyCode = carrierKeyCode, .unicode = units, .flags = 0});
+    events.push_back({.type = platform::SynthType::keyUp, .keyCode = carrierKeyCode, .unicode = std::move(units), .flags = 0});
+}
+
+} // namespace
+
+EventList typedTextEvents(std::string_view text) {
     EventList events;
-    for (auto& character : text::graphemes(text)) {
-        auto units = text::toUtf16(character);
-        events.push_back({.type = platform::SynthType::keyDown, .keyCode = carrierKeyCode, .unicode = units, .flags = 0});
-        events.push_back({.type = platform::SynthType::keyUp, .keyCode = carrierKeyCode, .unicode = units, .flags = 0});
-    }
+    for (auto& character : text::graphemes(text)) appendCharacterEvents(events, character);
     return events;
 }
 
 namespace {
 
-struct Posting {
-    EventList events;
-    std::size_t next = 0;
-    Duration delay{};
-    Resolver<void> resolver;
-};
+// Between two chunks an abort stops the posting: at 2 ms apart a chunk of text is some 130 ms of typing.
+constexpr std::size_t eventsPerChunk = 64;
+constexpr std::size_t charactersPerChunk = eventsPerChunk / 2;
 
-void postNext(platform::EventPoster& poster, Queue& main, const std::shared_ptr<Posting>& posting) {
-    if (posting->next == posting->events.size()) {
-        posting->resolver.fulfill();
-        return;
-    }
-    poster.post(posting->events[posting->next++]);
-    main.postAfter(posting->delay, [&poster, &main, posting] { postNext(poster, main, posting); });
+bool pressesSomethingDown(platform::SynthType type) {
+    using enum platform::SynthType;
+    return type == keyDown || type == leftDown || type == rightDown || type == otherDown;
 }
+
+// The characters of a text given in pieces, a chunk at a time, without ever joining the pieces. The pieces are
+// read afresh for every chunk, so nothing points into a text that changed meanwhile.
+class TypedTextChunks {
+public:
+    using Pieces = std::function<const std::vector<std::string>&()>;
+    explicit TypedTextChunks(Pieces pieces) : pieces_(std::move(pieces)) {}
+
+    EventList next() {
+        for (std::size_t bytes = charactersPerChunk + 16;; bytes *= 2) {
+            auto [window, reachesEnd] = windowOf(bytes);
+            if (window.empty()) return {};
+            auto characters = text::graphemes(window);
+            std::size_t total = 0;
+            for (auto& character : characters) total += character.size();
+            // A repaired window no longer maps byte for byte onto the text: it is taken whole.
+            const bool exact = total == window.size();
+            // The window's last character may go on past it, unless the window reaches the end of the text.
+            std::size_t take = reachesEnd || !exact ? characters.size() : characters.size() - 1;
+            if (take == 0) continue;
+            if (exact) take = std::min(take, charactersPerChunk);
+            EventList events;
+            std::size_t used = 0;
+            for (std::size_t i = 0; i < take; ++i) {
+                used += characters[i].size();
+                appendCharacterEvents(events, characters[i]);
+            }
+            advance(exact ? used : window.size());
+            return events;
+        }
+    }
+
+private:
+    // Up to `bytes` bytes from the cursor on, never ending inside a UTF-8 sequence when more text follows.
+    std::pair<std::string, bool> windowOf(std::size_t bytes) {
+        const auto& pieces = pieces_();
+        std::string window;
+        std::size_t piece = piece_, offset = offset_;
+        while (piece < pieces.size() && window.size() < bytes) {
+            const auto& text = pieces[piece];
+            if (offset >= text.size()) {
+                ++piece;
+                offset = 0;
+                continue;
+            }
+            const auto n = std::min(bytes - window.size(), text.size() - offset);
+            window.append(text, offset, n);
+            offset += n;
+        }
+        while (piece < pieces.size() && offset >= pieces[piece].size()) {
+            ++piece;
+            offset = 0;
+        }
+        const bool reachesEnd = piece >= pieces.size();
+        if (!reachesEnd) {
+            std::size_t end = window.size();
+            for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(window[end - 1]) & 0xC0) == 0x80; ++back)
+                --end;
+            if (end > 0 && static_cast<unsigned char>(window[end - 1]) >= 0xC0) --end;
+            if (end > 0) window.resize(end);
+        }
+        return {std::move(window), reachesEnd};
+    }
+
+    void advance(std::size_t bytes) {
+        const auto& pieces = pieces_();
+        while (bytes > 0 && piece_ < pieces.size()) {
+            const auto left = pieces[piece_].size() > offset_ ? pieces[piece_].size() - offset_ : 0;
+            if (bytes < left) {
+                offset_ += bytes;
+                return;
+            }
+            bytes -= left;
+            ++piece_;
+            offset_ = 0;
+        }
+    }
+
+    Pieces pieces_;
+    std::size_t piece_ = 0, offset_ = 0;
+};
 
 } // namespace
 
+struct MacroRunner::Posting {
+    std::function<EventList()> nextChunk;
+    EventList chunk;
+    std::size_t next = 0;
+    Duration delay{};
+    std::uint64_t generation = 0;
+    bool started = false;
+    Resolver<void> resolver;
+};
+
+void MacroRunner::postNextChunk(const std::shared_ptr<Posting>& posting) {
+    if (posting->next == posting->chunk.size()) {
+        // Nothing is held down here, so this is where an abort, or a newer run, stops the posting.
+        if (posting->started && (isAborted || posting->generation != runGeneration_)) {
+            posting->resolver.reject(Failure::of(MacroAbortedError{}));
+            return;
+        }
+        posting->chunk = posting->nextChunk();
+        posting->next = 0;
+        posting->started = true;
+        if (posting->chunk.empty()) {
+            posting->resolver.fulfill();
+            return;
+        }
+    }
+    services_.eventPoster.post(posting->chunk[posting->next++]);
+    // On the main queue itself rather than the run's, so a chunk once begun is posted to its end.
+    services_.mainQueue.postAfter(posting->delay, [this, posting] { postNextChunk(posting); });
+}
+
+Promise<void> MacroRunner::startPosting(std::function<EventList()> nextChunk, std::int64_t delayMilliseconds) {
+    auto [promise, resolver] = Promise<void>::pending();
+    auto posting = std::make_shared<Posting>(Posting{.nextChunk = std::move(nextChunk),
+                                                     .delay = std::chrono::milliseconds(std::max<std::int64_t>(delayMilliseconds, 0)),
+                                                     .generation = runGeneration_,
+                                                     .resolver = resolver});
+    postNextChunk(posting);
+    return promise;
+}
+
 Promise<void> MacroRunner::postEvents(EventList events, std::int64_t delayMilliseconds) {
     if (events.empty()) return Promise<void>::fulfilled();
-    auto [promise, resolver] = Promise<void>::pending();
-    auto posting = std::make_shared<Posting>(
-        Posting{std::move(events), 0, std::chrono::milliseconds(std::max<std::int64_t>(delayMilliseconds, 0)), resolver});
-    postNext(services_.eventPoster, main_, posting);
-    return promise;
+    auto list = std::make_shared<EventList>(std::move(events));
+    return startPosting(
+        [list, at = std::size_t{0}]() mutable {
+            EventList chunk;
+            while (at < list->size()) {
+                chunk.push_back((*list)[at++]);
+                if (chunk.size() >= eventsPerChunk && !pressesSomethingDown(chunk.back().type)) break;
+            }
+            return chunk;
+        },
+        delayMilliseconds);
+}
+
+Promise<void> MacroRunner::postTypedText(std::shared_ptr<const std::vector<std::string>> pieces, std::int64_t delayMilliseconds) {
+    return postTypedText([pieces]() -> const std::vector<std::string>& { return *pieces; }, delayMilliseconds);
+}
+
+Promise<void> MacroRunner::postTypedText(std::function<const std::vector<std::string>&()> pieces,
+                                         std::int64_t delayMilliseconds) {
+    auto chunks = std::make_shared<TypedTextChunks>(std::move(pieces));
+    return startPosting([chunks] { return chunks->next(); }, delayMilliseconds);
 }
 
 Promise<EventList> MacroRunner::eventsForAction(const std::shared_ptr<Action>& action) {

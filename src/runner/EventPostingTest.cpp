@@ -73,6 +73,36 @@ TEST_F(EventPostingTest, typedTextPostsTwoMillisecondsApart) {
     EXPECT_EQ(desk.app("com.example.notes").typedText(), "hello");
 }
 
+TEST_F(EventPostingTest, aTypedTextInPiecesAndChunksTypesEveryCharacterOfTheJoinedText) {
+    // Characters that span pieces, and a text long enough for many chunks.
+    std::vector<std::string> pieces{"ab", "e", "\xCC\x81", "\xF0\x9F\x91\x8D", "\xF0\x9F\x8F\xBD", ""};
+    std::string longPiece;
+    for (int i = 0; i < 300; ++i) longPiece += i % 7 == 0 ? "\xC3\xA9" : i % 11 == 0 ? "\xE2\x82\xAC" : "z";
+    pieces.push_back(longPiece);
+    std::string joined;
+    for (auto& piece : pieces) joined += piece;
+    auto step = std::make_shared<TypedTextAction>(pieces, 0, notesApp(), notesApp());
+    auto events = runStep(step, 10s);
+    EXPECT_EQ(events, typedTextEvents(joined));
+    EXPECT_EQ(desk.app("com.example.notes").typedText(), joined);
+}
+
+TEST_F(EventPostingTest, anAbortStopsALongTextBetweenTwoChunksWithNoKeyLeftDown) {
+    runner.run(makeMacro({typed(std::string(100'000, 'k'))}), false, 1, false);
+    loop().advance(1s);
+    runner.abort();
+    const auto atAbort = posted().size();
+    loop().advance(200ms);
+    const auto atStop = posted().size();
+    loop().advance(1h);
+    EXPECT_EQ(posted().size(), atStop);
+    // The chunk under way ends, then the pointer goes back.
+    EXPECT_LE(atStop - atAbort, 65u);
+    EXPECT_EQ(posted().back().event.type, SynthType::mouseMoved);
+    EXPECT_EQ((atStop - 1) % 2, 0u);
+    EXPECT_FALSE(runner.isRunning);
+}
+
 TEST_F(EventPostingTest, emptyTypedTextPostsNothing) {
     auto events = runStep(typed(""));
     EXPECT_TRUE(events.empty());

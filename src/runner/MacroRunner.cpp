@@ -17,6 +17,7 @@
 #include "actions/TypedTextActions.h"
 #include "input/ScreenGeometry.h"
 
+#include <atomic>
 #include <utility>
 
 namespace quillory {
@@ -38,6 +39,8 @@ bool isConsecutiveKeystroke(const Action& previous, const Action& current) {
     return false;
 }
 
+bool isValidClickCount(std::int64_t count) { return 1 <= count && count <= MacroRunner::maxClickCount; }
+
 bool isBrowserAction(const Action& action) {
     switch (action.actionType()) {
     case ActionType::browserClick:
@@ -56,7 +59,39 @@ struct MacroRunner::StepLoop {
     Resolver<void> resolver;
 };
 
-MacroRunner::MacroRunner(Services services) : services_(std::move(services)), main_(services_.mainQueue) {}
+// Each run keeps its queue for the life of the runner, since a promise of a finished chain may still name it; a
+// retired queue is two words.
+class MacroRunner::RunQueue final : public Queue {
+public:
+    explicit RunQueue(Queue& main) : main_(main) {}
+    void post(Task task) override { main_.post(unlessRetired(std::move(task))); }
+    TimerId postAfter(Duration delay, Task task, TimerMode mode) override {
+        return main_.postAfter(delay, unlessRetired(std::move(task)), mode);
+    }
+    void cancel(TimerId id) override { main_.cancel(id); }
+    bool isCurrent() const override { return main_.isCurrent(); }
+    void retire() { live_->store(false); }
+
+private:
+    // Checked when the task runs, not when it is posted: what an old chain posted just before a new run started
+    // is dropped too.
+    Task unlessRetired(Task task) const {
+        return [live = live_, task = std::move(task)] {
+            if (live->load()) task();
+        };
+    }
+    Queue& main_;
+    std::shared_ptr<std::atomic<bool>> live_ = std::make_shared<std::atomic<bool>>(true);
+};
+
+MacroRunner::MacroRunner(Services services)
+    : services_(std::move(services)),
+      runQueues_([&] {
+          std::vector<std::unique_ptr<RunQueue>> queues;
+          queues.push_back(std::make_unique<RunQueue>(services_.mainQueue));
+          return queues;
+      }()),
+      main_(*runQueues_.back()) {}
 
 MacroRunner::~MacroRunner() = default;
 
@@ -133,8 +168,9 @@ void MacroRunner::run(std::shared_ptr<Macro> runMacro, bool isNested, std::int64
         runNestedPasses(std::move(runMacro), passes, std::move(done));
         return;
     }
+    // A call while a run is in progress is a repetition of it and starts nothing of its own.
     if (!isRunning) {
-        reset();
+        startRunGeneration();
         isRunning = true;
         macro = runMacro;
         startingCursorPosition = flippedScreenPoint(services_.screens, services_.inputState);
@@ -142,16 +178,51 @@ void MacroRunner::run(std::shared_ptr<Macro> runMacro, bool isNested, std::int64
         if (std::any_of(steps.begin(), steps.end(), [](const auto& step) { return isBrowserAction(*step); }))
             services_.browserRequests.broadcastNewMacroStarting();
     }
-    if (passes < 1) {
+    runPasses(std::move(runMacro), passes, runGeneration_, std::move(completion));
+}
+
+void MacroRunner::startRunGeneration() {
+    // An aborted run whose chain never came back to its end: its callers still hear that it is over.
+    if (unfinishedRun_) {
+        unfinishedRun_.reset();
+        runStopped.send("the macro was aborted");
+        runFinished.send();
+    }
+    runQueues_.back()->retire();
+    runQueues_.push_back(std::make_unique<RunQueue>(services_.mainQueue));
+    main_ = *runQueues_.back();
+    ++runGeneration_;
+    unfinishedRun_ = runGeneration_;
+    reset();
+}
+
+// Later passes come from here rather than from `run`, so an abort that lands between two passes is not taken for
+// the end of a run and the start of a fresh one.
+void MacroRunner::runPasses(std::shared_ptr<Macro> runMacro, std::int64_t passesLeft, std::uint64_t generation,
+                            std::function<void()> completion) {
+    if (generation != runGeneration_) return;
+    if (passesLeft < 1) {
         currentActionIndexPath = {};
         isRunning = false;
+        // Announced from the queue, so a caller hears it only after `run` has returned.
+        main_.get().post([this, generation] { endRun(generation); });
         return;
     }
     currentActionIndexPath = {0};
     executeActions(runMacro->actions.get(), 0)
-        .then(main_, [this, runMacro, passes] { run(runMacro, false, passes - 1, false); })
+        .then(main_,
+              [this, runMacro, passesLeft, generation] {
+                  if (isAborted) return handleRunError(Failure::of(MacroAbortedError{}), false);
+                  runPasses(runMacro, passesLeft - 1, generation, {});
+              })
         .recover(main_, [this](const Failure& failure) { handleRunError(failure, false); })
         .ensure(main_, [this, completion = std::move(completion)] { finishRun(false, completion); });
+}
+
+void MacroRunner::endRun(std::uint64_t generation) {
+    if (unfinishedRun_ != generation) return;
+    unfinishedRun_.reset();
+    runFinished.send();
 }
 
 void MacroRunner::runNestedPasses(std::shared_ptr<Macro> nested, std::int64_t passesLeft, std::function<void()> done) {
@@ -159,14 +230,21 @@ void MacroRunner::runNestedPasses(std::shared_ptr<Macro> nested, std::int64_t pa
         done();
         return;
     }
+    ++nestingDepth_;
     macro = nested;
     currentActionIndexPath = {0};
     auto actions = nested->actions.get();
     executeActions(std::move(actions), 0)
-        .then(main_, [this, nested, passesLeft, done] { runNestedPasses(nested, passesLeft - 1, done); })
+        .then(main_,
+              [this, nested, passesLeft, done] {
+                  --nestingDepth_;
+                  runNestedPasses(nested, passesLeft - 1, done);
+              })
         .recover(main_, [this, done](const Failure& failure) {
-            handleRunError(failure, true);
-            if (failure.is<MacroAbortedError>()) nestedRunStopped_ = true;
+            --nestingDepth_;
+            // Too deep a nesting ends the whole run: it is reported once, by the run at the top.
+            if (!nestedRunTooDeep_) handleRunError(failure, true);
+            if (failure.is<MacroAbortedError>() || isAborted) nestedRunStopped_ = true;
             done();
         });
 }
@@ -203,6 +281,14 @@ void MacroRunner::reset() {
     // Whatever a finished chain still waits on is dropped without settling: nobody listens any more.
     for (auto& [id, hook] : std::exchange(abortHooks_, {}))
         if (hook.cancel) hook.cancel();
+    if (auto restore = std::exchange(pendingPasteboardRestore_, nullptr)) restore();
+    restoreOwnWindowFrame(std::exchange(pendingOwnWindowRestore_, nullptr));
+    // What one run learnt or decided is not the next run's.
+    windowsChosenForStep_.clear();
+    elementsChosenForStep_.clear();
+    nestedRunStopped_ = false;
+    nestedRunTooDeep_ = false;
+    nestingDepth_ = 0;
 }
 
 void MacroRunner::abort() {
@@ -270,7 +356,15 @@ Promise<void> MacroRunner::waitWhilePaused() {
     return abortable(promise);
 }
 
-Promise<void> MacroRunner::pause(Duration d) { return after(main_, d); }
+Promise<void> MacroRunner::pause(Duration d) {
+    if (isAborted) return Promise<void>::rejected(aborted());
+    auto [promise, resolver] = Promise<void>::pending();
+    auto& queue = services_.mainQueue;
+    const TimerId timer = queue.postAfter(d, [resolver] { resolver.fulfill(); });
+    return abortable(promise, [&queue, timer] { queue.cancel(timer); });
+}
+
+Promise<void> MacroRunner::settle(Duration d) { return after(main_, d); }
 
 Promise<void> MacroRunner::invalidClickCount() {
     return Promise<void>::rejected(Failure::of(UnresolvableError{localized("the click count of this step isn't valid."), false}));
@@ -285,9 +379,16 @@ Promise<void> MacroRunner::performAction(const std::shared_ptr<Action>& action) 
         return eventsForAction(action)
             .then(main_, [this](const EventList& events) { return postEvents(events, 10); })
             .then(main_, [this, action] { return waitAfterCopyKeystroke(*action); });
-    case ActionType::typedText:
-    case ActionType::browserTypedText:
-        return eventsForAction(action).then(main_, [this](const EventList& events) { return postEvents(events, 2); });
+    case ActionType::typedText: {
+        auto step = std::dynamic_pointer_cast<TypedTextAction>(action);
+        return postTypedText([step]() -> const std::vector<std::string>& { return step->keyStrings(); }, 2);
+    }
+    case ActionType::browserTypedText: {
+        auto& step = dynamic_cast<BrowserTypedTextAction&>(*action);
+        auto text = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{step.resolvedText()});
+        step.recordFixtureDataUse();
+        return postTypedText(std::move(text), 2);
+    }
     case ActionType::activateApp:
         return executeActivateAppAction(dynamic_cast<const ActivateAppAction&>(*action));
     case ActionType::executeAppleScript:
@@ -304,19 +405,20 @@ Promise<void> MacroRunner::performAction(const std::shared_ptr<Action>& action) 
     }
     case ActionType::systemClick: {
         auto step = std::dynamic_pointer_cast<SystemClickAction>(action);
-        // A stored click count below one would post a click that is no click.
-        if (step->clickNumberState() < 1) return invalidClickCount();
+        // A stored click count below one would post a click that is no click; one past any person's would post
+        // a series without end.
+        if (!isValidClickCount(step->clickNumberState())) return invalidClickCount();
         return isCoordinateClickStrategy(step->clickTargetStrategy()) ? executeCoordinateClickAction(step)
                                                                       : executeIterableAttributeIdentifiedClickAction(step);
     }
     case ActionType::browserClick: {
         auto step = std::dynamic_pointer_cast<BrowserClickAction>(action);
-        if (step->clickNumberState() < 1) return invalidClickCount();
+        if (!isValidClickCount(step->clickNumberState())) return invalidClickCount();
         return executeBrowserClickAction(step, std::nullopt);
     }
     case ActionType::menuItemClick: {
         auto& step = dynamic_cast<const MenuItemClickAction&>(*action);
-        if (step.clickNumberState() < 1) return invalidClickCount();
+        if (!isValidClickCount(step.clickNumberState())) return invalidClickCount();
         return executeMenuItemClickAction(step);
     }
     case ActionType::menuBarItemSelect:

@@ -217,18 +217,27 @@ public:
     Promise<void> waitWhilePaused();
     Promise<void> performAction(const std::shared_ptr<Action>& action);
     void finishRun(bool isNested, std::function<void()> completion);
+    // A wait that an abort ends at once, rejecting with MacroAbortedError and cancelling its timer.
     Promise<void> pause(Duration d);
 
     // --- Failures --------------------------------------------------------------------------------------------
     // A run of the top level that stopped on a failure or an abort, with the failure's message; a command line
     // that started the run has no sheet to read it from.
     Subject<std::string> runStopped;
+    // Once per top-level run, when the runner is done with it: after its last pass, when it stopped, or at once
+    // when it had no pass to run. The completion of `run` comes after the first pass only.
+    Subject<void> runFinished;
     void handleRunError(const Failure& error, bool isNested);
     void reportUnresolvableError(const std::string& message, bool shouldReport);
 
     // --- Events ----------------------------------------------------------------------------------------------
-    // Posts one event at a time with `delayMilliseconds` after each; never fails.
+    // Posts one event at a time with `delayMilliseconds` after each, in chunks that end where nothing is held
+    // down; an abort stops it between two chunks (rejecting with MacroAbortedError), never inside one.
     Promise<void> postEvents(EventList events, std::int64_t delayMilliseconds);
+    // The same for the joined pieces of a text, whose events are made a chunk at a time, so memory stays flat in
+    // the text's length. The function gives the pieces and is asked again for every chunk.
+    Promise<void> postTypedText(std::function<const std::vector<std::string>&()> pieces, std::int64_t delayMilliseconds);
+    Promise<void> postTypedText(std::shared_ptr<const std::vector<std::string>> pieces, std::int64_t delayMilliseconds);
     Promise<EventList> eventsForAction(const std::shared_ptr<Action>& action);
     Promise<void> waitAfterCopyKeystroke(const Action& action);
 
@@ -431,8 +440,22 @@ public:
     // Open registrations that an abort must drop: paused steps, key-press waits, requests, prompts, activations.
     std::size_t pendingAbortHooks() const { return abortHooks_.size(); }
 
+    // More clicks in one series than any person makes: a stored count past it is not honoured.
+    static constexpr std::int64_t maxClickCount = 100;
+    // Nested runs deeper than this end the run: a macro that runs itself would otherwise never stop.
+    static constexpr std::size_t maxNestingDepth = 1000;
+
 private:
     struct StepLoop;
+    class RunQueue;
+    struct Posting;
+    void postNextChunk(const std::shared_ptr<Posting>& posting);
+    Promise<void> startPosting(std::function<EventList()> nextChunk, std::int64_t delayMilliseconds);
+    // A fresh run: the chains of earlier runs lose their queue, and the state of one run starts empty.
+    void startRunGeneration();
+    void runPasses(std::shared_ptr<Macro> macro, std::int64_t passesLeft, std::uint64_t generation,
+                   std::function<void()> completion);
+    void endRun(std::uint64_t generation);
 
     // A promise that also rejects with MacroAbortedError when the run is aborted while it is pending; `cancel`
     // then drops whatever the wait registered.
@@ -446,6 +469,8 @@ private:
     void removeAbortHook(std::uint64_t id);
     void fireAbortHooks();
 
+    // A delay inside a step that an abort does not cut short, because what follows it must not come early.
+    Promise<void> settle(Duration d);
     void runStepsFrom(const std::shared_ptr<StepLoop>& loop);
     void runNestedPasses(std::shared_ptr<Macro> nested, std::int64_t passesLeft, std::function<void()> completion);
     void moveCursorBack();
@@ -464,7 +489,16 @@ private:
     const ElementClickTarget* targetDescription(const SystemClickAction& step) const;
 
     Services services_;
-    Queue& main_;
+    // The main queue as the current run's chains see it: a run's queue drops what it is handed once a newer run
+    // has started, so an aborted chain never posts among the next run's steps.
+    std::vector<std::unique_ptr<RunQueue>> runQueues_;
+    std::reference_wrapper<Queue> main_;
+    // Counts fresh runs; a chain that captured an older value belongs to a run that is over.
+    std::uint64_t runGeneration_ = 0;
+    // The generation whose end `runFinished` has not announced yet, if any.
+    std::optional<std::uint64_t> unfinishedRun_;
+    // Nested runs in progress, innermost last.
+    std::size_t nestingDepth_ = 0;
     // Windows the user chose during the current step, by step id: one step asks at most once.
     std::map<Uuid, AXElement> windowsChosenForStep_;
     // Likewise the element the user chose among several candidates.
@@ -472,6 +506,11 @@ private:
     std::map<std::uint64_t, AbortHook> abortHooks_;
     // A nested run that the user stopped from a prompt: its step stops the outer run too.
     bool nestedRunStopped_ = false;
+    // A nested run went deeper than `maxNestingDepth`: every level's step fails, up to the run at the top.
+    bool nestedRunTooDeep_ = false;
+    // Undone when the step ends, or at the next reset when its chain never came back.
+    std::function<void()> pendingPasteboardRestore_;
+    OwnWindowFrameBox pendingOwnWindowRestore_;
     // Resolution prompts on screen, at most one at a time.
     int openPromptSheets_ = 0;
     std::uint64_t nextAbortHook_ = 1;

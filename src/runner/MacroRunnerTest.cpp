@@ -71,11 +71,15 @@ TEST_F(MacroRunnerTest, onlyAConsecutiveKeystrokeSkipsTheFullWait) {
 }
 
 TEST_F(MacroRunnerTest, repeatedRunCallsCompletionAfterFirstPassAndMovesPointerBackEachPass) {
-    auto macro = makeMacro({typed("x")});
+    auto macro = makeMacro({typed("x"), wait(1000)});
     int completions = 0;
+    std::vector<std::string> typedWhenFinished;
+    auto finished = runner.runFinished.subscribe([&] { typedWhenFinished.push_back(typedIntoNotes()); });
     runner.run(macro, false, 3, false, [&] { ++completions; });
     loop().advance(10s);
     EXPECT_EQ(completions, 1);
+    // The whole run ends once, after the last pass.
+    EXPECT_THAT(typedWhenFinished, ElementsAre("xxx"));
     EXPECT_EQ(mouseMoves(), 3u);
     EXPECT_EQ(typedIntoNotes(), "xxx");
     EXPECT_FALSE(runner.isRunning);
@@ -85,8 +89,13 @@ TEST_F(MacroRunnerTest, repeatedRunCallsCompletionAfterFirstPassAndMovesPointerB
 TEST_F(MacroRunnerTest, countZeroRunsNothingButStillStartsAFreshRun) {
     auto macro = makeMacro({key(KeyboardKey::a)});
     bool completed = false;
+    int finishes = 0;
+    auto finished = runner.runFinished.subscribe([&] { ++finishes; });
     runner.run(macro, false, 0, false, [&] { completed = true; });
+    EXPECT_EQ(finishes, 0);
     loop().advance(1s);
+    // Over, and said to be over, though no pass ran.
+    EXPECT_EQ(finishes, 1);
     EXPECT_TRUE(posted().empty());
     EXPECT_FALSE(completed);
     EXPECT_FALSE(runner.isRunning);
@@ -121,7 +130,7 @@ TEST_F(MacroRunnerTest, failureInSecondPassStopsTheRepetitionAndIsReportedOnce) 
     EXPECT_EQ(runner.macro, nullptr);
 }
 
-TEST_F(MacroRunnerTest, abortDuringManualWaitEndsSilentlyAfterTheWaitAndKeepsThePath) {
+TEST_F(MacroRunnerTest, abortDuringManualWaitEndsTheWaitAtOnceSilentlyAndKeepsThePath) {
     auto macro = makeMacro({key(KeyboardKey::a), wait(5000), key(KeyboardKey::b)});
     runner.run(macro, false, 1, false);
     loop().advance(1s);
@@ -129,6 +138,10 @@ TEST_F(MacroRunnerTest, abortDuringManualWaitEndsSilentlyAfterTheWaitAndKeepsThe
     runner.abort();
     EXPECT_EQ(browser.abortBroadcasts, 1);
     EXPECT_FALSE(runner.isRunning);
+    loop().advance(20ms);
+    // Over at once: the runner is reset and no timer of the wait is left.
+    EXPECT_EQ(runner.macro, nullptr);
+    for (auto& timer : loop().pendingTimers()) EXPECT_NE(timer.interval, Duration{}) << timer.dueIn.count();
     loop().advance(10s);
     EXPECT_EQ(typedIntoNotes(), "a");
     EXPECT_TRUE(alerts.shown().empty());
@@ -162,6 +175,48 @@ TEST_F(MacroRunnerTest, pausedStepResumesWhenUnpaused) {
     runner.unpauseCallback();
     loop().advance(1s);
     EXPECT_EQ(typedIntoNotes(), "x");
+}
+
+TEST_F(MacroRunnerTest, anAbortedChainStaysDeadWhenTheNextRunStartsAtOnce) {
+    bool firstFinished = false;
+    auto finished = runner.runFinished.subscribe([&] { firstFinished = true; });
+    runner.run(makeMacro({wait(5000), typed("a")}), false, 1, false);
+    loop().advance(1s);
+    runner.abort();
+    auto second = makeMacro({typed("b")});
+    runner.run(second, false, 1, false);
+    EXPECT_TRUE(firstFinished);
+    loop().advance(10s);
+    EXPECT_EQ(typedIntoNotes(), "b");
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_FALSE(runner.isRunning);
+    EXPECT_EQ(mouseMoves(), 1u);
+}
+
+// Wherever an abort lands after the first pass has typed, no later pass types anything.
+TEST(RunPassesTest, anAbortBetweenPassesEndsTheRemainingPasses) {
+    for (int turns = 0;; ++turns) {
+        SCOPED_TRACE(turns);
+        RunnerHarness h;
+        bool aborted = false, abortedBeforePassTwo = false;
+        int turnsAfterPassOne = -1;
+        h.loop().addEndOfTurnObserver([&] {
+            if (aborted || h.desk.app("com.example.notes").typedText() != "x") return;
+            if (turnsAfterPassOne++ < turns) return;
+            aborted = true;
+            abortedBeforePassTwo = std::count_if(h.posted().begin(), h.posted().end(), [](const auto& e) {
+                                       return e.event.type == platform::SynthType::keyDown;
+                                   }) == 1;
+            h.runner.abort();
+        });
+        h.runner.run(h.makeMacro({h.typed("x")}), false, 3, false);
+        h.loop().advance(10s);
+        ASSERT_TRUE(aborted);
+        EXPECT_FALSE(h.runner.isRunning);
+        if (!abortedBeforePassTwo) break;
+        EXPECT_EQ(h.desk.app("com.example.notes").typedText(), "x");
+        EXPECT_EQ(h.alerts.shown().size(), 0u);
+    }
 }
 
 // --- Nested runs ----------------------------------------------------------------------------------------------
@@ -237,6 +292,35 @@ TEST_F(NestedRunTest, doubleAbortDuringOuterStepAfterNestedRunStopsTheRun) {
     EXPECT_EQ(typedIntoNotes(), "NN");
     EXPECT_TRUE(alerts.shown().empty());
     EXPECT_FALSE(runner.isRunning);
+}
+
+TEST_F(NestedRunTest, afterAnAbortInsideANestedMacroTheNextRunsNestedStepRuns) {
+    auto inner = makeMacro({wait(1000), typed("N")});
+    stored.push_back(inner);
+    auto macro = outer(inner);
+    runner.run(macro, false, 1, false);
+    loop().advance(500ms);
+    ASSERT_EQ(runner.macro, inner);
+    runner.abort();
+    loop().advance(5s);
+    EXPECT_EQ(typedIntoNotes(), "A");
+    runner.run(macro, false, 1, false);
+    loop().advance(10s);
+    EXPECT_EQ(typedIntoNotes(), "AANB");
+    EXPECT_TRUE(alerts.shown().empty());
+}
+
+TEST_F(NestedRunTest, aMacroThatRunsItselfStopsAtAThousandLevelsWithOneAlert) {
+    auto self = makeMacro({});
+    self->actions = ActionList{typed("x"), std::make_shared<ExecuteQuilloryMacroAction>(0, self->id())};
+    stored.push_back(self);
+    runner.run(self, false, 1, false);
+    loop().advance(std::chrono::hours(1));
+    EXPECT_FALSE(runner.isRunning);
+    EXPECT_EQ(typedIntoNotes().size(), MacroRunner::maxNestingDepth + 1);
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].spec.informativeText,
+              "Quillory tried to run another macro, but this macro runs itself too deeply.");
 }
 
 TEST_F(NestedRunTest, stopMacroInAPromptOfTheNestedMacroStopsTheOuterRunToo) {

@@ -201,7 +201,7 @@ void MacroRunner::waitForPageLoads(Resolver<PageLoadWaitStatus> resolver, std::i
     };
     const double recorded = static_cast<double>(clampedStoredDurationMilliseconds(pageLoadWaitTime.value_or(0)));
     const auto timeout = std::chrono::milliseconds(static_cast<std::int64_t>(std::max(std::ceil(recorded * 1.5), 5000.0)));
-    main_.postAfter(timeout, [this, cells, tabID, resolver] {
+    main_.get().postAfter(timeout, [this, cells, tabID, resolver] {
         if (!cells->started) {
             resolver.fulfill(PageLoadWaitStatus::pageDidntStartLoading);
         } else if (isAborted) {

@@ -237,7 +237,7 @@ TEST_F(ResolutionHandlersTest, failedAutomaticLaunchIsNotAPrompt) {
     loop().advance(1s);
     ASSERT_EQ(alerts.shown().size(), 1u);
     EXPECT_EQ(alerts.shown()[0].spec.messageText, "Macro stopped");
-    EXPECT_EQ(alerts.shown()[0].spec.informativeText, "Quillory tried to type \"hi\", but We can't find Gone.");
+    EXPECT_EQ(alerts.shown()[0].spec.informativeText, "Quillory tried to type \"hi\", but we can't find Gone.");
 }
 
 TEST_F(ResolutionHandlersTest, unexpectedResolutionIsAnUnexpectedError) {

@@ -2,6 +2,10 @@
 
 #include "core/Text.h"
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 namespace quillory {
 
 namespace {
@@ -26,9 +30,23 @@ std::string lowercasedFirstCharacter(std::string_view title) {
     return text::lowercased(*first) + std::string(title.substr(first->size()));
 }
 
+// A message completes "…, but %@", so it reads as a sentence end: a capital that only began a sentence of its
+// own goes to lower case ("We can't find Chrome." gives "…, but we can't find Chrome."), a name keeps its capital.
+std::string asSentenceEnd(std::string_view message, const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+        if (name.empty() || !message.starts_with(name)) continue;
+        const auto after = message.substr(name.size());
+        // The whole first word, not the start of a longer one.
+        if (after.empty() || !std::isalnum(static_cast<unsigned char>(after.front()))) return std::string(message);
+    }
+    return lowercasedFirstCharacter(message);
+}
+
 } // namespace
 
-void MacroRunner::handleRunError(const Failure& error, bool isNested) {
+void MacroRunner::handleRunError(const Failure& failure, bool isNested) {
+    // A wait that was under way at the abort may fail later; the user asked for the stop, so it is the abort.
+    const Failure error = isAborted ? Failure::of(MacroAbortedError{}) : failure;
     const bool isAbort = error.is<MacroAbortedError>();
     auto unresolvable = error.as<UnresolvableError>() ? std::optional(*error.as<UnresolvableError>())
                                                       : unpresentedAsUnresolvable(error, services_.localizer);
@@ -51,6 +69,7 @@ void MacroRunner::handleRunError(const Failure& error, bool isNested) {
     if (!isNested) {
         reset();
         runStopped.send(unresolvable ? unresolvable->message : isAbort ? std::string("the macro was aborted") : error.describe());
+        endRun(runGeneration_);
     }
 }
 
@@ -63,10 +82,15 @@ void MacroRunner::reportUnresolvableError(const std::string& message, bool shoul
     if (shouldReport && defaultsFlag("isCrashReportingEnabled")) services_.crashReporter.captureMessage(report);
     logAnalyticsEvent("unresolvableErrorEncountered", {{"message", message}});
     if (services_.activateOwnApplication) services_.activateOwnApplication();
+    std::vector<std::string> names{"Quillory", "Chrome", "Firefox"};
+    if (auto app = step ? step->app() : std::nullopt) {
+        names.push_back(app->localizedName);
+        names.push_back(app->userVisibleName());
+    }
     platform::AlertSpec alert{
         .messageText = localized("Macro stopped"),
         .informativeText = step ? Localizer::fill(localized("Quillory tried to %@, but %@"),
-                                                  lowercasedFirstCharacter(step->title()), message)
+                                                  lowercasedFirstCharacter(step->title()), asSentenceEnd(message, names))
                                 : localized("An error occurred while running the macro."),
         .buttons = {localized("OK")}};
     moveCursorBack();

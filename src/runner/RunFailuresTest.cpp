@@ -45,6 +45,29 @@ TEST_F(RunFailuresTest, unresolvableErrorIsReportedWithTheStepAndThePointerGoesB
     EXPECT_TRUE(log.lines.empty());
 }
 
+TEST_F(RunFailuresTest, theMessageEndsTheAlertsSentenceInLowerCaseUnlessItStartsWithAName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"We can't find Gone.", "we can't find Gone."},
+        {"Failed to run shortcut \"Mail\"", "failed to run shortcut \"Mail\""},
+        {"the macro doesn't exist.", "the macro doesn't exist."},
+        {"Notes didn't open.", "Notes didn't open."},
+        {"Chrome isn't open.", "Chrome isn't open."},
+        {"Quillory couldn't find the menu.", "Quillory couldn't find the menu."},
+        // A name is a whole word: "Notebook" is not "Notes", nor "Chromecast" "Chrome".
+        {"Chromecast isn't reachable.", "chromecast isn't reachable."},
+        {"\xC3\x89" "chec.", "\xC3\xA9" "chec."},
+        {"", ""},
+    };
+    runner.macro = makeMacro({typed("hi")});
+    runner.currentActionIndexPath = {0};
+    for (auto [message, end] : cases) {
+        SCOPED_TRACE(message);
+        runner.reportUnresolvableError(message, false);
+        ASSERT_FALSE(alerts.shown().empty());
+        EXPECT_EQ(alerts.shown().back().spec.informativeText, std::string("Quillory tried to type \"hi\", but ") + end);
+    }
+}
+
 TEST_F(RunFailuresTest, crashReportsNeedBothTheErrorsAndTheUsersLeave) {
     runner.run(makeMacro({failingScript()}), false, 1, false);
     loop().advance(1s);
@@ -127,6 +150,20 @@ TEST_F(RunFailuresTest, badStoredValuesFailInOrder) {
     }() + ", but the click count of this step isn't valid.");
     EXPECT_EQ(desk.app("com.example.notes").typedText(), "");
     EXPECT_FALSE(runner.isRunning);
+
+    // A count past any person's clicks fails the same way, before a single event is built.
+    for (std::int64_t count : {MacroRunner::maxClickCount + 1, std::int64_t{1} << 62}) {
+        const auto shown = alerts.shown().size();
+        desk.eventPoster().clearPostedEvents();
+        auto many = std::make_shared<SystemClickAction>(1, count, 0, ClickTargetStrategy::screenRelative(), std::nullopt,
+                                                        std::vector<NeighboringElement>{}, ModifierSet{}, Point{10, 10},
+                                                        Point{}, notesApp(), std::nullopt, false, 0, std::nullopt);
+        runner.run(makeMacro({many, typed("never")}), false, 1, false);
+        loop().advance(1s);
+        ASSERT_EQ(alerts.shown().size(), shown + 1);
+        EXPECT_THAT(alerts.shown().back().spec.informativeText, ::testing::EndsWith("the click count of this step isn't valid."));
+        EXPECT_EQ(mouseMoves(), posted().size());
+    }
 
     // Steps whose stored paths are empty stop the run the same way, one alert each, nothing after them.
     for (auto step : {std::shared_ptr<Action>(std::make_shared<DockItemClickAction>()),

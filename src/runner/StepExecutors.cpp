@@ -5,6 +5,9 @@
 #include "actions/PasteAction.h"
 #include "actions/ScriptActions.h"
 
+#include <algorithm>
+#include <array>
+
 namespace quillory {
 
 using namespace std::chrono_literals;
@@ -58,10 +61,16 @@ Promise<void> MacroRunner::executePasteAction(const PasteAction& action) {
                                                      {std::string(transientType), {}},
                                                      {std::string(concealedType), {}}}}});
     const auto ourChange = pasteboard.changeCount();
+    // The user's contents come back however the step ends; if a newer run replaced this one first, its start
+    // puts them back.
+    pendingPasteboardRestore_ = [this, saved = std::move(saved), ourChange] { restorePasteboard(saved, ourChange); };
     return pause(100ms)
         .then(main_, [this] { return pasteKeystroke(); })
-        .then(main_, [this] { return pause(100ms); })
-        .then(main_, [this, saved = std::move(saved), ourChange] { restorePasteboard(saved, ourChange); });
+        // The application reads the pasteboard after the keystroke: an abort must not restore it under its feet.
+        .then(main_, [this] { return settle(100ms); })
+        .ensure(main_, [this] {
+            if (auto restore = std::exchange(pendingPasteboardRestore_, nullptr)) restore();
+        });
 }
 
 void MacroRunner::restorePasteboard(const SavedPasteboard& saved, std::int64_t changeCountOfOurWrite) {
@@ -126,13 +135,22 @@ Promise<void> MacroRunner::executeQuilloryMacroAction(const ExecuteQuilloryMacro
         }
     if (!found) return Promise<void>::rejected(unresolvable(localized("the macro doesn't exist."), true));
 
+    const auto tooDeep = [this] { return unresolvable(localized("this macro runs itself too deeply."), false); };
+    if (nestingDepth_ >= maxNestingDepth) {
+        nestedRunTooDeep_ = true;
+        return Promise<void>::rejected(tooDeep());
+    }
+
     auto [promise, resolver] = Promise<void>::pending();
     auto remembered = macro;
     macro = found;
-    run(found, true, 0, true, [this, remembered, resolver] {
+    run(found, true, 0, true, [this, remembered, resolver, tooDeep] {
         macro = remembered;
         // "Stop Macro" in a prompt of the nested macro stops the whole run, as an abort does.
-        if (isAborted || std::exchange(nestedRunStopped_, false))
+        const bool stopped = std::exchange(nestedRunStopped_, false);
+        if (nestedRunTooDeep_)
+            resolver.reject(tooDeep());
+        else if (stopped || isAborted)
             resolver.reject(Failure::of(MacroAbortedError{}));
         else
             resolver.fulfill();
@@ -142,11 +160,19 @@ Promise<void> MacroRunner::executeQuilloryMacroAction(const ExecuteQuilloryMacro
 
 // --- The key-press wait ------------------------------------------------------------------------------------------
 
+// The chords that end the wait: Return with exactly Shift and Option, as the step's title names it, or with
+// exactly Shift and Command.
+const std::array<ModifierSet, 2>& keyPressWaitModifiers() {
+    static const std::array<ModifierSet, 2> sets{ModifierSet{Modifier::shift, Modifier::alt},
+                                                 ModifierSet{Modifier::shift, Modifier::command}};
+    return sets;
+}
+
 Promise<void> MacroRunner::waitForKeyPress() {
     services_.sounds.play("Bottle");
     auto [promise, resolver] = Promise<void>::pending();
     auto keptModifiers = std::make_shared<ModifierSet>();
-    removeCyborgContinuationEventListener = services_.eventListener.addEventConsumingCallback(
+    auto removeCallback = services_.eventListener.addEventConsumingCallback(
         {SystemEventCategory::keyPress, SystemEventCategory::modifiersChanged},
         [this, keptModifiers, resolver](const std::shared_ptr<SystemEvent>& event) {
             if (auto* change = eventAs<ModifiersChangedSystemEvent>(event)) {
@@ -154,14 +180,28 @@ Promise<void> MacroRunner::waitForKeyPress() {
                 return EventConsumptionStatus::unconsumed;
             }
             auto* key = eventAs<KeystrokeSystemEvent>(event);
+            const auto& ending = keyPressWaitModifiers();
             if (resolver.isPending() && key && key->key == KeyboardKey::returnKey &&
-                *keptModifiers == ModifierSet{Modifier::command, Modifier::shift}) {
+                std::find(ending.begin(), ending.end(), *keptModifiers) != ending.end()) {
                 if (auto remove = std::exchange(removeCyborgContinuationEventListener, nullptr)) remove();
                 resolver.fulfill();
                 return EventConsumptionStatus::consumed;
             }
             return EventConsumptionStatus::unconsumed;
         });
+    // Where keys must be named before they can be swallowed, the wait names its own, whatever the hotkeys are.
+    auto nameSwallowable = services_.eventListener.swallowableKeysSetter();
+    if (auto code = services_.keyboardLayout.codeForKeyName(rawValue(KeyboardKey::returnKey))) {
+        std::vector<platform::KeyChord> chords;
+        for (const auto& modifiers : keyPressWaitModifiers())
+            chords.push_back({*code, eventFlagsWithoutDeviceBits(modifiers)});
+        nameSwallowable(std::move(chords));
+    }
+    removeCyborgContinuationEventListener = [removeCallback = std::move(removeCallback),
+                                             nameSwallowable = std::move(nameSwallowable)]() mutable {
+        removeCallback();
+        nameSwallowable({});
+    };
     return abortable(promise);
 }
 

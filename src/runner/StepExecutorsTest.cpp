@@ -196,24 +196,36 @@ TEST_F(StepExecutorsTest, activateAppLaunchesWhenNotRunningAndFailsWhenNotInstal
 
 // --- The key-press wait ------------------------------------------------------------------------------------------
 
-TEST_F(StepExecutorsTest, keyPressWaitEndsOnlyOnShiftCommandReturnAndSwallowsIt) {
-    runner.run(makeMacro({std::make_shared<CyborgWaitAction>(0, std::nullopt), typed("x")}), false, 1, false);
-    loop().advance(1s);
-    EXPECT_THAT(sounds.played(), ElementsAre("Bottle"));
-    ASSERT_EQ(keyPressListeners(), 1);
-    EXPECT_EQ(eventListener.retainCount(SystemEventCategory::modifiersChanged), 1);
-    auto returnKey = [&] { return eventListener.handleEvent(returnKeyDown()); };
-    EXPECT_EQ(returnKey(), EventConsumptionStatus::unconsumed);
-    for (auto set : {ModifierSet{Modifier::shift, Modifier::alt}, ModifierSet{Modifier::command}}) {
-        eventListener.handleEvent(modifiersNow(set));
-        EXPECT_EQ(returnKey(), EventConsumptionStatus::unconsumed);
+TEST_F(StepExecutorsTest, keyPressWaitEndsOnShiftOptionOrShiftCommandReturnAndSwallowsIt) {
+    const auto returnCode = *desk.keyboardLayout().codeForKeyName(rawValue(KeyboardKey::returnKey));
+    for (auto ending : {ModifierSet{Modifier::shift, Modifier::alt}, ModifierSet{Modifier::shift, Modifier::command}}) {
+        SCOPED_TRACE(modifierEventFlags(ending));
+        const auto typedBefore = notes().typedText();
+        runner.run(makeMacro({std::make_shared<CyborgWaitAction>(0, std::nullopt), typed("x")}), false, 1, false);
+        loop().advance(1s);
+        ASSERT_EQ(keyPressListeners(), 1);
+        EXPECT_EQ(eventListener.retainCount(SystemEventCategory::modifiersChanged), 1);
+        // Named to the taps beforehand, so they can be swallowed where keys must be named first.
+        auto named = desk.eventTaps().namedSwallowableKeys();
+        EXPECT_NE(std::find(named.begin(), named.end(),
+                            platform::KeyChord{returnCode, eventFlagsWithoutDeviceBits(ModifierSet{Modifier::shift, Modifier::alt})}),
+                  named.end());
+        auto returnKey = [&] { return eventListener.handleEvent(returnKeyDown()); };
+        // Delivered, and the wait goes on.
+        for (auto set : {ModifierSet{}, ModifierSet{Modifier::command}, ModifierSet{Modifier::alt},
+                         ModifierSet{Modifier::shift, Modifier::alt, Modifier::command}}) {
+            eventListener.handleEvent(modifiersNow(set));
+            EXPECT_EQ(returnKey(), EventConsumptionStatus::unconsumed) << modifierEventFlags(set);
+        }
+        EXPECT_EQ(keyPressListeners(), 1);
+        eventListener.handleEvent(modifiersNow(ending));
+        EXPECT_EQ(returnKey(), EventConsumptionStatus::consumed);
+        EXPECT_EQ(eventListener.retainCount(SystemEventCategory::modifiersChanged), 0);
+        EXPECT_TRUE(desk.eventTaps().namedSwallowableKeys().empty());
+        loop().advance(1s);
+        EXPECT_EQ(keyPressListeners(), 0);
+        EXPECT_EQ(notes().typedText(), typedBefore + "x");
     }
-    eventListener.handleEvent(modifiersNow({Modifier::shift, Modifier::command}));
-    EXPECT_EQ(returnKey(), EventConsumptionStatus::consumed);
-    EXPECT_EQ(eventListener.retainCount(SystemEventCategory::modifiersChanged), 0);
-    loop().advance(1s);
-    EXPECT_EQ(keyPressListeners(), 0);
-    EXPECT_EQ(notes().typedText(), "x");
 }
 
 TEST_F(StepExecutorsTest, abortDuringKeyPressWaitRemovesTheListenerAndEndsTheRun) {

@@ -159,7 +159,7 @@ Promise<void> MacroRunner::executeSystemClickAction(const SystemClickPtr& step, 
               })
         // Our own window comes back however the click ends.
         .ensure(main_, [this, box] { restoreOwnWindowFrame(box); })
-        .then(main_, [this] { return pause(300ms); })
+        .then(main_, [this] { return settle(300ms); })
         .then(main_, [this, previouslyFrontmost] {
             if (previouslyFrontmost) services_.workspace.unhide(previouslyFrontmost->pid);
         });
@@ -179,18 +179,22 @@ void MacroRunner::clearOwnWindowFromClickPoint(const SystemClickAction& step, co
     if (windows.empty()) return;
     if (auto frame = AXUIElement::rectAttribute(tree, windows.front(), "AXFrame"); frame && frame->contains(point)) {
         *box = *frame;
+        // Brought back by the click's end, or by the next run's start if a newer run replaced this one first.
+        pendingOwnWindowRestore_ = box;
         AXUIElement::setFrame(tree, windows.front(), {{100000, 100000}, frame->size});
     }
     services_.activateOwnApplication();
 }
 
 void MacroRunner::restoreOwnWindowFrame(const OwnWindowFrameBox& box) {
-    if (!*box) return;
+    if (!box || !*box) return;
+    const Rect frame = **box;
+    box->reset();
     auto& tree = services_.accessibility;
     for (auto& app : services_.workspace.runningApplications()) {
         if (app.bundleId != services_.ownBundleIdentifier) continue;
         auto windows = AXUIElement::windows(tree, tree.application(app.pid));
-        if (!windows.empty()) AXUIElement::setFrame(tree, windows.front(), **box);
+        if (!windows.empty()) AXUIElement::setFrame(tree, windows.front(), frame);
         return;
     }
 }
@@ -256,7 +260,7 @@ Promise<void> MacroRunner::executeAttributeIdentifiedClickAction(const SystemCli
                   if (!events) return Promise<void>::rejected(events.error());
                   return postEvents(std::move(*events), 10);
               })
-        .then(main_, [this] { return pause(300ms); })
+        .then(main_, [this] { return settle(300ms); })
         .then(main_,
               [this, step, nested = *nested, previouslyFrontmost]() -> Promise<void> {
                   if (previouslyFrontmost) services_.workspace.unhide(previouslyFrontmost->pid);

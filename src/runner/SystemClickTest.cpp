@@ -237,6 +237,31 @@ TEST_F(SystemClickTest, twoCandidatesThatNothingSeparatesAreAskedAboutOnceAndNev
     EXPECT_THAT(pressed(), ElementsAre(second.element()));
 }
 
+TEST_F(SystemClickTest, aSameTitledElementAtAMirroredCornerIsNeverClickedInsteadOfTheRecordedOne) {
+    auto window = notes().addWindow("Doc", {{0, 0}, {600, 400}});
+    auto topLeft = window.button("Add", {{10, 10}, {60, 25}});
+    auto bottomRight = window.button("Add", {{530, 365}, {60, 25}});
+    // Recorded 30 pt left of the right edge and 20 up from the bottom, on the bottom-right button.
+    auto step = [&] {
+        return click({.target = target("AXTitle", "Add", AccessibilityRole::button),
+                      .window = recorded(window, {{0, 0}, {600, 400}}),
+                      .windowPoint = {30, 20},
+                      .corner = Corner::bottomRight});
+    };
+    EXPECT_EQ(runAndGetFailure({step()}), "");
+    EXPECT_THAT(pressed(), ElementsAre(bottomRight.element()));
+
+    // Grown: nothing lies 30 by 20 pt from the bottom-right corner any more, while the mirrored points find a
+    // different "Add" button each.
+    window.set("AXFrame", Rect{{0, 0}, {1000, 800}});
+    bottomRight.set("AXFrame", Rect{{10, 765}, {60, 25}});
+    runner.run(makeMacro({step()}), false, 1, false);
+    loop().advance(10s);
+    ASSERT_EQ(alerts.openSheetCount(), 1u);
+    EXPECT_EQ(pressed().size(), 1u);
+    (void)topLeft;
+}
+
 TEST_F(SystemClickTest, anElementThatKeepsMovingIsClickedWhereItSettles) {
     auto window = notes().addWindow("Doc", {{0, 0}, {800, 600}});
     auto button = window.button("Go", {{100, 100}, {40, 20}});
@@ -373,6 +398,31 @@ TEST_F(SystemClickTest, cornerAnchoringHoldsBelow400PointsAndFollowsTheCornerWhe
     // Two elements under the mapped point anchor neither.
     auto c = window.button("C", {{395, 590}, {20, 20}});
     EXPECT_EQ(cornerAnchoredElement(tree, Corner::bottomRight, then, {401, 600}, {{0, 0}, {800, 600}}, {b, c}), std::nullopt);
+}
+
+TEST_F(SystemClickTest, anAbortDuringWindowRetriesEndsTheRunSilently) {
+    // Notes runs without windows: each lookup fails with "there are no open windows.".
+    auto step = click({.target = target("AXTitle", "OK", AccessibilityRole::button),
+                       .window = AccessibilityWindow{std::string("Doc"), std::nullopt, {{0, 0}, {800, 600}}, 7}});
+    runner.run(makeMacro({step}), false, 1, false);
+    loop().advance(200ms);
+    ASSERT_TRUE(runner.isRunning);
+    runner.abort();
+    loop().advance(10s);
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_TRUE(crashes.messages().empty());
+    EXPECT_FALSE(runner.isRunning);
+    EXPECT_EQ(runner.macro, nullptr);
+}
+
+TEST_F(SystemClickTest, aFailureOfAnAbortedRunIsTheAbort) {
+    runner.run(makeMacro({wait(60'000)}), false, 1, false);
+    loop().advance(1s);
+    runner.abort();
+    runner.handleRunError(unresolvable("there are no open windows."), false);
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_TRUE(crashes.messages().empty());
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(SystemClickTest, aWindowLookupIsTriedTwiceOrEightTimesAfterAnActivation) {

@@ -155,8 +155,12 @@ std::optional<std::vector<Point>> MacroRunner::candidateClickPoints(const System
         offset = step.screenRelativeCoordinate();
         base = NSScreen::flippedFrame(services_.screens, NSScreen::primary(services_.screens));
     }
-    std::vector<Point> points;
-    for (Corner corner : allCorners) points.push_back(pointFromCorner(base, offset, corner));
+    // The point measured from the recorded corner comes first: the element there is the one the user clicked;
+    // the mirrored points only stand in when nothing answers there.
+    const Corner recorded = step.relativeCoordinateBaseCorner();
+    std::vector<Point> points{pointFromCorner(base, offset, recorded)};
+    for (Corner corner : allCorners)
+        if (corner != recorded) points.push_back(pointFromCorner(base, offset, corner));
     return points;
 }
 
