@@ -63,7 +63,11 @@ std::shared_ptr<SystemEvent> SystemEventFactory::keyEvent(const platform::RawEve
             return std::make_shared<PasteSystemEvent>(event.type, services_.clock.wallNow(), std::move(data),
                                                       std::move(*text));
     }
-    return std::make_shared<KeystrokeSystemEvent>(event.type, services_.clock.wallNow(), std::move(data), *key);
+    std::string characters = event.characters;
+    if (characters.empty())
+        characters = services_.keyboardLayout.character(static_cast<std::uint16_t>(code), event.flags).value_or("");
+    return std::make_shared<KeystrokeSystemEvent>(event.type, services_.clock.wallNow(), std::move(data), *key,
+                                                  std::move(characters));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "actions/ActionStepFactory.h"
 #include "actions/ActivateAppAction.h"
 #include "actions/PasteAction.h"
+#include "actions/TypedTextActions.h"
 #include "browser/BrowserEventListener.h"
 #include "browser/WebServer.h"
 #include "input/ElementAtPoint.h"
@@ -211,6 +212,18 @@ TEST_F(Recording, ticksReplaceTheStepsWholeAndTheStopReducesAndSavesOnce) {
     EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "typedText", "paste"}));
     EXPECT_EQ(saver.saves, 1);
     EXPECT_EQ(systemEvents.retainCount(SystemEventCategory::all), 0);
+}
+
+TEST_F(Recording, keysOfAGermanLayoutWhoseCharactersAreNoKeyOfTheProgramsTypeThemAll) {
+    desk.keyboardLayout().setLayout("de");
+    recorder.startRecording();
+    desk.user().type("Straße grün#");
+    loop.advance(600ms);
+    recorder.stopRecording();
+    ASSERT_EQ(kinds(*a), std::vector<std::string>{"typedText"});
+    std::string typed;
+    for (const auto& piece : dynamic_cast<const TypedTextAction&>(*a->actions.get()[0]).keyStrings()) typed += piece;
+    EXPECT_EQ(typed, "Straße grün#");
 }
 
 TEST_F(Recording, theSecretsTypedAndPastedReachNeitherTheStageLogsNorTheLog) {

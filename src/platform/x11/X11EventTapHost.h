@@ -5,6 +5,7 @@
 #include "platform/TapRegistry.h"
 #include "platform/x11/GLibDispatcher.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11KeyboardLayout.h"
 
 #include <chrono>
 #include <memory>
@@ -52,7 +53,12 @@ private:
     int xkbEventBase_;
     Subscription source_, handler_;
     platform::TapRegistry taps_;
-    std::vector<platform::KeyChord> swallowable_;
+    // The layout as this connection sees it: characters of key presses, and the keys of the swallowable chords.
+    std::unique_ptr<X11KeyboardLayout> layout_;
+    // Each swallowable chord with the name of its key when it was named, so that it follows its key to a new
+    // place when the layout changes.
+    std::vector<std::pair<platform::KeyChord, std::optional<std::string>>> swallowable_;
+    unsigned xkbMods_ = 0;
     std::vector<std::pair<unsigned, unsigned>> grabbed_; // (X key code, modifier mask) without lock variants
     bool swallowAll_ = false, keyboardGrabbed_ = false;
     std::uint64_t flags_ = 0;

@@ -146,3 +146,55 @@ TEST_F(EventTapHostDesktop, whileEveryKeyIsSwallowableNoKeyReachesTheApplication
 }
 
 } // namespace quillory::x11
+
+namespace quillory::x11 {
+
+TEST_F(EventTapHostDesktop, onGermanAndFrenchLayoutsEveryPressCarriesWhatTheApplicationReceived) {
+    startApp();
+    focusApp();
+    listen(keys);
+    std::string expected;
+    for (auto [name, sentence] : {std::pair{"de", "Grüße an user@example.org: {€} Straße, Größe <ä> #+"},
+                                  std::pair{"fr", "Un été à user@exemple.fr {ç€} où"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(testing::loadLayout(name));
+        // The German Z sits where the US Y is, the French A where the US Q is.
+        ASSERT_TRUE(testing::pumpUntil([&, name = std::string(name)] {
+            return name == "de" ? layout->character(0x10, 0) == "z" : layout->character(0x0C, 0) == "a";
+        }));
+        seen.clear();
+        ASSERT_TRUE(testing::typeAsAPerson(*connection, sentence));
+        expected += sentence;
+        ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + expected; })) << app->lastLine("text ").value_or("");
+        ASSERT_TRUE(testing::pumpUntil([&] { return std::count_if(seen.begin(), seen.end(), [](auto& e) { return e.type == EventType::keyDown; }) >= static_cast<long>(g_utf8_strlen(sentence, -1)); }));
+        std::string recorded;
+        for (const auto& e : seen)
+            if (e.type == EventType::keyDown) recorded += e.characters;
+        EXPECT_EQ(recorded, sentence);
+    }
+    testing::loadLayout("us");
+}
+
+TEST_F(EventTapHostDesktop, aLayoutSwitchWhileRunningIsFollowedFromTheNextEventOnAndHotkeysMoveWithTheirKeys) {
+    ASSERT_TRUE(testing::loadLayout("us"));
+    startApp();
+    focusApp();
+    const std::uint64_t control = controlModifierFlag;
+    listen(keys, [](const RawEvent& e) { return e.type == EventType::keyDown && e.characters == "z" && (e.flags & controlModifierFlag) ? TapVerdict::swallow : TapVerdict::pass; });
+    ASSERT_EQ(layout->codeForKeyName("z"), 0x06);
+    taps->setSwallowableKeys({{0x06, control}}); // ⌃Z, named on the US layout
+    ASSERT_TRUE(testing::loadLayout("de"));
+    ASSERT_TRUE(testing::pumpUntil([&] { return layout->keyNameForCode(0x10) == "z"; }));
+    testing::pumpFor(std::chrono::milliseconds(200));
+    seen.clear();
+    press(0x10);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen.front().characters, "z");
+    press(0x10, control); // ⌃Z now sits where the US Y is
+    press(0x06, control); // and ⌃Y where the US Z is
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("key-press y 4"); }));
+    EXPECT_FALSE(app->hasLine("key-press z 4"));
+    testing::loadLayout("us");
+}
+
+} // namespace quillory::x11
