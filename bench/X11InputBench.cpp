@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace quillory;
@@ -131,5 +132,134 @@ void baselineRawKeyEvents(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * presses);
 }
 BENCHMARK(baselineRawKeyEvents)->Unit(benchmark::kMicrosecond);
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(double(values.size()) * p))];
+}
+
+// 10,000 key presses (and their releases) sent through XTest by a second client as fast as the server takes them,
+// every one recorded by a listening tap, the way a recording hears a fast typist. lag_ms: from the server having
+// taken the last press until the tap has handed out its release. stamped_span_ms against sent_span_ms: the time
+// stamps' spread beside the time the presses took to send (handling times would stretch it as the tap lags). tap_p99_us:
+// the tap's own work per event on the main queue, callbacks excluded.
+void tenThousandKeyPressesIntoARecording(benchmark::State& state) {
+    auto& d = desktop();
+    if (!d.ready()) return state.SkipWithError("no X display with XInput2");
+    constexpr int presses = 10000;
+    const auto code = *xKeyCodeForKeyCode(quietKey);
+    std::vector<platform::RawEvent> recorded;
+    recorded.reserve(2 * presses);
+    auto tap = d.taps->createTap(platform::eventMaskBit(EventType::keyDown) | platform::eventMaskBit(EventType::keyUp),
+                                 [&](const platform::RawEvent& e) {
+                                     recorded.push_back(e);
+                                     return platform::TapVerdict::pass;
+                                 });
+    d.taps->attachToMainRunLoop(*tap);
+    d.taps->setEnabled(1, false);
+    for (auto _ : state) {
+        recorded.clear();
+        X11EventTapHost::Costs costs;
+        d.taps->measureCosts(&costs);
+        std::chrono::steady_clock::time_point taken;
+        std::chrono::system_clock::time_point sentTo;
+        const auto sentFrom = std::chrono::system_clock::now();
+        std::thread typist([&] {
+            auto other = X11Connection::open();
+            for (int i = 0; i < presses; ++i) {
+                XTestFakeKeyEvent(other->display(), code, True, CurrentTime);
+                XTestFakeKeyEvent(other->display(), code, False, CurrentTime);
+                if (i % 100 == 99) XSync(other->display(), False);
+            }
+            XSync(other->display(), False);
+            taken = std::chrono::steady_clock::now();
+            sentTo = std::chrono::system_clock::now();
+        });
+        while (recorded.size() < 2u * presses) g_main_context_iteration(nullptr, TRUE);
+        const auto done = std::chrono::steady_clock::now();
+        typist.join();
+        d.taps->measureCosts(nullptr);
+        // The recorded span against the time the events were sent in: with handling times, a lagging tap would
+        // stamp the last events late.
+        const auto handled = std::chrono::system_clock::now();
+        const auto first = recorded.front().timestamp.value_or(sentFrom), last = recorded.back().timestamp.value_or(handled);
+        state.counters["recorded"] = double(recorded.size());
+        state.counters["lag_ms"] = std::max(0.0, std::chrono::duration<double, std::milli>(done - taken).count());
+        state.counters["stamped_span_ms"] = std::chrono::duration<double, std::milli>(last - first).count();
+        state.counters["sent_span_ms"] = std::chrono::duration<double, std::milli>(sentTo - sentFrom).count();
+        state.counters["tap_p50_us"] = percentile(costs.perEventMicros, 0.5);
+        state.counters["tap_p99_us"] = percentile(costs.perEventMicros, 0.99);
+    }
+    d.taps->setEnabled(*tap, false);
+    d.taps->setEnabled(1, true);
+}
+BENCHMARK(tenThousandKeyPressesIntoARecording)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same presses with nobody listening: how fast the server takes them.
+void baselineTenThousandKeyPressesUnheard(benchmark::State& state) {
+    auto& d = desktop();
+    if (!d.ready()) return state.SkipWithError("no X display with XInput2");
+    const auto code = *xKeyCodeForKeyCode(quietKey);
+    auto other = X11Connection::open();
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; ++i) {
+            XTestFakeKeyEvent(other->display(), code, True, CurrentTime);
+            XTestFakeKeyEvent(other->display(), code, False, CurrentTime);
+            if (i % 100 == 99) XSync(other->display(), False);
+        }
+        XSync(other->display(), False);
+    }
+}
+BENCHMARK(baselineTenThousandKeyPressesUnheard)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A grabbed hotkey pressed while 10,000 other presses stream in: from the watcher reading the press to the answer
+// to the server (XAllowEvents), callbacks included.
+void grabbedPressToAnswerUnderLoad(benchmark::State& state) {
+    auto& d = desktop();
+    if (!d.ready()) return state.SkipWithError("no X display with XInput2");
+    const auto code = *xKeyCodeForKeyCode(quietKey);
+    const auto hotkey = *xKeyCodeForKeyCode(0x6B); // F14
+    int hotkeys = 0, all = 0;
+    auto tap = d.taps->createTap(platform::eventMaskBit(EventType::keyDown) | platform::eventMaskBit(EventType::keyUp),
+                                 [&](const platform::RawEvent& e) {
+                                     ++all;
+                                     if (e.type == EventType::keyDown && e.keyCode == 0x6B) {
+                                         ++hotkeys;
+                                         return platform::TapVerdict::swallow;
+                                     }
+                                     return platform::TapVerdict::pass;
+                                 });
+    d.taps->attachToMainRunLoop(*tap);
+    d.taps->setSwallowableKeys({{0x6B, 0}});
+    d.taps->setEnabled(1, false);
+    std::vector<double> answers;
+    for (auto _ : state) {
+        X11EventTapHost::Costs costs;
+        d.taps->measureCosts(&costs);
+        hotkeys = all = 0;
+        std::thread typist([&] {
+            auto other = X11Connection::open();
+            for (int i = 0; i < 10000; ++i) {
+                const bool hot = i % 10 == 0;
+                XTestFakeKeyEvent(other->display(), hot ? hotkey : code, True, CurrentTime);
+                XTestFakeKeyEvent(other->display(), hot ? hotkey : code, False, CurrentTime);
+                if (i % 100 == 99) XSync(other->display(), False);
+            }
+            XSync(other->display(), False);
+        });
+        while (all < 20000) g_main_context_iteration(nullptr, TRUE);
+        typist.join();
+        d.taps->measureCosts(nullptr);
+        answers.insert(answers.end(), costs.pressToAnswerMicros.begin(), costs.pressToAnswerMicros.end());
+    }
+    state.counters["answered"] = double(answers.size());
+    state.counters["answer_p50_us"] = percentile(answers, 0.5);
+    state.counters["answer_p99_us"] = percentile(answers, 0.99);
+    d.taps->setSwallowableKeys({});
+    d.taps->setEnabled(*tap, false);
+    d.taps->setEnabled(1, true);
+}
+BENCHMARK(grabbedPressToAnswerUnderLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -120,5 +120,50 @@ TEST_F(RecordingDesktop, aSentenceTypedOnAGermanLayoutIsRecordedAsTypedAndReplay
     testing::loadLayout("us");
 }
 
+TEST_F(RecordingDesktop, keysTypedIntoAPasswordEntryAreNotRecorded) {
+    startApp();
+    focusApp();
+    auto recorder = startRecording("Secret");
+    auto click = [&](const std::string& widget) {
+        const Point at = centre(widget);
+        XTestFakeMotionEvent(connection->display(), -1, int(at.x), int(at.y), CurrentTime);
+        XTestFakeButtonEvent(connection->display(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(connection->display(), 1, False, CurrentTime);
+        XSync(connection->display(), False);
+    };
+    click("password");
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("focus password"); }));
+    testing::pumpFor(300ms);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "hunter2"));
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("password 7"); }));
+    click("entry");
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->lineCount() > 0 && app->lastLine("focus ") == "focus entry"; }));
+    testing::pumpFor(300ms);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "visible"));
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("text visible"); }));
+    testing::pumpFor(800ms);
+    stopRecording(*recorder);
+    EXPECT_EQ(recorder->out().find("hunter"), std::string::npos) << recorder->out();
+    EXPECT_NE(recorder->out().find("visible"), std::string::npos) << recorder->out();
+    QuilloryProcess list(home, {"--list"});
+    ASSERT_TRUE(testing::pumpUntil([&] { return list.exited(); }, 20s));
+    EXPECT_EQ(list.out().find("hunter"), std::string::npos) << list.out();
+}
+
+TEST_F(RecordingDesktop, theDoubleEscapeStopsARecordingWhileAMenuIsOpen) {
+    startApp();
+    focusApp();
+    auto recorder = startRecording("Menu");
+    const Point edit = centre("Edit");
+    XTestFakeMotionEvent(connection->display(), -1, int(edit.x), int(edit.y), CurrentTime);
+    XTestFakeButtonEvent(connection->display(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(connection->display(), 1, False, CurrentTime);
+    XSync(connection->display(), False);
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("geometry menu-item Clear Text").has_value(); }));
+    testing::pumpFor(300ms);
+    // The first Escape closes the menu, which held the keyboard; the second ends the recording.
+    stopRecording(*recorder);
+}
+
 } // namespace
 } // namespace quillory::x11

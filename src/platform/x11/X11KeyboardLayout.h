@@ -36,11 +36,12 @@ public:
 
     // Called on the main queue after the layout or the group changed.
     void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
+    // An event of the connection, for a connection whose events are read elsewhere than its own handlers.
+    void handle(XEvent& event);
 
 private:
     // The text of the key's symbol at level 0 (plain) or 1 (Shift) in the group.
     std::string typed(std::uint16_t code, int level, int group) const;
-    void handle(XEvent& event);
     X11Connection& connection_;
     int xkbEventBase_ = -1;
     int group_ = 0;
