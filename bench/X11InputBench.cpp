@@ -5,7 +5,12 @@
 #include "platform/x11/KeyCodes.h"
 #include "platform/x11/X11EventPoster.h"
 #include "platform/x11/X11EventTapHost.h"
+#include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11KeyboardLayout.h"
+#include "platform/x11/X11Workspace.h"
+#ifdef QUILLORY_HAVE_ATSPI
+#include "platform/atspi/AtspiTree.h"
+#endif
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -133,6 +138,35 @@ void baselineRawKeyEvents(benchmark::State& state) {
 }
 BENCHMARK(baselineRawKeyEvents)->Unit(benchmark::kMicrosecond);
 
+// The program's own platform services beside the taps: the workspace and layout of an X11Desktop, and the
+// accessibility tree when it is built.
+struct ProgramServices {
+    std::unique_ptr<X11Desktop> x11 = X11Desktop::open(desktop().dispatcher, {});
+#ifdef QUILLORY_HAVE_ATSPI
+    std::unique_ptr<atspi::AtspiTree> tree = x11 ? atspi::AtspiTree::open(x11->connection(), desktop().dispatcher.mainQueue()) : nullptr;
+#endif
+    bool isTrusted() {
+#ifdef QUILLORY_HAVE_ATSPI
+        return !tree || tree->isProcessTrusted();
+#else
+        return true;
+#endif
+    }
+    void lookUp(const platform::RawEvent& e) {
+        if (!x11) return;
+        auto name = x11->keyboardLayout().keyNameForCode(static_cast<std::uint16_t>(e.keyCode));
+        auto front = x11->workspace().frontmostApplication();
+        benchmark::DoNotOptimize(name);
+        benchmark::DoNotOptimize(front);
+    }
+};
+
+// Left for the process exit to free: torn down among the statics, the tree's thread would outlive its loop.
+ProgramServices& programServices() {
+    static auto* services = new ProgramServices;
+    return *services;
+}
+
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -151,15 +185,24 @@ void tenThousandKeyPressesIntoARecording(benchmark::State& state) {
     const auto code = *xKeyCodeForKeyCode(quietKey);
     std::vector<platform::RawEvent> recorded;
     recorded.reserve(2 * presses);
+    std::vector<double> callbackMicros;
+    auto& services = programServices();
+    // What the program's key tap asks of the platform for every event: trust, the key's name on the layout, the
+    // frontmost application (for the record's data).
     auto tap = d.taps->createTap(platform::eventMaskBit(EventType::keyDown) | platform::eventMaskBit(EventType::keyUp),
                                  [&](const platform::RawEvent& e) {
+                                     const auto started = std::chrono::steady_clock::now();
+                                     if (services.isTrusted()) services.lookUp(e);
                                      recorded.push_back(e);
+                                     callbackMicros.push_back(std::chrono::duration<double, std::micro>(
+                                                                  std::chrono::steady_clock::now() - started).count());
                                      return platform::TapVerdict::pass;
                                  });
     d.taps->attachToMainRunLoop(*tap);
     d.taps->setEnabled(1, false);
     for (auto _ : state) {
         recorded.clear();
+        callbackMicros.clear();
         X11EventTapHost::Costs costs;
         d.taps->measureCosts(&costs);
         std::chrono::steady_clock::time_point taken;
@@ -188,13 +231,24 @@ void tenThousandKeyPressesIntoARecording(benchmark::State& state) {
         state.counters["lag_ms"] = std::max(0.0, std::chrono::duration<double, std::milli>(done - taken).count());
         state.counters["stamped_span_ms"] = std::chrono::duration<double, std::milli>(last - first).count();
         state.counters["sent_span_ms"] = std::chrono::duration<double, std::milli>(sentTo - sentFrom).count();
-        state.counters["tap_p50_us"] = percentile(costs.perEventMicros, 0.5);
-        state.counters["tap_p99_us"] = percentile(costs.perEventMicros, 0.99);
+        std::vector<double> perEvent(costs.perEventMicros.size());
+        for (std::size_t i = 0; i < perEvent.size() && i < callbackMicros.size(); ++i) perEvent[i] = costs.perEventMicros[i] + callbackMicros[i];
+        state.counters["tap_p50_us"] = percentile(perEvent, 0.5);
+        state.counters["tap_p99_us"] = percentile(perEvent, 0.99);
+        callbackMicros.clear();
     }
     d.taps->setEnabled(*tap, false);
     d.taps->setEnabled(1, true);
 }
 BENCHMARK(tenThousandKeyPressesIntoARecording)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// What the frontmost application cost per event before it was kept: a scan of every client window.
+void baselineWindowScanPerEvent(benchmark::State& state) {
+    auto& services = programServices();
+    if (!services.x11) return state.SkipWithError("no X display");
+    for (auto _ : state) benchmark::DoNotOptimize(services.x11->workspace().runningApplications());
+}
+BENCHMARK(baselineWindowScanPerEvent)->Unit(benchmark::kMicrosecond);
 
 // The same presses with nobody listening: how fast the server takes them.
 void baselineTenThousandKeyPressesUnheard(benchmark::State& state) {
