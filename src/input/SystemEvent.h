@@ -85,12 +85,16 @@ public:
     static constexpr EventClasses eventClass = eventClassBit(EventClass::keystrokeSystemEvent);
 
     KeystrokeSystemEvent(std::uint32_t eventType_, SystemTime timestamp_, AccessibilityDataType accessibilityData_,
-                         KeyboardKey key_)
-        : ModifiableSystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), key(key_) {
+                         KeyboardKey key_, std::string characters_ = {})
+        : ModifiableSystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), key(key_),
+          characters(std::move(characters_)) {
         addEventClass(eventClass);
     }
 
     KeyboardKey key;
+    // What the press typed on the layout of the moment (a key whose character is no key of the program's, such
+    // as "ß", types it all the same); empty when nothing is known. Never logged.
+    std::string characters;
 
     std::string typeName() const override { return "KeystrokeSystemEvent"; }
     EventProperties properties() const override;

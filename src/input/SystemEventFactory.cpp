@@ -31,17 +31,22 @@ std::shared_ptr<SystemEvent> SystemEventFactory::genericOfFrontmost(std::uint32_
                                                 AccessibilityDataType::generic(services_.apps.frontmost()));
 }
 
+SystemTime SystemEventFactory::stamp(const platform::RawEvent& event) const {
+    // The system's own time of the event where it gives one: handling may lag behind the user.
+    return event.timestamp.value_or(services_.clock.wallNow());
+}
+
 std::shared_ptr<SystemEvent> SystemEventFactory::systemEvent(const platform::RawEvent& event) const {
     if (platform::isMouseButtonEvent(event.type)) return clickCapture(event);
     switch (event.type) {
     case EventType::mouseMoved:
-        return std::make_shared<MouseMovedSystemEvent>(event.type, services_.clock.wallNow(),
+        return std::make_shared<MouseMovedSystemEvent>(event.type, stamp(event),
                                                        AccessibilityDataType::generic(std::nullopt), event.location);
     case EventType::keyDown:
     case EventType::keyUp:
         return keyEvent(event);
     case EventType::flagsChanged:
-        return std::make_shared<ModifiersChangedSystemEvent>(event.type, services_.clock.wallNow(),
+        return std::make_shared<ModifiersChangedSystemEvent>(event.type, stamp(event),
                                                              AccessibilityDataType::generic(services_.apps.frontmost()),
                                                              modifiersFromEventFlags(event.flags));
     default:
@@ -62,10 +67,14 @@ std::shared_ptr<SystemEvent> SystemEventFactory::keyEvent(const platform::RawEve
         modifiersFromEventFlags(event.flags) == modifiersFromEventFlags(paste.modifierFlags)) {
         auto text = services_.pasteboard.string();
         if (text && !text->empty())
-            return std::make_shared<PasteSystemEvent>(event.type, services_.clock.wallNow(), std::move(data),
+            return std::make_shared<PasteSystemEvent>(event.type, stamp(event), std::move(data),
                                                       std::move(*text));
     }
-    return std::make_shared<KeystrokeSystemEvent>(event.type, services_.clock.wallNow(), std::move(data), *key);
+    std::string characters = event.characters;
+    if (characters.empty())
+        characters = services_.keyboardLayout.character(static_cast<std::uint16_t>(code), event.flags).value_or("");
+    return std::make_shared<KeystrokeSystemEvent>(event.type, stamp(event), std::move(data), *key,
+                                                  std::move(characters));
 }
 
 namespace {
@@ -114,7 +123,7 @@ std::shared_ptr<SystemEvent> SystemEventFactory::clickCapture(const platform::Ra
     if (atItsPress && (!click || click->accessibilityData.as<AccessibilityDataType::Generic>())) {
         ClickSystemEvent::Fields release = *lastPress_;
         release.eventType = event.type;
-        release.timestamp = services_.clock.wallNow();
+        release.timestamp = stamp(event);
         release.clickNumberState = event.field(EventField::mouseClickState);
         return std::make_shared<ClickSystemEvent>(std::move(release));
     }
@@ -138,7 +147,7 @@ std::shared_ptr<SystemEvent> SystemEventFactory::elementClickCapture(const platf
     }
     if (app->bundleIdentifier == services_.ownBundleIdentifier)
         return std::make_shared<GenericSystemEvent>(
-            event.type, services_.clock.wallNow(),
+            event.type, stamp(event),
             AccessibilityDataType::generic(AccessibilityApp{"Quillory", services_.ownBundleIdentifier}));
 
     // Chrome reports the label inside a button; the button is what the user meant.
@@ -182,7 +191,7 @@ std::shared_ptr<SystemEvent> SystemEventFactory::elementClickCapture(const platf
 
     ClickSystemEvent::Fields fields;
     fields.eventType = event.type;
-    fields.timestamp = services_.clock.wallNow();
+    fields.timestamp = stamp(event);
     fields.eventNumber = eventNumber;
     fields.clickNumberState = event.field(EventField::mouseClickState);
     fields.buttonNumber = static_cast<std::uint32_t>(event.field(EventField::mouseButtonNumber));

@@ -122,6 +122,23 @@ TEST_F(Construction, keysAreNamedThroughTheCurrentLayout) {
     EXPECT_EQ(generic->accessibilityData.app(), notes);
 }
 
+TEST_F(Construction, aPressCarriesTheSystemsTimeAndWhatItTyped) {
+    desk.keyboardLayout().setLayout("de");
+    const auto when = SystemTime{} + std::chrono::hours(1);
+    // The German ß key sits where the US minus key is: it is that key, and types "ß".
+    auto record = factory.systemEvent({.type = EventType::keyDown, .keyCode = 0x1B, .timestamp = when});
+    auto* keystroke = dynamic_cast<const KeystrokeSystemEvent*>(record.get());
+    ASSERT_TRUE(keystroke);
+    EXPECT_EQ(keystroke->key, KeyboardKey::minus);
+    EXPECT_EQ(keystroke->characters, "ß");
+    EXPECT_EQ(keystroke->timestamp(), when);
+    // What the host read with AltGr wins over the layout's plain answer.
+    record = factory.systemEvent({.type = EventType::keyDown, .keyCode = 0x0C, .characters = "@"});
+    keystroke = dynamic_cast<const KeystrokeSystemEvent*>(record.get());
+    ASSERT_TRUE(keystroke);
+    EXPECT_EQ(keystroke->characters, "@");
+}
+
 TEST_F(Construction, flagsChangesCarryTheirModifiersAndTheFrontmostApp) {
     desk.user().flags(command | shift);
     desk.loop().runUntilIdle();

@@ -249,9 +249,12 @@ EventConsumptionStatus SystemEventListener::handleEvent(const std::shared_ptr<Sy
         return EventConsumptionStatus::unconsumed;
     }
     if (auto exclusive = exclusiveCallback_) return (*exclusive)(ExclusiveCallbackMessage{record});
+    // Secure input: keys typed into a password field reach no listener (nothing may record the secret); the
+    // hotkeys, which consume, still see them.
+    const bool secret = (type == EventType::keyDown || type == EventType::keyUp) && accessibility_.isSecureTextFocused();
     const auto plain = eventCallbacks_;
     for (const auto& entry : *plain)
-        if (entry.callback) entry.callback(record);
+        if (entry.callback && !secret) entry.callback(record);
     const auto consuming = eventConsumingCallbacks_;
     bool consumed = false;
     for (const auto& entry : *consuming)

@@ -92,6 +92,9 @@ public:
     virtual std::expected<ObserverId, AXError> createObserver(Pid pid, AXObserverCallback callback) = 0;
     virtual std::expected<void, AXError> addNotification(ObserverId observer, const AXElement& element, std::string_view name) = 0;
     virtual void removeObserver(ObserverId observer) = 0;
+    // Whether the element with the keyboard focus is a secure text field (a password entry), as the tree last
+    // heard from the toolkits' focus changes; false where it cannot tell. Cheap enough to ask on every key event.
+    virtual bool isSecureTextFocused() { return false; }
 };
 
 // Trees come from other processes, so a walk may meet cycles; every walk stops after this many steps.

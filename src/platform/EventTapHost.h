@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "platform/Types.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quillory::platform {
@@ -58,6 +60,11 @@ struct RawEvent {
     std::int64_t clickState = 0;
     std::int64_t buttonNumber = 0;
     std::int64_t keyCode = 0;
+    // What a key press types with its modifiers and the layout's group and shift level, AltGr included; empty when
+    // the host cannot tell (the layout's own answer then stands) or the key types nothing.
+    std::string characters;
+    // When the event happened, as the system stamps it; none where the host cannot tell (handling time then).
+    std::optional<SystemTime> timestamp;
 
     // Fields not listed in EventField read as 0, as the system answers for fields an event lacks.
     std::int64_t field(int which) const {

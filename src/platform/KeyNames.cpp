@@ -16,6 +16,20 @@ constexpr NamedCharacter characterKeyNames[] = {
     {"`", "grave"},
 };
 
+// The character keys by code, with what each types on the layout the key codes are named after.
+struct PlacedCharacter {
+    std::uint16_t code;
+    const char* character;
+};
+constexpr PlacedCharacter characterKeyPlaces[] = {
+    {0x00, "a"}, {0x01, "s"}, {0x02, "d"}, {0x03, "f"}, {0x04, "h"}, {0x05, "g"}, {0x06, "z"}, {0x07, "x"},
+    {0x08, "c"}, {0x09, "v"}, {0x0B, "b"}, {0x0C, "q"}, {0x0D, "w"}, {0x0E, "e"}, {0x0F, "r"}, {0x10, "y"},
+    {0x11, "t"}, {0x12, "1"}, {0x13, "2"}, {0x14, "3"}, {0x15, "4"}, {0x16, "6"}, {0x17, "5"}, {0x18, "="},
+    {0x19, "9"}, {0x1A, "7"}, {0x1B, "-"}, {0x1C, "8"}, {0x1D, "0"}, {0x1E, "]"}, {0x1F, "o"}, {0x20, "u"},
+    {0x21, "["}, {0x22, "i"}, {0x23, "p"}, {0x25, "l"}, {0x26, "j"}, {0x27, "'"}, {0x28, "k"}, {0x29, ";"},
+    {0x2A, "\\"}, {0x2B, ","}, {0x2C, "/"}, {0x2D, "n"}, {0x2E, "m"}, {0x2F, "."}, {0x32, "`"},
+};
+
 constexpr FixedKey fixedKeyTable[] = {
     {0x24, "return", "\r"}, {0x30, "tab", "\t"}, {0x31, "space", " "}, {0x33, "delete", "\x08"},
     {0x35, "escape", "\x1b"}, {0x41, "keypadDecimal", "."}, {0x43, "keypadMultiply", "*"},
@@ -40,6 +54,13 @@ std::optional<std::string> keyNameForTypedCharacter(std::string_view plain) {
     if (isAsciiLetter(plain)) return std::string(plain);
     for (const auto& entry : characterKeyNames)
         if (plain == entry.character) return std::string(entry.name);
+    return std::nullopt;
+}
+
+std::optional<std::string> positionKeyName(std::uint16_t code) {
+    if (code == 0x0A) return std::string("section");
+    for (const auto& place : characterKeyPlaces)
+        if (place.code == code) return keyNameForTypedCharacter(place.character);
     return std::nullopt;
 }
 

@@ -21,4 +21,9 @@ const FixedKey* fixedKey(std::uint16_t code);
 // character that is no key of the program's (such as "ß").
 std::optional<std::string> keyNameForTypedCharacter(std::string_view plain);
 
+// The name of the character key at the code's place, whatever the layout types there: the key of the code's
+// row in the program's key table ("leftBracket" for 0x21, "section" for 0x0A). A layout key whose character is
+// no key of the program's (such as "ü") is named so; none for codes of no character key.
+std::optional<std::string> positionKeyName(std::uint16_t code);
+
 } // namespace quillory::platform

@@ -9,6 +9,8 @@
 #include "platform/EventTapHost.h"
 #include "recording/EventReducer.h"
 
+#include <algorithm>
+
 namespace quillory::EventReducer {
 
 namespace {
@@ -23,9 +25,19 @@ std::string shiftedTypingText(KeyboardKey key, const Services& services) {
     return shiftedCharacter(key, services.keyboardLayout).value_or(typingText(key));
 }
 
+bool isPrintable(std::string_view text) {
+    return !text.empty() && std::ranges::none_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
 std::optional<std::string> systemTypedText(const KeystrokeSystemEvent& event, const Services& services) {
-    if (!isTextKey(event.key)) return std::nullopt;
     const ModifierSet& m = event.activeModifiers;
+    // What the layout typed, when the press says: a key of another layout's place (the "ü" key) or its AltGr level
+    // types what it typed, not the character of the key the program names it by.
+    const bool typing = m.empty() || m == ModifierSet{Modifier::capsLock} || m == ModifierSet{Modifier::shift} ||
+                        m == ModifierSet{Modifier::shift, Modifier::capsLock};
+    if (typing && isPrintable(event.characters) && (isTextKey(event.key) || event.key == KeyboardKey::section))
+        return event.characters;
+    if (!isTextKey(event.key)) return std::nullopt;
     if (m.empty()) return typingText(event.key);
     if (m == ModifierSet{Modifier::capsLock}) return text::uppercased(typingText(event.key));
     if (m == ModifierSet{Modifier::shift} || m == ModifierSet{Modifier::shift, Modifier::capsLock})

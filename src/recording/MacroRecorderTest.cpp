@@ -3,6 +3,7 @@
 #include "actions/ActionStepFactory.h"
 #include "actions/ActivateAppAction.h"
 #include "actions/PasteAction.h"
+#include "actions/TypedTextActions.h"
 #include "browser/BrowserEventListener.h"
 #include "browser/WebServer.h"
 #include "input/ElementAtPoint.h"
@@ -211,6 +212,46 @@ TEST_F(Recording, ticksReplaceTheStepsWholeAndTheStopReducesAndSavesOnce) {
     EXPECT_EQ(kinds(*a), (std::vector<std::string>{"activateApp", "typedText", "paste"}));
     EXPECT_EQ(saver.saves, 1);
     EXPECT_EQ(systemEvents.retainCount(SystemEventCategory::all), 0);
+}
+
+TEST_F(Recording, keysOfAGermanLayoutWhoseCharactersAreNoKeyOfTheProgramsTypeThemAll) {
+    desk.keyboardLayout().setLayout("de");
+    recorder.startRecording();
+    desk.user().type("Straße grün#");
+    loop.advance(600ms);
+    recorder.stopRecording();
+    ASSERT_EQ(kinds(*a), std::vector<std::string>{"typedText"});
+    std::string typed;
+    for (const auto& piece : dynamic_cast<const TypedTextAction&>(*a->actions.get()[0]).keyStrings()) typed += piece;
+    EXPECT_EQ(typed, "Straße grün#");
+}
+
+TEST_F(Recording, keysTypedIntoAPasswordFieldAreNotRecordedAndHotkeysStillSeeThem) {
+    auto notes = desk.app("com.example.notes");
+    auto& tree = desk.accessibility();
+    auto field = tree.createElement(notes.index(), notes.element(), "AXTextField");
+    tree.setValue(field, "AXSubrole", std::string("AXSecureTextField"));
+    ASSERT_TRUE(tree.setAttribute(field, "AXFocused", true));
+    ASSERT_TRUE(tree.isSecureTextFocused());
+    int consumingSaw = 0;
+    auto removeConsuming = systemEvents.addEventConsumingCallback({SystemEventCategory::all}, [&](const std::shared_ptr<SystemEvent>& e) {
+        if (eventAs<KeystrokeSystemEvent>(e)) ++consumingSaw;
+        return EventConsumptionStatus::unconsumed;
+    });
+    recorder.startRecording();
+    desk.user().type("hunter2");
+    loop.advance(600ms);
+    EXPECT_EQ(consumingSaw, 14);
+    // Out of the field, typing is recorded again.
+    tree.setValue(field, "AXSubrole", std::string("AXSearchField"));
+    desk.user().type("ok");
+    loop.advance(600ms);
+    recorder.stopRecording();
+    removeConsuming();
+    ASSERT_EQ(kinds(*a), std::vector<std::string>{"typedText"});
+    std::string typed;
+    for (const auto& piece : dynamic_cast<const TypedTextAction&>(*a->actions.get()[0]).keyStrings()) typed += piece;
+    EXPECT_EQ(typed, "ok");
 }
 
 TEST_F(Recording, theSecretsTypedAndPastedReachNeitherTheStageLogsNorTheLog) {

@@ -9,9 +9,11 @@
  *   menu <label>                   a menu item
  *   focus entry                    the entry took the keyboard focus
  *   text <entry text>              the entry's text after every change
+ *   password <length>              the password entry's length after every change
+ *   focus password                 the password entry took the keyboard focus
  *   list <row> <row> ...           the list's order after every change
  *   selected <row>                 a list row was selected
- * Geometry lines name the window, "Click Me", "entry", "Wi-Fi", the tool buttons, each list row ("row <text>") and,
+ * Geometry lines name the window, "Click Me", "entry", "password", "Wi-Fi", the tool buttons, each list row ("row <text>") and,
  * while a menu is open, its items ("menu-item <label>").
  * Options: --title TEXT sets the window title; --rows N adds N more list rows "Row1" … "RowN" (for benchmarks);
  * --at X Y places the window there (root coordinates). SIGUSR1 opens a second, empty window titled "Second" and
@@ -56,6 +58,11 @@ static const char* ui =
     "    <child><object class='GtkLabel' id='name-label'><property name='label'>_Name:</property>"
     "     <property name='use-underline'>True</property><property name='mnemonic-widget'>entry</property></object></child>"
     "    <child><object class='GtkEntry' id='entry'><property name='placeholder-text'>Type here</property></object>"
+    "     <packing><property name='expand'>True</property></packing></child>"
+    "   </object></child>"
+    "   <child><object class='GtkBox'><property name='spacing'>6</property>"
+    "    <child><object class='GtkLabel'><property name='label'>Password:</property></object></child>"
+    "    <child><object class='GtkEntry' id='password'><property name='visibility'>False</property></object>"
     "     <packing><property name='expand'>True</property></packing></child>"
     "   </object></child>"
     "   <child><object class='GtkCheckButton' id='wifi'><property name='label'>Turn On Wi-Fi</property></object></child>"
@@ -166,6 +173,17 @@ static void onEntryChanged(GtkEditable* entry, gpointer data) {
     emit("text %s", gtk_entry_get_text(GTK_ENTRY(entry)));
 }
 
+static void onPasswordChanged(GtkEditable* entry, gpointer data) {
+    (void)data;
+    emit("password %u", (unsigned)gtk_entry_get_text_length(GTK_ENTRY(entry)));
+}
+
+static gboolean onPasswordFocus(GtkWidget* entry, GdkEvent* event, gpointer data) {
+    (void)entry, (void)event, (void)data;
+    emit("focus password");
+    return FALSE;
+}
+
 static gboolean onEntryFocus(GtkWidget* entry, GdkEvent* event, gpointer data) {
     (void)entry;
     (void)event;
@@ -218,6 +236,7 @@ static gboolean emitAllGeometry(gpointer data) {
     emitGeometry("window", widget("window"));
     emitGeometry("Click Me", widget("click-me"));
     emitGeometry("entry", widget("entry"));
+    emitGeometry("password", widget("password"));
     emitGeometry("Wi-Fi", widget("wifi"));
     emitGeometry("Edit", widget("menu-edit"));
     const char* tools[] = {"tool-add", "tool-up", "tool-down"};
@@ -301,6 +320,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < G_N_ELEMENTS(menus); ++i) g_signal_connect(widget(menus[i]), "activate", G_CALLBACK(onMenu), NULL);
     g_signal_connect(widget("entry"), "changed", G_CALLBACK(onEntryChanged), NULL);
     g_signal_connect(widget("entry"), "focus-in-event", G_CALLBACK(onEntryFocus), NULL);
+    g_signal_connect(widget("password"), "changed", G_CALLBACK(onPasswordChanged), NULL);
+    g_signal_connect(widget("password"), "focus-in-event", G_CALLBACK(onPasswordFocus), NULL);
     g_signal_connect(widget("list"), "row-selected", G_CALLBACK(onRowSelected), NULL);
     g_signal_connect(widget("edit-menu"), "map-event", G_CALLBACK(onMenuMapped), NULL);
     g_signal_connect(widget("insert-menu"), "map-event", G_CALLBACK(onMenuMapped), NULL);

@@ -242,7 +242,7 @@ AtspiTree::AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::un
                 g_boxed_free(ATSPI_TYPE_EVENT, event);
             },
             this, nullptr);
-        for (const char* type : {"window:activate", "object:state-changed:active"})
+        for (const char* type : {"window:activate", "object:state-changed:active", "object:state-changed:focused"})
             atspi_event_listener_register(listener_, type, nullptr);
     });
     configureHandler_ = connection_.addHandler([this](XEvent& event) {
@@ -296,7 +296,7 @@ AtspiTree::~AtspiTree() {
     configureHandler_ = {};
     thread_->run([this] {
         if (listener_) {
-            for (const char* type : {"window:activate", "object:state-changed:active"})
+            for (const char* type : {"window:activate", "object:state-changed:active", "object:state-changed:focused"})
                 atspi_event_listener_deregister(listener_, type, nullptr);
             g_object_unref(listener_);
         }
@@ -525,11 +525,16 @@ AtspiAccessible* AtspiTree::applicationOf(platform::Pid pid) {
 }
 
 bool AtspiTree::isProcessTrusted(bool) {
-    return thread_->run([this] {
+    // Asked on every input event: the bus's answer is kept for a moment rather than asked each time.
+    const auto now = std::chrono::steady_clock::now();
+    if (trustAskedAt_ && now - *trustAskedAt_ < trustKept) return trusted_;
+    trusted_ = thread_->run([this] {
         CallError error;
         atspi_accessible_get_child_count(objects_[systemWideId], &error);
         return !error;
     });
+    trustAskedAt_ = now;
+    return trusted_;
 }
 
 AXElement AtspiTree::systemWide() { return AXElement(systemWideId); }
@@ -1015,6 +1020,13 @@ void AtspiTree::onEvent(AtspiAccessible* source, const std::string& type, int de
         g_object_ref(source);
         thread_->run([&] { onEvent(source, type, detail); });
         g_object_unref(source);
+        return;
+    }
+    if (type.starts_with("object:state-changed:focused")) {
+        // Secure input is asked on every key event: it is kept from the focus changes.
+        const bool secure = atspi_accessible_get_role(source, nullptr) == ATSPI_ROLE_PASSWORD_TEXT;
+        if (detail == 1) secureTextFocused_ = secure;
+        else if (secure) secureTextFocused_ = false;
         return;
     }
     CallError error;

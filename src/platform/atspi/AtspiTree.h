@@ -6,8 +6,11 @@
 #include "platform/atspi/AtspiThread.h"
 #include "platform/x11/X11Connection.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -46,6 +49,8 @@ public:
                                                            std::string_view name) override;
     void removeObserver(platform::ObserverId observer) override;
 
+    bool isSecureTextFocused() override { return secureTextFocused_; }
+
 private:
     AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::unique_ptr<AtspiThread> thread,
               std::unique_ptr<x11::X11Connection> windowReader);
@@ -83,6 +88,12 @@ private:
     // The libatspi thread's own connection, for the client areas of windows.
     std::unique_ptr<x11::X11Connection> windowReader_;
     std::shared_ptr<bool> alive_;
+    // The last answer to whether the bus answers, and when it was asked (main queue).
+    static constexpr std::chrono::milliseconds trustKept{250};
+    std::optional<std::chrono::steady_clock::time_point> trustAskedAt_;
+    bool trusted_ = false;
+    // Whether the last element to take the focus is a password text (set on the libatspi thread).
+    std::atomic<bool> secureTextFocused_{false};
 
     // Element identities by the object's bus name and path; owned by the libatspi thread.
     std::unordered_map<std::string, std::uint64_t> ids_;

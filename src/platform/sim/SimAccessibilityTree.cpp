@@ -76,6 +76,16 @@ std::optional<AXError> SimAccessibilityTree::unusable(const AXElement& element) 
 
 // ---- AccessibilityTree ----
 
+bool SimAccessibilityTree::isSecureTextFocused() {
+    Lock lock(model_.mutex);
+    if (!model_.frontmost) return false;
+    const auto& front = *model_.apps[*model_.frontmost];
+    auto node = nodes_.find(front.focusedElement);
+    if (!front.focusedElement || node == nodes_.end()) return false;
+    auto subrole = node->second.values.find("AXSubrole");
+    return subrole != node->second.values.end() && subrole->second == platform::AXValue(std::string("AXSecureTextField"));
+}
+
 bool SimAccessibilityTree::isProcessTrusted(bool prompt) {
     Lock lock(model_.mutex);
     if (prompt && !trusted_) ++prompts_;

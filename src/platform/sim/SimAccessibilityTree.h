@@ -41,6 +41,8 @@ public:
 
     // AccessibilityTree
     bool isProcessTrusted(bool prompt = false) override;
+    // The frontmost application's focused element has the subrole "AXSecureTextField".
+    bool isSecureTextFocused() override;
     platform::AXElement systemWide() override;
     platform::AXElement application(platform::Pid pid) override;
     std::expected<platform::Pid, platform::AXError> pid(const platform::AXElement& element) override;

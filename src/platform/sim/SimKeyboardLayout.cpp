@@ -36,18 +36,18 @@ constexpr CharKey deCharacterKeys[] = {
     {0x2C, "-", "_"}, {0x2D, "n", "N"}, {0x2E, "m", "M"}, {0x2F, ".", ":"}, {0x32, "<", ">"}, {0x0A, "^", "°"},
 };
 
-template <std::size_t N>
-std::vector<SimKeyboardLayout::Key> buildKeys(const CharKey (&characterKeys)[N], bool iso) {
+template <std::size_t N> std::vector<SimKeyboardLayout::Key> buildKeys(const CharKey (&characterKeys)[N]) {
     std::vector<SimKeyboardLayout::Key> keys;
     for (const auto& k : characterKeys) {
         SimKeyboardLayout::Key key{k.code, platform::keyNameForTypedCharacter(k.plain), k.plain, k.shifted, false};
         key.letter = key.plain != key.shifted && key.shifted.size() >= 1 &&
                      ((key.plain.size() == 1 && key.plain[0] >= 'a' && key.plain[0] <= 'z') || key.plain == "ä" || key.plain == "ö" || key.plain == "ü");
-        // The ISO key left of 1 types a character the program has no key for; it keeps its position name.
-        if (iso && k.code == 0x0A) key.name = "section";
+        // A key whose character is no key of the program's ("ß", "ü") is the key of its place.
+        key.namedByCharacter = key.name.has_value();
+        if (!key.name) key.name = platform::positionKeyName(k.code);
         keys.push_back(std::move(key));
     }
-    for (const auto& f : platform::fixedKeys()) keys.push_back({f.code, std::string(f.name), f.plain, f.plain, false});
+    for (const auto& f : platform::fixedKeys()) keys.push_back({f.code, std::string(f.name), f.plain, f.plain, false, true});
     return keys;
 }
 
@@ -59,9 +59,9 @@ bool SimKeyboardLayout::isKnownLayout(std::string_view layoutName) { return layo
 
 bool SimKeyboardLayout::setLayout(std::string_view layoutName) {
     if (layoutName == "us-ansi")
-        keys_ = buildKeys(usCharacterKeys, false);
+        keys_ = buildKeys(usCharacterKeys);
     else if (layoutName == "de")
-        keys_ = buildKeys(deCharacterKeys, true);
+        keys_ = buildKeys(deCharacterKeys);
     else
         return false;
     name_ = std::string(layoutName);
@@ -80,8 +80,10 @@ std::optional<std::string> SimKeyboardLayout::keyNameForCode(std::uint16_t code)
 }
 
 std::optional<std::uint16_t> SimKeyboardLayout::codeForKeyName(std::string_view name) const {
-    for (const auto& key : keys_)
-        if (key.name && *key.name == name) return key.code;
+    // The key that types the name's character wins over one that only sits in its place.
+    for (bool byCharacter : {true, false})
+        for (const auto& key : keys_)
+            if (key.namedByCharacter == byCharacter && key.name && *key.name == name) return key.code;
     return std::nullopt;
 }
 

@@ -12,7 +12,8 @@ namespace quillory::sim {
 
 // Two layouts: "us-ansi" and "de" (a German ISO layout: Y and Z swapped, German punctuation).
 // Character keys are named after what they type, so the key that types "z" is the "z" key on either
-// layout; a key whose character is no key of the program's (such as "ß") has no name.
+// layout; a key whose character is no key of the program's (such as "ß") is the key of its place ("minus"),
+// and the key that types "-" still answers for that name.
 class SimKeyboardLayout final : public platform::KeyboardLayout {
 public:
     struct Key {
@@ -20,6 +21,7 @@ public:
         std::optional<std::string> name;
         std::string plain, shifted; // empty when the key types nothing
         bool letter = false;
+        bool namedByCharacter = false; // else named after its place
     };
 
     SimKeyboardLayout();

@@ -38,7 +38,11 @@ TEST(SimKeyboardLayout, layoutsDifferWhereTheirKeysDo) {
     ASSERT_TRUE(de.setLayout("de"));
     EXPECT_NE(us.character(0x13, shift), de.character(0x13, shift)); // "@" against "\""
     EXPECT_NE(us.codeForKeyName("y"), de.codeForKeyName("y"));
-    EXPECT_EQ(de.keyNameForCode(0x1B), std::nullopt); // "ß" is no key of the program's
+    // "ß" is no key of the program's: its key is the one of its place, and still types "ß".
+    EXPECT_EQ(de.keyNameForCode(0x1B), "minus");
+    EXPECT_EQ(de.character(0x1B, 0), "ß");
+    EXPECT_EQ(de.keyNameForCode(0x21), "leftBracket");
+    EXPECT_EQ(de.codeForKeyName("leftBracket"), 0x21);
     EXPECT_EQ(de.codeForKeyName("slash"), std::nullopt);
     EXPECT_FALSE(de.setLayout("dvorak"));
     EXPECT_EQ(de.layoutName(), "de");

@@ -9,15 +9,23 @@
 #include "platform/x11/GLibDispatcher.h"
 #include "platform/x11/X11Connection.h"
 
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +42,39 @@ inline std::optional<Rect> reportedGeometry(const TestAppProcess& app, const std
     int x = 0, y = 0, w = 0, h = 0;
     if (std::sscanf(line->c_str() + 10 + name.size(), "%d %d %d %d", &x, &y, &w, &h) != 4) return std::nullopt;
     return Rect{{double(x), double(y)}, {double(w), double(h)}};
+}
+
+// Loads an XKB layout ("us", "de", "fr") for the whole server, as a user switching layouts does.
+inline bool loadLayout(const char* layout) {
+    const std::string command = std::string("setxkbmap ") + layout;
+    return std::system(command.c_str()) == 0;
+}
+
+// Types UTF-8 text the way a person at the current layout would: each character's own key, with Shift and AltGr
+// held for its level. False at the first character no key of the layout types.
+inline bool typeAsAPerson(X11Connection& connection, const std::string& text) {
+    Display* display = connection.display();
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L), altGr = XKeysymToKeycode(display, XK_ISO_Level3_Shift);
+    XkbStateRec state{};
+    XkbGetState(display, XkbUseCoreKbd, &state);
+    for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+        const KeySym wanted = xkb_utf32_to_keysym(g_utf8_get_char(p));
+        KeyCode code = 0;
+        int level = 0;
+        for (int l = 0; l < 4 && !code; ++l)
+            for (int k = 8; k < 256 && !code; ++k)
+                if (XkbKeycodeToKeysym(display, static_cast<KeyCode>(k), state.group, l) == wanted) code = static_cast<KeyCode>(k), level = l;
+        if (!code || (level >= 2 && !altGr)) return false;
+        if (level & 1) XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        if (level & 2) XTestFakeKeyEvent(display, altGr, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (level & 2) XTestFakeKeyEvent(display, altGr, False, CurrentTime);
+        if (level & 1) XTestFakeKeyEvent(display, shift, False, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    return true;
 }
 
 // A display connection on the test's own X server, the GLib dispatcher, and the application under test shown.

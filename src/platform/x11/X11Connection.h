@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -83,7 +84,8 @@ private:
     mutable std::map<std::string, Atom> atoms_;
     std::shared_ptr<std::vector<std::pair<std::uint64_t, std::function<void(XEvent&)>>>> handlers_;
     std::uint64_t nextHandler_ = 1;
-    unsigned long errors_ = 0;
+    // Raised from whichever thread reads the connection (the tap host has a watcher of its own).
+    std::atomic<unsigned long> errors_ = 0;
     Point globalOrigin() const;
     mutable std::optional<Point> globalOrigin_;
     mutable int randrEventBase_ = -1;

@@ -146,3 +146,111 @@ TEST_F(EventTapHostDesktop, whileEveryKeyIsSwallowableNoKeyReachesTheApplication
 }
 
 } // namespace quillory::x11
+
+namespace quillory::x11 {
+
+TEST_F(EventTapHostDesktop, onGermanAndFrenchLayoutsEveryPressCarriesWhatTheApplicationReceived) {
+    startApp();
+    focusApp();
+    listen(keys);
+    std::string expected;
+    for (auto [name, sentence] : {std::pair{"de", "Grüße an user@example.org: {€} Straße, Größe <ä> #+"},
+                                  std::pair{"fr", "Un été à user@exemple.fr {ç€} où"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(testing::loadLayout(name));
+        // The German Z sits where the US Y is, the French A where the US Q is.
+        ASSERT_TRUE(testing::pumpUntil([&, name = std::string(name)] {
+            return name == "de" ? layout->character(0x10, 0) == "z" : layout->character(0x0C, 0) == "a";
+        }));
+        seen.clear();
+        ASSERT_TRUE(testing::typeAsAPerson(*connection, sentence));
+        expected += sentence;
+        ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + expected; })) << app->lastLine("text ").value_or("");
+        ASSERT_TRUE(testing::pumpUntil([&] { return std::count_if(seen.begin(), seen.end(), [](auto& e) { return e.type == EventType::keyDown; }) >= static_cast<long>(g_utf8_strlen(sentence, -1)); }));
+        std::string recorded;
+        for (const auto& e : seen)
+            if (e.type == EventType::keyDown) recorded += e.characters;
+        EXPECT_EQ(recorded, sentence);
+    }
+    testing::loadLayout("us");
+}
+
+TEST_F(EventTapHostDesktop, aLayoutSwitchWhileRunningIsFollowedFromTheNextEventOnAndHotkeysMoveWithTheirKeys) {
+    ASSERT_TRUE(testing::loadLayout("us"));
+    startApp();
+    focusApp();
+    const std::uint64_t control = controlModifierFlag;
+    listen(keys, [](const RawEvent& e) { return e.type == EventType::keyDown && e.characters == "z" && (e.flags & controlModifierFlag) ? TapVerdict::swallow : TapVerdict::pass; });
+    ASSERT_EQ(layout->codeForKeyName("z"), 0x06);
+    taps->setSwallowableKeys({{0x06, control}}); // ⌃Z, named on the US layout
+    ASSERT_TRUE(testing::loadLayout("de"));
+    ASSERT_TRUE(testing::pumpUntil([&] { return layout->keyNameForCode(0x10) == "z"; }));
+    testing::pumpFor(std::chrono::milliseconds(200));
+    seen.clear();
+    press(0x10);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen.front().characters, "z");
+    press(0x10, control); // ⌃Z now sits where the US Y is
+    press(0x06, control); // and ⌃Y where the US Z is
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("key-press y 4"); }));
+    EXPECT_FALSE(app->hasLine("key-press z 4"));
+    testing::loadLayout("us");
+}
+
+} // namespace quillory::x11
+
+namespace quillory::x11 {
+
+TEST_F(EventTapHostDesktop, aCallbackThatTakesFourSecondsHoldsTheKeyboardNoLongerThanTheAnswerLimit) {
+    startApp();
+    focusApp();
+    std::optional<std::chrono::steady_clock::duration> reachedAfter;
+    std::chrono::steady_clock::time_point pressed;
+    auto tap = listen(keys, [&](const RawEvent& e) {
+        if (e.type != EventType::keyDown) return TapVerdict::pass;
+        // The main loop is busy for 4 s; the application's log is read on a thread of its own meanwhile.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while (std::chrono::steady_clock::now() < until) {
+            if (!reachedAfter && app->hasLine("key-press r 4")) reachedAfter = std::chrono::steady_clock::now() - pressed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return TapVerdict::swallow;
+    });
+    taps->setSwallowableKeys({{0x0F, controlModifierFlag}});
+    pressed = std::chrono::steady_clock::now();
+    press(0x0F, controlModifierFlag);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !seen.empty() && seen.back().type == EventType::tapDisabledByTimeout; }));
+    ASSERT_TRUE(reachedAfter.has_value()) << "the key never reached the application while the callback ran";
+    EXPECT_LT(*reachedAfter, std::chrono::milliseconds(1100));
+    EXPECT_FALSE(taps->isEnabled(tap));
+}
+
+TEST_F(EventTapHostDesktop, whileAnotherClientHoldsTheKeyboardASwallowableKeyIsStillSeenOnce) {
+    startApp();
+    focusApp();
+    auto downs = [&](std::uint16_t code) {
+        return std::count_if(seen.begin(), seen.end(), [&](const RawEvent& e) { return e.type == EventType::keyDown && e.keyCode == code; });
+    };
+    listen(keys, [](const RawEvent& e) { return e.type == EventType::keyDown ? TapVerdict::swallow : TapVerdict::pass; });
+    // ⌃T is grabbed by another client first; Escape is free.
+    const KeyCode t = static_cast<KeyCode>(*xKeyCodeForKeyCode(0x11));
+    XGrabKey(connection->display(), t, ControlMask, connection->root(), False, GrabModeAsync, GrabModeAsync);
+    XSync(connection->display(), False);
+    taps->setSwallowableKeys({{0x35, 0}, {0x11, controlModifierFlag}});
+    press(0x11, controlModifierFlag);
+    ASSERT_TRUE(testing::pumpUntil([&] { return downs(0x11) == 1; }));
+
+    // An open menu holds the keyboard: Escape's grab cannot fire, and the menu gets the key.
+    const Point edit = centre("Edit");
+    poster->post({.type = platform::SynthType::leftDown, .location = edit});
+    poster->post({.type = platform::SynthType::leftUp, .location = edit});
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("geometry menu-item Clear Text").has_value(); }));
+    testing::pumpFor(std::chrono::milliseconds(200));
+    press(0x35);
+    ASSERT_TRUE(testing::pumpUntil([&] { return downs(0x35) >= 1; }));
+    testing::pumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(downs(0x35), 1);
+    EXPECT_EQ(downs(0x11), 1);
+}
+
+} // namespace quillory::x11

@@ -57,7 +57,8 @@ X11Workspace::X11Workspace(X11Connection& connection, GLibDispatcher& dispatcher
         if (atom == connection_.atom("_NET_CLIENT_LIST") || atom == connection_.atom("_NET_ACTIVE_WINDOW")) refresh();
     });
     for (const auto& app : scan()) known_.push_back(app.info);
-    if (auto front = frontmostApplication()) frontmost_ = front->pid;
+    frontApp_ = readFrontmostApplication();
+    if (frontApp_) frontmost_ = frontApp_->pid;
 }
 
 X11Workspace::~X11Workspace() {
@@ -101,7 +102,9 @@ std::vector<RunningApp> X11Workspace::runningApplications() {
     return out;
 }
 
-std::optional<RunningApp> X11Workspace::frontmostApplication() {
+std::optional<RunningApp> X11Workspace::frontmostApplication() { return frontApp_; }
+
+std::optional<RunningApp> X11Workspace::readFrontmostApplication() {
     const ::Window active = activeWindow(connection_);
     if (!active) return std::nullopt;
     auto window = readClientWindow(connection_, active);
@@ -258,10 +261,8 @@ void X11Workspace::refresh() {
     for (const auto& app : known_)
         if (!has(now, app.pid)) gone.push_back(app);
     known_ = now;
-    const Pid front = [&] {
-        auto app = frontmostApplication();
-        return app ? app->pid : 0;
-    }();
+    frontApp_ = readFrontmostApplication();
+    const Pid front = frontApp_ ? frontApp_->pid : 0;
     const bool activated = front != 0 && front != frontmost_;
     frontmost_ = front;
 

@@ -47,6 +47,8 @@ private:
     };
     std::vector<App> scan();
     std::optional<App> appOf(platform::Pid pid);
+    // Asks the server: the active window's application.
+    std::optional<platform::RunningApp> readFrontmostApplication();
     void refresh();
     template <class Fn> Subscription add(std::vector<std::pair<std::uint64_t, Fn>>& list, Fn fn);
     void launched(platform::Pid pid, std::optional<std::string> bundleId, std::function<void(std::optional<platform::RunningApp>)> done);
@@ -57,6 +59,9 @@ private:
     Subscription handler_;
     std::vector<platform::RunningApp> known_;
     platform::Pid frontmost_ = 0;
+    // Kept from the active-window and client-list notifications: asked for on every input event, it must not
+    // rescan the windows each time.
+    std::optional<platform::RunningApp> frontApp_;
     std::uint64_t nextId_ = 1;
     std::vector<std::pair<std::uint64_t, platform::AppFn>> didLaunch_, didTerminate_, didActivate_;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> changed_;

@@ -1,0 +1,169 @@
+// `Quillory --record` and `--run` as a user runs them on the real desktop, against the GTK test application.
+
+#include "platform/x11/DesktopTesting.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quillory::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// One run of the program with its output in files.
+class QuilloryProcess {
+public:
+    QuilloryProcess(const std::filesystem::path& home, std::vector<std::string> arguments) : out_(home / "out.txt"), err_(home / "err.txt") {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        setenv("QUILLORY_HOME", home.c_str(), 1);
+        const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1), dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(QUILLORY_EXECUTABLE)};
+        for (auto& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ~QuilloryProcess() {
+        if (status_) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::string out() const { return fileText(out_); }
+    std::string err() const { return fileText(err_); }
+    // True once it exited, its status kept.
+    bool exited() {
+        if (status_) return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        status_ = status;
+        return true;
+    }
+    int exitCode() const { return status_ && WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1; }
+
+private:
+    std::filesystem::path out_, err_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+class RecordingDesktop : public testing::DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        char folder[] = "/tmp/quillory-recording-XXXXXX";
+        ASSERT_TRUE(mkdtemp(folder));
+        home = folder;
+    }
+    void TearDown() override {
+        DesktopTest::TearDown();
+        if (!HasFailure()) std::filesystem::remove_all(home);
+    }
+    // Starts `--record NAME` and waits until it records.
+    std::unique_ptr<QuilloryProcess> startRecording(const std::string& name) {
+        auto recorder = std::make_unique<QuilloryProcess>(home, std::vector<std::string>{"--record", name});
+        EXPECT_TRUE(testing::pumpUntil([&] { return recorder->err().find("Recording into") != std::string::npos; }, 20s)) << recorder->err();
+        // The taps are attached on the recorder's next turns.
+        testing::pumpFor(1500ms);
+        return recorder;
+    }
+    void pressKey(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(connection->display(), sym);
+        XTestFakeKeyEvent(connection->display(), code, True, CurrentTime);
+        XTestFakeKeyEvent(connection->display(), code, False, CurrentTime);
+        XSync(connection->display(), False);
+        std::this_thread::sleep_for(120ms);
+    }
+    // The double Escape, and the recorder's end.
+    void stopRecording(QuilloryProcess& recorder) {
+        pressKey(XK_Escape);
+        pressKey(XK_Escape);
+        ASSERT_TRUE(testing::pumpUntil([&] { return recorder.exited(); }, 30s)) << recorder.err();
+        EXPECT_EQ(recorder.exitCode(), 0) << recorder.err();
+    }
+    std::filesystem::path home;
+};
+
+TEST_F(RecordingDesktop, aSentenceTypedOnAGermanLayoutIsRecordedAsTypedAndReplaysExactly) {
+    ASSERT_TRUE(testing::loadLayout("de"));
+    startApp();
+    focusApp();
+    const std::string sentence = "Grüße an user@example.org: {€} Straße";
+    auto recorder = startRecording("German");
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, sentence));
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + sentence; }));
+    testing::pumpFor(800ms);
+    stopRecording(*recorder);
+    EXPECT_NE(recorder->out().find(sentence), std::string::npos) << recorder->out();
+
+    app.reset();
+    startApp();
+    focusApp();
+    QuilloryProcess run(home, {"--run", "German"});
+    ASSERT_TRUE(testing::pumpUntil([&] { return run.exited(); }, 60s)) << run.err();
+    EXPECT_EQ(run.exitCode(), 0) << run.err();
+    EXPECT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + sentence; })) << app->lastLine("text ").value_or("");
+    testing::loadLayout("us");
+}
+
+TEST_F(RecordingDesktop, keysTypedIntoAPasswordEntryAreNotRecorded) {
+    startApp();
+    focusApp();
+    auto recorder = startRecording("Secret");
+    auto click = [&](const std::string& widget) {
+        const Point at = centre(widget);
+        XTestFakeMotionEvent(connection->display(), -1, int(at.x), int(at.y), CurrentTime);
+        XTestFakeButtonEvent(connection->display(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(connection->display(), 1, False, CurrentTime);
+        XSync(connection->display(), False);
+    };
+    click("password");
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("focus password"); }));
+    testing::pumpFor(300ms);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "hunter2"));
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("password 7"); }));
+    click("entry");
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->lineCount() > 0 && app->lastLine("focus ") == "focus entry"; }));
+    testing::pumpFor(300ms);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "visible"));
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("text visible"); }));
+    testing::pumpFor(800ms);
+    stopRecording(*recorder);
+    EXPECT_EQ(recorder->out().find("hunter"), std::string::npos) << recorder->out();
+    EXPECT_NE(recorder->out().find("visible"), std::string::npos) << recorder->out();
+    QuilloryProcess list(home, {"--list"});
+    ASSERT_TRUE(testing::pumpUntil([&] { return list.exited(); }, 20s));
+    EXPECT_EQ(list.out().find("hunter"), std::string::npos) << list.out();
+}
+
+TEST_F(RecordingDesktop, theDoubleEscapeStopsARecordingWhileAMenuIsOpen) {
+    startApp();
+    focusApp();
+    auto recorder = startRecording("Menu");
+    const Point edit = centre("Edit");
+    XTestFakeMotionEvent(connection->display(), -1, int(edit.x), int(edit.y), CurrentTime);
+    XTestFakeButtonEvent(connection->display(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(connection->display(), 1, False, CurrentTime);
+    XSync(connection->display(), False);
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("geometry menu-item Clear Text").has_value(); }));
+    testing::pumpFor(300ms);
+    // The first Escape closes the menu, which held the keyboard; the second ends the recording.
+    stopRecording(*recorder);
+}
+
+} // namespace
+} // namespace quillory::x11
