@@ -385,6 +385,8 @@ public:
     std::optional<AXElement> matchingMenuExtra(const std::vector<AXElement>& extras, const TopLevelMenuBarItemHandle& handle,
                                                std::string_view bundleIdentifier);
     std::optional<AXElement> findOpenMenuNearPointer();
+    // What `look` finds, asked again every 50 ms up to `attempts` more times; "couldn't find the menu." after.
+    Promise<AXElement> pollForMenu(std::function<std::optional<AXElement>()> look, int attempts);
     using FrameBox = std::shared_ptr<Rect>;
     Promise<void> scrollMenuItemIntoView(const AXElement& item, const FrameBox& frame);
     Promise<void> clickMenuItemPath(const std::vector<std::string>& path, const AXElement& menu, std::int64_t button,
