@@ -91,10 +91,10 @@ Promise<void> MacroRunner::scrollElementWithinAncestors(const AXElement& element
                                                                (isChrome && elementFrame->size.height == 1.0));
         if (!needsScrolling) return next();
         auto actions = AXUIElement::actionNames(tree, element);
-        if (std::find(actions.begin(), actions.end(), "AXScrollToVisible") != actions.end()) {
-            (void)tree.performAction(element, "AXScrollToVisible");
+        // A toolkit may offer the action and refuse it (GTK 3 implements no scroll-to): the wheel scrolls the area then.
+        if (std::find(actions.begin(), actions.end(), "AXScrollToVisible") != actions.end() &&
+            tree.performAction(element, "AXScrollToVisible"))
             return pause(50ms);
-        }
         const double dy = scrollDelta(elementFrame->minY(), elementFrame->size.height, areaFrame->minY(), areaFrame->size.height);
         const double dx = scrollDelta(elementFrame->minX(), elementFrame->size.width, areaFrame->minX(), areaFrame->size.width);
         platform::SynthEvent move{.type = platform::SynthType::mouseMoved,

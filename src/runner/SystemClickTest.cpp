@@ -281,6 +281,22 @@ TEST_F(SystemClickTest, withoutScrollToVisibleTheAreaIsWheeledAndAStillHiddenTar
     EXPECT_TRUE(pressed().empty());
 }
 
+// GTK 3 offers every component the scroll-to call and implements it nowhere.
+TEST_F(SystemClickTest, aRefusedScrollToVisibleFallsBackToTheWheel) {
+    auto window = notes().addWindow("Doc", {{0, 0}, {800, 600}});
+    auto area = window.child("AXScrollArea", {{0, 50}, {800, 500}});
+    auto button = area.button("Far", {{100, 900}, {40, 20}});
+    button.actions({"AXPress", "AXScrollToVisible"});
+    desk.accessibility().failAction(button, "AXScrollToVisible", platform::AXError::cannotComplete);
+    auto step = click({.target = target("AXTitle", "Far", AccessibilityRole::button),
+                       .window = recorded(window, {{0, 0}, {800, 600}}),
+                       .windowPoint = {120, 910}});
+    (void)runAndGetFailure({step});
+    std::size_t wheels = 0;
+    for (auto& e : posted()) wheels += e.event.type == SynthType::scrollWheel;
+    EXPECT_EQ(wheels, 2u);
+}
+
 TEST_F(SystemClickTest, aWindowOnASecondScreenIsResizedOnThatScreen) {
     desk.screens().setScreens({{{{0, 0}, {1920, 1080}}, {{0, 25}, {1920, 1055}}},
                                {{{1920, 0}, {1920, 1080}}, {{1920, 0}, {1920, 1080}}}});

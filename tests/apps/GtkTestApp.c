@@ -16,14 +16,16 @@
  * Options: --title TEXT sets the window title; --rows N adds N more list rows "Row1" … "RowN" (for benchmarks).
  * --changed starts it as a later version would: the window elsewhere and smaller, the list reordered with an item
  * above the old second row, Wi-Fi already on.
- * --widgets adds, below the list, a notebook (tabs "General", "Options"), a combo box and a tree view with column
- * headers; --widgets-changed adds them as a later version would: the tabs, the buttons on the Options page, the
- * combo box's items and the tree view's columns each in another order. They log:
+ * --widgets adds, below the list, a notebook (tabs "General", "Options"), a combo box, a tree view with column
+ * headers and a scrolled list of 30 rows "Entry 1" … "Entry 30"; --widgets-changed adds them as a later version
+ * would: the tabs, the buttons on the Options page, the combo box's items, the tree view's columns and the
+ * scrolled list's rows each in another order. They log:
  *   page <title>                   the notebook switched to a page
  *   combo <item>                   the combo box's choice changed
  *   header <title>                 a column header was clicked
+ *   picked <row>                   a row of the scrolled list was selected
  * and give the geometry lines "tab <title>", the shown page's buttons by their labels, "combo", "header <title>" and,
- * while the combo box's pop-up is open, "menu-item <item>";
+ * while the combo box's pop-up is open, "menu-item <item>"; the scrolled list's rows are "entry <text>";
  * their buttons log "clicked <label>". */
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
@@ -77,6 +79,7 @@ static int addedRows;
 static GtkWidget* notebook; // with the other widgets of --widgets; none without
 static GtkWidget* combo;
 static GtkWidget* columns;
+static GtkWidget* longList;
 
 static void emit(const char* format, ...) G_GNUC_PRINTF(1, 2);
 static void emit(const char* format, ...) {
@@ -206,6 +209,8 @@ static void emitGeometry(const char* name, GtkWidget* w) {
 
 // The widgets of --widgets: a notebook with two pages, a combo box and a tree view whose columns have headers.
 static gboolean emitAllGeometry(gpointer data);
+static const char* listRowText(GtkWidget* child);
+static void emitChildGeometry(GtkWidget* container, const char* kind, const char* (*text)(GtkWidget*));
 
 static void onPageSwitched(GtkNotebook* book, GtkWidget* page, guint index, gpointer data) {
     (void)index;
@@ -250,6 +255,12 @@ static void onComboPopup(GObject* box, GParamSpec* spec, gpointer data) {
     gboolean shown = FALSE;
     g_object_get(box, "popup-shown", &shown, NULL);
     if (shown) g_timeout_add(100, emitComboMenuGeometry, NULL);
+}
+
+static void onLongListRowSelected(GtkListBox* list, GtkListBoxRow* row, gpointer data) {
+    (void)list;
+    (void)data;
+    if (row) emit("picked %s", rowText(row));
 }
 
 static void onHeaderClicked(GtkTreeViewColumn* column, gpointer data) {
@@ -312,6 +323,22 @@ static void addWidgets(GtkBox* content, gboolean changed) {
         gtk_tree_view_append_column(GTK_TREE_VIEW(columns), column);
     }
     gtk_box_pack_start(GTK_BOX(row), columns, FALSE, FALSE, 0);
+
+    // A list longer than its scroll pane shows.
+    GtkWidget* pane = gtk_scrolled_window_new(NULL, NULL);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(pane), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_widget_set_size_request(pane, 110, 73);
+    longList = gtk_list_box_new();
+    for (int i = 1; i <= 30; ++i) {
+        char text[32];
+        snprintf(text, sizeof text, "Entry %d", changed ? 31 - i : i);
+        GtkWidget* label = gtk_label_new(text);
+        gtk_widget_set_halign(label, GTK_ALIGN_START);
+        gtk_list_box_insert(GTK_LIST_BOX(longList), label, -1);
+    }
+    g_signal_connect(longList, "row-selected", G_CALLBACK(onLongListRowSelected), NULL);
+    gtk_container_add(GTK_CONTAINER(pane), longList);
+    gtk_box_pack_start(GTK_BOX(row), pane, FALSE, FALSE, 0);
     gtk_box_pack_start(content, row, FALSE, FALSE, 0);
 }
 
@@ -335,6 +362,7 @@ static void emitWidgetsGeometry(void) {
         snprintf(name, sizeof name, "header %s", gtk_tree_view_column_get_title(gtk_tree_view_get_column(GTK_TREE_VIEW(columns), i)));
         emitGeometry(name, header);
     }
+    emitChildGeometry(longList, "entry", listRowText);
 }
 
 static const char* listRowText(GtkWidget* child) { return rowText(GTK_LIST_BOX_ROW(child)); }
