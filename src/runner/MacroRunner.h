@@ -321,6 +321,8 @@ public:
     Promise<bool> waitForElementToStopMoving(const AXElement& element, std::int64_t budgetMilliseconds);
     Promise<void> scrollElementIntoView(const AXElement& element, const SystemClickAction& step);
     Promise<void> scrollElementWithinAncestors(const AXElement& element, const AXElement& ancestor, bool isChrome);
+    // Wheels the scroll area around an element without a place toward it until it has one, at most `scrollsLeft` times.
+    Promise<void> scrollUnplacedElementIntoView(const AXElement& element, int scrollsLeft);
     bool isElementWithinScrollAreas(const AXElement& element, std::optional<AXElement> ancestor = std::nullopt);
     std::expected<Point, Failure> clickPointOfElement(const AXElement& element, const SystemClickAction& step);
 
