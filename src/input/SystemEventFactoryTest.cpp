@@ -288,7 +288,8 @@ TEST_F(ClickCapture, aPressThatOpenedAPopUpButtonsMenuIsAPressOnTheButton) {
     menu.child("AXMenuItem", {{600, 200}, {120, 30}}).set("AXTitle", std::string("Rich text"));
     menu.child("AXMenuItem", {{600, 230}, {120, 30}}).set("AXTitle", std::string("Plain text"));
     // Open, it floats above the window.
-    sim::SimElement{desk.accessibility(), notes.index(), notes.element()}.set("AXChildren", std::vector<platform::AXElement>{menu});
+    sim::SimElement{desk.accessibility(), notes.index(), notes.element()}.set("AXChildren",
+                                                                            std::vector<platform::AXElement>{menu});
     const std::string onButton =
         "click AXPopUpButton AXTitle=Rich text in com.example.notes window=Untitled offset=(50, 15) windowLocation=(450, 115)";
     EXPECT_EQ(clickSummary(*clickAt({650, 215})), onButton);

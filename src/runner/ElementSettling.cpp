@@ -34,7 +34,8 @@ struct PlacingScroll {
     double dy = 0;
 };
 
-std::optional<double> deltaTowardUnplaced(platform::AccessibilityTree& tree, const AXElement& member, const AXElement& container) {
+std::optional<double> deltaTowardUnplaced(platform::AccessibilityTree& tree, const AXElement& member,
+                                          const AXElement& container) {
     auto siblings = AXUIElement::children(tree, container);
     if (!siblings) return std::nullopt;
     std::optional<std::size_t> index, firstShown, lastShown;
@@ -85,7 +86,8 @@ Promise<void> MacroRunner::scrollUnplacedElementIntoView(const AXElement& elemen
     auto& tree = services_.accessibility;
     if (scrollsLeft <= 0) return Promise<void>::fulfilled();
     // Only an element without a place needs this; a placed one is left to the scroll areas' own walk.
-    if (scrollsLeft == maximumPlacingScrolls && AXUIElement::rectAttribute(tree, element, "AXFrame")) return Promise<void>::fulfilled();
+    if (scrollsLeft == maximumPlacingScrolls && AXUIElement::rectAttribute(tree, element, "AXFrame"))
+        return Promise<void>::fulfilled();
     auto scroll = placingScroll(tree, element);
     if (!scroll) return Promise<void>::fulfilled();
     platform::SynthEvent move{.type = platform::SynthType::mouseMoved, .location = scroll->areaCentre};
@@ -129,12 +131,13 @@ Promise<void> MacroRunner::scrollElementIntoView(const AXElement& element, const
     auto parent = AXUIElement::parent(services_.accessibility, element);
     if (!parent) return Promise<void>::fulfilled();
     return scrollUnplacedElementIntoView(element, maximumPlacingScrolls)
-        .then(main_, [this, element, parent = *parent, isChrome] { return scrollElementWithinAncestors(element, parent, isChrome); })
+        .then(main_,
+              [this, element, parent = *parent, isChrome] { return scrollElementWithinAncestors(element, parent, isChrome); })
         .then(main_, [this, element]() -> Promise<void> {
-        if (!isElementWithinScrollAreas(element))
-            return Promise<void>::rejected(Failure::of(UnresolvableError{localized("couldn't find the element"), true}));
-        return Promise<void>::fulfilled();
-    });
+            if (!isElementWithinScrollAreas(element))
+                return Promise<void>::rejected(Failure::of(UnresolvableError{localized("couldn't find the element"), true}));
+            return Promise<void>::fulfilled();
+        });
 }
 
 Promise<void> MacroRunner::scrollElementWithinAncestors(const AXElement& element, const AXElement& ancestor, bool isChrome) {

@@ -302,9 +302,11 @@ TEST_F(SystemClickTest, aTargetWithoutAPlaceIsWheeledTowardFromTheRowsShown) {
     auto window = notes().addWindow("Doc", {{0, 0}, {800, 600}});
     auto area = window.child("AXScrollArea", {{0, 50}, {800, 100}});
     auto list = area.child("AXList", {{0, 50}, {800, 100}});
-    for (int i = 0; i < 5; ++i) list.child("AXRow", {{0, 50.0 + 20 * i}, {800, 20}}).staticText("Row " + std::to_string(i), {{0, 50.0 + 20 * i}, {80, 20}});
+    for (int i = 0; i < 5; ++i)
+        list.child("AXRow", {{0, 50.0 + 20 * i}, {800, 20}}).staticText("Row " + std::to_string(i), {{0, 50.0 + 20 * i}, {80, 20}});
     list.child("AXRow").child("AXStaticText").set("AXValue", std::string("Far"));
-    auto step = click({.target = target("AXValue", "Far", AccessibilityRole::staticText, ListAncestorRoleType::role(AccessibilityRole::list)),
+    const auto inList = ListAncestorRoleType::role(AccessibilityRole::list);
+    auto step = click({.target = target("AXValue", "Far", AccessibilityRole::staticText, inList),
                        .window = recorded(window, {{0, 0}, {800, 600}}),
                        .windowPoint = {40, 160}});
     EXPECT_THAT(runAndGetFailure({step}), ::testing::HasSubstr("couldn't find the element"));
