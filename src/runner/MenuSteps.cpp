@@ -112,9 +112,10 @@ Promise<void> MacroRunner::executeMenuItemClickAction(const MenuItemClickAction&
     const auto path = step.menuItemPath();
     const std::int64_t button = step.buttonNumber(), clicks = step.clickNumberState();
     const ModifierSet modifiers = step.activeModifiers();
-    // A menu the previous step opened may not be on the screen yet: a toolkit maps its pop-up after the click.
+    // A menu the previous step opened may not be on the screen yet: a toolkit maps its pop-up after the click,
+    // and a busy one up to a second later.
     return pause(10ms)
-        .then(main_, [this] { return pollForMenu([this] { return findOpenMenuNearPointer(); }, 10); })
+        .then(main_, [this] { return pollForMenu([this] { return findOpenMenuNearPointer(); }, 20); })
         .then(main_, [this, path, button, clicks, modifiers](const AXElement& menu) {
             return clickMenuItemPath(path, menu, button, clicks, modifiers);
         });
