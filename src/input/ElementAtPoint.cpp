@@ -30,6 +30,53 @@ AXElement deepestElement(AccessibilityTree& tree, const AXElement& element, int 
     return current;
 }
 
+namespace {
+
+constexpr std::size_t maximumHitRefinementChildren = 64;
+
+bool holds(AccessibilityTree& tree, const AXElement& element, Point point) {
+    auto frame = rectAttribute(tree, element, "AXFrame");
+    return frame && frame->contains(point);
+}
+
+// The smallest of the first children whose frame holds the point; none when none does.
+std::optional<AXElement> smallestChildAt(AccessibilityTree& tree, const AXElement& element, Point point) {
+    auto kids = children(tree, element);
+    if (!kids) return std::nullopt;
+    std::optional<AXElement> best;
+    double bestArea = 0;
+    for (std::size_t i = 0; i < kids->size() && i < maximumHitRefinementChildren; ++i)
+        if (auto frame = rectAttribute(tree, (*kids)[i], "AXFrame"); frame && frame->contains(point)) {
+            const double area = frame->size.width * frame->size.height;
+            if (!best || area < bestArea) best = (*kids)[i], bestArea = area;
+        }
+    return best;
+}
+
+} // namespace
+
+AXElement settledHit(AccessibilityTree& tree, const AXElement& hit, Point point) {
+    AXElement current = hit;
+    // GTK answers a page tab's point with the tab's page, which lies elsewhere or is hidden.
+    for (std::size_t steps = 0; !holds(tree, current, point); ++steps) {
+        auto above = parent(tree, current);
+        if (!above || steps >= platform::maximumTreeWalkSteps || role(tree, *above) == AccessibilityRole::application) return hit;
+        current = *above;
+    }
+    const auto axRole = stringAttribute(tree, current, "AXRole");
+    if (axRole == "AXTabGroup") {
+        // The controls of the page shown are below its tab, outside the tab's frame.
+        if (auto tabs = children(tree, current))
+            for (std::size_t i = 0; i < tabs->size() && i < maximumHitRefinementChildren; ++i)
+                if (auto page = smallestChildAt(tree, (*tabs)[i], point))
+                    return deepestElement(tree, *page, int(platform::maximumTreeWalkSteps), point);
+    } else if (isListRole(accessibilityRoleOfAXRole(axRole))) {
+        // A list answers for its own column headers.
+        if (auto header = smallestChildAt(tree, current, point)) return *header;
+    }
+    return current;
+}
+
 } // namespace quillory::AXUIElement
 
 namespace quillory {
@@ -50,6 +97,7 @@ std::optional<AXElement> ElementAtPoint::elementAtPoint(std::optional<AXElement>
         if (auto own = services_.mainWindowFrame(); own && own->contains({point.x, primaryHeight - point.y - 1}))
             return std::nullopt;
     auto found = tree.elementAtPosition(application ? *application : systemWideElement(), point);
+    if (found && *found) found = AXUIElement::settledHit(tree, *found, point);
     if (found && *found) {
         auto owner = AXUIElement::app(tree, services_.workspace, *found);
         const std::string bundleId = owner ? owner->bundleIdentifier : std::string();

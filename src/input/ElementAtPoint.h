@@ -15,6 +15,10 @@ namespace quillory::AXUIElement {
 // Enters, level after level, the smallest child (by area, the first of equal ones) whose frame holds the
 // top-left point, at most `depth` levels down. Children without a readable frame are never entered.
 AXElement deepestElement(AccessibilityTree& tree, const AXElement& element, int depth, Point point);
+// What a toolkit's hit test at a point means: an answer whose frame does not hold the point is its nearest
+// ancestor that does; a tab group's answer is the control of the page shown under the point, a list's the
+// column header there.
+AXElement settledHit(AccessibilityTree& tree, const AXElement& hit, Point point);
 } // namespace quillory::AXUIElement
 
 namespace quillory {

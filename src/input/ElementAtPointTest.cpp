@@ -71,6 +71,33 @@ TEST_F(ElementAtPointTest, deepestElementStopsAtItsDepth) {
     EXPECT_EQ(AXUIElement::deepestElement(tree, window, 30, {5, 5}), window.element());
 }
 
+// What GTK's hit test answers: a page tab's page for the tab's point, the notebook itself for a control of the page
+// shown, the tree view itself for a column header.
+TEST_F(ElementAtPointTest, aToolkitsHitIsSettledOnTheElementUnderThePoint) {
+    auto& tree = desk.accessibility();
+    auto tabs = window.child("AXTabGroup", {{100, 300}, {400, 200}});
+    auto general = tabs.child("AXRadioButton", {{110, 300}, {60, 30}});
+    auto options = tabs.child("AXRadioButton", {{180, 300}, {60, 30}});
+    auto hiddenPage = general.child("AXGroup");
+    hiddenPage.child("AXButton").set("AXTitle", std::string("Reset"));
+    auto shownPage = options.group({{100, 335}, {400, 160}});
+    shownPage.button("Defaults", {{110, 340}, {80, 24}});
+    auto apply = shownPage.button("Apply", {{200, 340}, {80, 24}});
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {220, 350}), apply.element());
+    EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {450, 450}), shownPage.element()) << "the page's empty part";
+    EXPECT_EQ(AXUIElement::settledHit(tree, shownPage, {200, 310}), options.element());
+    EXPECT_EQ(AXUIElement::settledHit(tree, hiddenPage, {130, 310}), general.element());
+
+    auto table = window.child("AXTable", {{520, 300}, {200, 100}});
+    table.child("AXButton", {{520, 300}, {100, 20}});
+    auto size = table.child("AXButton", {{620, 300}, {100, 20}});
+    table.child("AXCell", {{520, 320}, {100, 20}});
+    EXPECT_EQ(AXUIElement::settledHit(tree, table, {640, 310}), size.element());
+    EXPECT_EQ(AXUIElement::settledHit(tree, table, {700, 390}), table.element()) << "below the rows";
+    EXPECT_EQ(AXUIElement::settledHit(tree, save, {130, 150}), save.element());
+    EXPECT_EQ(AXUIElement::settledHit(tree, save, {5, 5}), save.element()) << "nothing above holds the point";
+}
+
 TEST_F(ElementAtPointTest, failedQueryFallsBackToTheFrontWindowAtThePoint) {
     desk.accessibility().failElementAtPosition(AXError::cannotComplete);
     EXPECT_EQ(finder.elementAtPoint(std::nullopt, true, {130, 150}), window.element());

@@ -2,6 +2,7 @@
 
 #include "elements/EventTexts.h"
 #include "input/AXUIElement.h"
+#include "input/AXUIElementSearch.h"
 #include "input/ElementAtPoint.h"
 #include "input/WindowIdentification.h"
 #include "model/AccessibilityAppWorkspace.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillory {
 
@@ -135,6 +137,10 @@ std::shared_ptr<SystemEvent> SystemEventFactory::elementClickCapture(const platf
     const Point location = event.location;
     const auto eventNumber = event.field(EventField::mouseEventNumber);
     auto element = elementAtPoint(std::nullopt, location);
+    if (mouseDownEventTypes.contains(event.type)) {
+        if (element) element = pressedElement(*element, location);
+        else menuAtLastPress_.reset();
+    }
     std::optional<Rect> frame;
     std::optional<AccessibilityApp> app;
     if (element) {
@@ -204,6 +210,21 @@ std::shared_ptr<SystemEvent> SystemEventFactory::elementClickCapture(const platf
     fields.neighboringElements = std::move(neighbours);
     if (mouseDownEventTypes.contains(event.type)) lastPress_ = fields;
     return std::make_shared<ClickSystemEvent>(std::move(fields));
+}
+
+platform::AXElement SystemEventFactory::pressedElement(const platform::AXElement& element, Point location) const {
+    auto& tree = services_.accessibility;
+    std::optional<platform::AXElement> menu;
+    if (AXUIElement::role(tree, element) == AccessibilityRole::menuItem)
+        menu = AXUIElement::ancestor(tree, element, AccessibilityRole::menu);
+    const auto menuBefore = std::exchange(menuAtLastPress_, menu);
+    // A press is heard after the application handled it: the menu of a pop-up button that the press opened
+    // already lies over the button. A menu that was not open at the previous press was opened by this one.
+    if (!menu || menu == menuBefore) return element;
+    auto owner = AXUIElement::parent(tree, *menu);
+    if (!owner || AXUIElement::role(tree, *owner) != AccessibilityRole::popUpButton) return element;
+    auto ownerFrame = AXUIElement::rectAttribute(tree, *owner, "AXFrame");
+    return ownerFrame && ownerFrame->contains(location) ? *owner : element;
 }
 
 std::vector<NeighboringElement> SystemEventFactory::neighboringElements(const std::vector<Edge>& edges,

@@ -323,6 +323,29 @@ TEST_F(ClickCapture, aReleaseWherePressedThatFindsAnElementKeepsIt) {
     EXPECT_EQ(clickSummary(*up).substr(0, 28), "click AXButton AXTitle=Later");
 }
 
+// The press is heard after the application has handled it, when the pop-up it opened lies over the button.
+TEST_F(ClickCapture, aPressThatOpenedAPopUpButtonsMenuIsAPressOnTheButton) {
+    auto format = window.child("AXPopUpButton", {{600, 200}, {120, 30}}).set("AXTitle", std::string("Rich text"));
+    auto menu = format.child("AXMenu", {{600, 170}, {120, 90}});
+    menu.child("AXMenuItem", {{600, 170}, {120, 30}}).set("AXTitle", std::string("Markdown"));
+    menu.child("AXMenuItem", {{600, 200}, {120, 30}}).set("AXTitle", std::string("Rich text"));
+    menu.child("AXMenuItem", {{600, 230}, {120, 30}}).set("AXTitle", std::string("Plain text"));
+    // Open, it floats above the window.
+    sim::SimElement{desk.accessibility(), notes.index(), notes.element()}.set("AXChildren",
+                                                                            std::vector<platform::AXElement>{menu});
+    const std::string onButton =
+        "click AXPopUpButton AXTitle=Rich text in com.example.notes window=Untitled offset=(50, 15) windowLocation=(450, 115)";
+    EXPECT_EQ(clickSummary(*clickAt({650, 215})), onButton);
+    // The menu was open at the previous press: its items are what is pressed, over the button too.
+    EXPECT_EQ(clickSummary(*clickAt({650, 245})).substr(0, 10), "click menu");
+    EXPECT_EQ(clickSummary(*clickAt({650, 215})).substr(0, 10), "click menu");
+    clickAt({220, 120});
+    EXPECT_EQ(clickSummary(*clickAt({650, 215})), onButton);
+    // Outside the button the press chose an item of a menu opened some other way.
+    clickAt({220, 120});
+    EXPECT_EQ(clickSummary(*clickAt({650, 185})).substr(0, 10), "click menu");
+}
+
 TEST_F(ClickCapture, unreadableClicksGiveGenericRecordsOfTheFrontmostApp) {
     // Over the program's own main window nothing is looked up.
     rig.ownMainWindow = Rect{{300, 30}, {400, 150}};

@@ -330,6 +330,8 @@ public:
     Promise<bool> waitForElementToStopMoving(const AXElement& element, std::int64_t budgetMilliseconds);
     Promise<void> scrollElementIntoView(const AXElement& element, const SystemClickAction& step);
     Promise<void> scrollElementWithinAncestors(const AXElement& element, const AXElement& ancestor, bool isChrome);
+    // Wheels the scroll area around an element without a place toward it until it has one, at most `scrollsLeft` times.
+    Promise<void> scrollUnplacedElementIntoView(const AXElement& element, int scrollsLeft);
     bool isElementWithinScrollAreas(const AXElement& element, std::optional<AXElement> ancestor = std::nullopt);
     std::expected<Point, Failure> clickPointOfElement(const AXElement& element, const SystemClickAction& step);
 
@@ -394,6 +396,8 @@ public:
     std::optional<AXElement> matchingMenuExtra(const std::vector<AXElement>& extras, const TopLevelMenuBarItemHandle& handle,
                                                std::string_view bundleIdentifier);
     std::optional<AXElement> findOpenMenuNearPointer();
+    // What `look` finds, asked again every 50 ms up to `attempts` more times; "couldn't find the menu." after.
+    Promise<AXElement> pollForMenu(std::function<std::optional<AXElement>()> look, int attempts);
     using FrameBox = std::shared_ptr<Rect>;
     Promise<void> scrollMenuItemIntoView(const AXElement& item, const FrameBox& frame);
     Promise<void> clickMenuItemPath(const std::vector<std::string>& path, const AXElement& menu, std::int64_t button,

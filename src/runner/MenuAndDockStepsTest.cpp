@@ -99,6 +99,15 @@ TEST_F(MenuStepsTest, aTwoLevelPathHoversTheFirstItemAndClicksOnlyTheSecond) {
     EXPECT_THAT(pressed(), ElementsAre(italic.element()));
 }
 
+TEST_F(MenuStepsTest, anItemStepWaitsForAMenuTheToolkitMapsAfterTheClickThatOpenedIt) {
+    desk.model().pointer = {20, 20};
+    auto step = std::make_shared<MenuItemClickAction>(std::vector<std::string>{"Italic"}, 0, 1, ModifierSet{}, 0, notesApp());
+    loop().postAfter(300ms, [this] { menu.set("AXFrame", Rect{{10, 25}, {200, 40}}); });
+    runner.executeMenuItemClickAction(*step);
+    loop().advance(3s);
+    EXPECT_THAT(pressed(), ElementsAre(italic.element()));
+}
+
 class DockStepTest : public RunnerTest {
 protected:
     DockStepTest() {

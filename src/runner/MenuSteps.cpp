@@ -70,17 +70,20 @@ Promise<AXElement> MacroRunner::waitForMenuBelowItem(const Rect& itemFrame, cons
         return element ? menuAncestor(services_.accessibility, *element) : std::nullopt;
     };
     if (auto menu = look()) return Promise<AXElement>::fulfilled(*menu);
+    return postEvents(itemClick, 10)
+        .then(main_, [this, itemClick] { return postEvents(itemClick, 10); })
+        .then(main_, [this, look] { return pollForMenu(look, 10); });
+}
+
+Promise<AXElement> MacroRunner::pollForMenu(std::function<std::optional<AXElement>()> look, int attempts) {
     auto poll = std::make_shared<std::function<Promise<AXElement>(int)>>();
-    *poll = [this, look, weak = std::weak_ptr(poll)](int attemptsLeft) -> Promise<AXElement> {
+    *poll = [this, look = std::move(look), weak = std::weak_ptr(poll)](int attemptsLeft) -> Promise<AXElement> {
         if (auto menu = look()) return Promise<AXElement>::fulfilled(*menu);
         auto self = weak.lock();
         if (attemptsLeft <= 0 || !self) return Promise<AXElement>::rejected(unresolvable(localized("couldn't find the menu.")));
         return pause(50ms).then(main_, [self, attemptsLeft] { return (*self)(attemptsLeft - 1); });
     };
-    return postEvents(itemClick, 10)
-        .then(main_, [this, itemClick] { return postEvents(itemClick, 10); })
-        .then(main_, [poll] { return (*poll)(10); })
-        .ensure(main_, [poll] {});
+    return (*poll)(attempts).ensure(main_, [poll] {});
 }
 
 std::optional<AXElement> MacroRunner::matchingMenuExtra(const std::vector<AXElement>& extras,
@@ -109,11 +112,13 @@ Promise<void> MacroRunner::executeMenuItemClickAction(const MenuItemClickAction&
     const auto path = step.menuItemPath();
     const std::int64_t button = step.buttonNumber(), clicks = step.clickNumberState();
     const ModifierSet modifiers = step.activeModifiers();
-    return pause(10ms).then(main_, [this, path, button, clicks, modifiers]() -> Promise<void> {
-        auto menu = findOpenMenuNearPointer();
-        if (!menu) return Promise<void>::rejected(unresolvable(localized("couldn't find the menu.")));
-        return clickMenuItemPath(path, *menu, button, clicks, modifiers);
-    });
+    // A menu the previous step opened may not be on the screen yet: a toolkit maps its pop-up after the click,
+    // and a busy one up to a second later.
+    return pause(10ms)
+        .then(main_, [this] { return pollForMenu([this] { return findOpenMenuNearPointer(); }, 20); })
+        .then(main_, [this, path, button, clicks, modifiers](const AXElement& menu) {
+            return clickMenuItemPath(path, menu, button, clicks, modifiers);
+        });
 }
 
 std::optional<AXElement> MacroRunner::findOpenMenuNearPointer() {

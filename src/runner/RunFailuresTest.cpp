@@ -171,7 +171,8 @@ TEST_F(RunFailuresTest, badStoredValuesFailInOrder) {
                                                                                     ModifierSet{}, 0, std::nullopt))}) {
         const auto shown = alerts.shown().size();
         runner.run(makeMacro({step, typed("never")}), false, 1, false);
-        loop().advance(1s);
+        // A menu step looks for its menu for a second first.
+        loop().advance(2s);
         EXPECT_EQ(alerts.shown().size(), shown + 1);
         EXPECT_EQ(alerts.shown().back().spec.messageText, "Macro stopped");
         EXPECT_EQ(desk.app("com.example.notes").typedText(), "");

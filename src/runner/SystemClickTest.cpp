@@ -306,6 +306,44 @@ TEST_F(SystemClickTest, withoutScrollToVisibleTheAreaIsWheeledAndAStillHiddenTar
     EXPECT_TRUE(pressed().empty());
 }
 
+// GTK 3 offers every component the scroll-to call and implements it nowhere.
+TEST_F(SystemClickTest, aRefusedScrollToVisibleFallsBackToTheWheel) {
+    auto window = notes().addWindow("Doc", {{0, 0}, {800, 600}});
+    auto area = window.child("AXScrollArea", {{0, 50}, {800, 500}});
+    auto button = area.button("Far", {{100, 900}, {40, 20}});
+    button.actions({"AXPress", "AXScrollToVisible"});
+    desk.accessibility().failAction(button, "AXScrollToVisible", platform::AXError::cannotComplete);
+    auto step = click({.target = target("AXTitle", "Far", AccessibilityRole::button),
+                       .window = recorded(window, {{0, 0}, {800, 600}}),
+                       .windowPoint = {120, 910}});
+    (void)runAndGetFailure({step});
+    std::size_t wheels = 0;
+    for (auto& e : posted()) wheels += e.event.type == SynthType::scrollWheel;
+    EXPECT_EQ(wheels, 2u);
+}
+
+// GTK gives a list row that is scrolled out of view no place; the rows shown say where it lies.
+TEST_F(SystemClickTest, aTargetWithoutAPlaceIsWheeledTowardFromTheRowsShown) {
+    auto window = notes().addWindow("Doc", {{0, 0}, {800, 600}});
+    auto area = window.child("AXScrollArea", {{0, 50}, {800, 100}});
+    auto list = area.child("AXList", {{0, 50}, {800, 100}});
+    for (int i = 0; i < 5; ++i)
+        list.child("AXRow", {{0, 50.0 + 20 * i}, {800, 20}}).staticText("Row " + std::to_string(i), {{0, 50.0 + 20 * i}, {80, 20}});
+    list.child("AXRow").child("AXStaticText").set("AXValue", std::string("Far"));
+    const auto inList = ListAncestorRoleType::role(AccessibilityRole::list);
+    auto step = click({.target = target("AXValue", "Far", AccessibilityRole::staticText, inList),
+                       .window = recorded(window, {{0, 0}, {800, 600}}),
+                       .windowPoint = {40, 160}});
+    EXPECT_THAT(runAndGetFailure({step}), ::testing::HasSubstr("couldn't find the element"));
+    std::vector<platform::SynthEvent> wheels;
+    for (auto& e : posted())
+        if (e.event.type == SynthType::scrollWheel) wheels.push_back(e.event);
+    // One row below the last shown, and the margin; again each time, as nothing here scrolls.
+    ASSERT_EQ(wheels.size(), 20u);
+    EXPECT_EQ(wheels[0].wheel1, -20 - 50);
+    EXPECT_TRUE(pressed().empty());
+}
+
 TEST_F(SystemClickTest, aWindowOnASecondScreenIsResizedOnThatScreen) {
     desk.screens().setScreens({{{{0, 0}, {1920, 1080}}, {{0, 25}, {1920, 1055}}},
                                {{{1920, 0}, {1920, 1080}}, {{1920, 0}, {1920, 1080}}}});

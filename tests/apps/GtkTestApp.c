@@ -19,7 +19,18 @@
  * --at X Y places the window there (root coordinates). SIGUSR1 opens a second, empty window titled "Second" and
  * logs "second window".
  * --changed starts it as a later version would: the window elsewhere and smaller, the list reordered with an item
- * above the old second row, Wi-Fi already on. */
+ * above the old second row, Wi-Fi already on.
+ * --widgets adds, below the list, a notebook (tabs "General", "Options"), a combo box, a tree view with column
+ * headers and a scrolled list of 30 rows "Entry 1" … "Entry 30"; --widgets-changed adds them as a later version
+ * would: the tabs, the buttons on the Options page, the combo box's items, the tree view's columns and the
+ * scrolled list's rows each in another order. They log:
+ *   page <title>                   the notebook switched to a page
+ *   combo <item>                   the combo box's choice changed
+ *   header <title>                 a column header was clicked
+ *   picked <row>                   a row of the scrolled list was selected
+ * and give the geometry lines "tab <title>", the shown page's buttons by their labels, "combo", "header <title>" and,
+ * while the combo box's pop-up is open, "menu-item <item>"; the scrolled list's rows are "entry <text>";
+ * their buttons log "clicked <label>". */
 #include <gdk/gdkkeysyms.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -76,6 +87,10 @@ static const char* ui =
 
 static GtkBuilder* builder;
 static int addedRows;
+static GtkWidget* notebook; // with the other widgets of --widgets; none without
+static GtkWidget* combo;
+static GtkWidget* columns;
+static GtkWidget* longList;
 
 static void emit(const char* format, ...) G_GNUC_PRINTF(1, 2);
 static void emit(const char* format, ...) {
@@ -214,6 +229,164 @@ static void emitGeometry(const char* name, GtkWidget* w) {
     emit("geometry %s %d %d %d %d", name, x, y, a.width, a.height);
 }
 
+// The widgets of --widgets: a notebook with two pages, a combo box and a tree view whose columns have headers.
+static gboolean emitAllGeometry(gpointer data);
+static const char* listRowText(GtkWidget* child);
+static void emitChildGeometry(GtkWidget* container, const char* kind, const char* (*text)(GtkWidget*));
+
+static void onPageSwitched(GtkNotebook* book, GtkWidget* page, guint index, gpointer data) {
+    (void)index;
+    (void)data;
+    emit("page %s", gtk_notebook_get_tab_label_text(book, page));
+    // The page's buttons have their places once it is shown.
+    g_idle_add(emitAllGeometry, NULL);
+}
+
+static void onComboChanged(GtkComboBox* box, gpointer data) {
+    (void)data;
+    gchar* text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(box));
+    if (text) emit("combo %s", text);
+    g_free(text);
+}
+
+// The pop-up's items have a place once it is shown; they are the model's rows, in order.
+static gboolean emitComboMenuGeometry(gpointer data) {
+    (void)data;
+    GtkWidget* menu = gtk_accessible_get_widget(GTK_ACCESSIBLE(gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(combo))));
+    if (!menu || !GTK_IS_CONTAINER(menu)) return G_SOURCE_REMOVE;
+    GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    int row = 0;
+    for (GList* i = items; i; i = i->next, ++row) {
+        GtkTreeIter iter;
+        if (!gtk_tree_model_iter_nth_child(model, &iter, NULL, row)) break;
+        gchar* text = NULL;
+        gtk_tree_model_get(model, &iter, 0, &text, -1);
+        char name[96];
+        snprintf(name, sizeof name, "menu-item %s", text ? text : "");
+        g_free(text);
+        emitGeometry(name, GTK_WIDGET(i->data));
+    }
+    g_list_free(items);
+    return G_SOURCE_REMOVE;
+}
+
+static void onComboPopup(GObject* box, GParamSpec* spec, gpointer data) {
+    (void)spec;
+    (void)data;
+    gboolean shown = FALSE;
+    g_object_get(box, "popup-shown", &shown, NULL);
+    if (shown) g_timeout_add(100, emitComboMenuGeometry, NULL);
+}
+
+static void onLongListRowSelected(GtkListBox* list, GtkListBoxRow* row, gpointer data) {
+    (void)list;
+    (void)data;
+    if (row) emit("picked %s", rowText(row));
+}
+
+static void onHeaderClicked(GtkTreeViewColumn* column, gpointer data) {
+    (void)data;
+    emit("header %s", gtk_tree_view_column_get_title(column));
+}
+
+static GtkWidget* notebookPage(const char* const* buttons, size_t count) {
+    GtkWidget* page = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    for (size_t i = 0; i < count; ++i) {
+        GtkWidget* button = gtk_button_new_with_label(buttons[i]);
+        g_signal_connect(button, "clicked", G_CALLBACK(onButtonClicked), NULL);
+        gtk_box_pack_start(GTK_BOX(page), button, FALSE, FALSE, 0);
+    }
+    return page;
+}
+
+static void addWidgets(GtkBox* content, gboolean changed) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    notebook = gtk_notebook_new();
+    const char* general[] = {"Reset"};
+    const char* options[] = {"Defaults", "Apply"};
+    const char* optionsChanged[] = {"Apply", "Preview", "Defaults"};
+    GtkWidget* generalPage = notebookPage(general, G_N_ELEMENTS(general));
+    GtkWidget* optionsPage = changed ? notebookPage(optionsChanged, G_N_ELEMENTS(optionsChanged))
+                                     : notebookPage(options, G_N_ELEMENTS(options));
+    GtkWidget* pages[] = {changed ? optionsPage : generalPage, changed ? generalPage : optionsPage};
+    gtk_widget_show_all(generalPage);
+    gtk_widget_show_all(optionsPage);
+    for (size_t i = 0; i < G_N_ELEMENTS(pages); ++i)
+        gtk_notebook_append_page(GTK_NOTEBOOK(notebook), pages[i],
+                                 gtk_label_new(pages[i] == generalPage ? "General" : "Options"));
+    // Both versions start on the General page.
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), changed ? 1 : 0);
+    g_signal_connect(notebook, "switch-page", G_CALLBACK(onPageSwitched), NULL);
+    gtk_box_pack_start(GTK_BOX(row), notebook, TRUE, TRUE, 0);
+
+    combo = gtk_combo_box_text_new();
+    const char* items[] = {"Rich text", "Plain text", "Markdown"};
+    for (size_t i = 0; i < G_N_ELEMENTS(items); ++i)
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), items[changed ? G_N_ELEMENTS(items) - 1 - i : i]);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), changed ? 2 : 0);
+    g_signal_connect(combo, "changed", G_CALLBACK(onComboChanged), NULL);
+    g_signal_connect(combo, "notify::popup-shown", G_CALLBACK(onComboPopup), NULL);
+    gtk_box_pack_start(GTK_BOX(row), combo, FALSE, FALSE, 0);
+
+    GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
+    const char* files[][2] = {{"notes.txt", "4 KB"}, {"photo.png", "2 MB"}};
+    for (size_t i = 0; i < G_N_ELEMENTS(files); ++i)
+        gtk_list_store_insert_with_values(store, NULL, -1, 0, files[i][0], 1, files[i][1], -1);
+    columns = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    const char* titles[] = {"Name", "Size"};
+    for (size_t i = 0; i < G_N_ELEMENTS(titles); ++i) {
+        const size_t c = changed ? G_N_ELEMENTS(titles) - 1 - i : i;
+        GtkTreeViewColumn* column =
+            gtk_tree_view_column_new_with_attributes(titles[c], gtk_cell_renderer_text_new(), "text", (int)c, NULL);
+        gtk_tree_view_column_set_clickable(column, TRUE);
+        g_signal_connect(column, "clicked", G_CALLBACK(onHeaderClicked), NULL);
+        gtk_tree_view_append_column(GTK_TREE_VIEW(columns), column);
+    }
+    gtk_box_pack_start(GTK_BOX(row), columns, FALSE, FALSE, 0);
+
+    // A list longer than its scroll pane shows.
+    GtkWidget* pane = gtk_scrolled_window_new(NULL, NULL);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(pane), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_widget_set_size_request(pane, 110, 73);
+    longList = gtk_list_box_new();
+    for (int i = 1; i <= 30; ++i) {
+        char text[32];
+        snprintf(text, sizeof text, "Entry %d", changed ? 31 - i : i);
+        GtkWidget* label = gtk_label_new(text);
+        gtk_widget_set_halign(label, GTK_ALIGN_START);
+        gtk_list_box_insert(GTK_LIST_BOX(longList), label, -1);
+    }
+    g_signal_connect(longList, "row-selected", G_CALLBACK(onLongListRowSelected), NULL);
+    gtk_container_add(GTK_CONTAINER(pane), longList);
+    gtk_box_pack_start(GTK_BOX(row), pane, FALSE, FALSE, 0);
+    gtk_box_pack_start(content, row, FALSE, FALSE, 0);
+}
+
+static void emitWidgetsGeometry(void) {
+    if (!notebook) return;
+    for (int i = 0; i < gtk_notebook_get_n_pages(GTK_NOTEBOOK(notebook)); ++i) {
+        GtkWidget* tab = gtk_notebook_get_tab_label(GTK_NOTEBOOK(notebook), gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook), i));
+        char name[96];
+        snprintf(name, sizeof name, "tab %s", gtk_label_get_text(GTK_LABEL(tab)));
+        emitGeometry(name, tab);
+    }
+    // The buttons of the page shown, by their labels.
+    GtkWidget* page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook), gtk_notebook_get_current_page(GTK_NOTEBOOK(notebook)));
+    GList* buttons = gtk_container_get_children(GTK_CONTAINER(page));
+    for (GList* b = buttons; b; b = b->next) emitGeometry(gtk_button_get_label(GTK_BUTTON(b->data)), GTK_WIDGET(b->data));
+    g_list_free(buttons);
+    emitGeometry("combo", combo);
+    for (int i = 0; i < (int)gtk_tree_view_get_n_columns(GTK_TREE_VIEW(columns)); ++i) {
+        GtkWidget* header = gtk_tree_view_column_get_button(gtk_tree_view_get_column(GTK_TREE_VIEW(columns), i));
+        char name[96];
+        snprintf(name, sizeof name, "header %s", gtk_tree_view_column_get_title(gtk_tree_view_get_column(GTK_TREE_VIEW(columns), i)));
+        emitGeometry(name, header);
+    }
+    emitChildGeometry(longList, "entry", listRowText);
+}
+
 static const char* listRowText(GtkWidget* child) { return rowText(GTK_LIST_BOX_ROW(child)); }
 static const char* menuItemText(GtkWidget* child) { return gtk_menu_item_get_label(GTK_MENU_ITEM(child)); }
 
@@ -243,6 +416,7 @@ static gboolean emitAllGeometry(gpointer data) {
     for (size_t i = 0; i < G_N_ELEMENTS(tools); ++i)
         emitGeometry(gtk_tool_button_get_label(GTK_TOOL_BUTTON(widget(tools[i]))), widget(tools[i]));
     emitChildGeometry(widget("list"), "row", listRowText);
+    emitWidgetsGeometry();
     return G_SOURCE_REMOVE;
 }
 
@@ -292,6 +466,7 @@ int main(int argc, char** argv) {
     const char* title = "Quillory Test App";
     gboolean changed = FALSE;
     int extraRows = 0, atX = -1, atY = -1;
+    int widgets = 0; // 1 as they are, 2 as a later version has them
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) title = argv[++i];
         else if (strcmp(argv[i], "--rows") == 0 && i + 1 < argc) extraRows = atoi(argv[++i]);
@@ -300,6 +475,8 @@ int main(int argc, char** argv) {
             atX = atoi(argv[++i]);
             atY = atoi(argv[++i]);
         }
+        else if (strcmp(argv[i], "--widgets") == 0) widgets = 1;
+        else if (strcmp(argv[i], "--widgets-changed") == 0) widgets = 2;
     }
 
     builder = gtk_builder_new_from_string(ui, -1);
@@ -348,6 +525,10 @@ int main(int argc, char** argv) {
     }
     if (atX >= 0) gtk_window_move(GTK_WINDOW(window), atX, atY);
     g_signal_connect(widget("wifi"), "toggled", G_CALLBACK(onToggled), "Wi-Fi");
+    if (widgets) {
+        addWidgets(GTK_BOX(widget("content")), widgets == 2);
+        gtk_window_set_default_size(GTK_WINDOW(window), 760, 560);
+    }
     gtk_widget_add_events(window, GDK_STRUCTURE_MASK);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(widget("entry"));

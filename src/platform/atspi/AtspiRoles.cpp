@@ -7,7 +7,12 @@ namespace quillory::atspi {
 std::string_view axRole(int atspiRole, bool multiLine) {
     switch (static_cast<AtspiRole>(atspiRole)) {
     case ATSPI_ROLE_PUSH_BUTTON:
-    case ATSPI_ROLE_TOGGLE_BUTTON: return "AXButton";
+    case ATSPI_ROLE_TOGGLE_BUTTON:
+    // A column header is a button with its title, as on the system the program was written for.
+    case ATSPI_ROLE_COLUMN_HEADER:
+    case ATSPI_ROLE_ROW_HEADER:
+    case ATSPI_ROLE_TABLE_COLUMN_HEADER:
+    case ATSPI_ROLE_TABLE_ROW_HEADER: return "AXButton";
     case ATSPI_ROLE_CHECK_BOX: return "AXCheckBox";
     case ATSPI_ROLE_RADIO_BUTTON:
     case ATSPI_ROLE_PAGE_TAB: return "AXRadioButton";
