@@ -12,6 +12,7 @@
 #include "model/AccessibilityAppWorkspace.h"
 #include "recording/MacroRecorder.h"
 #include "browser/DataDirectory.h"
+#include "browser/NativeMessagingHosts.h"
 #include "model/Localized.h"
 
 namespace quillory {
@@ -42,7 +43,9 @@ AppContext::AppContext(platform::Platform& services, Options options)
       settings(services.defaults, services.files),
       undoManager(services.dispatcher.mainQueue()) {
     useLocalizer(localizer);
-    // The start-up order: the data folder exists before the store first loads and saves.
+    // The start-up order: the manifests, then the data folder, which exists before the store first loads and saves.
+    if (options.installsNativeMessagingHosts)
+        installNativeMessagingHosts({services.files, services.bundle, services.defaults, logger});
     ensureDataDirectory(services.files);
     registerAllActionKinds(registry, {.fixtures = fixtures_,
                                       .clicks = {.ownBundleIdentifier = services.bundle.bundleIdentifier()}});
@@ -151,6 +154,7 @@ void AppContext::makeInputAndRecorder(const Options& options) {
 }
 
 AppContext::~AppContext() {
+    browserEventListener_->removeCallback(runnerBrowserEvents_);
     if (removeRecognizer_) removeRecognizer_();
     // Step titles look texts up through the process-wide localizer, which must not outlive ours.
     useEnglishTexts();

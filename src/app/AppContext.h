@@ -28,6 +28,7 @@
 namespace quillory {
 
 class AccessibilityAppWorkspace;
+class ActiveAppListener;
 class ActionStepFactory;
 class ApplicationActivator;
 class BrowserActiveTabURLListener;
@@ -59,6 +60,9 @@ public:
         platform::HttpClient* httpClient = nullptr;
         // None: alerts go to the console and answer themselves.
         platform::Alerts* alerts = nullptr;
+        // Writes the browsers' native-messaging manifests first: the long-lived program does, at every launch, so
+        // that the browsers can start our host; a one-shot command leaves the browsers' folders alone.
+        bool installsNativeMessagingHosts = false;
     };
 
     AppContext(platform::Platform& platform, Options options);
@@ -116,6 +120,8 @@ private:
     std::unique_ptr<platform::HttpClient> silentHttpClient_;
     std::shared_ptr<ExtensionPortReader> extensionPorts_;
     std::shared_ptr<BrowserActiveTabURLListener> activeTabs_;
+    std::shared_ptr<ActiveAppListener> activeApps_;
+    std::int64_t runnerBrowserEvents_ = 0;
     GlobalKeyboardShortcuts globalShortcuts_;
     Subject<void> runningApplicationsChanged_;
     Subscription runningApplicationsSubscription_;

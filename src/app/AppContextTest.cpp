@@ -1,10 +1,15 @@
 #include "app/AppContext.h"
 #include "app/MacroListing.h"
 
+#include "actions/PageNavigationActions.h"
 #include "app/AppTesting.h"
 #include "browser/BrowserTesting.h"
+#include "browser/NativeMessagingHosts.h"
+#include "browser/SupportedBrowsers.h"
 #include "browser/WebServer.h"
 #include "model/Macro.h"
+#include "platform/sim/SimHttpClient.h"
+#include "runner/MacroRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +24,21 @@ struct AssembledProgram : ::testing::Test {
     testing::SimulatedServices simulated{desk};
     platform::Platform& services = simulated.services;
     sim::SimHttpServer server;
+    sim::SimHttpClient client{desk.loop(), desk.files()};
     std::vector<std::string> console;
-    std::unique_ptr<AppContext> makeApp() {
-        return std::make_unique<AppContext>(services, AppContext::Options{
+    // The program as it is once its start-up work has run.
+    std::unique_ptr<AppContext> makeApp(bool installsNativeMessagingHosts = false) {
+        auto app = std::make_unique<AppContext>(services, AppContext::Options{
                                                           .console = [this](std::string_view l) { console.emplace_back(l); },
-                                                          .httpServer = &server});
+                                                          .httpServer = &server,
+                                                          .httpClient = &client,
+                                                          .installsNativeMessagingHosts = installsNativeMessagingHosts});
+        desk.loop().runUntilIdle();
+        return app;
+    }
+    void extensionPosts(const std::string& body) {
+        (void)server.deliver(testing::extensionPost(body, WebServer::productionPort));
+        desk.loop().runUntilIdle();
     }
 };
 
@@ -58,11 +73,6 @@ struct AssembledHotkeys : AssembledProgram {
         const auto& named = desk.eventTaps().namedSwallowableKeys();
         return std::find(named.begin(), named.end(), chord) != named.end();
     }
-    void extensionPosts(const std::string& body) {
-        (void)server.deliver(testing::extensionPost(body, WebServer::productionPort));
-        desk.loop().runUntilIdle();
-    }
-
     std::unique_ptr<AppContext> app;
     std::vector<std::string> recognized;
     Subscription commands;
@@ -128,6 +138,69 @@ TEST_F(AssembledHotkeys, aGlobalHotkeyChangedAtRunTimeWorksAtOnceAndTheOldOneSto
     EXPECT_FALSE(pressReachesChrome("l", commandFlag | altFlag));
     EXPECT_TRUE(pressReachesChrome("space", commandFlag | altFlag));
     EXPECT_EQ(recognized, std::vector<std::string>{"activateQuickLauncher"});
+}
+
+TEST_F(AssembledProgram, theRunnerCountsThePageLoadsTheExtensionReports) {
+    auto app = makeApp();
+    const auto event = [](const char* type) {
+        return std::string(R"({"eventType": ")") + type +
+               R"(", "browserEvent": {"browserName": "chrome", "tabID": 12, "url": "https://example.com/"}})";
+    };
+    extensionPosts(event("navigationStarted"));
+    EXPECT_EQ(app->runner().pendingPageLoadCount, 1);
+    extensionPosts(event("navigationStarted"));
+    extensionPosts(event("domContentLoaded"));
+    EXPECT_EQ(app->runner().pendingPageLoadCount, 1);
+    EXPECT_EQ(app->runner().tabIDToUnconsumedLoadCountMap[12], 1);
+}
+
+TEST_F(AssembledProgram, browserStepsGoToFirefoxWhenOnlyFirefoxRuns) {
+    constexpr const char* firefox = "org.mozilla.firefox";
+    desk.installApp({.bundleId = firefox, .name = "Firefox", .running = true});
+    testing::RecordingLog log;
+    const ExtensionPortReader ports(desk.files(), simulated.bundle, log);
+    desk.files().seedFile(ports.portFilePath(ExtensionSupportedBrowser::chrome), "7001");
+    desk.files().seedFile(ports.portFilePath(ExtensionSupportedBrowser::firefox), "7002");
+    auto app = makeApp();
+    desk.workspace().activate(desk.app(firefox).pid());
+    desk.loop().runUntilIdle();
+    app->store().addMacro(std::string("Open the news"));
+    const auto macro = app->store().macros.get().back();
+    macro->insertAction(std::make_shared<NewTabNavigationAction>(applicationOf(ExtensionSupportedBrowser::firefox),
+                                                                 "https://news.example/", std::nullopt, std::nullopt, 0),
+                        0);
+    // The start-up's current-tab questions went to both; what counts is what the run sends.
+    const auto atStart = client.calls().size();
+    app->runner().run(macro, false, 1, false);
+    desk.loop().advance(std::chrono::seconds(10));
+
+    auto calls = client.calls();
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(atStart));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(std::all_of(calls.begin(), calls.end(),
+                            [](const sim::SimHttpCall& call) { return call.url.starts_with("http://127.0.0.1:7002"); }));
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const sim::SimHttpCall& call) {
+        return call.body.find("newTabNavigation") != std::string::npos;
+    }));
+}
+
+// The long-lived program writes the manifests at launch; a one-shot command leaves the browser's folder alone.
+TEST_F(AssembledProgram, onlyTheLongLivedProgramWritesTheNativeMessagingManifests) {
+    const auto home = desk.files().knownFolder(platform::KnownFolder::home);
+    ASSERT_TRUE(desk.files().createDirectories(home / ".config" / "google-chrome"));
+    desk.files().seedFile(simulated.bundle.resourcesDir() / "chrome-native-messaging-host-config.json",
+                          R"({"path": "<PATH>", "allowed_origins": ["chrome-extension://<EXTENSION_ID>/"]})");
+    desk.defaults().set("chromeExtensionID", std::string("abcdefghijklmnopabcdefghijklmnop"));
+    const auto manifest = home / ".config" / "google-chrome" / "NativeMessagingHosts" /
+                          (nativeMessagingHostName(simulated.bundle) + ".json");
+
+    makeApp(false).reset();
+    EXPECT_FALSE(desk.files().exists(manifest));
+    makeApp(true).reset();
+    const auto written = desk.files().read(manifest);
+    ASSERT_TRUE(written);
+    EXPECT_NE(std::string(written->begin(), written->end()).find("chrome-extension://abcdefghijklmnopabcdefghijklmnop/"),
+              std::string::npos);
 }
 
 } // namespace

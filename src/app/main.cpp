@@ -138,7 +138,10 @@ int main(int argc, char** argv) {
     // The browser endpoint listens only while something (a recording) waits for browser events.
     posix::BeastHttpServer httpServer;
     posix::BeastHttpClient httpClient(dispatcher.mainQueue());
-    AppContext app(services, {.console = printDiagnostic, .httpServer = &httpServer, .httpClient = &httpClient});
+    AppContext app(services, {.console = printDiagnostic,
+                              .httpServer = &httpServer,
+                              .httpClient = &httpClient,
+                              .installsNativeMessagingHosts = args->oneShots.empty()});
     auto& mainQueue = dispatcher.mainQueue();
 
     if (!args->oneShots.empty()) {
