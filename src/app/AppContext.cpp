@@ -154,6 +154,12 @@ void AppContext::makeInputAndRecorder(const Options& options) {
 }
 
 AppContext::~AppContext() {
+    // The endpoint's queue may be waiting for the main loop, which writes the active-tab table, while the loop has
+    // already stopped: close the endpoint and keep the loop turning until the queue is done, before its callbacks'
+    // owners go.
+    auto& main = platform.dispatcher.mainQueue();
+    webServer_->close([&main] { main.stop(); });
+    main.run();
     browserEventListener_->removeCallback(runnerBrowserEvents_);
     if (removeRecognizer_) removeRecognizer_();
     // Step titles look texts up through the process-wide localizer, which must not outlive ours.

@@ -66,6 +66,7 @@ public:
     };
 
     AppContext(platform::Platform& platform, Options options);
+    // On the main thread, once the main loop has returned: it turns the loop until the browser endpoint is closed.
     ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;

@@ -3,6 +3,7 @@
 
 #include "actions/PageNavigationActions.h"
 #include "app/AppTesting.h"
+#include "core/AsioDispatcher.h"
 #include "browser/BrowserTesting.h"
 #include "browser/NativeMessagingHosts.h"
 #include "browser/SupportedBrowsers.h"
@@ -201,6 +202,95 @@ TEST_F(AssembledProgram, onlyTheLongLivedProgramWritesTheNativeMessagingManifest
     ASSERT_TRUE(written);
     EXPECT_NE(std::string(written->begin(), written->end()).find("chrome-extension://abcdefghijklmnopabcdefghijklmnop/"),
               std::string::npos);
+}
+
+// The real dispatcher, with a main loop that reports each synchronous hop from another queue as it begins and
+// ends.
+class HopCountingDispatcher final : public Dispatcher {
+public:
+    class Loop final : public RunLoop {
+    public:
+        explicit Loop(RunLoop& inner) : inner_(inner) {}
+        void post(Task task) override { inner_.post(std::move(task)); }
+        TimerId postAfter(Duration delay, Task task, TimerMode mode) override {
+            return inner_.postAfter(delay, std::move(task), mode);
+        }
+        void cancel(TimerId id) override { inner_.cancel(id); }
+        bool isCurrent() const override { return inner_.isCurrent(); }
+        Timer repeating(Duration interval, Task task, TimerMode mode) override {
+            return inner_.repeating(interval, std::move(task), mode);
+        }
+        void addEndOfTurnObserver(Task observer) override { inner_.addEndOfTurnObserver(std::move(observer)); }
+        void setTracking(bool tracking) override { inner_.setTracking(tracking); }
+        void syncFrom(Task task) override {
+            begun.add();
+            inner_.syncFrom(std::move(task));
+            ended.add();
+        }
+        void run() override { inner_.run(); }
+        void stop() override { inner_.stop(); }
+        testing::Counter begun, ended;
+
+    private:
+        RunLoop& inner_;
+    };
+
+    RunLoop& mainQueue() override { return loop; }
+    std::shared_ptr<Queue> makeSerialQueue(std::string label) override { return inner_.makeSerialQueue(std::move(label)); }
+    Queue& globalQueue(Priority priority) override { return inner_.globalQueue(priority); }
+    void concurrentPerform(std::size_t n, std::function<void(std::size_t)> fn) override {
+        inner_.concurrentPerform(n, std::move(fn));
+    }
+    Clock& clock() override { return inner_.clock(); }
+
+private:
+    AsioDispatcher inner_{2};
+
+public:
+    Loop loop{inner_.mainQueue()};
+};
+
+// The main loop stops while the endpoint's queue waits for it to store an active tab: the program still ends, and
+// the address is stored.
+TEST(AssembledProgramShutdown, anActiveTabEventDuringShutdownDoesNotHangTheExit) {
+    sim::SimDesktop desk;
+    testing::SimulatedServices simulated{desk};
+    HopCountingDispatcher dispatcher;
+    const auto& sim = simulated.services;
+    platform::Platform services{
+        dispatcher,     sim.eventTaps, sim.eventPoster, sim.inputState, sim.keyboardLayout, sim.accessibility,
+        sim.workspace,  sim.screens,   sim.windowList,  sim.pasteboard, sim.files,          sim.fileWatcher,
+        sim.defaults,   sim.bundle,    sim.processes,   sim.sealer,     sim.zipWriter,      sim.random,
+    };
+    sim::SimHttpServer server;
+    auto app = std::make_unique<AppContext>(services, AppContext::Options{.httpServer = &server});
+    auto& main = dispatcher.mainQueue();
+    // Start-up: the endpoint listens once its queue has taken the first listener.
+    Timer untilListening = main.repeating(std::chrono::milliseconds(1), [&] {
+        if (server.isRunning()) main.stop();
+    });
+    main.run();
+    untilListening.invalidate();
+
+    main.post([&] {
+        (void)server.deliver(testing::extensionPost(
+            R"({"eventType": "activeTabURLChanged", "browserEvent": {"browserName": "chrome", "newURL": "https://example.org/"}})",
+            WebServer::productionPort));
+        // The queue's hop to this loop now waits behind this task, which ends the loop.
+        ASSERT_TRUE(dispatcher.loop.begun.waitFor(1));
+        main.stop();
+    });
+    main.run();
+    EXPECT_EQ(dispatcher.loop.ended.value(), 0);
+
+    app.reset();
+    const bool served = dispatcher.loop.ended.waitFor(1);
+    EXPECT_TRUE(served);
+    // Without an ordered shutdown the pool could never be joined; serve the hop so that the test can end.
+    if (!served) {
+        main.post([&] { main.stop(); });
+        main.run();
+    }
 }
 
 } // namespace

@@ -184,6 +184,15 @@ WebServer::~WebServer() {
     state_->services.httpServer.stop();
 }
 
+void WebServer::close(Task drained) {
+    {
+        std::lock_guard lock(state_->lifetimeMutex);
+        state_->closed = true;
+        state_->services.httpServer.stop();
+    }
+    state_->accessQueue->post(std::move(drained));
+}
+
 WebServer::Remover WebServer::insert(std::shared_ptr<BrowserMessageListener> listener) {
     const std::int64_t id = nextUniqueID();
     state_->accessQueue->post([state = state_, id, listener = std::move(listener)]() mutable {
