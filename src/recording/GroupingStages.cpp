@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillory::EventReducer {
 
@@ -22,6 +23,12 @@ constexpr std::int64_t twinGap = 2000;
 constexpr double twinClickDistance = 2.0;
 // The browser's report of a press sits this close to the system's first mouse-down in the five-event case.
 constexpr double sameScreenPointDistance = 1.4142135623730951;
+
+// The count a further press of a multi-click carries. The browser side may post any count, so it stops at the
+// largest instead of overflowing.
+std::int64_t nextClickCount(std::int64_t count) {
+    return count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
+}
 
 const ClickSystemEvent* systemClick(const EventPtr& event) {
     return eventAs<ClickSystemEvent>(event);
@@ -341,7 +348,7 @@ EventList mergeBrowserClickEvents(const EventList& events) {
         if (i + 1 < events.size()) {
             const auto* click = eventAs<BrowserClickEvent>(events[i]);
             const auto* next = eventAs<BrowserClickEvent>(events[i + 1]);
-            if (click && next && click->clickNumberState + 1 == next->clickNumberState) continue;
+            if (click && next && nextClickCount(click->clickNumberState) == next->clickNumberState) continue;
         }
         kept.push_back(events[i]);
     }
