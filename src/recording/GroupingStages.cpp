@@ -4,6 +4,7 @@
 #include "browser/BrowserClickEvents.h"
 #include "browser/BrowserKeystrokeEvent.h"
 #include "browser/BrowserPageEvents.h"
+#include "core/Saturating.h"
 #include "input/AXNotificationEvent.h"
 #include "input/SystemEvent.h"
 #include "model/LogSink.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace quillory::EventReducer {
 
@@ -23,12 +23,6 @@ constexpr std::int64_t twinGap = 2000;
 constexpr double twinClickDistance = 2.0;
 // The browser's report of a press sits this close to the system's first mouse-down in the five-event case.
 constexpr double sameScreenPointDistance = 1.4142135623730951;
-
-// The count a further press of a multi-click carries. The browser side may post any count, so it stops at the
-// largest instead of overflowing.
-std::int64_t nextClickCount(std::int64_t count) {
-    return count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
-}
 
 const ClickSystemEvent* systemClick(const EventPtr& event) {
     return eventAs<ClickSystemEvent>(event);
@@ -348,7 +342,9 @@ EventList mergeBrowserClickEvents(const EventList& events) {
         if (i + 1 < events.size()) {
             const auto* click = eventAs<BrowserClickEvent>(events[i]);
             const auto* next = eventAs<BrowserClickEvent>(events[i + 1]);
-            if (click && next && nextClickCount(click->clickNumberState) == next->clickNumberState) continue;
+            // The browser side may post any count, so the next one stops at the largest instead of overflowing.
+            if (click && next && saturatingAdd<std::int64_t>(click->clickNumberState, 1) == next->clickNumberState)
+                continue;
         }
         kept.push_back(events[i]);
     }
