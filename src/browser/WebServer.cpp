@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 namespace quillory {
 namespace {
@@ -57,29 +56,6 @@ struct WebServer::State {
     // server after the destructor stopped it.
     std::mutex lifetimeMutex;
     bool closed = false;
-
-    // The queue's work in order. One task on the queue runs all that gathered, so that a burst of posts wakes the
-    // queue's thread once rather than once per post, which cost the server thread more than the posts themselves.
-    std::mutex pendingMutex;
-    std::vector<Task> pending;
-
-    void enqueue(const std::shared_ptr<State>& self, Task task) {
-        bool first = false;
-        {
-            std::lock_guard lock(pendingMutex);
-            first = pending.empty();
-            pending.push_back(std::move(task));
-        }
-        if (first) accessQueue->post([self] { self->runPending(); });
-    }
-    void runPending() {
-        std::vector<Task> tasks;
-        {
-            std::lock_guard lock(pendingMutex);
-            tasks.swap(pending);
-        }
-        for (auto& task : tasks) task();
-    }
 
     std::mutex rejectionsMutex;
     std::set<std::pair<std::string, std::string>> loggedRejections;
@@ -142,7 +118,7 @@ struct WebServer::State {
         // Queued once the reply is on its way: waking the queue's thread is not the browser's wait.
         return {200, "application/json", successReply,
                 [self, post = PostSummary{request.method, request.target, request.body}]() mutable {
-                    self->enqueue(self, [self, post = std::move(post)] { self->dispatchMessage(post); });
+                    self->accessQueue->post([self, post = std::move(post)] { self->dispatchMessage(post); });
                 }};
     }
 
@@ -159,7 +135,7 @@ struct WebServer::State {
     }
 
     static void remove(const std::shared_ptr<State>& self, std::int64_t id) {
-        self->enqueue(self, [self, id] {
+        self->accessQueue->post([self, id] {
             self->messageListeners.erase(id);
             if (!self->messageListeners.empty()) return;
             std::lock_guard lock(self->lifetimeMutex);
@@ -224,12 +200,12 @@ void WebServer::close(Task drained) {
         state_->closed = true;
         state_->services.httpServer.stop();
     }
-    state_->enqueue(state_, std::move(drained));
+    state_->accessQueue->post(std::move(drained));
 }
 
 WebServer::Remover WebServer::insert(std::shared_ptr<BrowserMessageListener> listener) {
     const std::int64_t id = nextUniqueID();
-    state_->enqueue(state_, [state = state_, id, listener = std::move(listener)]() mutable {
+    state_->accessQueue->post([state = state_, id, listener = std::move(listener)]() mutable {
         state->messageListeners.emplace(id, std::move(listener));
         state->start(state);
     });
