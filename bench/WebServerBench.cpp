@@ -1,7 +1,7 @@
 // The local endpoint on the real Beast server: replies per second from 8 clients on kept-alive connections, and
 // the reply latency of one client posting 1,000 times a second. The baseline is the same Beast server replying
-// {"success":true} from a bare handler, with no endpoint behind it. The endpoint's log goes nowhere here: the
-// logger's own cost is the store's to measure.
+// {"success":true} from a bare handler, with no endpoint behind it; `endpointAgainstBareServer` alternates the two
+// within one run. The endpoint's log goes nowhere here: the logger's own cost is the store's to measure.
 
 #include "browser/BrowserTesting.h"
 #include "browser/WebServer.h"
