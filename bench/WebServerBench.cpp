@@ -1,7 +1,7 @@
 // The local endpoint on the real Beast server: replies per second from 8 clients on kept-alive connections, and
 // the reply latency of one client posting 1,000 times a second. The baseline is the same Beast server replying
-// {"success":true} from a bare handler, with no endpoint behind it. The endpoint's log goes nowhere here: the
-// logger's own cost is the store's to measure.
+// {"success":true} from a bare handler, with no endpoint behind it; `endpointAgainstBareServer` alternates the two
+// within one run. The endpoint's log goes nowhere here: the logger's own cost is the store's to measure.
 
 #include "browser/BrowserTesting.h"
 #include "browser/WebServer.h"
@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace quillory {
 namespace {
@@ -101,6 +103,44 @@ void latency(benchmark::State& state, std::uint16_t port) {
     state.counters["p99_us"] = at(0.99);
 }
 
+// The endpoint and the bare server in alternating phases of 8 clients posting back to back, so that the load of the
+// shared machine, which drifts over seconds, weighs on both alike. Counters: each one's posts per second over all
+// its phases, and the endpoint's share of the bare server's rate.
+void endpointAgainstBareServer(benchmark::State& state) {
+    constexpr int clients = 8;
+    constexpr auto phase = 250ms;
+    const char* fixture = fixtureFor(state);
+    const std::uint16_t ports[] = {endpoint().port, bareServer().port};
+    long posts[2] = {0, 0};
+    std::chrono::duration<double> spent[2] = {};
+    for (auto _ : state) {
+        for (int server = 0; server < 2; ++server) {
+            std::atomic<long> done = 0;
+            std::atomic<bool> failed = false;
+            const auto start = std::chrono::steady_clock::now();
+            std::vector<std::thread> threads;
+            for (int i = 0; i < clients; ++i)
+                threads.emplace_back([&, port = ports[server]] {
+                    const std::string text = request(port, fixture);
+                    posix::LoopbackConnection connection(port);
+                    while (std::chrono::steady_clock::now() - start < phase) {
+                        auto reply = connection.exchange(text);
+                        if (!reply || reply->status != 200) failed = true;
+                        done.fetch_add(1);
+                    }
+                });
+            for (auto& thread : threads) thread.join();
+            if (failed) state.SkipWithError("no reply");
+            posts[server] += done;
+            spent[server] += std::chrono::steady_clock::now() - start;
+        }
+    }
+    const double endpointRate = double(posts[0]) / spent[0].count(), bareRate = double(posts[1]) / spent[1].count();
+    state.counters["endpoint_per_s"] = endpointRate;
+    state.counters["bare_per_s"] = bareRate;
+    state.counters["ratio"] = bareRate > 0 ? endpointRate / bareRate : 0;
+}
+
 // What the endpoint's queue does with each click after the reply, for scale.
 void decodeClickMessage(benchmark::State& state) {
     const auto body = testing::messageFixtureText("click-structural.json");
@@ -117,6 +157,7 @@ BENCHMARK(endpointReplies)->Arg(0)->Arg(1)->Threads(8)->UseRealTime()->MinTime(2
 BENCHMARK(bareServerReplies)->Arg(0)->Arg(1)->Threads(8)->UseRealTime()->MinTime(2);
 BENCHMARK(endpointLatencyAt1000PerSecond)->Arg(0)->Arg(1)->Iterations(3000)->UseRealTime();
 BENCHMARK(bareServerLatencyAt1000PerSecond)->Arg(0)->Arg(1)->Iterations(3000)->UseRealTime();
+BENCHMARK(endpointAgainstBareServer)->Arg(0)->Arg(1)->Iterations(12)->UseRealTime();
 BENCHMARK(decodeClickMessage);
 
 } // namespace

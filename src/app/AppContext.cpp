@@ -12,6 +12,7 @@
 #include "model/AccessibilityAppWorkspace.h"
 #include "recording/MacroRecorder.h"
 #include "browser/DataDirectory.h"
+#include "browser/NativeMessagingHosts.h"
 #include "model/Localized.h"
 
 namespace quillory {
@@ -42,7 +43,9 @@ AppContext::AppContext(platform::Platform& services, Options options)
       settings(services.defaults, services.files),
       undoManager(services.dispatcher.mainQueue()) {
     useLocalizer(localizer);
-    // The start-up order: the data folder exists before the store first loads and saves.
+    // The start-up order: the manifests, then the data folder, which exists before the store first loads and saves.
+    if (options.installsNativeMessagingHosts)
+        installNativeMessagingHosts({services.files, services.bundle, services.defaults, logger});
     ensureDataDirectory(services.files);
     registerAllActionKinds(registry, {.fixtures = fixtures_,
                                       .clicks = {.ownBundleIdentifier = services.bundle.bundleIdentifier()}});
@@ -159,6 +162,13 @@ void AppContext::makeInputAndRecorder(const Options& options) {
 }
 
 AppContext::~AppContext() {
+    // The endpoint's queue may be waiting for the main loop, which writes the active-tab table, while the loop has
+    // already stopped: close the endpoint and keep the loop turning until the queue is done, before its callbacks'
+    // owners go.
+    auto& main = platform.dispatcher.mainQueue();
+    webServer_->close([&main] { main.stop(); });
+    main.run();
+    browserEventListener_->removeCallback(runnerBrowserEvents_);
     if (removeRecognizer_) removeRecognizer_();
     // Step titles look texts up through the process-wide localizer, which must not outlive ours.
     useEnglishTexts();

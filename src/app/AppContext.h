@@ -29,6 +29,7 @@
 namespace quillory {
 
 class AccessibilityAppWorkspace;
+class ActiveAppListener;
 class ActionStepFactory;
 class ApplicationActivator;
 class BrowserActiveTabURLListener;
@@ -65,9 +66,13 @@ public:
         bool storeOnly = false;
         // Reads the store without its folder's lock, for a command that never changes it.
         bool readsStoreOnly = false;
+        // Writes the browsers' native-messaging manifests first: the long-lived program does, at every launch, so
+        // that the browsers can start our host; a one-shot command leaves the browsers' folders alone.
+        bool installsNativeMessagingHosts = false;
     };
 
     AppContext(platform::Platform& platform, Options options);
+    // On the main thread, once the main loop has returned: it turns the loop until the browser endpoint is closed.
     ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
@@ -128,6 +133,8 @@ private:
     std::unique_ptr<platform::HttpClient> silentHttpClient_;
     std::shared_ptr<ExtensionPortReader> extensionPorts_;
     std::shared_ptr<BrowserActiveTabURLListener> activeTabs_;
+    std::shared_ptr<ActiveAppListener> activeApps_;
+    std::int64_t runnerBrowserEvents_ = 0;
     GlobalKeyboardShortcuts globalShortcuts_;
     Subject<void> runningApplicationsChanged_;
     Subscription runningApplicationsSubscription_;

@@ -1,6 +1,7 @@
 // The runner's half of the shared instances; see makeInputAndRecorder for the other.
 
 #include "app/AppContext.h"
+#include "actions/ActionStepFactory.h"
 #include "app/CommandHandler.h"
 #include "browser/BrowserActiveTabURLListener.h"
 #include "browser/BrowserEventListener.h"
@@ -9,6 +10,7 @@
 #include "browser/WebServer.h"
 #include "input/ElementAtPoint.h"
 #include "platform/sim/SimHttpClient.h"
+#include "input/ActiveAppListener.h"
 #include "input/ApplicationActivator.h"
 #include "input/GlobalShortcutRecognizer.h"
 #include "input/SystemEventListener.h"
@@ -28,6 +30,12 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
     extensionRequests_ = std::make_shared<HttpExtensionRequestClient>(
         HttpExtensionRequestClient::Services{*webServer_, *http, *extensionPorts_, main});
     activeTabs_ = std::make_shared<BrowserActiveTabURLListener>(*extensionRequests_, *browserEventListener_, main);
+    activeApps_ = std::make_shared<ActiveAppListener>(services.workspace);
+    activeApps_->startListening();
+    const auto currentBrowser = [this] {
+        return current(activeApps_->lastActiveExtensionSupportedBrowser(), settings.availableExtensionSupportedBrowsers(),
+                       platform.workspace);
+    };
     runner_ = std::make_shared<MacroRunner>(MacroRunner::Services{
         .mainQueue = main,
         .eventPoster = services.eventPoster,
@@ -57,10 +65,20 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
         .storedMacros = [this] { return store_->macros.get(); },
         .mainWindow = [this]() -> platform::Window* { return &mainWindow; },
         .activateOwnApplication = [] {},
-        .currentBrowser = [] { return ExtensionSupportedBrowser::chrome; },
+        .currentBrowser = currentBrowser,
         .supportAddress = "support@quillory.app",
+        .concurrentDownloadsStatusChanged =
+            [this, currentBrowser] { extensionRequests_->sendConcurrentDownloadsStatus(currentBrowser()); },
+        .changeNodeIdentificationStrategy =
+            [this](Macro& macro, std::string_view strategy, const Uuid& actionID) {
+                macro.setNodeIdentificationStrategy(*steps_, strategy, actionID);
+                store_->save();
+            },
         .ownBundleIdentifier = services.bundle.bundleIdentifier(),
     });
+    // Page loads, downloads and identification changes reach the runner for the life of the program.
+    runnerBrowserEvents_ = browserEventListener_->addCallback(
+        [runner = runner_](const BrowserEventPtr& event) { runner->handleBrowserEvent(event); });
     recognizer_ = std::make_shared<GlobalShortcutRecognizer>(
         GlobalShortcutRecognizer::Services{
             .mainQueue = main,

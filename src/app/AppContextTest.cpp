@@ -2,10 +2,16 @@
 #include "app/CommandLine.h"
 #include "app/MacroListing.h"
 
+#include "actions/PageNavigationActions.h"
 #include "app/AppTesting.h"
+#include "core/AsioDispatcher.h"
 #include "browser/BrowserTesting.h"
+#include "browser/NativeMessagingHosts.h"
+#include "browser/SupportedBrowsers.h"
 #include "browser/WebServer.h"
 #include "model/Macro.h"
+#include "platform/sim/SimHttpClient.h"
+#include "runner/MacroRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +26,21 @@ struct AssembledProgram : ::testing::Test {
     testing::SimulatedServices simulated{desk};
     platform::Platform& services = simulated.services;
     sim::SimHttpServer server;
+    sim::SimHttpClient client{desk.loop(), desk.files()};
     std::vector<std::string> console;
-    std::unique_ptr<AppContext> makeApp() {
-        return std::make_unique<AppContext>(services, AppContext::Options{
+    // The program as it is once its start-up work has run.
+    std::unique_ptr<AppContext> makeApp(bool installsNativeMessagingHosts = false) {
+        auto app = std::make_unique<AppContext>(services, AppContext::Options{
                                                           .console = [this](std::string_view l) { console.emplace_back(l); },
-                                                          .httpServer = &server});
+                                                          .httpServer = &server,
+                                                          .httpClient = &client,
+                                                          .installsNativeMessagingHosts = installsNativeMessagingHosts});
+        desk.loop().runUntilIdle();
+        return app;
+    }
+    void extensionPosts(const std::string& body) {
+        (void)server.deliver(testing::extensionPost(body, WebServer::productionPort));
+        desk.loop().runUntilIdle();
     }
 };
 
@@ -59,11 +75,6 @@ struct AssembledHotkeys : AssembledProgram {
         const auto& named = desk.eventTaps().namedSwallowableKeys();
         return std::find(named.begin(), named.end(), chord) != named.end();
     }
-    void extensionPosts(const std::string& body) {
-        (void)server.deliver(testing::extensionPost(body, WebServer::productionPort));
-        desk.loop().runUntilIdle();
-    }
-
     std::unique_ptr<AppContext> app;
     std::vector<std::string> recognized;
     Subscription commands;
@@ -163,6 +174,158 @@ TEST_F(AssembledHotkeys, aGlobalHotkeyChangedAtRunTimeWorksAtOnceAndTheOldOneSto
     EXPECT_FALSE(pressReachesChrome("l", commandFlag | altFlag));
     EXPECT_TRUE(pressReachesChrome("space", commandFlag | altFlag));
     EXPECT_EQ(recognized, std::vector<std::string>{"activateQuickLauncher"});
+}
+
+TEST_F(AssembledProgram, theRunnerCountsThePageLoadsTheExtensionReports) {
+    auto app = makeApp();
+    const auto event = [](const char* type) {
+        return std::string(R"({"eventType": ")") + type +
+               R"(", "browserEvent": {"browserName": "chrome", "tabID": 12, "url": "https://example.com/"}})";
+    };
+    extensionPosts(event("navigationStarted"));
+    EXPECT_EQ(app->runner().pendingPageLoadCount, 1);
+    extensionPosts(event("navigationStarted"));
+    extensionPosts(event("domContentLoaded"));
+    EXPECT_EQ(app->runner().pendingPageLoadCount, 1);
+    EXPECT_EQ(app->runner().tabIDToUnconsumedLoadCountMap[12], 1);
+}
+
+TEST_F(AssembledProgram, browserStepsGoToFirefoxWhenOnlyFirefoxRuns) {
+    constexpr const char* firefox = "org.mozilla.firefox";
+    desk.installApp({.bundleId = firefox, .name = "Firefox", .running = true});
+    testing::RecordingLog log;
+    const ExtensionPortReader ports(desk.files(), simulated.bundle, log);
+    desk.files().seedFile(ports.portFilePath(ExtensionSupportedBrowser::chrome), "7001");
+    desk.files().seedFile(ports.portFilePath(ExtensionSupportedBrowser::firefox), "7002");
+    auto app = makeApp();
+    desk.workspace().activate(desk.app(firefox).pid());
+    desk.loop().runUntilIdle();
+    app->store().addMacro(std::string("Open the news"));
+    const auto macro = app->store().macros.get().back();
+    macro->insertAction(std::make_shared<NewTabNavigationAction>(applicationOf(ExtensionSupportedBrowser::firefox),
+                                                                 "https://news.example/", std::nullopt, std::nullopt, 0),
+                        0);
+    // The start-up's current-tab questions went to both; what counts is what the run sends.
+    const auto atStart = client.calls().size();
+    app->runner().run(macro, false, 1, false);
+    desk.loop().advance(std::chrono::seconds(10));
+
+    auto calls = client.calls();
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(atStart));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(std::all_of(calls.begin(), calls.end(),
+                            [](const sim::SimHttpCall& call) { return call.url.starts_with("http://127.0.0.1:7002"); }));
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const sim::SimHttpCall& call) {
+        return call.body.find("newTabNavigation") != std::string::npos;
+    }));
+}
+
+// The long-lived program writes the manifests at launch; a one-shot command leaves the browser's folder alone.
+TEST_F(AssembledProgram, onlyTheLongLivedProgramWritesTheNativeMessagingManifests) {
+    const auto home = desk.files().knownFolder(platform::KnownFolder::home);
+    ASSERT_TRUE(desk.files().createDirectories(home / ".config" / "google-chrome"));
+    desk.files().seedFile(simulated.bundle.resourcesDir() / "chrome-native-messaging-host-config.json",
+                          R"({"path": "<PATH>", "allowed_origins": ["chrome-extension://<EXTENSION_ID>/"]})");
+    desk.defaults().set("chromeExtensionID", std::string("abcdefghijklmnopabcdefghijklmnop"));
+    const auto manifest = home / ".config" / "google-chrome" / "NativeMessagingHosts" /
+                          (nativeMessagingHostName(simulated.bundle) + ".json");
+
+    makeApp(false).reset();
+    EXPECT_FALSE(desk.files().exists(manifest));
+    makeApp(true).reset();
+    const auto written = desk.files().read(manifest);
+    ASSERT_TRUE(written);
+    EXPECT_NE(std::string(written->begin(), written->end()).find("chrome-extension://abcdefghijklmnopabcdefghijklmnop/"),
+              std::string::npos);
+}
+
+// The real dispatcher, with a main loop that reports each synchronous hop from another queue as it begins and
+// ends.
+class HopCountingDispatcher final : public Dispatcher {
+public:
+    class Loop final : public RunLoop {
+    public:
+        explicit Loop(RunLoop& inner) : inner_(inner) {}
+        void post(Task task) override { inner_.post(std::move(task)); }
+        TimerId postAfter(Duration delay, Task task, TimerMode mode) override {
+            return inner_.postAfter(delay, std::move(task), mode);
+        }
+        void cancel(TimerId id) override { inner_.cancel(id); }
+        bool isCurrent() const override { return inner_.isCurrent(); }
+        Timer repeating(Duration interval, Task task, TimerMode mode) override {
+            return inner_.repeating(interval, std::move(task), mode);
+        }
+        void addEndOfTurnObserver(Task observer) override { inner_.addEndOfTurnObserver(std::move(observer)); }
+        void setTracking(bool tracking) override { inner_.setTracking(tracking); }
+        void syncFrom(Task task) override {
+            begun.add();
+            inner_.syncFrom(std::move(task));
+            ended.add();
+        }
+        void run() override { inner_.run(); }
+        void stop() override { inner_.stop(); }
+        testing::Counter begun, ended;
+
+    private:
+        RunLoop& inner_;
+    };
+
+    RunLoop& mainQueue() override { return loop; }
+    std::shared_ptr<Queue> makeSerialQueue(std::string label) override { return inner_.makeSerialQueue(std::move(label)); }
+    Queue& globalQueue(Priority priority) override { return inner_.globalQueue(priority); }
+    void concurrentPerform(std::size_t n, std::function<void(std::size_t)> fn) override {
+        inner_.concurrentPerform(n, std::move(fn));
+    }
+    Clock& clock() override { return inner_.clock(); }
+
+private:
+    AsioDispatcher inner_{2};
+
+public:
+    Loop loop{inner_.mainQueue()};
+};
+
+// The main loop stops while the endpoint's queue waits for it to store an active tab: the program still ends, and
+// the address is stored.
+TEST(AssembledProgramShutdown, anActiveTabEventDuringShutdownDoesNotHangTheExit) {
+    sim::SimDesktop desk;
+    testing::SimulatedServices simulated{desk};
+    HopCountingDispatcher dispatcher;
+    const auto& sim = simulated.services;
+    platform::Platform services{
+        dispatcher,     sim.eventTaps, sim.eventPoster, sim.inputState, sim.keyboardLayout, sim.accessibility,
+        sim.workspace,  sim.screens,   sim.windowList,  sim.pasteboard, sim.files,          sim.fileWatcher,
+        sim.defaults,   sim.bundle,    sim.processes,   sim.sealer,     sim.zipWriter,      sim.random,
+    };
+    sim::SimHttpServer server;
+    auto app = std::make_unique<AppContext>(services, AppContext::Options{.httpServer = &server});
+    auto& main = dispatcher.mainQueue();
+    // Start-up: the endpoint listens once its queue has taken the first listener.
+    Timer untilListening = main.repeating(std::chrono::milliseconds(1), [&] {
+        if (server.isRunning()) main.stop();
+    });
+    main.run();
+    untilListening.invalidate();
+
+    main.post([&] {
+        (void)server.deliver(testing::extensionPost(
+            R"({"eventType": "activeTabURLChanged", "browserEvent": {"browserName": "chrome", "newURL": "https://example.org/"}})",
+            WebServer::productionPort));
+        // The queue's hop to this loop now waits behind this task, which ends the loop.
+        ASSERT_TRUE(dispatcher.loop.begun.waitFor(1));
+        main.stop();
+    });
+    main.run();
+    EXPECT_EQ(dispatcher.loop.ended.value(), 0);
+
+    app.reset();
+    const bool served = dispatcher.loop.ended.waitFor(1);
+    EXPECT_TRUE(served);
+    // Without an ordered shutdown the pool could never be joined; serve the hop so that the test can end.
+    if (!served) {
+        main.post([&] { main.stop(); });
+        main.run();
+    }
 }
 
 } // namespace

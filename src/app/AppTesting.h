@@ -16,6 +16,7 @@ struct SimulatedServices {
         sim::SimBundleContents contents;
         contents.config = platform::PlistValue(platform::PlistDictionary{
             {std::string(platform::configKey::encryptionKey), std::string("program-test-k16")}});
+        contents.resources = {"chrome-native-messaging-host-config.json", "firefox-native-messaging-host-config.json"};
         return contents;
     }
 

@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
                               .httpServer = httpServer ? &*httpServer : nullptr,
                               .httpClient = httpClient ? &*httpClient : nullptr,
                               .storeOnly = parts.storeOnly,
-                              .readsStoreOnly = parts.readsStoreOnly});
+                              .readsStoreOnly = parts.readsStoreOnly,
+                              .installsNativeMessagingHosts = args->oneShots.empty()});
     auto& mainQueue = dispatcher.mainQueue();
     if (const auto refusal = storeInUse(app, args->oneShots)) {
         std::fprintf(stderr, "Quillory: %s\n", refusal->c_str());

@@ -3,6 +3,10 @@
 #include "core/Text.h"
 #include "core/UniqueID.h"
 
+#include <boost/algorithm/string/predicate.hpp>
+
+#include <algorithm>
+
 #include <map>
 #include <mutex>
 #include <utility>
@@ -77,8 +81,14 @@ struct WebServer::State {
         return std::string(request.header("Host").value_or(""));
     }
 
-    // Only extension pages may post, and only to this port by this machine's names.
+    // Only extension pages may post, and only to this port by this machine's names. A second Host or Origin would
+    // leave the check judging one value while a proxy or a later reader takes the other.
     std::optional<platform::HttpResponse> refusal(const platform::HttpRequest& request) {
+        for (const std::string_view name : {"Host", "Origin"})
+            if (std::ranges::count_if(request.headers, [name](const auto& header) {
+                    return boost::algorithm::iequals(header.first, name);
+                }) > 1)
+                return reject(400, "repeated header", name);
         if (auto origin = request.header("Origin");
             origin && !origin->starts_with("chrome-extension://") && !origin->starts_with("moz-extension://"))
             return reject(403, "origin", *origin);
@@ -182,6 +192,15 @@ WebServer::~WebServer() {
     std::lock_guard lock(state_->lifetimeMutex);
     state_->closed = true;
     state_->services.httpServer.stop();
+}
+
+void WebServer::close(Task drained) {
+    {
+        std::lock_guard lock(state_->lifetimeMutex);
+        state_->closed = true;
+        state_->services.httpServer.stop();
+    }
+    state_->accessQueue->post(std::move(drained));
 }
 
 WebServer::Remover WebServer::insert(std::shared_ptr<BrowserMessageListener> listener) {

@@ -66,6 +66,10 @@ public:
     explicit WebServer(Services services);
     // Stops the server; tasks still queued then do nothing.
     ~WebServer();
+    // Stops the server and the delivery of what is still queued; `drained` then runs on the queue once the task
+    // in progress, if any, has finished. Shutdown uses it to keep the main loop turning while a callback on the
+    // queue may still be waiting for it.
+    void close(Task drained);
     WebServer(const WebServer&) = delete;
     WebServer& operator=(const WebServer&) = delete;
 

@@ -156,6 +156,8 @@ TEST_F(WebServerIntegrationTest, refusedSendersAreNotDispatched) {
     EXPECT_EQ(post(body, headers("https://evil.example"))->status, 403);
     EXPECT_EQ(post(body, {"Host: attacker.example:" + std::to_string(port)})->status, 403);
     EXPECT_EQ(post(body, {host, "Origin: http://localhost:" + std::to_string(port)})->status, 403);
+    // The server hands on every copy of a header, so a second Host is seen and refused.
+    EXPECT_EQ(post(body, {host, "Host: attacker.example", "Origin: chrome-extension://abc"})->status, 400);
     auto large = LoopbackConnection(port).exchange("POST / HTTP/1.1\r\n" + host +
                                                   "\r\nOrigin: moz-extension://x\r\nContent-Length: 4194305\r\n\r\n");
     ASSERT_TRUE(large);
@@ -166,7 +168,7 @@ TEST_F(WebServerIntegrationTest, refusedSendersAreNotDispatched) {
     EXPECT_EQ(events.value(), 0);
     EXPECT_EQ(log.count("Rejected request from browser side: origin https://evil.example"), 1u);
     EXPECT_EQ(log.count("Rejected request from browser side: body too large moz-extension://x"), 1u);
-    EXPECT_EQ(log.count("Rejected request from browser side: "), 4u);
+    EXPECT_EQ(log.count("Rejected request from browser side: "), 5u);
 
     EXPECT_EQ(post(body, headers(""))->status, 200); // no Origin: a native host or a test tool
     EXPECT_EQ(post(body, headers("moz-extension://0b1f0f00-0000-4000-8000-000000000000"))->status, 200);

@@ -223,6 +223,14 @@ TEST_F(WebServerTest, refusesPostsFromPagesAndForeignHosts) {
         {"chrome extension", {{"Host", host}, {"Origin", "chrome-extension://abc"}}, 0, 200, std::nullopt},
         {"firefox extension", {{"Host", "localhost:6408"}, {"Origin", "moz-extension://abc"}}, 0, 200, std::nullopt},
         {"no origin, no host", {}, 0, 200, std::nullopt},
+        {"a second, foreign host", {{"Host", host}, {"host", "attacker.example:6408"}}, 0, 400,
+         "Rejected request from browser side: repeated header Host"},
+        {"the same host twice", {{"Host", host}, {"Host", host}, {"Origin", "chrome-extension://abc"}}, 0, 400,
+         std::nullopt},
+        {"two extension origins", {{"Host", host}, {"Origin", "chrome-extension://abc"}, {"ORIGIN", "moz-extension://x"}},
+         0, 400, "Rejected request from browser side: repeated header Origin"},
+        {"too large with two hosts", {{"Host", host}, {"Host", "attacker.example"}},
+         platform::maxHttpRequestBodyBytes + 1, 400, std::nullopt},
     };
     int accepted = 0;
     for (const auto& c : cases) {

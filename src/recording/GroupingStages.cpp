@@ -4,6 +4,7 @@
 #include "browser/BrowserClickEvents.h"
 #include "browser/BrowserKeystrokeEvent.h"
 #include "browser/BrowserPageEvents.h"
+#include "core/Saturating.h"
 #include "input/AXNotificationEvent.h"
 #include "input/SystemEvent.h"
 #include "model/LogSink.h"
@@ -341,7 +342,9 @@ EventList mergeBrowserClickEvents(const EventList& events) {
         if (i + 1 < events.size()) {
             const auto* click = eventAs<BrowserClickEvent>(events[i]);
             const auto* next = eventAs<BrowserClickEvent>(events[i + 1]);
-            if (click && next && click->clickNumberState + 1 == next->clickNumberState) continue;
+            // The browser side may post any count, so the next one stops at the largest instead of overflowing.
+            if (click && next && saturatingAdd<std::int64_t>(click->clickNumberState, 1) == next->clickNumberState)
+                continue;
         }
         kept.push_back(events[i]);
     }

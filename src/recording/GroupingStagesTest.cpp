@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quillory {
 namespace {
 
@@ -252,6 +254,7 @@ TEST_F(Stage8, subgroupsChangeWhereTheKindChanges) {
 
 TEST(MergeBrowserClickEvents, aBrowserPressSupersedesTheOneBeforeIt) {
     const auto b = [](std::int64_t n) { return EventPtr(browserClick(0ms, {}, n)); };
+    constexpr auto top = std::numeric_limits<std::int64_t>::max();
     struct Case {
         const char* name;
         EventList events;
@@ -264,6 +267,10 @@ TEST(MergeBrowserClickEvents, aBrowserPressSupersedesTheOneBeforeIt) {
         {"a system click between", {b(1), press(1, 0ms), b(2)}, {0, 1, 2}},
         {"one", {b(1)}, {0}},
         {"none", {}, {}},
+        // Counts come from any local process: the largest neither overflows nor wraps round to the smallest.
+        {"the largest after the one below it", {b(top - 1), b(top)}, {1}},
+        {"the largest twice", {b(top), b(top)}, {1}},
+        {"the smallest after the largest", {b(top), b(std::numeric_limits<std::int64_t>::min())}, {0, 1}},
     };
     for (const auto& c : cases) {
         std::vector<int> kept;

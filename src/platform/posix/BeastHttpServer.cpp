@@ -5,12 +5,15 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -27,7 +30,13 @@ using platform::NetError;
 namespace {
 
 constexpr auto tupled = asio::as_tuple(asio::use_awaitable);
-constexpr auto idleLimit = std::chrono::seconds(60);
+// How long a connection may wait for its next request. The extensions post now and then, so a short wait costs
+// them a reconnect at most, while idle connections cannot pile up.
+constexpr auto idleLimit = std::chrono::seconds(10);
+// The extensions need a handful of connections; beyond this many, the one idle longest makes room.
+constexpr std::size_t maximumConnections = 128;
+// A failed accept (descriptors run out, say) is retried after this pause rather than at once, which would spin.
+constexpr auto acceptRetryDelay = std::chrono::milliseconds(100);
 // After refusing a body, what the client still sends is thrown away for a moment, so that closing does not reset
 // the connection before the client has read the refusal.
 constexpr auto lingerLimit = std::chrono::seconds(2);
@@ -91,23 +100,67 @@ struct BeastHttpServer::Impl {
     std::optional<std::uint16_t> boundPort;
     platform::HttpHandlers handlers;
 
+    // The open connections, on the I/O thread only. Those waiting for a request know since when.
+    struct Connection {
+        beast::tcp_stream* stream;
+        std::optional<std::chrono::steady_clock::time_point> idleSince;
+        bool closed = false;
+    };
+    std::list<Connection> connections;
+    std::size_t openConnections = 0;
+
+    // Closes the connection that has waited longest for a request; false when none waits.
+    bool closeLongestIdle() {
+        auto idlest = connections.end();
+        for (auto it = connections.begin(); it != connections.end(); ++it)
+            if (!it->closed && it->idleSince && (idlest == connections.end() || *it->idleSince < *idlest->idleSince))
+                idlest = it;
+        if (idlest == connections.end()) return false;
+        close(*idlest);
+        return true;
+    }
+    void close(Connection& connection) {
+        beast::error_code ignored;
+        connection.stream->socket().close(ignored);
+        connection.closed = true;
+        --openConnections;
+    }
+
     asio::awaitable<void> acceptLoop(tcp::acceptor& listening) {
+        asio::steady_timer retry(listening.get_executor());
         for (;;) {
             auto [error, socket] = co_await listening.async_accept(tupled);
             if (error == asio::error::operation_aborted) co_return;
-            if (error) continue;
+            if (error) {
+                // Most often the process is out of descriptors: an idle connection gives one back.
+                closeLongestIdle();
+                retry.expires_after(acceptRetryDelay);
+                co_await retry.async_wait(tupled);
+                continue;
+            }
+            if (openConnections >= maximumConnections && !closeLongestIdle()) continue;
             asio::co_spawn(listening.get_executor(), serve(beast::tcp_stream(std::move(socket))), asio::detached);
         }
     }
 
     asio::awaitable<void> serve(beast::tcp_stream stream) {
+        ++openConnections;
+        const auto self = connections.insert(connections.end(), Connection{&stream, std::nullopt});
+        co_await exchange(stream, *self);
+        if (!self->closed) close(*self);
+        connections.erase(self);
+    }
+
+    asio::awaitable<void> exchange(beast::tcp_stream& stream, Connection& self) {
         beast::flat_buffer buffer;
         for (;;) {
             http::request_parser<http::string_body> parser;
             // The declared length is judged below, with every header known; the limit applies to what is read.
             parser.body_limit(boost::none);
             stream.expires_after(idleLimit);
+            self.idleSince = std::chrono::steady_clock::now();
             auto [headerError, headerBytes] = co_await http::async_read_header(stream, buffer, parser, tupled);
+            self.idleSince.reset();
             if (headerError) break;
             parser.body_limit(platform::maxHttpRequestBodyBytes);
             const auto& message = parser.get();
@@ -182,6 +235,8 @@ void BeastHttpServer::stop() {
     impl_->acceptor.reset();
     // Destroying the context destroys the suspended connections, and with them their sockets.
     impl_->io.reset();
+    impl_->connections.clear();
+    impl_->openConnections = 0;
     impl_->boundPort.reset();
 }
 

@@ -7,7 +7,8 @@
 namespace quillory::posix {
 
 // HTTP/1.1 with keep-alive over Asio, on one I/O thread of its own that runs while the server is started; the
-// handlers run on that thread. Connections idle for 60 s are closed.
+// handlers run on that thread. A connection that waits 10 s for a request is closed, and past 128 connections the
+// one idle longest is closed to make room, so that a crowd of idle ones cannot shut out a real post.
 class BeastHttpServer final : public platform::HttpServer {
 public:
     BeastHttpServer();

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <iterator>
+#include <vector>
 
 namespace quillory::posix {
 namespace {
@@ -106,6 +113,44 @@ TEST_F(BeastHttpServerTest, aTakenPortOrAForeignAddressFailsToStart) {
     EXPECT_EQ(second.start("not an address", 0, {}).error(), platform::NetError::invalidAddress);
     EXPECT_EQ(second.start("192.0.2.1", 0, {}).error(), platform::NetError::invalidAddress);
     EXPECT_EQ(server.start("127.0.0.1", 0, {}).error(), platform::NetError::failed); // already running
+}
+
+// Any local process may open connections and leave them idle. With the descriptors the process may hold just
+// enough for them and a little more, a real post still gets its answer.
+TEST_F(BeastHttpServerTest, aCrowdOfIdleConnectionsDoesNotShutOutAGoodPost) {
+    constexpr std::size_t crowdSize = 2000;
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const auto open = static_cast<rlim_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                        std::filesystem::directory_iterator()));
+    rlimit tight = before;
+    // The crowd's own ends, and room for fewer server ends than the crowd has.
+    tight.rlim_cur = open + crowdSize + 200;
+    ASSERT_LE(tight.rlim_cur, before.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+
+    boost::asio::io_context io;
+    std::vector<boost::asio::ip::tcp::socket> crowd;
+    crowd.reserve(crowdSize);
+    for (std::size_t i = 0; i < crowdSize; ++i) {
+        boost::asio::ip::tcp::socket socket(io);
+        boost::system::error_code ec;
+        socket.connect({boost::asio::ip::make_address("127.0.0.1"), port}, ec);
+        if (!ec) crowd.push_back(std::move(socket));
+    }
+    EXPECT_EQ(crowd.size(), crowdSize);
+
+    auto post = std::async(std::launch::async, [port = port] { return postOnce(port, "hello", {"Host: 127.0.0.1"}); });
+    const bool answered = post.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(answered);
+    // An unanswered post ends when the server goes.
+    if (!answered) server.stop();
+    const auto reply = post.get();
+    crowd.clear();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->body, "/||hello");
 }
 
 } // namespace
