@@ -1,6 +1,7 @@
 // Stopping a recording of 10,000 key events: the final reduction, its stage logs written to real files and the
 // save, as `MacroRecorder::stopRecording` runs them; beside an intermediate reduction of the same buffer (the
-// stop without its logs) and a bare write of the same stage-log bytes.
+// stop without its logs) and a bare write of the same stage-log bytes. And the recorder's own tick at 10,000 and
+// 40,000 buffered key events, beside the same bare reduction.
 
 #include "actions/ActionStepFactory.h"
 #include "browser/BrowserEventListener.h"
@@ -134,6 +135,15 @@ void intermediateReductionOfTheSameBuffer(benchmark::State& state) {
     }
 }
 
+// What the recorder runs every 0.5 s while recording: the buffers handed to the reducer, the macro's steps replaced.
+void recorderTick(benchmark::State& state) {
+    Recorder r;
+    r.record(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        r.recorder.runReduction(true);
+    state.SetComplexityN(state.range(0));
+}
+
 // The stage files a stop wrote, written again as they are into a fresh folder.
 void writeTheSameStageLogBytes(benchmark::State& state) {
     Recorder r;
@@ -159,7 +169,8 @@ void writeTheSameStageLogBytes(benchmark::State& state) {
 }
 
 BENCHMARK(stopRecording)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(intermediateReductionOfTheSameBuffer)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(intermediateReductionOfTheSameBuffer)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(recorderTick)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeTheSameStageLogBytes)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
