@@ -1,7 +1,8 @@
 // Stopping a recording of 10,000 key events: the final reduction, its stage logs written to real files and the
 // save, as `MacroRecorder::stopRecording` runs them; beside an intermediate reduction of the same buffer (the
 // stop without its logs) and a bare write of the same stage-log bytes. And the recorder's own tick at 10,000 and
-// 40,000 buffered key events, beside the same bare reduction.
+// 40,000 buffered key events, beside the same bare reduction; and the log line the recorder writes for every event it
+// receives, beside appending the same bytes to the same file.
 
 #include "actions/ActionStepFactory.h"
 #include "browser/BrowserEventListener.h"
@@ -14,12 +15,16 @@
 #include "platform/sim/SimHttpServer.h"
 #include "platform/sim/SimDesktop.h"
 #include "recording/MacroRecorder.h"
+#include "recording/ReductionTestSupport.h"
 #include "store/Logger.h"
 #include "store/StoreTesting.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quillory {
 namespace {
@@ -168,10 +173,37 @@ void writeTheSameStageLogBytes(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// As `MacroRecorder::receiveSystemEvent` logs a key press.
+std::string receivedKeyMessage(const LocaleSettings& locale) {
+    return "MacroRecorder received system event: " +
+           reductiontest::key(KeyboardKey::a, std::chrono::microseconds(0))->description(locale);
+}
+
+void logLineOfAReceivedEvent(benchmark::State& state) {
+    Recorder r;
+    const auto event = reductiontest::key(KeyboardKey::a, std::chrono::microseconds(0));
+    for (auto _ : state)
+        r.logger.log("MacroRecorder received system event: " + event->description(r.locale), false);
+}
+
+void appendTheSameBytes(benchmark::State& state) {
+    Recorder r;
+    r.logger.log("open", false);
+    const std::string line = "[12-27-2026 05:00:00.000, v, build #] " + receivedKeyMessage(r.locale) + "\n";
+    const auto path = r.logger.logFilePath();
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
+        ::close(fd);
+    }
+}
+
 BENCHMARK(stopRecording)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(intermediateReductionOfTheSameBuffer)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(recorderTick)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeTheSameStageLogBytes)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(logLineOfAReceivedEvent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(appendTheSameBytes)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace quillory
