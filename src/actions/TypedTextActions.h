@@ -37,6 +37,13 @@ public:
     std::string text() const override;
     const std::vector<std::string>& keyStrings() const { return keyStrings_; }
     void setKeyStrings(std::vector<std::string> pieces) { keyStrings_ = std::move(pieces); }
+    // In place, announced like setKeyStrings: the recorder types into one step key by key.
+    void appendKeyString(std::string piece) {
+        keyStrings_.modify([&](auto& pieces) { pieces.push_back(std::move(piece)); });
+    }
+    void removeLastKeyString() {
+        keyStrings_.modify([](auto& pieces) { pieces.pop_back(); });
+    }
 
 private:
     Published<std::vector<std::string>> keyStrings_;
@@ -75,6 +82,13 @@ public:
     const BrowserElementHandlePtr& handle() const { return handle_; }
     const std::vector<std::string>& keyStrings() const { return keyStrings_; }
     void setKeyStrings(std::vector<std::string> pieces) { keyStrings_ = std::move(pieces); }
+    // In place, announced like setKeyStrings: the recorder types into one step key by key.
+    void appendKeyString(std::string piece) {
+        keyStrings_.modify([&](auto& pieces) { pieces.push_back(std::move(piece)); });
+    }
+    void removeLastKeyString() {
+        keyStrings_.modify([](auto& pieces) { pieces.pop_back(); });
+    }
     bool shouldUseFixtureData() const { return shouldUseFixtureData_; }
     void setShouldUseFixtureData(bool value) { shouldUseFixtureData_ = value; }
 

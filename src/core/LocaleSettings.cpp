@@ -22,6 +22,20 @@ UDate toUDate(SystemTime date) {
     return static_cast<UDate>(floor<milliseconds>(date.time_since_epoch()).count());
 }
 
+icu::Locale localeFor(const LocaleSettings::Values& values) {
+    icu::Locale locale(values.localeId.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    if (!values.calendar.empty()) locale.setKeywordValue("calendar", values.calendar.c_str(), status);
+    return locale;
+}
+
+icu::TimeZone* timeZoneFor(const LocaleSettings::Values& values) {
+    return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(values.timeZone));
+}
+
+// Patterns come from the program's own code; the bound only keeps a stray caller from growing the cache.
+constexpr std::size_t mostCachedDateFormats = 32;
+
 bool isKnownZone(const std::string& id) {
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
     icu::UnicodeString found;
@@ -60,30 +74,27 @@ std::string LocaleSettings::timeZone() const { return values().timeZone; }
 void LocaleSettings::setLocaleId(std::string localeId) {
     std::lock_guard lock(mutex_);
     values_.localeId = std::move(localeId);
+    dateFormats_.clear();
 }
 
 void LocaleSettings::setCalendar(std::string calendar) {
     std::lock_guard lock(mutex_);
     values_.calendar = std::move(calendar);
+    dateFormats_.clear();
 }
 
 bool LocaleSettings::setTimeZone(std::string timeZone) {
     if (!isKnownZone(timeZone)) return false;
     std::lock_guard lock(mutex_);
     values_.timeZone = std::move(timeZone);
+    dateFormats_.clear();
     return true;
 }
 
-icu::Locale LocaleSettings::makeLocale() const {
-    auto v = values();
-    icu::Locale locale(v.localeId.c_str());
-    UErrorCode status = U_ZERO_ERROR;
-    if (!v.calendar.empty()) locale.setKeywordValue("calendar", v.calendar.c_str(), status);
-    return locale;
-}
+icu::Locale LocaleSettings::makeLocale() const { return localeFor(values()); }
 
 std::unique_ptr<icu::TimeZone> LocaleSettings::makeTimeZone() const {
-    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone())));
+    return std::unique_ptr<icu::TimeZone>(timeZoneFor(values()));
 }
 
 std::unique_ptr<icu::Calendar> LocaleSettings::makeCalendar() const {
@@ -94,13 +105,20 @@ std::unique_ptr<icu::Calendar> LocaleSettings::makeCalendar() const {
 }
 
 std::string LocaleSettings::format(SystemTime date, std::string_view pattern) const {
-    UErrorCode status = U_ZERO_ERROR;
-    auto unicodePattern = icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
-    icu::SimpleDateFormat formatter(unicodePattern, makeLocale(), status);
-    if (U_FAILURE(status)) return {};
-    formatter.adoptTimeZone(makeTimeZone().release());
+    std::lock_guard lock(mutex_);
+    auto found = dateFormats_.find(pattern);
+    if (found == dateFormats_.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto unicodePattern =
+            icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
+        auto formatter = std::make_unique<icu::SimpleDateFormat>(unicodePattern, localeFor(values_), status);
+        if (U_FAILURE(status)) return {};
+        formatter->adoptTimeZone(timeZoneFor(values_));
+        if (dateFormats_.size() >= mostCachedDateFormats) dateFormats_.clear();
+        found = dateFormats_.emplace(std::string(pattern), std::move(formatter)).first;
+    }
     icu::UnicodeString out;
-    formatter.format(toUDate(date), out);
+    found->second->format(toUDate(date), out);
     return utf8(out);
 }
 

@@ -6,6 +6,8 @@
 #include "core/Clock.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +20,7 @@ U_NAMESPACE_BEGIN
 class Calendar;
 class Locale;
 class RuleBasedNumberFormat;
+class SimpleDateFormat;
 class TimeZone;
 U_NAMESPACE_END
 
@@ -54,7 +57,7 @@ public:
     std::unique_ptr<icu::TimeZone> makeTimeZone() const;
     std::unique_ptr<icu::Calendar> makeCalendar() const;
 
-    // The date written with an ICU date pattern ("EEEE", "MMM d, yyyy").
+    // The date written with an ICU date pattern ("EEEE", "MMM d, yyyy"). Callable from any thread.
     std::string format(SystemTime date, std::string_view pattern) const;
     // The day of the month as the pattern "d" counts it.
     int dayOfMonth(SystemTime date) const;
@@ -67,6 +70,9 @@ private:
     // Building ICU's ordinal rules costs far more than using them, and a listing asks for thousands.
     mutable std::unique_ptr<icu::RuleBasedNumberFormat> ordinalFormat_;
     mutable std::string ordinalFormatLocale_;
+    // The same holds for date formatters, and every log line and logged event writes its time with one of a few
+    // patterns: one formatter per pattern, until the values change.
+    mutable std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> dateFormats_;
 };
 
 } // namespace quillory

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <thread>
+#include <vector>
 
 using namespace quillory;
 using namespace std::chrono;
@@ -27,6 +28,32 @@ TEST(LocaleSettings, formatsInTheLocaleAndTimeZone) {
 
     settings.setLocaleId("de_DE");
     EXPECT_EQ(settings.format(earlyMarchFifthUtc, "EEEE d. MMMM"), "Dienstag 5. M\u00E4rz");
+}
+
+// Formatters are kept per pattern, so each change must reach the next use of a pattern already used.
+TEST(LocaleSettings, everyChangeReachesAPatternUsedBefore) {
+    auto settings = pinned();
+    constexpr std::string_view pattern = "EEEE d MMMM yyyy HH:mm";
+    EXPECT_EQ(settings.format(earlyMarchFifthUtc, pattern), "Monday 4 March 2024 22:30");
+    ASSERT_TRUE(settings.setTimeZone("UTC"));
+    EXPECT_EQ(settings.format(earlyMarchFifthUtc, pattern), "Tuesday 5 March 2024 03:30");
+    settings.setLocaleId("de_DE");
+    EXPECT_EQ(settings.format(earlyMarchFifthUtc, pattern), "Dienstag 5 M\u00E4rz 2024 03:30");
+    settings.setCalendar("buddhist");
+    EXPECT_EQ(settings.format(earlyMarchFifthUtc, pattern), "Dienstag 5 M\u00E4rz 2567 03:30");
+}
+
+TEST(LocaleSettings, formatsFromSeveralThreadsAtOnce) {
+    LocaleSettings settings({"en_US", "gregorian", "UTC"});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int ms = 0; ms < 200; ++ms) {
+                auto date = earlyMarchFifthUtc + seconds(t) + milliseconds(ms);
+                EXPECT_EQ(settings.format(date, "mm:ss.SSS"), fmt::format("30:0{}.{:03}", t, ms));
+            }
+        });
+    for (auto& thread : threads) thread.join();
 }
 
 TEST(LocaleSettings, calendarComesWithTheLocale) {

@@ -12,10 +12,13 @@
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimKeyboardLayout.h"
+#include "recording/RecordedSessionFixture.h"
 #include "recording/ReductionTestSupport.h"
 #include "store/Logger.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace quillory {
 namespace {
@@ -349,6 +352,25 @@ TEST_F(StageLogs, aFinalReductionWritesEveryStageAndAnIntermediateOneNothing) {
         auto bytes = files.read(logger.reducerLogsFolder() / runFolders().at(0) / stage);
         ASSERT_TRUE(bytes);
         EXPECT_EQ(std::string(bytes->begin(), bytes->end()).find("s3cret"), std::string::npos) << stage;
+    }
+}
+
+// Every stage log of the recorded session, as the reducer wrote them before, byte for byte.
+TEST_F(StageLogs, theRecordedSessionsStageLogsReadAsBefore) {
+    locale.setLocaleId("en_US");
+    locale.setTimeZone("UTC");
+    const auto fixture = readRecordedSession(QUILLORY_FIXTURES_DIR);
+    reduce(recordedSessionEvents(fixture, origin));
+    const auto stages = stageFiles();
+    ASSERT_EQ(stages.size(), 10u);
+    const std::string golden = std::string(QUILLORY_FIXTURES_DIR) + "/recorded-session/stage-logs/";
+    for (const auto& stage : stages) {
+        const std::string numbered = withNumberedIdentifiers(stageText(stage.substr(0, stage.size() - 4)));
+        if (std::getenv("QUILLORY_WRITE_GOLDEN")) std::ofstream(golden + stage, std::ios::binary) << numbered;
+        std::ifstream in(golden + stage, std::ios::binary);
+        std::stringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(numbered, expected.str()) << stage;
     }
 }
 

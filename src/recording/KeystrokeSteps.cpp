@@ -53,21 +53,17 @@ template <class TypedText> TypedText* lastTypedText(ActionList& output) {
 template <class TypedText> bool deleteLastCharacter(ActionList& output) {
     auto* typed = lastTypedText<TypedText>(output);
     if (!typed || typed->keyStrings().empty()) return false;
-    auto pieces = typed->keyStrings();
-    pieces.pop_back();
-    if (pieces.empty())
+    if (typed->keyStrings().size() == 1)
         output.pop_back();
     else
-        typed->setKeyStrings(std::move(pieces));
+        typed->removeLastKeyString();
     return true;
 }
 
 template <class TypedText> bool appendToLastTypedText(ActionList& output, const std::string& text) {
     auto* typed = lastTypedText<TypedText>(output);
     if (!typed) return false;
-    auto pieces = typed->keyStrings();
-    pieces.push_back(text);
-    typed->setKeyStrings(std::move(pieces));
+    typed->appendKeyString(text);
     return true;
 }
 

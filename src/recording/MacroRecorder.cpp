@@ -12,7 +12,6 @@
 
 #include <boost/url/parse.hpp>
 
-#include <algorithm>
 #include <chrono>
 
 namespace quillory {
@@ -91,6 +90,7 @@ void MacroRecorder::receiveSystemEvent(const std::shared_ptr<SystemEvent>& event
     services_.log.log("MacroRecorder received system event: " + event->description(services_.reducer.locale), false);
     if (!isRecording()) return;
     systemEvents_.push_back(event);
+    buffer(event, Source::system);
     runIntermediateReductionSubject_.send();
 }
 
@@ -98,6 +98,7 @@ void MacroRecorder::receiveBrowserEvent(const BrowserEventPtr& event) {
     services_.log.log("MacroRecorder received browser event: " + event->description(services_.reducer.locale), false);
     if (!isRecording()) return;
     browserEvents_.push_back(event);
+    buffer(event, Source::browser);
     runIntermediateReductionSubject_.send();
 }
 
@@ -106,6 +107,7 @@ void MacroRecorder::receiveAXNotificationEvent(const std::shared_ptr<AXNotificat
                       false);
     if (!isRecording()) return;
     axNotificationEvents_.push_back(event);
+    buffer(event, Source::notification);
     runIntermediateReductionSubject_.send();
 }
 
@@ -117,21 +119,27 @@ void MacroRecorder::stopRecording() {
     subscriberStorage_.clear();
     services_.store.isRecording.set(false);
     runReduction(false);
-    systemEvents_.clear();
-    browserEvents_.clear();
-    axNotificationEvents_.clear();
+    clearBuffers();
     services_.saver.save();
 }
 
-EventList MacroRecorder::bufferedEvents() const {
-    EventList events;
-    events.reserve(systemEvents_.size() + browserEvents_.size() + axNotificationEvents_.size());
-    events.insert(events.end(), systemEvents_.begin(), systemEvents_.end());
-    events.insert(events.end(), browserEvents_.begin(), browserEvents_.end());
-    events.insert(events.end(), axNotificationEvents_.begin(), axNotificationEvents_.end());
-    std::stable_sort(events.begin(), events.end(),
-                     [](const EventPtr& a, const EventPtr& b) { return a->timestamp() < b->timestamp(); });
-    return events;
+void MacroRecorder::buffer(const EventPtr& event, Source source) {
+    auto& events = recordings_.front().events;
+    // After every event that is earlier, or as early and from the same or an earlier source.
+    std::size_t at = events.size();
+    while (at > 0 && (events[at - 1]->timestamp() > event->timestamp() ||
+                      (events[at - 1]->timestamp() == event->timestamp() && bufferedSources_[at - 1] > source)))
+        --at;
+    events.insert(events.begin() + static_cast<std::ptrdiff_t>(at), event);
+    bufferedSources_.insert(bufferedSources_.begin() + static_cast<std::ptrdiff_t>(at), source);
+}
+
+void MacroRecorder::clearBuffers() {
+    systemEvents_.clear();
+    browserEvents_.clear();
+    axNotificationEvents_.clear();
+    recordings_.front().events.clear();
+    bufferedSources_.clear();
 }
 
 std::shared_ptr<Macro> MacroRecorder::recordedMacro() const {
@@ -148,8 +156,7 @@ void MacroRecorder::runReduction(bool intermediate) {
         reportedMissingMacro_ = true;
         return;
     }
-    auto actions =
-        EventReducer::reduce(services_.reducer, {TrainingRep{bufferedEvents()}}, macro->name.get(), intermediate);
+    auto actions = EventReducer::reduce(services_.reducer, recordings_, macro->name.get(), intermediate);
     macro->actions.set(std::move(actions));
     if (macro->shouldConvertAllClicksToCoordinate.get()) macro->convertAllClicksToCoordinate(services_.steps);
     if (services_.growCompactWindow) services_.growCompactWindow(*macro);

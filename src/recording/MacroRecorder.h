@@ -78,13 +78,17 @@ public:
     // The macro this recording writes into, kept from its start; none while idle before the first recording.
     const std::optional<Uuid>& recordedMacroID() const { return recordedMacroID_; }
     // The buffers as one time-ordered list; equal times keep system, browser, notification order.
-    EventList bufferedEvents() const;
+    const EventList& bufferedEvents() const { return recordings_.front().events; }
 
 private:
     void setUpListeners();
     void receiveSystemEvent(const std::shared_ptr<SystemEvent>& event);
     void receiveBrowserEvent(const BrowserEventPtr& event);
     void receiveAXNotificationEvent(const std::shared_ptr<AXNotificationEvent>& event);
+    // Sources in the order they keep at equal times.
+    enum class Source : std::uint8_t { system, browser, notification };
+    void buffer(const EventPtr& event, Source source);
+    void clearBuffers();
     bool isRecording() const;
     std::shared_ptr<Macro> recordedMacro() const;
     void cacheFavicons(const Macro& macro);
@@ -93,6 +97,10 @@ private:
     std::vector<std::shared_ptr<SystemEvent>> systemEvents_;
     std::vector<BrowserEventPtr> browserEvents_;
     std::vector<std::shared_ptr<AXNotificationEvent>> axNotificationEvents_;
+    // Every buffered event in time order, kept so as each arrives (almost always at the end), since sorting
+    // them all on every tick grew faster than the recording; the one recording the reducer takes, as it takes it.
+    std::vector<TrainingRep> recordings_{TrainingRep{}};
+    std::vector<Source> bufferedSources_;
     Subject<void> runIntermediateReductionSubject_;
     SubscriptionSet subscriberStorage_;
     EventCallbackRemover removeSystemEventListener_;

@@ -8,7 +8,10 @@
 
 #include <boost/json.hpp>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -129,6 +132,27 @@ inline EventList recordedSessionEvents(const boost::json::value& fixture, System
     events.insert(events.end(), browser.begin(), browser.end());
     std::ranges::stable_sort(events, {}, [](const EventPtr& e) { return e->timestamp(); });
     return events;
+}
+
+// Fresh identifiers on every run; numbered in the order they first appear, so that references still match.
+inline std::string withNumberedIdentifiers(const std::string& text) {
+    static const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    std::map<std::string, std::string> numbers;
+    std::string out;
+    auto last = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), uuid), end; it != end; ++it) {
+        out.append(last, (*it)[0].first);
+        auto [entry, added] = numbers.try_emplace(it->str(), "");
+        if (added) {
+            char number[13];
+            std::snprintf(number, sizeof number, "%012zu", numbers.size());
+            entry->second = std::string("00000000-0000-0000-0000-") + number;
+        }
+        out += entry->second;
+        last = (*it)[0].second;
+    }
+    out.append(last, text.cend());
+    return out;
 }
 
 } // namespace quillory::reductiontest

@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
-#include <regex>
 
 namespace quillory {
 namespace {
@@ -44,27 +42,6 @@ void pretty(const boost::json::value& v, std::string& out, int depth) {
     } else {
         out += boost::json::serialize(v);
     }
-}
-
-// Fresh identifiers on every run; numbered in the order they first appear, so that references still match.
-std::string withNumberedIdentifiers(const std::string& text) {
-    static const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
-    std::map<std::string, std::string> numbers;
-    std::string out;
-    auto last = text.cbegin();
-    for (std::sregex_iterator it(text.begin(), text.end(), uuid), end; it != end; ++it) {
-        out.append(last, (*it)[0].first);
-        auto [entry, added] = numbers.try_emplace(it->str(), "");
-        if (added) {
-            char number[13];
-            std::snprintf(number, sizeof number, "%012zu", numbers.size());
-            entry->second = std::string("00000000-0000-0000-0000-") + number;
-        }
-        out += entry->second;
-        last = (*it)[0].second;
-    }
-    out.append(last, text.cend());
-    return out;
 }
 
 TEST(RecordedSession, reducesToTheExpectedMacroByteForByte) {

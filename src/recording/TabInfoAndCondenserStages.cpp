@@ -15,18 +15,22 @@ const KeystrokeSystemEvent* keystroke(const Event& e) {
     return eventAs<KeystrokeSystemEvent>(&e);
 }
 
+// Made once rather than for every event tested.
+const ModifierSet commandOnly{Modifier::command};
+
 bool isKeyWithModifiers(const Event& e, KeyboardKey key, const ModifierSet& modifiers) {
     auto* k = keystroke(e);
     return k && k->key == key && k->activeModifiers == modifiers;
 }
 bool isCommandSpace(const Event& e) {
-    return isKeyWithModifiers(e, KeyboardKey::space, {Modifier::command});
+    return isKeyWithModifiers(e, KeyboardKey::space, commandOnly);
 }
 bool isCommandT(const Event& e) {
-    return isKeyWithModifiers(e, KeyboardKey::t, {Modifier::command});
+    return isKeyWithModifiers(e, KeyboardKey::t, commandOnly);
 }
 bool isPlainReturn(const Event& e) {
-    return isKeyWithModifiers(e, KeyboardKey::returnKey, {});
+    auto* k = keystroke(e);
+    return k && k->key == KeyboardKey::returnKey && k->activeModifiers.empty();
 }
 bool isReturnWithModifiers(const Event& e) {
     auto* k = keystroke(e);

@@ -82,7 +82,13 @@ std::expected<void, IoError> writeInPlace(const Path& path, int flags, std::span
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, permissions));
     if (!fd.valid()) return lastError();
     // An existing file keeps its mode unless it has to become private, even when someone else created it wider.
-    if (mode == FileMode::ownerOnly && ::fchmod(fd.get(), 0600) != 0) return lastError();
+    // A change of mode is written to the disk's journal, so it is made only when needed: the log appends a line
+    // for every recorded event.
+    if (mode == FileMode::ownerOnly) {
+        struct stat info {};
+        if (::fstat(fd.get(), &info) != 0) return lastError();
+        if ((info.st_mode & 07777) != 0600 && ::fchmod(fd.get(), 0600) != 0) return lastError();
+    }
     if (!writeAll(fd.get(), bytes)) return lastError();
     if (!fd.close()) return lastError();
     return {};
