@@ -547,9 +547,8 @@ std::optional<Rect> AtspiTree::clientArea(const ObjectRef& window, const Rect& o
     const auto pid = pidOf(window);
     if (!pid) return std::nullopt;
     // The toolkit reports the window manager's frame around the client; the client inside it is the window.
-    // The window reader is this tree's own connection, used from one thread at a time.
-    static std::mutex readerMutex;
-    std::lock_guard lock(readerMutex);
+    // The window reader is this tree's own connection, used by one thread at a time.
+    std::lock_guard lock(windowReaderMutex_);
     std::optional<Rect> best;
     double bestSlack = INFINITY;
     for (const auto& client : x11::clientWindows(*windowReader_, false)) {

@@ -121,8 +121,9 @@ private:
     x11::X11Connection& connection_;
     RunLoop& mainQueue_;
     std::unique_ptr<AtspiThread> thread_;
-    // The libatspi thread's own connection, for the client areas of windows.
+    // A connection of the tree's own, for the client areas of windows.
     std::unique_ptr<x11::X11Connection> windowReader_;
+    std::mutex windowReaderMutex_;
     std::shared_ptr<bool> alive_;
 
     // Element identities by the object's bus name and path.
