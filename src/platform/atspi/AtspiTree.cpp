@@ -1023,6 +1023,21 @@ std::optional<ObjectRef> AtspiTree::rowAt(const ObjectRef& list, Point point) {
     return std::nullopt;
 }
 
+std::optional<ObjectRef> AtspiTree::childThroughPlacelessChild(const ObjectRef& object, Point point) {
+    auto children = childrenOf(object);
+    if (!children) return std::nullopt;
+    const auto frames = framesOf(*children);
+    for (std::size_t i = 0; i < children->size(); ++i) {
+        if (frames[i]) continue;
+        auto grandchildren = childrenOf((*children)[i]);
+        if (!grandchildren) continue;
+        const auto inner = framesOf(*grandchildren);
+        for (std::size_t j = 0; j < grandchildren->size(); ++j)
+            if (inner[j] && inner[j]->contains(point)) return (*grandchildren)[j];
+    }
+    return std::nullopt;
+}
+
 std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& root, Point point) {
     // A pop-up menu lies above every window the window manager lists, and the toolkit leaves it out of the
     // application's windows: what it shows is found through the application's open menus.
@@ -1068,7 +1083,13 @@ std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& 
         if (!answer) break;
         Reply pair = answer->first();
         ObjectRef child = objectRef(pair.get());
-        if (child.isNull() || child == current) break;
+        if (child.isNull() || child == current) {
+            // GTK answers a scrolled pane's point with the pane itself: the viewport between it and what it
+            // scrolls has no place of its own. The child that holds the point is looked for below it.
+            auto inside = childThroughPlacelessChild(current, point);
+            if (!inside) break;
+            child = std::move(*inside);
+        }
         current = std::move(child);
     }
     return handle(current);

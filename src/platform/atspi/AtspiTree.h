@@ -110,6 +110,8 @@ private:
                          MenuHit& best);
     // The child of a long list that holds the point, by bisection over the children's extents.
     std::optional<ObjectRef> rowAt(const ObjectRef& list, Point point);
+    // The grandchild that holds the point through a child that has no place on the screen (a viewport).
+    std::optional<ObjectRef> childThroughPlacelessChild(const ObjectRef& object, Point point);
     // On the bus's thread.
     void onEvent(const ObjectRef& source, const std::string& type, int detail);
 
