@@ -18,6 +18,7 @@
  * chosen in it is logged as "tree-selected <name>".
  * --message-dialog adds a text view and, once the window is shown, a message dialog "Save changes?" over it with
  * the buttons "Discard" and "Cancel" ("dialog <button>" when one is chosen).
+ * --print-tool inserts a toolbar button "Print" before "Save".
  * --scrolled puts the list in a scrolled pane 300 pixels high, scrolled to its middle ("scrolled" once it is).
  * --changed starts it as a later version would: the window elsewhere and smaller, the list reordered with an item
  * above the old second row, Wi-Fi already on. */
@@ -334,7 +335,7 @@ int main(int argc, char** argv) {
     const char* title = "Quillory Test App";
     gboolean changed = FALSE;
     int extraRows = 0;
-    gboolean scrolled = FALSE, treeView = FALSE, messageDialog = FALSE;
+    gboolean scrolled = FALSE, treeView = FALSE, messageDialog = FALSE, printTool = FALSE;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) title = argv[++i];
         else if (strcmp(argv[i], "--rows") == 0 && i + 1 < argc) extraRows = atoi(argv[++i]);
@@ -342,6 +343,7 @@ int main(int argc, char** argv) {
         else if (strcmp(argv[i], "--scrolled") == 0) scrolled = TRUE;
         else if (strcmp(argv[i], "--tree-view") == 0) treeView = TRUE;
         else if (strcmp(argv[i], "--message-dialog") == 0) messageDialog = TRUE;
+        else if (strcmp(argv[i], "--print-tool") == 0) printTool = TRUE;
     }
 
     builder = gtk_builder_new_from_string(ui, -1);
@@ -389,6 +391,13 @@ int main(int argc, char** argv) {
     if (scrolled) putListInAScrolledPane();
     if (treeView) addTreeView();
     if (messageDialog) addTextViewWithADialog();
+    if (printTool) {
+        GtkToolItem* print = gtk_tool_button_new(NULL, "Print");
+        GtkToolbar* toolbar = GTK_TOOLBAR(widget("toolbar"));
+        gtk_toolbar_insert(toolbar, print, gtk_toolbar_get_item_index(toolbar, GTK_TOOL_ITEM(widget("tool-save"))));
+        // Any id but the move buttons' and Add's: a click only logs itself.
+        g_signal_connect(print, "clicked", G_CALLBACK(onToolClicked), "tool-save");
+    }
     g_signal_connect(widget("wifi"), "toggled", G_CALLBACK(onToggled), "Wi-Fi");
     gtk_widget_add_events(window, GDK_STRUCTURE_MASK);
     gtk_widget_show_all(window);
