@@ -154,11 +154,14 @@ void elementOfAClickInAScrolledList(benchmark::State& state) {
     testing::pumpUntil([&] { return d.app->hasLine("scrolled"); }, std::chrono::seconds(30));
     // Shown on top once the window manager has placed it.
     testing::pumpFor(std::chrono::milliseconds(500));
-    AXElement pane;
-    d.walk([&](const AXElement& e) {
-        auto role = d.tree->attribute(e, "AXRole");
-        if (!pane && role && std::get<std::string>(*role) == "AXScrollArea") pane = e;
-    });
+    static AXElement pane;
+    testing::pumpUntil([&] {
+        d.walk([&](const AXElement& e) {
+            auto role = d.tree->attribute(e, "AXRole");
+            if (!pane && role && std::get<std::string>(*role) == "AXScrollArea") pane = e;
+        });
+        return bool(pane);
+    }, std::chrono::seconds(30));
     auto f = frameOf(*d.tree, pane);
     if (!f) return state.SkipWithError("no scrolled pane");
     const Point point{f->origin.x + 30, f->origin.y + 5 + (f->size.height - 10) * double(state.range(0)) / 10};

@@ -1003,19 +1003,24 @@ std::optional<ObjectRef> AtspiTree::rowAt(const ObjectRef& list, Point point) {
     auto count = bus().call(BusCall::property(list, AtspiBus::accessible, "ChildCount"));
     if (!count) return std::nullopt;
     Reply n = count->first();
-    if (!n.get() || !g_variant_is_of_type(n.get(), G_VARIANT_TYPE_INT32) || g_variant_get_int32(n.get()) <= bisectedListLength)
-        return std::nullopt;
-    auto children = childrenOf(list);
-    if (!children) return std::nullopt;
+    if (!n.get() || !g_variant_is_of_type(n.get(), G_VARIANT_TYPE_INT32)) return std::nullopt;
+    const gint32 total = g_variant_get_int32(n.get());
+    if (total <= bisectedListLength) return std::nullopt;
     // Children lie in reading order, rows top to bottom and cells of a row left to right: a child lies before
-    // the point when it ends above it, or beside it on its left.
-    std::size_t low = 0, high = children->size();
+    // the point when it ends above it, or beside it on its left. Each probe asks for one child, as the whole
+    // list of a long one costs the application more than the probes together.
+    gint32 low = 0, high = total;
     while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        auto frame = frameOf((*children)[middle]);
+        const gint32 middle = low + (high - low) / 2;
+        auto answer = bus().call({list, AtspiBus::accessible, "GetChildAtIndex", g_variant_new("(i)", middle), "((so))"});
+        if (!answer) return std::nullopt;
+        Reply pair = answer->first();
+        ObjectRef child = objectRef(pair.get());
+        if (child.isNull()) return std::nullopt;
+        auto frame = frameOf(child);
         if (!frame || !*frame) return std::nullopt; // off the screen or unreadable: the order tells nothing
         const Rect& f = **frame;
-        if (f.contains(point)) return (*children)[middle];
+        if (f.contains(point)) return child;
         const bool before = f.maxY() <= point.y || (f.minY() <= point.y && f.maxX() <= point.x);
         if (before) low = middle + 1;
         else high = middle;
