@@ -1007,12 +1007,14 @@ std::optional<ObjectRef> AtspiTree::rowAt(const ObjectRef& list, Point point) {
     const gint32 total = g_variant_get_int32(n.get());
     if (total <= bisectedListLength) return std::nullopt;
     // Children lie in reading order, rows top to bottom and cells of a row left to right: a child lies before
-    // the point when it ends above it, or beside it on its left. Each probe asks for one child, as the whole
-    // list of a long one costs the application more than the probes together.
-    gint32 low = 0, high = total;
-    while (low < high) {
-        const gint32 middle = low + (high - low) / 2;
-        auto answer = bus().call({list, AtspiBus::accessible, "GetChildAtIndex", g_variant_new("(i)", middle), "((so))"});
+    // the point when it ends above it, or beside it on its left. The search narrows the range like a bisection,
+    // but probes where rows of the last probe's height would put the point: the toolkit gives rows far outside a
+    // scrolled pane no extents, and the rows near the point are on the screen. Each probe asks for one child, as
+    // the whole list of a long one costs the application more than the probes together.
+    gint32 low = 0, high = total, probe = total / 2;
+    for (int step = 0; step < 2 * maximumPointDescent && low < high; ++step) {
+        if (probe < low || probe >= high) probe = low + (high - low) / 2;
+        auto answer = bus().call({list, AtspiBus::accessible, "GetChildAtIndex", g_variant_new("(i)", probe), "((so))"});
         if (!answer) return std::nullopt;
         Reply pair = answer->first();
         ObjectRef child = objectRef(pair.get());
@@ -1022,8 +1024,11 @@ std::optional<ObjectRef> AtspiTree::rowAt(const ObjectRef& list, Point point) {
         const Rect& f = **frame;
         if (f.contains(point)) return child;
         const bool before = f.maxY() <= point.y || (f.minY() <= point.y && f.maxX() <= point.x);
-        if (before) low = middle + 1;
-        else high = middle;
+        if (before) low = probe + 1;
+        else high = probe;
+        probe = f.size.height >= 1 ? probe + gint32(std::floor((point.y - f.minY()) / f.size.height)) : -1;
+        // A row beside the point on its left: the next child is the next probe.
+        if (before && probe < low) probe = low;
     }
     return std::nullopt;
 }
