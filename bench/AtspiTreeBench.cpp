@@ -29,11 +29,12 @@ struct Desktop {
     std::unique_ptr<testing::TestAppProcess> app;
     AXElement window;
 
-    Desktop() {
+    explicit Desktop(std::vector<std::string> options = {}) {
         if (!connection) return;
         tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
         if (!tree) return;
-        app = std::make_unique<testing::TestAppProcess>(std::vector<std::string>{"--rows", std::to_string(extraRows)});
+        options.insert(options.begin(), {"--rows", std::to_string(extraRows)});
+        app = std::make_unique<testing::TestAppProcess>(options);
         testing::pumpUntil([&] { return app->hasLine("ready"); }, std::chrono::seconds(60));
         testing::pumpUntil([&] {
             auto windows = tree->attribute(tree->application(app->pid()), "AXWindows");
@@ -66,6 +67,21 @@ struct Desktop {
 Desktop& desktop() {
     static Desktop d;
     return d;
+}
+
+std::optional<Rect> frameOf(atspi::AtspiTree& tree, const AXElement& e) {
+    auto v = tree.attribute(e, "AXFrame");
+    return v ? std::optional<Rect>(std::get<Rect>(*v)) : std::nullopt;
+}
+
+// Whether the element of a click is the list's row (or its label) under the point, as the toolkit's own hit test
+// gives it.
+bool isTheRowAt(atspi::AtspiTree& tree, const std::expected<AXElement, platform::AXError>& hit, Point point) {
+    if (!hit) return false;
+    auto role = tree.attribute(*hit, "AXRole");
+    auto frame = frameOf(tree, *hit);
+    return role && (std::get<std::string>(*role) == "AXStaticText" || std::get<std::string>(*role) == "AXRow") && frame &&
+           frame->contains(point);
 }
 
 void baselineChildrenOnlyWalk(benchmark::State& state) {
@@ -123,10 +139,34 @@ void elementOfAClick(benchmark::State& state, bool fromWindow) {
     if (!d.ready()) return state.SkipWithError("no display, accessibility bus or test application");
     auto frame = d.tree->attribute(d.window, "AXFrame");
     const Rect f = frame ? std::get<Rect>(*frame) : Rect{};
-    // A row of the list near the window's bottom edge.
+    // A row of the list near the window's bottom edge, far below the screen: the window holds the whole list.
     const Point point{f.origin.x + 30, f.origin.y + f.size.height - 20};
     const AXElement root = fromWindow ? d.window : d.tree->systemWide();
     for (auto _ : state) benchmark::DoNotOptimize(d.tree->elementAtPosition(root, point));
+    if (!isTheRowAt(*d.tree, d.tree->elementAtPosition(d.window, point), point)) state.SkipWithError("the hit is not the row");
+}
+
+// The same list in a scrolled pane, scrolled to its middle: a click at a row the user can see, at the pane's top,
+// middle or bottom (`where` in tenths of its height).
+void elementOfAClickInAScrolledList(benchmark::State& state) {
+    static Desktop d({"--scrolled", "--title", "Scrolled"});
+    if (!d.ready()) return state.SkipWithError("no display, accessibility bus or test application");
+    testing::pumpUntil([&] { return d.app->hasLine("scrolled"); }, std::chrono::seconds(30));
+    // Shown on top once the window manager has placed it.
+    testing::pumpFor(std::chrono::milliseconds(500));
+    static AXElement pane;
+    testing::pumpUntil([&] {
+        d.walk([&](const AXElement& e) {
+            auto role = d.tree->attribute(e, "AXRole");
+            if (!pane && role && std::get<std::string>(*role) == "AXScrollArea") pane = e;
+        });
+        return bool(pane);
+    }, std::chrono::seconds(30));
+    auto f = frameOf(*d.tree, pane);
+    if (!f) return state.SkipWithError("no scrolled pane");
+    const Point point{f->origin.x + 30, f->origin.y + 5 + (f->size.height - 10) * double(state.range(0)) / 10};
+    for (auto _ : state) benchmark::DoNotOptimize(d.tree->elementAtPosition(d.tree->systemWide(), point));
+    if (!isTheRowAt(*d.tree, d.tree->elementAtPosition(d.tree->systemWide(), point), point)) state.SkipWithError("the hit is not the row");
 }
 
 } // namespace
@@ -137,4 +177,5 @@ BENCHMARK_CAPTURE(findByAttribute, sequential, false)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(findByAttribute, concurrent, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(elementOfAClick, systemWide, false)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK_CAPTURE(elementOfAClick, fromWindow, true)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(elementOfAClickInAScrolledList)->Arg(0)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(elementOfAClickInASmallWindow)->Unit(benchmark::kMillisecond)->Iterations(50);

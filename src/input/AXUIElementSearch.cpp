@@ -3,6 +3,7 @@
 #include "core/ConcurrentSet.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_set>
 
 namespace quillory::AXUIElement {
@@ -47,6 +48,24 @@ void collectDescendants(AccessibilityTree& tree, const AXElement& element, Acces
     for (auto& child : fresh) collectDescendants(tree, child, withRole, type, visited, depth + 1, out);
 }
 
+// The window's toolbar, breadth first: toolkits nest it in panels and fillers. Not into lists or menus, and
+// bounded, as a toolbar sits near the top of its window.
+constexpr std::size_t toolbarSearchLimit = 200;
+std::optional<AXElement> toolbarIn(AccessibilityTree& tree, const AXElement& window, const std::vector<AXElement>& windowChildren) {
+    std::deque<AXElement> queue(windowChildren.begin(), windowChildren.end());
+    std::unordered_set<AXElement> seen{window};
+    while (!queue.empty() && seen.size() < toolbarSearchLimit) {
+        const AXElement next = queue.front();
+        queue.pop_front();
+        if (!seen.insert(next).second) continue;
+        const AccessibilityRole r = role(tree, next);
+        if (r == AccessibilityRole::toolbar) return next;
+        if (isListRole(r) || r == AccessibilityRole::menu || r == AccessibilityRole::menuBar) continue;
+        if (auto kids = children(tree, next)) queue.insert(queue.end(), kids->begin(), kids->end());
+    }
+    return std::nullopt;
+}
+
 // Children at or above this count are searched on the dispatcher's workers.
 constexpr std::size_t concurrentSearchWidth = 16;
 
@@ -87,8 +106,7 @@ struct ElementSearch {
         if (!kids) return {};
         if (ancestorRole == AccessibilityRole::toolbar) {
             if (roleOf() != AccessibilityRole::window) return {};
-            for (auto& child : *kids)
-                if (role(tree, child) == AccessibilityRole::toolbar) return search(child, std::nullopt, depth + 1);
+            if (auto toolbar = toolbarIn(tree, element, *kids)) return search(*toolbar, std::nullopt, depth + 1);
             return {};
         }
         if (isNone(listAncestorRoleType) && isListRole(roleOf())) return {};

@@ -209,6 +209,18 @@ TEST_P(FindElementsTest, toolbarTargetsAreSearchedInTheFirstToolbarOnly) {
     EXPECT_EQ(find(window, {"Bold"}, AccessibilityRole::button, AccessibilityRole::group).size(), 3u);
 }
 
+TEST_P(FindElementsTest, aToolbarNestedInPanelsIsFoundBreadthFirstButNotInsideAList) {
+    auto list = window.child("AXList");
+    titled(list.child("AXToolbar"), "AXButton", "Bold");
+    // The window's frame, a filler and a panel around the toolbar, as GTK nests it.
+    auto toolbar = window.group({}).group({}).child("AXToolbar");
+    auto panel = toolbar.group({});
+    titled(panel, "AXButton", "Italic");
+    auto bold = titled(panel, "AXButton", "Bold");
+    titled(window.group({}).group({}).group({}).child("AXToolbar"), "AXButton", "Bold");
+    EXPECT_EQ(find(window, {"Bold"}, AccessibilityRole::button, AccessibilityRole::toolbar), (Elements{bold}));
+}
+
 TEST_P(FindElementsTest, targetsOutsideEveryListAreNotLookedForInLists) {
     auto list = window.child("AXList");
     titled(list.child("AXRow"), "AXButton", "Open");

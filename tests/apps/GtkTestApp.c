@@ -18,6 +18,12 @@
  * Options: --title TEXT sets the window title; --rows N adds N more list rows "Row1" … "RowN" (for benchmarks);
  * --at X Y places the window there (root coordinates). SIGUSR1 opens a second, empty window titled "Second" and
  * logs "second window".
+ * --tree-view adds a tree view of three rows and two columns ("Name", "Size": Apple 1, Banana 2, Cherry 3); a row
+ * chosen in it is logged as "tree-selected <name>".
+ * --message-dialog adds a text view and, once the window is shown, a message dialog "Save changes?" over it with
+ * the buttons "Discard" and "Cancel" ("dialog <button>" when one is chosen).
+ * --print-tool inserts a toolbar button "Print" before "Save".
+ * --scrolled puts the list in a scrolled pane 300 pixels high, scrolled to its middle ("scrolled" once it is).
  * --changed starts it as a later version would: the window elsewhere and smaller, the list reordered with an item
  * above the old second row, Wi-Fi already on.
  * --widgets adds, below the list, a notebook (tabs "General", "Options"), a combo box, a tree view with column
@@ -440,6 +446,77 @@ static void onAllocated(GtkWidget* window, GdkRectangle* allocation, gpointer da
     g_idle_add(emitAllGeometry, NULL);
 }
 
+static void onTreeSelection(GtkTreeSelection* selection, gpointer data) {
+    (void)data;
+    GtkTreeModel* model = NULL;
+    GtkTreeIter iter;
+    if (!gtk_tree_selection_get_selected(selection, &model, &iter)) return;
+    gchar* name = NULL;
+    gtk_tree_model_get(model, &iter, 0, &name, -1);
+    emit("tree-selected %s", name);
+    g_free(name);
+}
+static void addTreeView(void) {
+    GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
+    const char* rows[][2] = {{"Apple", "1"}, {"Banana", "2"}, {"Cherry", "3"}};
+    for (size_t i = 0; i < G_N_ELEMENTS(rows); ++i) gtk_list_store_insert_with_values(store, NULL, -1, 0, rows[i][0], 1, rows[i][1], -1);
+    GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    const char* titles[] = {"Name", "Size"};
+    for (int c = 0; c < 2; ++c)
+        gtk_tree_view_append_column(GTK_TREE_VIEW(view), gtk_tree_view_column_new_with_attributes(titles[c], gtk_cell_renderer_text_new(), "text", c, NULL));
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
+    gtk_tree_selection_unselect_all(selection);
+    g_signal_connect(selection, "changed", G_CALLBACK(onTreeSelection), NULL);
+    gtk_box_pack_start(GTK_BOX(widget("content")), view, FALSE, FALSE, 0);
+}
+
+static void onDialogResponse(GtkDialog* dialog, gint response, gpointer data) {
+    (void)data;
+    emit("dialog %s", response == 1 ? "Discard" : response == 2 ? "Cancel" : "closed");
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+static gboolean showMessageDialog(gpointer data) {
+    (void)data;
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(widget("window")), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
+                                               GTK_BUTTONS_NONE, "Save changes?");
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Discard", 1, "Cancel", 2, NULL);
+    g_signal_connect(dialog, "response", G_CALLBACK(onDialogResponse), NULL);
+    gtk_widget_show_all(dialog);
+    emit("dialog shown");
+    return G_SOURCE_REMOVE;
+}
+static void addTextViewWithADialog(void) {
+    GtkWidget* view = gtk_text_view_new();
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), "A document behind the dialog.", -1);
+    gtk_widget_set_size_request(view, -1, 200);
+    gtk_box_pack_start(GTK_BOX(widget("content")), view, TRUE, TRUE, 0);
+    g_timeout_add(500, showMessageDialog, NULL);
+}
+
+// The list inside a scrolled pane, scrolled halfway down once the window is laid out.
+static gboolean scrollToMiddle(gpointer pane) {
+    GtkAdjustment* adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(pane));
+    const double range = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+    if (range <= 0) return G_SOURCE_CONTINUE;
+    gtk_adjustment_set_value(adjustment, gtk_adjustment_get_lower(adjustment) + range / 2);
+    emit("scrolled");
+    return G_SOURCE_REMOVE;
+}
+static void putListInAScrolledPane(void) {
+    GtkWidget* list = widget("list");
+    GtkWidget* box = gtk_widget_get_parent(list);
+    g_object_ref(list);
+    gtk_container_remove(GTK_CONTAINER(box), list);
+    GtkWidget* pane = gtk_scrolled_window_new(NULL, NULL);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(pane), 300);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(pane), 300);
+    gtk_container_add(GTK_CONTAINER(pane), list);
+    g_object_unref(list);
+    gtk_box_pack_start(GTK_BOX(box), pane, TRUE, TRUE, 0);
+    g_timeout_add(200, scrollToMiddle, pane);
+}
+
 static gboolean onConfigure(GtkWidget* window, GdkEvent* event, gpointer data) {
     (void)window;
     (void)event;
@@ -467,6 +544,7 @@ int main(int argc, char** argv) {
     gboolean changed = FALSE;
     int extraRows = 0, atX = -1, atY = -1;
     int widgets = 0; // 1 as they are, 2 as a later version has them
+    gboolean scrolled = FALSE, treeView = FALSE, messageDialog = FALSE, printTool = FALSE;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) title = argv[++i];
         else if (strcmp(argv[i], "--rows") == 0 && i + 1 < argc) extraRows = atoi(argv[++i]);
@@ -477,6 +555,10 @@ int main(int argc, char** argv) {
         }
         else if (strcmp(argv[i], "--widgets") == 0) widgets = 1;
         else if (strcmp(argv[i], "--widgets-changed") == 0) widgets = 2;
+        else if (strcmp(argv[i], "--scrolled") == 0) scrolled = TRUE;
+        else if (strcmp(argv[i], "--tree-view") == 0) treeView = TRUE;
+        else if (strcmp(argv[i], "--message-dialog") == 0) messageDialog = TRUE;
+        else if (strcmp(argv[i], "--print-tool") == 0) printTool = TRUE;
     }
 
     builder = gtk_builder_new_from_string(ui, -1);
@@ -524,6 +606,16 @@ int main(int argc, char** argv) {
         addRow(text);
     }
     if (atX >= 0) gtk_window_move(GTK_WINDOW(window), atX, atY);
+    if (scrolled) putListInAScrolledPane();
+    if (treeView) addTreeView();
+    if (messageDialog) addTextViewWithADialog();
+    if (printTool) {
+        GtkToolItem* print = gtk_tool_button_new(NULL, "Print");
+        GtkToolbar* toolbar = GTK_TOOLBAR(widget("toolbar"));
+        gtk_toolbar_insert(toolbar, print, gtk_toolbar_get_item_index(toolbar, GTK_TOOL_ITEM(widget("tool-save"))));
+        // Any id but the move buttons' and Add's: a click only logs itself.
+        g_signal_connect(print, "clicked", G_CALLBACK(onToolClicked), "tool-save");
+    }
     g_signal_connect(widget("wifi"), "toggled", G_CALLBACK(onToggled), "Wi-Fi");
     if (widgets) {
         addWidgets(GTK_BOX(widget("content")), widgets == 2);

@@ -39,9 +39,9 @@ protected:
         auto v = tree->attribute(e, "AXChildren");
         return v ? std::get<std::vector<AXElement>>(*v) : std::vector<AXElement>{};
     }
-    // Breadth first from the application: the first element with the role whose attribute has the text.
-    AXElement find(std::string_view role, std::string_view attribute = {}, std::string_view value = {}) {
-        std::deque<AXElement> queue{appElement()};
+    // Breadth first from the application (or `root`): the first element with the role whose attribute has the text.
+    AXElement find(std::string_view role, std::string_view attribute = {}, std::string_view value = {}, AXElement root = {}) {
+        std::deque<AXElement> queue{root ? root : appElement()};
         while (!queue.empty()) {
             AXElement e = queue.front();
             queue.pop_front();

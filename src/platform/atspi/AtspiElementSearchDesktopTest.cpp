@@ -48,6 +48,22 @@ TEST_F(AtspiElementSearchDesktop, findElementsFindsTheSaveButtonByItsTitle) {
                     .empty());
 }
 
+TEST_F(AtspiElementSearchDesktop, aStepInTheToolbarFindsItsButtonInsideTheNestedToolbarAfterAButtonWasInserted) {
+    // The toolkit nests the toolbar in the window's filler; another button now stands before Save.
+    x11::testing::TestAppProcess changed({"--print-tool", "--title", "Changed"});
+    AXElement window;
+    ASSERT_TRUE(x11::testing::pumpUntil([&] {
+        window = find("AXWindow", "AXTitle", "Changed", tree->application(changed.pid()));
+        return bool(window) && find("AXButton", "AXTitle", "Print", window);
+    }));
+    auto found = AXUIElement::findElements(*tree, dispatcher, {"Save"}, "AXTitle", AccessibilityRole::button, AccessibilityRole::toolbar,
+                                           ListAncestorRoleType::none(), window);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(tree->performAction(found[0], "AXPress"));
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return changed.hasLine("clicked Save"); }));
+    EXPECT_FALSE(changed.hasLine("clicked Print"));
+}
+
 TEST_F(AtspiElementSearchDesktop, findTargetWindowFindsTheApplicationsWindow) {
     const AXElement window = find("AXWindow");
     auto frame = this->frame(window);

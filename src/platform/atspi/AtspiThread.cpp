@@ -1,6 +1,6 @@
 #include "platform/atspi/AtspiThread.h"
 
-#include <atspi/atspi.h>
+#include <glib.h>
 
 namespace quillory::atspi {
 
@@ -12,17 +12,12 @@ std::unique_ptr<AtspiThread> AtspiThread::start(int callTimeoutMs) {
     auto answer = connected.get_future();
     self->thread_ = std::thread([s = self.get(), &connected, callTimeoutMs] {
         g_main_context_push_thread_default(s->context_);
-        // The context is set before the library connects, so that its bus connection is never a source on the
-        // default context, which belongs to the program's main loop and would dispatch it on the main thread.
-        bool ok = atspi_get_a11y_bus() != nullptr;
-        if (ok) {
-            atspi_set_main_context(s->context_);
-            ok = atspi_init() >= 0;
-        }
-        // Applications that have only just started get the same limit; the library would wait longer for them.
-        if (ok) atspi_set_timeout(callTimeoutMs, callTimeoutMs);
+        s->bus_ = AtspiBus::connect(callTimeoutMs);
+        const bool ok = s->bus_ != nullptr;
         connected.set_value(ok);
         if (ok) g_main_loop_run(s->loop_);
+        // Closed on its own thread, where its signal subscriptions were dispatched.
+        s->bus_.reset();
         g_main_context_pop_thread_default(s->context_);
     });
     if (!answer.get()) {
@@ -31,7 +26,6 @@ std::unique_ptr<AtspiThread> AtspiThread::start(int callTimeoutMs) {
     }
     return self;
 }
-
 AtspiThread::~AtspiThread() {
     if (thread_.joinable()) {
         post([loop = loop_] { g_main_loop_quit(loop); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/atspi/AtspiBus.h"
+
 #include <deque>
 #include <functional>
 #include <future>
@@ -13,13 +15,14 @@ typedef struct _GMainLoop GMainLoop;
 
 namespace quillory::atspi {
 
-// The one thread that talks to libatspi. The library keeps caches and dispatches its bus connection without
-// locks, so every call into it runs here, on a main context of this thread's own, and callers on any other
-// thread wait for their answer. Events from the bus are dispatched here as well.
+// The thread that owns the connection to the accessibility bus: the connection is made here, with this thread's
+// own main context as the default, so the bus's signals (the applications' events) are dispatched here and never
+// on the program's main loop. Calls go out from whichever thread makes them.
 class AtspiThread {
 public:
     // Connects to the accessibility bus with a time-out of `callTimeoutMs` for every call into an application.
     static std::unique_ptr<AtspiThread> start(int callTimeoutMs);
+    const AtspiBus& bus() const { return *bus_; }
     ~AtspiThread(); // stops the thread; calls still waiting are answered first
     AtspiThread(const AtspiThread&) = delete;
     AtspiThread& operator=(const AtspiThread&) = delete;
@@ -42,6 +45,7 @@ private:
 
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
+    std::unique_ptr<AtspiBus> bus_;
     std::thread thread_;
     std::mutex mutex_;
     std::deque<std::function<void()>> queue_;

@@ -1,12 +1,11 @@
 #include "platform/atspi/AtspiTree.h"
 
-#include "core/Text.h"
 #include "platform/atspi/AtspiRoles.h"
 #include "platform/x11/ClientWindows.h"
 
-#include <atspi/atspi.h>
-#include <dbus/dbus.h>
+#include <gio/gio.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <deque>
@@ -22,194 +21,71 @@ namespace {
 
 constexpr std::uint64_t systemWideId = 1;
 constexpr int maximumPointDescent = 64;
-constexpr std::size_t menuBarSearchLimit = 200;
+constexpr std::size_t descendantSearchLimit = 200;
+// A list with more children than this is searched for a point by its children's extents; the toolkit's own
+// hit test asks every child for its extents in turn.
+constexpr std::int32_t bisectedListLength = 32;
+constexpr std::uint32_t screenCoordinates = 0;
+constexpr std::uint32_t scrollAnywhere = 6;
+constexpr std::uint32_t labelledByRelation = 2;
 
-// A GError out-parameter that maps what went wrong onto the tree's errors.
-struct CallError {
-    GError* error = nullptr;
-    ~CallError() {
-        if (error) g_error_free(error);
-    }
-    GError** operator&() { return &error; }
-    explicit operator bool() const { return error != nullptr; }
-    AXError kind() const {
-        const std::string_view message = error && error->message ? error->message : "";
-        if (message.find("NoReply") != message.npos || message.find("imeout") != message.npos) return AXError::cannotComplete;
-        if (message.find("UnknownMethod") != message.npos || message.find("No such interface") != message.npos)
-            return AXError::attributeUnsupported;
-        return AXError::invalidUIElement;
-    }
+// Interfaces an object implements, as bits.
+enum Interface : unsigned {
+    componentInterface = 1,
+    textInterface = 2,
+    editableTextInterface = 4,
+    valueInterface = 8,
+    actionInterface = 16,
+    tableInterface = 32,
 };
 
-template <class T>
-struct Owned {
-    T* p;
-    explicit Owned(T* pointer) : p(pointer) {}
-    ~Owned() {
-        if (p) g_object_unref(p);
-    }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-};
+std::string keyOf(const ObjectRef& object) { return object.bus + '\n' + object.path; }
 
-std::string takeText(gchar* text) {
-    std::string out = text ? text : "";
-    g_free(text);
-    if (!text::isValidUtf8(out)) out = text::repairUtf8(out);
-    return out;
+bool isMenuFamily(Role role) {
+    return role == Role::menu || role == Role::menuItem || role == Role::checkMenuItem || role == Role::radioMenuItem ||
+           role == Role::tearoffMenuItem;
 }
+bool isRowRole(Role role) { return role == Role::listItem || role == Role::tableRow || role == Role::treeItem; }
+bool isListRole(Role role) {
+    return role == Role::list || role == Role::listBox || role == Role::tree || role == Role::treeTable || role == Role::table;
+}
+bool isHeaderRole(Role role) {
+    return role == Role::columnHeader || role == Role::rowHeader || role == Role::tableColumnHeader || role == Role::tableRowHeader;
+}
+bool isRangeRole(Role role) {
+    return role == Role::slider || role == Role::progressBar || role == Role::spinButton || role == Role::scrollBar ||
+           role == Role::levelBar;
+}
+// Frames, dialogs and windows are windows wherever they are; the other window-like roles only as a child of the
+// application (a web page's alert is not a window).
+bool isAlwaysWindow(Role role) { return role == Role::frame || role == Role::dialog || role == Role::window; }
 
-bool hasState(AtspiAccessible* object, AtspiStateType state) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(object);
-    if (!states) return false;
-    const bool has = atspi_state_set_contains(states, state);
-    g_object_unref(states);
-    return has;
-}
-
-
-// Whether the object has the interface; the library's getters hand out a reference to the object itself.
-template <class Interface>
-bool implements(Interface* (*get)(AtspiAccessible*), AtspiAccessible* object) {
-    Interface* iface = get(object);
-    if (!iface) return false;
-    g_object_unref(iface);
-    return true;
-}
-bool implementsComponent(AtspiAccessible* o) { return implements(atspi_accessible_get_component_iface, o); }
-bool implementsValue(AtspiAccessible* o) { return implements(atspi_accessible_get_value_iface, o); }
-bool implementsText(AtspiAccessible* o) { return implements(atspi_accessible_get_text_iface, o); }
-bool implementsEditableText(AtspiAccessible* o) { return implements(atspi_accessible_get_editable_text_iface, o); }
-bool implementsAction(AtspiAccessible* o) { return implements(atspi_accessible_get_action_iface, o); }
-
-bool isWindowRole(AtspiRole role) { return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_WINDOW; }
-bool isMenuFamily(AtspiRole role) {
-    return role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_MENU_ITEM || role == ATSPI_ROLE_CHECK_MENU_ITEM ||
-           role == ATSPI_ROLE_RADIO_MENU_ITEM || role == ATSPI_ROLE_TEAROFF_MENU_ITEM;
-}
-bool isRowRole(AtspiRole role) {
-    return role == ATSPI_ROLE_LIST_ITEM || role == ATSPI_ROLE_TABLE_ROW || role == ATSPI_ROLE_TREE_ITEM;
-}
-bool isListRole(AtspiRole role) {
-    return role == ATSPI_ROLE_LIST || role == ATSPI_ROLE_LIST_BOX || role == ATSPI_ROLE_TREE || role == ATSPI_ROLE_TREE_TABLE ||
-           role == ATSPI_ROLE_TABLE;
-}
-bool isRangeRole(AtspiRole role) {
-    return role == ATSPI_ROLE_SLIDER || role == ATSPI_ROLE_PROGRESS_BAR || role == ATSPI_ROLE_SPIN_BUTTON ||
-           role == ATSPI_ROLE_SCROLL_BAR || role == ATSPI_ROLE_LEVEL_BAR;
-}
-
-// The library answers calls to an application that left the bus with placeholders rather than errors; the bus
-// itself still knows.
-bool isGone(AtspiAccessible* object) {
-    const AtspiApplication* app = object->parent.app;
-    if (!app || !app->bus_name) return true;
-    DBusError error;
-    dbus_error_init(&error);
-    const bool owned = dbus_bus_name_has_owner(atspi_get_a11y_bus(), app->bus_name, &error);
-    dbus_error_free(&error);
-    return !owned;
-}
-
-// The role of `object`; ATSPI_ROLE_INVALID for an object that is gone.
-std::expected<AtspiRole, AXError> roleOf(AtspiAccessible* object) {
-    CallError error;
-    const AtspiRole role = atspi_accessible_get_role(object, &error);
-    if (error) return std::unexpected(error.kind());
-    if (role == ATSPI_ROLE_INVALID) return std::unexpected(AXError::invalidUIElement);
-    return role;
-}
-
-std::expected<std::vector<AtspiAccessible*>, AXError> childrenOf(AtspiAccessible* object) {
-    CallError error;
-    const gint count = atspi_accessible_get_child_count(object, &error);
-    if (error) return std::unexpected(error.kind());
-    std::vector<AtspiAccessible*> children;
-    children.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
-    for (gint i = 0; i < count; ++i) {
-        CallError childError;
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, &childError);
-        // Fewer children than counted: the tree changed under the walk, which ends here.
-        if (!child) break;
-        children.push_back(child);
-    }
-    return children;
-}
-
-std::string nameOf(AtspiAccessible* object) {
-    CallError error;
-    return takeText(atspi_accessible_get_name(object, &error));
-}
-
-std::optional<std::string> labelledByName(AtspiAccessible* object) {
-    CallError error;
-    GArray* relations = atspi_accessible_get_relation_set(object, &error);
-    if (!relations) return std::nullopt;
-    std::optional<std::string> name;
-    for (guint i = 0; i < relations->len; ++i) {
-        AtspiRelation* relation = g_array_index(relations, AtspiRelation*, i);
-        if (!name && atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY &&
-            atspi_relation_get_n_targets(relation) > 0) {
-            Owned<AtspiAccessible> target(atspi_relation_get_target(relation, 0));
-            if (target.p) name = nameOf(target.p);
-        }
-        g_object_unref(relation);
-    }
-    g_array_free(relations, TRUE);
-    return name;
-}
-
-std::optional<std::string> objectAttribute(AtspiAccessible* object, const char* key) {
-    CallError error;
-    GHashTable* attributes = atspi_accessible_get_attributes(object, &error);
-    if (!attributes) return std::nullopt;
-    std::optional<std::string> value;
-    if (auto* found = static_cast<const char*>(g_hash_table_lookup(attributes, key))) value = found;
-    g_hash_table_unref(attributes);
-    return value;
-}
-
-std::optional<AtspiRole> parentRoleOf(AtspiAccessible* object) {
-    CallError error;
-    AtspiAccessible* parent = atspi_accessible_get_parent(object, &error);
-    if (!parent) return std::nullopt;
-    auto role = roleOf(parent);
-    g_object_unref(parent);
-    return role ? std::optional(*role) : std::nullopt;
-}
-
-// Where a menu object sits. The toolkit gives an item that opens a submenu the role menu and the submenu's items
-// as its children; a menu with no item above it is a pop-up of its own.
-enum class MenuPlace { none, barItem, opener, item, menu };
-MenuPlace menuPlace(AtspiAccessible* object, AtspiRole role) {
-    if (!isMenuFamily(role)) return MenuPlace::none;
-    // Kept on the object for as long as it lives: every read of a menu object asks for its place, and reading
-    // the parent can be a call into the application.
-    static const GQuark placeKey = g_quark_from_static_string("quillory-menu-place");
-    if (gpointer known = g_object_get_qdata(G_OBJECT(object), placeKey))
-        return static_cast<MenuPlace>(GPOINTER_TO_INT(known) - 1);
-    const auto parent = parentRoleOf(object);
-    MenuPlace place = MenuPlace::item;
-    if (parent == ATSPI_ROLE_MENU_BAR) place = MenuPlace::barItem;
-    else if (role == ATSPI_ROLE_MENU) place = parent && isMenuFamily(*parent) ? MenuPlace::opener : MenuPlace::menu;
-    if (parent) g_object_set_qdata(G_OBJECT(object), placeKey, GINT_TO_POINTER(static_cast<int>(place) + 1));
-    return place;
-}
-bool opensMenu(MenuPlace place, AtspiRole role) {
-    return place == MenuPlace::opener || (place == MenuPlace::barItem && role == ATSPI_ROLE_MENU);
-}
-// The place of an object with the role menu; none for any other role.
-MenuPlace menuObjectPlace(AtspiAccessible* object) {
-    auto role = roleOf(object);
-    return role && *role == ATSPI_ROLE_MENU ? menuPlace(object, *role) : MenuPlace::none;
-}
-bool opensMenu(AtspiAccessible* object) {
-    return opensMenu(menuObjectPlace(object), ATSPI_ROLE_MENU);
+bool has(const std::vector<std::uint32_t>& states, State state) {
+    const auto bit = static_cast<unsigned>(state);
+    return bit / 32 < states.size() && (states[bit / 32] >> (bit % 32) & 1u);
 }
 
 Rect united(const Rect& a, const Rect& b) {
     const double minX = std::min(a.minX(), b.minX()), minY = std::min(a.minY(), b.minY());
     return {{minX, minY}, {std::max(a.maxX(), b.maxX()) - minX, std::max(a.maxY(), b.maxY()) - minY}};
+}
+
+BusCall extentsCall(const ObjectRef& object) {
+    return {object, AtspiBus::component, "GetExtents", g_variant_new("(u)", screenCoordinates), "((iiii))"};
+}
+
+// Extents as the protocol gives them; items of a closed menu report the smallest integer as their place.
+std::optional<Rect> extentsOf(const Reply& reply) {
+    gint32 x = 0, y = 0, w = 0, h = 0;
+    g_variant_get(reply.get(), "((iiii))", &x, &y, &w, &h);
+    if (x == INT_MIN || y == INT_MIN || w < 0 || h < 0) return std::nullopt;
+    return Rect{{double(x), double(y)}, {double(w), double(h)}};
+}
+
+std::string textOf(const Answer& answer) {
+    if (!answer) return {};
+    Reply value = answer->first();
+    return replyText(value.get());
 }
 
 } // namespace
@@ -234,16 +110,33 @@ AtspiTree::AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::un
                      std::unique_ptr<x11::X11Connection> windowReader)
     : connection_(connection), mainQueue_(mainQueue), thread_(std::move(thread)), windowReader_(std::move(windowReader)),
       alive_(std::make_shared<bool>(true)) {
+    objects_[systemWideId] = AtspiBus::registryRoot();
+    // Subscribed on the bus's thread, so that the events are dispatched there.
     thread_->run([this] {
-        objects_[systemWideId] = atspi_get_desktop(0);
-        listener_ = atspi_event_listener_new(
-            [](AtspiEvent* event, void* self) {
-                static_cast<AtspiTree*>(self)->onEvent(event->source, event->type ? event->type : "", event->detail1);
-                g_boxed_free(ATSPI_TYPE_EVENT, event);
-            },
-            this, nullptr);
-        for (const char* type : {"window:activate", "object:state-changed:active", "object:state-changed:focused"})
-            atspi_event_listener_register(listener_, type, nullptr);
+        auto onSignal = [](GDBusConnection*, const gchar* sender, const gchar* path, const gchar*, const gchar* member,
+                           GVariant* parameters, gpointer self) {
+            if (!sender || !path || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(siiva{sv})"))) return;
+            const gchar* detail = nullptr;
+            gint32 detail1 = 0, detail2 = 0;
+            GVariant* any = nullptr;
+            GVariant* properties = nullptr;
+            g_variant_get(parameters, "(&siiv@a{sv})", &detail, &detail1, &detail2, &any, &properties);
+            g_variant_unref(any);
+            g_variant_unref(properties);
+            const std::string type = std::string_view(member) == "Activate" ? "window:activate"
+                                                                             : std::string("object:state-changed:") + (detail ? detail : "");
+            static_cast<AtspiTree*>(self)->onEvent({sender, path}, type, detail1);
+        };
+        GDBusConnection* c = bus().connection();
+        subscriptions_.push_back(g_dbus_connection_signal_subscribe(c, nullptr, "org.a11y.atspi.Event.Window", "Activate", nullptr,
+                                                                    nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr));
+        subscriptions_.push_back(g_dbus_connection_signal_subscribe(c, nullptr, "org.a11y.atspi.Event.Object", "StateChanged",
+                                                                    nullptr, "active", G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr));
+        subscriptions_.push_back(g_dbus_connection_signal_subscribe(c, nullptr, "org.a11y.atspi.Event.Object", "StateChanged",
+                                                                    nullptr, "focused", G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr));
+        // Applications send only the events someone registered for.
+        for (const char* event : {"window:activate", "object:state-changed:active", "object:state-changed:focused"})
+            bus().registerEvent(event);
     });
     configureHandler_ = connection_.addHandler([this](XEvent& event) {
         if (event.type == PropertyNotify && event.xproperty.window == connection_.root()) {
@@ -269,22 +162,22 @@ AtspiTree::AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::un
         // The notification names the application's window element that sits on that X window.
         const Rect frame{{double(event.xconfigure.x), double(event.xconfigure.y)},
                          {double(event.xconfigure.width), double(event.xconfigure.height)}};
-        auto window = thread_->run([this, pid, frame] {
-            AXElement best;
-            double bestDistance = INFINITY;
-            if (AtspiAccessible* app = applicationOf(pid))
-                for (AtspiAccessible* w : windowsOf(app)) {
-                    auto f = frameOf(w);
-                    const double distance = f ? std::abs(f->size.width - frame.size.width) + std::abs(f->size.height - frame.size.height) : INFINITY;
-                    AXElement e = handle(w);
-                    if (!best || distance < bestDistance) {
-                        bestDistance = distance;
-                        best = e;
-                    }
+        AXElement best;
+        double bestDistance = INFINITY;
+        if (auto app = applicationOf(pid)) {
+            const auto windows = windowsOf(*app);
+            const auto frames = framesOf(windows);
+            for (std::size_t i = 0; i < windows.size(); ++i) {
+                const auto& f = frames[i];
+                const double distance =
+                    f ? std::abs(f->size.width - frame.size.width) + std::abs(f->size.height - frame.size.height) : INFINITY;
+                if (!best || distance < bestDistance) {
+                    bestDistance = distance;
+                    best = handle(windows[i]);
                 }
-            return best;
-        });
-        if (window) deliver(pid, window, "AXWindowMoved");
+            }
+        }
+        if (best) deliver(pid, best, "AXWindowMoved");
     });
     XWindowAttributes root{};
     XGetWindowAttributes(connection_.display(), connection_.root(), &root);
@@ -295,23 +188,267 @@ AtspiTree::~AtspiTree() {
     *alive_ = false;
     configureHandler_ = {};
     thread_->run([this] {
-        if (listener_) {
-            for (const char* type : {"window:activate", "object:state-changed:active", "object:state-changed:focused"})
-                atspi_event_listener_deregister(listener_, type, nullptr);
-            g_object_unref(listener_);
-        }
-        for (auto& [id, object] : objects_) g_object_unref(object);
-        objects_.clear();
+        for (unsigned id : subscriptions_) g_dbus_connection_signal_unsubscribe(bus().connection(), id);
+        subscriptions_.clear();
     });
 }
 
-AtspiAccessible* AtspiTree::object(const AXElement& element) const {
-    auto found = objects_.find(element.identity());
-    return found == objects_.end() ? nullptr : found->second;
+AtspiTree::Known AtspiTree::known(const ObjectRef& object) {
+    std::lock_guard lock(tableMutex_);
+    auto found = known_.find(keyOf(object));
+    return found == known_.end() ? Known{} : found->second;
 }
 
-AXElement AtspiTree::menuHandle(AtspiAccessible* owner) {
-    const AXElement item = handle(static_cast<AtspiAccessible*>(g_object_ref(owner)));
+void AtspiTree::remember(const ObjectRef& object, const std::function<void(Known&)>& change) {
+    std::lock_guard lock(tableMutex_);
+    change(known_[keyOf(object)]);
+}
+
+std::optional<ObjectRef> AtspiTree::object(const AXElement& element) const {
+    std::lock_guard lock(tableMutex_);
+    auto found = objects_.find(element.identity());
+    if (found == objects_.end()) return std::nullopt;
+    return found->second;
+}
+
+AXElement AtspiTree::handle(const ObjectRef& object) {
+    if (object.isNull()) return {};
+    std::lock_guard lock(tableMutex_);
+    auto [it, inserted] = ids_.try_emplace(keyOf(object), 0);
+    if (inserted) {
+        it->second = nextId_++;
+        objects_[it->second] = object;
+    }
+    return AXElement(it->second);
+}
+
+std::vector<AXElement> AtspiTree::handles(const std::vector<ObjectRef>& objects) {
+    std::vector<AXElement> out;
+    out.reserve(objects.size());
+    for (const auto& o : objects) out.push_back(handle(o));
+    return out;
+}
+
+std::expected<Role, AXError> AtspiTree::roleOf(const ObjectRef& object) {
+    if (auto role = known(object).role) return *role;
+    auto answer = bus().call({object, AtspiBus::accessible, "GetRole", nullptr, "(u)"});
+    if (!answer) return std::unexpected(answer.error());
+    guint32 value = 0;
+    g_variant_get(answer->get(), "(u)", &value);
+    const auto role = static_cast<Role>(value);
+    if (role == Role::invalid) return std::unexpected(AXError::invalidUIElement);
+    remember(object, [role](Known& k) { k.role = role; });
+    return role;
+}
+
+std::vector<std::optional<Role>> AtspiTree::rolesOf(const std::vector<ObjectRef>& objects) {
+    std::vector<std::optional<Role>> roles(objects.size());
+    std::vector<BusCall> calls;
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        roles[i] = known(objects[i]).role;
+        if (roles[i]) continue;
+        calls.push_back({objects[i], AtspiBus::accessible, "GetRole", nullptr, "(u)"});
+        asked.push_back(i);
+    }
+    const auto answers = bus().callAll(calls);
+    for (std::size_t n = 0; n < asked.size(); ++n) {
+        if (!answers[n]) continue;
+        guint32 value = 0;
+        g_variant_get(answers[n]->get(), "(u)", &value);
+        const auto role = static_cast<Role>(value);
+        if (role == Role::invalid) continue;
+        roles[asked[n]] = role;
+        remember(objects[asked[n]], [role](Known& k) { k.role = role; });
+    }
+    return roles;
+}
+
+std::expected<unsigned, AXError> AtspiTree::interfacesOf(const ObjectRef& object) {
+    if (auto interfaces = known(object).interfaces) return *interfaces;
+    auto answer = bus().call({object, AtspiBus::accessible, "GetInterfaces", nullptr, "(as)"});
+    if (!answer) return std::unexpected(answer.error());
+    unsigned bits = 0;
+    GVariantIter* names = nullptr;
+    g_variant_get(answer->get(), "(as)", &names);
+    const gchar* name = nullptr;
+    while (g_variant_iter_next(names, "&s", &name)) {
+        const std::string_view n = name;
+        if (n == AtspiBus::component) bits |= componentInterface;
+        else if (n == AtspiBus::text) bits |= textInterface;
+        else if (n == AtspiBus::editableText) bits |= editableTextInterface;
+        else if (n == AtspiBus::value) bits |= valueInterface;
+        else if (n == AtspiBus::action) bits |= actionInterface;
+        else if (n == AtspiBus::table) bits |= tableInterface;
+    }
+    g_variant_iter_free(names);
+    remember(object, [bits](Known& k) { k.interfaces = bits; });
+    return bits;
+}
+
+bool AtspiTree::implements(const ObjectRef& object, unsigned interface) {
+    auto bits = interfacesOf(object);
+    return bits && (*bits & interface);
+}
+
+std::expected<std::vector<ObjectRef>, AXError> AtspiTree::childrenOf(const ObjectRef& object) {
+    auto answer = bus().call({object, AtspiBus::accessible, "GetChildren", nullptr, "(a(so))"});
+    if (answer) {
+        Reply list = answer->first();
+        auto children = objectRefs(list.get());
+        std::erase_if(children, [](const ObjectRef& c) { return c.isNull(); });
+        return children;
+    }
+    if (answer.error() != AXError::attributeUnsupported) return std::unexpected(answer.error());
+    // A toolkit without the whole list: one child at a time, all asked at once.
+    auto count = bus().call(BusCall::property(object, AtspiBus::accessible, "ChildCount"));
+    if (!count) return std::unexpected(count.error());
+    Reply n = count->first();
+    const gint32 total = n.get() && g_variant_is_of_type(n.get(), G_VARIANT_TYPE_INT32) ? g_variant_get_int32(n.get()) : 0;
+    std::vector<BusCall> calls;
+    for (gint32 i = 0; i < total; ++i) calls.push_back({object, AtspiBus::accessible, "GetChildAtIndex", g_variant_new("(i)", i), "((so))"});
+    std::vector<ObjectRef> children;
+    for (const auto& child : bus().callAll(calls)) {
+        // Fewer children than counted: the tree changed under the walk, which ends here.
+        if (!child) break;
+        Reply pair = child->first();
+        ObjectRef ref = objectRef(pair.get());
+        if (ref.isNull()) break;
+        children.push_back(std::move(ref));
+    }
+    return children;
+}
+
+std::expected<std::vector<std::uint32_t>, AXError> AtspiTree::statesOf(const ObjectRef& object) {
+    auto answer = bus().call({object, AtspiBus::accessible, "GetState", nullptr, "(au)"});
+    if (!answer) return std::unexpected(answer.error());
+    std::vector<std::uint32_t> words;
+    GVariantIter* iter = nullptr;
+    g_variant_get(answer->get(), "(au)", &iter);
+    guint32 word = 0;
+    while (g_variant_iter_next(iter, "u", &word)) words.push_back(word);
+    g_variant_iter_free(iter);
+    return words;
+}
+
+bool AtspiTree::hasState(const ObjectRef& object, State state) {
+    auto states = statesOf(object);
+    return states && has(*states, state);
+}
+
+std::vector<bool> AtspiTree::haveState(const std::vector<ObjectRef>& objects, State state) {
+    std::vector<BusCall> calls;
+    for (const auto& o : objects) calls.push_back({o, AtspiBus::accessible, "GetState", nullptr, "(au)"});
+    std::vector<bool> out;
+    for (const auto& answer : bus().callAll(calls)) {
+        std::vector<std::uint32_t> words;
+        if (answer) {
+            Reply array = answer->first();
+            for (std::size_t i = 0; i < g_variant_n_children(array.get()); ++i) {
+                guint32 word = 0;
+                g_variant_get_child(array.get(), i, "u", &word);
+                words.push_back(word);
+            }
+        }
+        out.push_back(has(words, state));
+    }
+    return out;
+}
+
+std::string AtspiTree::nameOf(const ObjectRef& object) { return textOf(bus().call(BusCall::property(object, AtspiBus::accessible, "Name"))); }
+
+std::optional<ObjectRef> AtspiTree::parentOf(const ObjectRef& object) {
+    auto answer = bus().call(BusCall::property(object, AtspiBus::accessible, "Parent"));
+    if (!answer) return std::nullopt;
+    Reply pair = answer->first();
+    ObjectRef parent = objectRef(pair.get());
+    if (parent.isNull()) return std::nullopt;
+    return parent;
+}
+
+std::optional<std::string> AtspiTree::labelledByName(const ObjectRef& object) {
+    auto answer = bus().call({object, AtspiBus::accessible, "GetRelationSet", nullptr, "(a(ua(so)))"});
+    if (!answer) return std::nullopt;
+    Reply relations = answer->first();
+    for (std::size_t i = 0; i < g_variant_n_children(relations.get()); ++i) {
+        GVariant* relation = g_variant_get_child_value(relations.get(), i);
+        guint32 type = 0;
+        GVariant* targets = nullptr;
+        g_variant_get(relation, "(u@a(so))", &type, &targets);
+        auto refs = objectRefs(targets);
+        g_variant_unref(targets);
+        g_variant_unref(relation);
+        if (type == labelledByRelation && !refs.empty()) return nameOf(refs.front());
+    }
+    return std::nullopt;
+}
+
+std::expected<std::optional<Rect>, AXError> AtspiTree::frameOf(const ObjectRef& object) {
+    auto answer = bus().call(extentsCall(object));
+    if (!answer) return std::unexpected(answer.error());
+    return toGlobal(extentsOf(*answer));
+}
+
+std::vector<std::optional<Rect>> AtspiTree::framesOf(const std::vector<ObjectRef>& objects) {
+    std::vector<BusCall> calls;
+    for (const auto& o : objects) calls.push_back(extentsCall(o));
+    std::vector<std::optional<Rect>> frames;
+    for (const auto& answer : bus().callAll(calls)) frames.push_back(answer ? toGlobal(extentsOf(*answer)) : std::nullopt);
+    return frames;
+}
+
+// The toolkit's extents are root coordinates; the program's start at the primary monitor.
+std::optional<Rect> AtspiTree::toGlobal(std::optional<Rect> root) {
+    if (!root) return root;
+    std::lock_guard lock(windowReaderMutex_);
+    return windowReader_->toGlobal(*root);
+}
+
+Point AtspiTree::toRoot(Point global) {
+    std::lock_guard lock(windowReaderMutex_);
+    return windowReader_->toRoot(global);
+}
+
+std::expected<platform::Pid, AXError> AtspiTree::pidOf(const ObjectRef& object) {
+    {
+        std::lock_guard lock(tableMutex_);
+        if (auto found = pids_.find(object.bus); found != pids_.end()) return found->second;
+    }
+    auto pid = bus().pidOf(object.bus);
+    if (!pid) return std::unexpected(pid.error());
+    std::lock_guard lock(tableMutex_);
+    pids_[object.bus] = *pid;
+    return *pid;
+}
+
+bool AtspiTree::isGone(const ObjectRef& object) { return !bus().hasOwner(object.bus); }
+
+AtspiTree::MenuPlace AtspiTree::menuPlace(const ObjectRef& object, Role role) {
+    if (!isMenuFamily(role)) return MenuPlace::none;
+    // Kept for as long as the object lives: every read of a menu object asks for its place, and reading the
+    // parent is a call into the application.
+    if (auto place = known(object).place) return *place;
+    const auto parent = parentOf(object);
+    const auto parentRole = parent ? roleOf(*parent) : std::unexpected(AXError::noValue);
+    MenuPlace place = MenuPlace::item;
+    if (parentRole && *parentRole == Role::menuBar) place = MenuPlace::barItem;
+    else if (role == Role::menu) place = parentRole && isMenuFamily(*parentRole) ? MenuPlace::opener : MenuPlace::menu;
+    if (parentRole) remember(object, [place](Known& k) { k.place = place; });
+    return place;
+}
+
+bool AtspiTree::opensMenuAt(MenuPlace place, Role role) {
+    return place == MenuPlace::opener || (place == MenuPlace::barItem && role == Role::menu);
+}
+
+bool AtspiTree::opensMenu(const ObjectRef& object) {
+    auto role = roleOf(object);
+    return role && *role == Role::menu && opensMenuAt(menuPlace(object, *role), Role::menu);
+}
+
+AXElement AtspiTree::menuHandle(const ObjectRef& owner) {
+    const AXElement item = handle(owner);
+    std::lock_guard lock(tableMutex_);
     auto [it, inserted] = menusByOwner_.try_emplace(item.identity(), 0);
     if (inserted) {
         it->second = nextId_++;
@@ -320,16 +457,22 @@ AXElement AtspiTree::menuHandle(AtspiAccessible* owner) {
     return AXElement(it->second);
 }
 
-AtspiAccessible* AtspiTree::menuOwner(const AXElement& element) const {
-    auto found = menuOwners_.find(element.identity());
-    return found == menuOwners_.end() ? nullptr : object(AXElement(found->second));
+std::optional<ObjectRef> AtspiTree::menuOwner(const AXElement& element) const {
+    std::uint64_t owner = 0;
+    {
+        std::lock_guard lock(tableMutex_);
+        auto found = menuOwners_.find(element.identity());
+        if (found == menuOwners_.end()) return std::nullopt;
+        owner = found->second;
+    }
+    return object(AXElement(owner));
 }
 
-std::expected<AXValue, AXError> AtspiTree::readMenu(AtspiAccessible* owner, std::string_view name) {
+std::expected<AXValue, AXError> AtspiTree::readMenu(const ObjectRef& owner, std::string_view name) {
     if (name == "AXRole") return AXValue(std::string("AXMenu"));
     if (name == "AXRoleDescription") return AXValue(std::string("menu"));
-    if (name == "AXParent") return AXValue(handle(static_cast<AtspiAccessible*>(g_object_ref(owner))));
-    if (name == "AXEnabled") return AXValue(hasState(owner, ATSPI_STATE_SENSITIVE));
+    if (name == "AXParent") return AXValue(handle(owner));
+    if (name == "AXEnabled") return AXValue(hasState(owner, State::sensitive));
     if (name == "AXFocused" || name == "AXSelected") return AXValue(false);
     if (name == "AXSubrole" || name == "AXTitle" || name == "AXDescription" || name == "AXIdentifier" ||
         name == "AXPlaceholderValue")
@@ -339,144 +482,111 @@ std::expected<AXValue, AXError> AtspiTree::readMenu(AtspiAccessible* owner, std:
     if (!wantsChildren && !wantsFrame) return std::unexpected(AXError::attributeUnsupported);
     auto children = childrenOf(owner);
     if (!children) return std::unexpected(children.error());
-    if (wantsChildren) {
-        std::vector<AXElement> out;
-        for (AtspiAccessible* child : *children) out.push_back(handle(child));
-        return AXValue(std::move(out));
-    }
+    if (wantsChildren) return AXValue(handles(*children));
     // An open menu lies where its items are; a closed one has no place.
     std::optional<Rect> extent;
-    for (AtspiAccessible* child : *children) {
-        if (auto frame = frameOf(child)) extent = extent ? united(*extent, *frame) : *frame;
-        g_object_unref(child);
-    }
+    for (const auto& frame : framesOf(*children))
+        if (frame) extent = extent ? united(*extent, *frame) : *frame;
     if (!extent) return std::unexpected(AXError::noValue);
     if (name == "AXPosition") return AXValue(extent->origin);
     if (name == "AXSize") return AXValue(extent->size);
     return AXValue(*extent);
 }
 
-AtspiAccessible* AtspiTree::menuBarIn(AtspiAccessible* window) {
-    // Breadth first, bounded: the menu bar sits near the top.
-    std::deque<AtspiAccessible*> queue{static_cast<AtspiAccessible*>(g_object_ref(window))};
-    std::vector<AtspiAccessible*> seen;
-    AtspiAccessible* menuBar = nullptr;
-    while (!queue.empty() && seen.size() < menuBarSearchLimit) {
-        AtspiAccessible* next = queue.front();
-        queue.pop_front();
-        seen.push_back(next);
-        auto nextRole = roleOf(next);
-        if (nextRole && *nextRole == ATSPI_ROLE_MENU_BAR) {
-            menuBar = static_cast<AtspiAccessible*>(g_object_ref(next));
-            break;
+std::optional<ObjectRef> AtspiTree::descendantWithRole(const ObjectRef& window, Role wanted) {
+    // Breadth first, level by level, each level's reads sent at once; bounded, as what is looked for sits near
+    // the top.
+    std::vector<ObjectRef> level{window};
+    std::size_t seen = 0;
+    while (!level.empty() && seen < descendantSearchLimit) {
+        if (level.size() > descendantSearchLimit - seen) level.resize(descendantSearchLimit - seen);
+        seen += level.size();
+        const auto roles = rolesOf(level);
+        std::vector<BusCall> calls;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            if (roles[i] == wanted) return level[i];
+            if (!roles[i] || *roles[i] == Role::menu || isListRole(*roles[i])) continue;
+            calls.push_back({level[i], AtspiBus::accessible, "GetChildren", nullptr, "(a(so))"});
         }
-        if (!nextRole || *nextRole == ATSPI_ROLE_MENU || isListRole(*nextRole)) continue;
-        if (auto children = childrenOf(next))
-            for (AtspiAccessible* child : *children) queue.push_back(child);
+        std::vector<ObjectRef> next;
+        for (const auto& answer : bus().callAll(calls)) {
+            if (!answer) continue;
+            Reply list = answer->first();
+            for (auto& child : objectRefs(list.get()))
+                if (!child.isNull()) next.push_back(std::move(child));
+        }
+        level = std::move(next);
     }
-    for (AtspiAccessible* object : seen) g_object_unref(object);
-    for (AtspiAccessible* object : queue) g_object_unref(object);
-    return menuBar;
+    return std::nullopt;
 }
 
-void AtspiTree::findInOpenMenus(AtspiAccessible* container, bool isBar, std::optional<AXElement> menu, Point point, int depth,
+void AtspiTree::findInOpenMenus(const ObjectRef& container, bool isBar, std::optional<AXElement> menu, Point point, int depth,
                                 MenuHit& best) {
     auto children = childrenOf(container);
     if (!children) return;
+    const auto frames = framesOf(*children);
     std::optional<Rect> extent;
-    for (AtspiAccessible* child : *children) {
-        const auto frame = frameOf(child);
+    std::vector<ObjectRef> openers;
+    for (std::size_t i = 0; i < children->size(); ++i) {
+        const auto& frame = frames[i];
+        const ObjectRef& child = (*children)[i];
         if (frame && !isBar) {
             extent = extent ? united(*extent, *frame) : *frame;
-            if (frame->contains(point) && 2 * depth + 1 > best.score)
-                best = {2 * depth + 1, handle(static_cast<AtspiAccessible*>(g_object_ref(child)))};
+            if (frame->contains(point) && 2 * depth + 1 > best.score) best = {2 * depth + 1, handle(child)};
         }
-        // The item whose submenu is open stays selected.
-        if (frame && opensMenu(child) && hasState(child, ATSPI_STATE_SELECTED))
-            findInOpenMenus(child, false, menuHandle(child), point, depth + 1, best);
-        g_object_unref(child);
+        if (frame && opensMenu(child)) openers.push_back(child);
     }
+    // The item whose submenu is open stays selected.
+    const auto selected = haveState(openers, State::selected);
+    for (std::size_t i = 0; i < openers.size(); ++i)
+        if (selected[i]) findInOpenMenus(openers[i], false, menuHandle(openers[i]), point, depth + 1, best);
     if (menu && extent && extent->contains(point) && 2 * depth > best.score) best = {2 * depth, *menu};
 }
 
-std::optional<AXElement> AtspiTree::openMenuElementAt(AtspiAccessible* app, Point point) {
+std::optional<AXElement> AtspiTree::openMenuElementAt(const ObjectRef& app, Point point) {
     MenuHit best;
-    for (AtspiAccessible* window : windowsOf(app)) {
+    for (const ObjectRef& window : windowsOf(app)) {
         auto role = roleOf(window);
-        if (role && *role == ATSPI_ROLE_WINDOW) {
+        if (role && *role == Role::window) {
             // A pop-up of its own (a context menu) holds its menu directly.
-            if (auto children = childrenOf(window))
-                for (AtspiAccessible* child : *children) {
-                    auto childRole = roleOf(child);
-                    if (childRole && *childRole == ATSPI_ROLE_MENU)
-                        findInOpenMenus(child, false, handle(static_cast<AtspiAccessible*>(g_object_ref(child))), point, 1, best);
-                    g_object_unref(child);
-                }
-        } else if (AtspiAccessible* bar = menuBarIn(window)) {
-            findInOpenMenus(bar, true, std::nullopt, point, 0, best);
-            g_object_unref(bar);
+            if (auto children = childrenOf(window)) {
+                const auto roles = rolesOf(*children);
+                for (std::size_t i = 0; i < children->size(); ++i)
+                    if (roles[i] == Role::menu) findInOpenMenus((*children)[i], false, handle((*children)[i]), point, 1, best);
+            }
+        } else if (auto bar = descendantWithRole(window, Role::menuBar)) {
+            findInOpenMenus(*bar, true, std::nullopt, point, 0, best);
         }
-        g_object_unref(window);
     }
     if (best.score < 0) return std::nullopt;
     return best.element;
 }
 
-AXElement AtspiTree::handle(AtspiAccessible* object) {
-    if (!object) return {};
-    const AtspiObject& o = object->parent;
-    std::string key = std::string(o.app && o.app->bus_name ? o.app->bus_name : "") + '\n' + (o.path ? o.path : "");
-    auto [it, inserted] = ids_.try_emplace(std::move(key), 0);
-    if (inserted) {
-        it->second = nextId_++;
-        objects_[it->second] = object; // the handle keeps the reference it was given
-    } else {
-        g_object_unref(object);
-    }
-    return AXElement(it->second);
-}
-
-std::optional<Rect> AtspiTree::closedSubmenuItemFrame(AtspiAccessible* item) {
-    AtspiAccessible* current = static_cast<AtspiAccessible*>(g_object_ref(item));
-    for (;;) {
-        CallError error;
-        AtspiAccessible* opener = atspi_accessible_get_parent(current, &error);
-        g_object_unref(current);
+std::optional<Rect> AtspiTree::closedSubmenuItemFrame(const ObjectRef& item) {
+    ObjectRef current = item;
+    for (int depth = 0; depth < maximumPointDescent; ++depth) {
+        auto opener = parentOf(current);
         if (!opener) return std::nullopt;
-        current = opener;
-        std::optional<Rect> frame;
-        const bool isOpener = menuObjectPlace(opener) == MenuPlace::opener;
-        if (isOpener) frame = frameOf(opener);
-        if (!isOpener || frame) {
-            g_object_unref(current);
-            return frame;
-        }
+        current = *opener;
+        auto role = roleOf(current);
+        const bool isOpener = role && *role == Role::menu && menuPlace(current, *role) == MenuPlace::opener;
+        if (!isOpener) return std::nullopt;
+        auto frame = frameOf(current);
+        if (frame && *frame) return *frame;
     }
+    return std::nullopt;
 }
 
-std::optional<Rect> AtspiTree::frameOf(AtspiAccessible* object) {
-    if (!implementsComponent(object)) return std::nullopt;
-    CallError error;
-    AtspiRect* extents = atspi_component_get_extents(ATSPI_COMPONENT(object), ATSPI_COORD_TYPE_SCREEN, &error);
-    if (!extents) return std::nullopt;
-    const Rect frame = windowReader_->toGlobal(Rect{{double(extents->x), double(extents->y)}, {double(extents->width), double(extents->height)}});
-    // Items of a closed menu report the smallest integer as their place; the library answers -1 when the
-    // application is gone.
-    const bool offScreen = extents->x == INT_MIN || extents->y == INT_MIN || extents->width < 0 || extents->height < 0;
-    g_free(extents);
-    if (offScreen) return std::nullopt;
-    return frame;
-}
-
-std::optional<Rect> AtspiTree::clientArea(AtspiAccessible* window, const Rect& outer) {
-    CallError error;
-    const auto pid = static_cast<platform::Pid>(atspi_accessible_get_process_id(window, &error));
-    if (error) return std::nullopt;
+std::optional<Rect> AtspiTree::clientArea(const ObjectRef& window, const Rect& outer) {
+    const auto pid = pidOf(window);
+    if (!pid) return std::nullopt;
     // The toolkit reports the window manager's frame around the client; the client inside it is the window.
+    // The window reader is this tree's own connection, used by one thread at a time.
+    std::lock_guard lock(windowReaderMutex_);
     std::optional<Rect> best;
     double bestSlack = INFINITY;
     for (const auto& client : x11::clientWindows(*windowReader_, false)) {
-        if (client.pid != pid || client.hidden) continue;
+        if (client.pid != *pid || client.hidden) continue;
         const Rect& f = client.frame;
         if (f.origin.x < outer.origin.x || f.origin.y < outer.origin.y || f.maxX() > outer.maxX() || f.maxY() > outer.maxY())
             continue;
@@ -489,50 +599,102 @@ std::optional<Rect> AtspiTree::clientArea(AtspiAccessible* window, const Rect& o
     return best;
 }
 
-std::vector<AtspiAccessible*> AtspiTree::windowsOf(AtspiAccessible* app) {
-    std::vector<AtspiAccessible*> windows;
+std::vector<ObjectRef> AtspiTree::windowsOf(const ObjectRef& app) {
+    std::vector<ObjectRef> windows;
     auto children = childrenOf(app);
     if (!children) return windows;
-    for (AtspiAccessible* child : *children) {
-        auto role = roleOf(child);
-        // Toolkits publish their popup menus as windows of their own; a closed one is not a window of the app.
-        if (role && isWindowRole(*role) && (*role != ATSPI_ROLE_WINDOW || hasState(child, ATSPI_STATE_SHOWING)))
-            windows.push_back(child);
-        else
-            g_object_unref(child);
+    const auto roles = rolesOf(*children);
+    std::vector<ObjectRef> popups;
+    for (std::size_t i = 0; i < children->size(); ++i) {
+        if (!roles[i] || !isWindowRole(*roles[i])) continue;
+        remember((*children)[i], [](Known& k) { k.topLevel = true; });
+        if (*roles[i] == Role::window) popups.push_back((*children)[i]);
+    }
+    // Toolkits publish their popup menus as windows of their own; a closed one is not a window of the app.
+    const auto showing = haveState(popups, State::showing);
+    for (std::size_t i = 0; i < children->size(); ++i) {
+        if (!roles[i] || !isWindowRole(*roles[i])) continue;
+        if (*roles[i] == Role::window) {
+            const auto at = std::find(popups.begin(), popups.end(), (*children)[i]) - popups.begin();
+            if (!showing[std::size_t(at)]) continue;
+        }
+        windows.push_back((*children)[i]);
     }
     return windows;
 }
 
-AtspiAccessible* AtspiTree::applicationOf(platform::Pid pid) {
+std::optional<ObjectRef> AtspiTree::activeWindowOf(const ObjectRef& app) {
+    const auto windows = windowsOf(app);
+    const auto active = haveState(windows, State::active);
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        if (active[i]) return windows[i];
+    return std::nullopt;
+}
+
+bool AtspiTree::isTopLevelWindow(const ObjectRef& object, Role role) {
+    if (isAlwaysWindow(role)) return true;
+    if (!isWindowRole(role)) return false;
+    if (auto topLevel = known(object).topLevel) return *topLevel;
+    auto parent = parentOf(object);
+    if (!parent) return false;
+    auto parentRole = roleOf(*parent);
+    if (!parentRole) return false;
+    const bool topLevel = *parentRole == Role::application;
+    remember(object, [topLevel](Known& k) { k.topLevel = topLevel; });
+    return topLevel;
+}
+
+std::optional<ObjectRef> AtspiTree::applicationOf(platform::Pid pid) {
     // The application a process published last time, while it is still on the bus.
-    if (auto known = appsByPid_.find(pid); known != appsByPid_.end())
-        if (AtspiAccessible* app = object(AXElement(known->second)); app && !isGone(app)) return app;
-    auto apps = childrenOf(objects_[systemWideId]);
-    if (!apps) return nullptr;
-    AtspiAccessible* found = nullptr;
-    for (AtspiAccessible* app : *apps) {
-        CallError error;
-        if (!found && static_cast<platform::Pid>(atspi_accessible_get_process_id(app, &error)) == pid && !error && !isGone(app))
-            found = app;
-        else
-            g_object_unref(app);
+    std::uint64_t knownApp = 0;
+    {
+        std::lock_guard lock(tableMutex_);
+        if (auto found = appsByPid_.find(pid); found != appsByPid_.end()) knownApp = found->second;
     }
-    if (!found) return nullptr;
-    const AXElement app = handle(found);
-    appsByPid_[pid] = app.identity();
-    return object(app);
+    if (knownApp)
+        if (auto app = object(AXElement(knownApp)); app && !isGone(*app)) return app;
+    auto apps = childrenOf(AtspiBus::registryRoot());
+    if (!apps) return std::nullopt;
+    // The process ids of applications not seen before, asked all at once.
+    std::vector<BusCall> calls;
+    std::vector<std::size_t> asked;
+    std::vector<std::optional<platform::Pid>> pids(apps->size());
+    {
+        std::lock_guard lock(tableMutex_);
+        for (std::size_t i = 0; i < apps->size(); ++i)
+            if (auto found = pids_.find((*apps)[i].bus); found != pids_.end()) pids[i] = found->second;
+    }
+    for (std::size_t i = 0; i < apps->size(); ++i) {
+        if (pids[i]) continue;
+        calls.push_back({{"org.freedesktop.DBus", "/org/freedesktop/DBus"}, "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                         g_variant_new("(s)", (*apps)[i].bus.c_str()), "(u)"});
+        asked.push_back(i);
+    }
+    const auto answers = bus().callAll(calls);
+    for (std::size_t n = 0; n < asked.size(); ++n) {
+        if (!answers[n]) continue;
+        guint32 value = 0;
+        g_variant_get(answers[n]->get(), "(u)", &value);
+        pids[asked[n]] = static_cast<platform::Pid>(value);
+        std::lock_guard lock(tableMutex_);
+        pids_[(*apps)[asked[n]].bus] = static_cast<platform::Pid>(value);
+    }
+    for (std::size_t i = 0; i < apps->size(); ++i) {
+        if (pids[i] != pid) continue;
+        const AXElement app = handle((*apps)[i]);
+        std::lock_guard lock(tableMutex_);
+        appsByPid_[pid] = app.identity();
+        return (*apps)[i];
+    }
+    return std::nullopt;
 }
 
 bool AtspiTree::isProcessTrusted(bool) {
     // Asked on every input event: the bus's answer is kept for a moment rather than asked each time.
     const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(trustMutex_);
     if (trustAskedAt_ && now - *trustAskedAt_ < trustKept) return trusted_;
-    trusted_ = thread_->run([this] {
-        CallError error;
-        atspi_accessible_get_child_count(objects_[systemWideId], &error);
-        return !error;
-    });
+    trusted_ = bool(bus().call(BusCall::property(AtspiBus::registryRoot(), AtspiBus::accessible, "ChildCount")));
     trustAskedAt_ = now;
     return trusted_;
 }
@@ -540,69 +702,53 @@ bool AtspiTree::isProcessTrusted(bool) {
 AXElement AtspiTree::systemWide() { return AXElement(systemWideId); }
 
 AXElement AtspiTree::application(platform::Pid pid) {
-    return thread_->run([this, pid] {
-        if (AtspiAccessible* app = applicationOf(pid)) return handle(static_cast<AtspiAccessible*>(g_object_ref(app)));
-        // A process that publishes nothing still gets a handle, which every read refuses.
-        auto [it, inserted] = missingApps_.try_emplace(pid, 0);
-        if (inserted) it->second = nextId_++;
-        return AXElement(it->second);
-    });
+    if (auto app = applicationOf(pid)) return handle(*app);
+    // A process that publishes nothing still gets a handle, which every read refuses.
+    std::lock_guard lock(tableMutex_);
+    auto [it, inserted] = missingApps_.try_emplace(pid, 0);
+    if (inserted) it->second = nextId_++;
+    return AXElement(it->second);
 }
 
 std::expected<platform::Pid, AXError> AtspiTree::pid(const AXElement& element) {
-    return thread_->run([&]() -> std::expected<platform::Pid, AXError> {
-        if (element.identity() == systemWideId) return std::unexpected(AXError::illegalArgument);
-        AtspiAccessible* o = object(element);
-        if (!o) o = menuOwner(element);
-        if (!o) return std::unexpected(AXError::invalidUIElement);
-        CallError error;
-        const guint pid = atspi_accessible_get_process_id(o, &error);
-        if (error) return std::unexpected(error.kind());
-        return static_cast<platform::Pid>(pid);
-    });
+    if (element.identity() == systemWideId) return std::unexpected(AXError::illegalArgument);
+    auto o = menuOwner(element);
+    if (!o) o = object(element);
+    if (!o) return std::unexpected(AXError::invalidUIElement);
+    return pidOf(*o);
 }
 
 std::expected<AXValue, AXError> AtspiTree::attribute(const AXElement& element, std::string_view name) {
-    return thread_->run([&]() -> std::expected<AXValue, AXError> {
-        if (AtspiAccessible* owner = menuOwner(element)) return readMenu(owner, name);
-        AtspiAccessible* o = object(element);
-        if (!o) return std::unexpected(AXError::invalidUIElement);
-        if (element.identity() != systemWideId) return read(o, name);
-        if (name == "AXRole") return AXValue(std::string("AXSystemWide"));
-        if (name == "AXFocusedApplication") {
-            auto apps = childrenOf(o);
-            if (!apps) return std::unexpected(apps.error());
-            std::optional<AXElement> focused;
-            for (AtspiAccessible* app : *apps) {
-                AXElement appHandle = handle(app);
-                if (focused) continue;
-                for (AtspiAccessible* w : windowsOf(object(appHandle))) {
-                    if (!focused && hasState(w, ATSPI_STATE_ACTIVE)) focused = appHandle;
-                    g_object_unref(w);
-                }
-            }
-            if (focused) return AXValue(*focused);
-            return std::unexpected(AXError::noValue);
-        }
-        return std::unexpected(AXError::attributeUnsupported);
-    });
+    if (auto owner = menuOwner(element)) return readMenu(*owner, name);
+    auto o = object(element);
+    if (!o) return std::unexpected(AXError::invalidUIElement);
+    if (element.identity() != systemWideId) return read(*o, name);
+    if (name == "AXRole") return AXValue(std::string("AXSystemWide"));
+    if (name == "AXFocusedApplication") {
+        auto apps = childrenOf(*o);
+        if (!apps) return std::unexpected(apps.error());
+        for (const auto& app : *apps)
+            if (activeWindowOf(app)) return AXValue(handle(app));
+        return std::unexpected(AXError::noValue);
+    }
+    return std::unexpected(AXError::attributeUnsupported);
 }
 
-std::expected<AXValue, AXError> AtspiTree::read(AtspiAccessible* o, std::string_view name) {
+std::expected<AXValue, AXError> AtspiTree::read(const ObjectRef& o, std::string_view name) {
     auto role = roleOf(o);
     if (!role) return std::unexpected(role.error());
     const MenuPlace place = menuPlace(o, *role);
-    std::string_view axName = axRole(*role, *role == ATSPI_ROLE_TEXT && hasState(o, ATSPI_STATE_MULTI_LINE));
+    std::string_view axName = axRole(*role, *role == Role::text && hasState(o, State::multiLine));
+    const bool isWindow = isTopLevelWindow(o, *role);
+    if (isWindow) axName = "AXWindow";
     if (place == MenuPlace::barItem) axName = "AXMenuBarItem";
     if (place == MenuPlace::opener) axName = "AXMenuItem";
-    auto elements = [this](std::vector<AtspiAccessible*> objects) {
-        std::vector<AXElement> out;
-        out.reserve(objects.size());
-        for (AtspiAccessible* object : objects) out.push_back(handle(object));
-        return AXValue(std::move(out));
-    };
     auto text = [](std::string value) { return AXValue(std::move(value)); };
-    auto state = [o](AtspiStateType s) { return AXValue(hasState(o, s)); };
+    auto state = [&](State s) -> std::expected<AXValue, AXError> {
+        auto states = statesOf(o);
+        if (!states) return std::unexpected(states.error());
+        return AXValue(has(*states, s));
+    };
     const auto none = std::unexpected(AXError::noValue);
     const auto unsupported = std::unexpected(AXError::attributeUnsupported);
 
@@ -611,10 +757,7 @@ std::expected<AXValue, AXError> AtspiTree::read(AtspiAccessible* o, std::string_
         if (axName == "AXUnknown") return text("AXUnknown");
         return none;
     }
-    if (name == "AXRoleDescription") {
-        CallError error;
-        return text(takeText(atspi_accessible_get_localized_role_name(o, &error)));
-    }
+    if (name == "AXRoleDescription") return text(textOf(bus().call({o, AtspiBus::accessible, "GetLocalizedRoleName", nullptr, "(s)"})));
     if (name == "AXTitle") {
         switch (titleSource(axName)) {
         case TitleSource::name: return text(nameOf(o));
@@ -626,136 +769,150 @@ std::expected<AXValue, AXError> AtspiTree::read(AtspiAccessible* o, std::string_
     }
     if (name == "AXDescription") {
         if (axName == "AXStaticText") return text(nameOf(o));
-        CallError error;
-        return text(takeText(atspi_accessible_get_description(o, &error)));
+        return text(textOf(bus().call(BusCall::property(o, AtspiBus::accessible, "Description"))));
     }
     if (name == "AXValue") {
-        if (*role == ATSPI_ROLE_CHECK_BOX) return AXValue(std::int64_t(hasState(o, ATSPI_STATE_CHECKED) ? 1 : 0));
-        if (isRangeRole(*role) && implementsValue(o)) {
-            CallError error;
-            const double value = atspi_value_get_current_value(ATSPI_VALUE(o), &error);
-            if (error) return std::unexpected(error.kind());
-            return AXValue(value);
+        if (*role == Role::checkBox) {
+            auto checked = state(State::checked);
+            if (!checked) return checked;
+            return AXValue(std::int64_t(std::get<bool>(*checked) ? 1 : 0));
         }
-        if ((axName == "AXTextField" || axName == "AXTextArea" || axName == "AXStaticText") && implementsText(o)) {
-            CallError error;
-            const gint count = atspi_text_get_character_count(ATSPI_TEXT(o), &error);
-            if (error) return std::unexpected(error.kind());
-            CallError textError;
-            gchar* contents = atspi_text_get_text(ATSPI_TEXT(o), 0, count, &textError);
-            if (textError) return std::unexpected(textError.kind());
-            return text(takeText(contents));
+        if (isRangeRole(*role) && implements(o, valueInterface)) {
+            auto answer = bus().call(BusCall::property(o, AtspiBus::value, "CurrentValue"));
+            if (!answer) return std::unexpected(answer.error());
+            Reply value = answer->first();
+            if (!value.get() || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_DOUBLE)) return std::unexpected(AXError::failure);
+            return AXValue(g_variant_get_double(value.get()));
+        }
+        if ((axName == "AXTextField" || axName == "AXTextArea" || axName == "AXStaticText") && implements(o, textInterface)) {
+            auto count = bus().call(BusCall::property(o, AtspiBus::text, "CharacterCount"));
+            if (!count) return std::unexpected(count.error());
+            Reply n = count->first();
+            const gint32 length = n.get() && g_variant_is_of_type(n.get(), G_VARIANT_TYPE_INT32) ? g_variant_get_int32(n.get()) : 0;
+            auto contents = bus().call({o, AtspiBus::text, "GetText", g_variant_new("(ii)", 0, length), "(s)"});
+            if (!contents) return std::unexpected(contents.error());
+            return text(textOf(contents));
         }
         return unsupported;
     }
     if (name == "AXPlaceholderValue") {
-        if (auto placeholder = objectAttribute(o, "placeholder-text")) return text(std::move(*placeholder));
+        auto answer = bus().call({o, AtspiBus::accessible, "GetAttributes", nullptr, "(a{ss})"});
+        if (!answer) return none;
+        Reply attributes = answer->first();
+        const gchar* placeholder = nullptr;
+        if (g_variant_lookup(attributes.get(), "placeholder-text", "&s", &placeholder) && placeholder) return text(placeholder);
         return none;
     }
     if (name == "AXIdentifier") {
-        CallError error;
-        std::string id = takeText(atspi_accessible_get_accessible_id(o, &error));
+        std::string id = textOf(bus().call(BusCall::property(o, AtspiBus::accessible, "AccessibleId")));
         if (id.empty()) return none;
         return text(std::move(id));
     }
     if (name == "AXFrame" || name == "AXPosition" || name == "AXSize") {
-        if (!implementsComponent(o)) return unsupported;
-        auto frame = frameOf(o);
+        auto read = frameOf(o);
+        if (!read) return std::unexpected(read.error());
+        std::optional<Rect> frame = *read;
         // An item of a closed submenu is where hovering its opener would show it: reachable, as a menu path
         // search needs it to be, though not yet drawn.
         if (!frame && (place == MenuPlace::item || place == MenuPlace::opener)) frame = closedSubmenuItemFrame(o);
         if (!frame) return std::unexpected(isGone(o) ? AXError::invalidUIElement : AXError::noValue);
-        if (isWindowRole(*role))
+        if (isWindow)
             if (auto client = clientArea(o, *frame)) frame = client;
         if (name == "AXPosition") return AXValue(frame->origin);
         if (name == "AXSize") return AXValue(frame->size);
         return AXValue(*frame);
     }
-    if (name == "AXEnabled") return state(ATSPI_STATE_SENSITIVE);
-    if (name == "AXFocused") return state(ATSPI_STATE_FOCUSED);
-    if (name == "AXSelected") return state(ATSPI_STATE_SELECTED);
-    if (name == "AXMinimized" && isWindowRole(*role)) return state(ATSPI_STATE_ICONIFIED);
-    if (name == "AXMain" && isWindowRole(*role)) {
+    if (name == "AXEnabled") return state(State::sensitive);
+    if (name == "AXFocused") return state(State::focused);
+    if (name == "AXSelected") return state(State::selected);
+    if (name == "AXMinimized" && isWindow) return state(State::iconified);
+    if (name == "AXMain" && isWindow) {
         // A background application's main window is the one it had last.
-        if (hasState(o, ATSPI_STATE_ACTIVE)) return AXValue(true);
-        CallError error;
-        const auto pid = static_cast<platform::Pid>(atspi_accessible_get_process_id(o, &error));
-        AtspiAccessible* app = error ? nullptr : applicationOf(pid);
-        const auto last = lastActiveWindows_.find(pid);
-        if (!app || last == lastActiveWindows_.end()) return AXValue(false);
-        bool anyActive = false;
-        for (AtspiAccessible* w : windowsOf(app)) {
-            anyActive = anyActive || hasState(w, ATSPI_STATE_ACTIVE);
-            g_object_unref(w);
-        }
-        return AXValue(!anyActive && object(last->second) == o);
+        if (hasState(o, State::active)) return AXValue(true);
+        const auto pid = pidOf(o);
+        auto app = pid ? applicationOf(*pid) : std::nullopt;
+        const auto last = pid ? lastActiveWindowOf(*pid) : std::nullopt;
+        if (!app || !last) return AXValue(false);
+        const auto windows = windowsOf(*app);
+        const auto active = haveState(windows, State::active);
+        const bool anyActive = std::ranges::find(active, true) != active.end();
+        return AXValue(!anyActive && object(*last) == o);
     }
     if (name == "AXChildren" || name == "AXChildrenInNavigationOrder") {
-        if (opensMenu(place, *role)) return AXValue(std::vector<AXElement>{menuHandle(o)});
+        if (opensMenuAt(place, *role)) return AXValue(std::vector<AXElement>{menuHandle(o)});
         auto children = childrenOf(o);
         if (!children) return std::unexpected(children.error());
-        return elements(std::move(*children));
+        return AXValue(handles(*children));
     }
     if (name == "AXParent") {
-        if (*role == ATSPI_ROLE_APPLICATION) return none;
-        CallError error;
-        AtspiAccessible* parent = atspi_accessible_get_parent(o, &error);
-        if (error) {
-            if (parent) g_object_unref(parent);
-            return std::unexpected(error.kind());
-        }
-        if (!parent) return none;
-        if (opensMenu(parent)) {
-            const AXElement menu = menuHandle(parent);
-            g_object_unref(parent);
-            return AXValue(menu);
-        }
+        if (*role == Role::application) return none;
+        auto answer = bus().call(BusCall::property(o, AtspiBus::accessible, "Parent"));
+        if (!answer) return std::unexpected(answer.error());
+        Reply pair = answer->first();
+        const ObjectRef parent = objectRef(pair.get());
+        if (parent.isNull()) return none;
+        if (opensMenu(parent)) return AXValue(menuHandle(parent));
         return AXValue(handle(parent));
     }
     if (name == "AXRows") {
         if (!isListRole(*role)) return unsupported;
-        auto children = childrenOf(o);
-        if (!children) return std::unexpected(children.error());
-        std::vector<AtspiAccessible*> rows;
-        for (AtspiAccessible* child : *children) {
-            auto childRole = roleOf(child);
-            if (childRole && isRowRole(*childRole)) rows.push_back(child);
-        }
-        // Without row objects (a tree view publishes its cells directly) the children stand for the rows.
-        if (rows.empty()) return elements(std::move(*children));
-        for (AtspiAccessible* child : *children)
-            if (std::find(rows.begin(), rows.end(), child) == rows.end()) g_object_unref(child);
-        return elements(std::move(rows));
+        return readRows(o, *role);
     }
-    if (*role != ATSPI_ROLE_APPLICATION) return unsupported;
+    if (*role != Role::application) return unsupported;
 
-    if (name == "AXWindows") return elements(windowsOf(o));
+    if (name == "AXWindows") return AXValue(handles(windowsOf(o)));
     if (name == "AXFocusedWindow" || name == "AXMainWindow" || name == "AXMenuBar") {
-        auto windows = windowsOf(o);
-        AtspiAccessible* active = nullptr;
-        for (AtspiAccessible* w : windows)
-            if (!active && hasState(w, ATSPI_STATE_ACTIVE))
-                active = w;
-            else
-                g_object_unref(w);
+        auto active = activeWindowOf(o);
         // In the background: the window it had last, while it still has it.
-        CallError error;
-        const auto pid = static_cast<platform::Pid>(atspi_accessible_get_process_id(o, &error));
-        if (auto last = lastActiveWindows_.find(pid); !active && !error && last != lastActiveWindows_.end())
-            for (AtspiAccessible* w : windowsOf(o)) {
-                if (!active && w == object(last->second))
-                    active = w;
-                else
-                    g_object_unref(w);
-            }
-        if (name != "AXMenuBar") return active ? AXValue(handle(active)) : std::expected<AXValue, AXError>(none);
+        if (!active)
+            if (const auto pid = pidOf(o))
+                if (const auto last = lastActiveWindowOf(*pid))
+                    if (const auto window = object(*last); window && std::ranges::find(windowsOf(o), *window) != windowsOf(o).end())
+                        active = window;
         if (!active) return none;
-        AtspiAccessible* menuBar = menuBarIn(active);
-        g_object_unref(active);
+        if (name != "AXMenuBar") return AXValue(handle(*active));
+        auto menuBar = descendantWithRole(*active, Role::menuBar);
         if (!menuBar) return none;
-        return AXValue(handle(menuBar));
+        return AXValue(handle(*menuBar));
     }
     return unsupported;
+}
+
+std::expected<AXValue, AXError> AtspiTree::readRows(const ObjectRef& list, Role) {
+    auto children = childrenOf(list);
+    if (!children) return std::unexpected(children.error());
+    const auto roles = rolesOf(*children);
+    std::vector<ObjectRef> rows;
+    for (std::size_t i = 0; i < children->size(); ++i)
+        if (roles[i] && isRowRole(*roles[i])) rows.push_back((*children)[i]);
+    if (!rows.empty()) return AXValue(handles(rows));
+    // Without row objects (a tree view publishes its cells directly) the rows are the cells grouped by the
+    // table's row index, each row standing as its first cell; column headers are no row.
+    if (implements(list, tableInterface)) {
+        std::vector<BusCall> calls;
+        std::vector<std::size_t> cells;
+        for (std::size_t i = 0; i < children->size(); ++i) {
+            if (roles[i] && isHeaderRole(*roles[i])) continue;
+            calls.push_back({list, AtspiBus::table, "GetRowAtIndex", g_variant_new("(i)", gint32(i)), "(i)"});
+            cells.push_back(i);
+        }
+        const auto answers = bus().callAll(calls);
+        std::vector<ObjectRef> firstCells;
+        std::optional<gint32> lastRow;
+        for (std::size_t n = 0; n < cells.size(); ++n) {
+            if (!answers[n]) continue;
+            gint32 row = -1;
+            g_variant_get(answers[n]->get(), "(i)", &row);
+            if (row < 0 || row == lastRow) continue;
+            lastRow = row;
+            firstCells.push_back((*children)[cells[n]]);
+        }
+        if (!firstCells.empty()) return AXValue(handles(firstCells));
+    }
+    std::vector<ObjectRef> cells;
+    for (std::size_t i = 0; i < children->size(); ++i)
+        if (!roles[i] || !isHeaderRole(*roles[i])) cells.push_back((*children)[i]);
+    return AXValue(handles(cells));
 }
 
 std::expected<void, AXError> AtspiTree::setAttribute(const AXElement& element, std::string_view name, const AXValue& value) {
@@ -792,29 +949,28 @@ std::expected<void, AXError> AtspiTree::setAttribute(const AXElement& element, s
         x11::sendWindowManagerMessage(connection_, target, "_NET_MOVERESIZE_WINDOW", {flags, x, y, w, h});
         return {};
     }
-    return thread_->run([&]() -> std::expected<void, AXError> {
-        AtspiAccessible* o = object(element);
-        if (!o || element.identity() == systemWideId) return std::unexpected(AXError::invalidUIElement);
-        if (name == "AXFocused") {
-            const bool* focus = std::get_if<bool>(&value);
-            if (!focus) return std::unexpected(AXError::illegalArgument);
-            if (!*focus) return std::unexpected(AXError::attributeUnsupported);
-            if (!implementsComponent(o)) return std::unexpected(AXError::attributeUnsupported);
-            CallError error;
-            if (!atspi_component_grab_focus(ATSPI_COMPONENT(o), &error)) return std::unexpected(error ? error.kind() : AXError::cannotComplete);
-            return {};
-        }
-        if (name == "AXValue") {
-            const std::string* contents = std::get_if<std::string>(&value);
-            if (!contents) return std::unexpected(AXError::illegalArgument);
-            if (!implementsEditableText(o)) return std::unexpected(AXError::attributeUnsupported);
-            CallError error;
-            if (!atspi_editable_text_set_text_contents(ATSPI_EDITABLE_TEXT(o), contents->c_str(), &error))
-                return std::unexpected(error ? error.kind() : AXError::cannotComplete);
-            return {};
-        }
-        return std::unexpected(AXError::attributeUnsupported);
-    });
+    auto o = object(element);
+    if (!o || element.identity() == systemWideId) return std::unexpected(AXError::invalidUIElement);
+    auto succeeded = [](const Answer& answer) -> std::expected<void, AXError> {
+        if (!answer) return std::unexpected(answer.error());
+        gboolean ok = FALSE;
+        g_variant_get(answer->get(), "(b)", &ok);
+        if (!ok) return std::unexpected(AXError::cannotComplete);
+        return {};
+    };
+    if (name == "AXFocused") {
+        const bool* focus = std::get_if<bool>(&value);
+        if (!focus) return std::unexpected(AXError::illegalArgument);
+        if (!*focus || !implements(*o, componentInterface)) return std::unexpected(AXError::attributeUnsupported);
+        return succeeded(bus().call({*o, AtspiBus::component, "GrabFocus", nullptr, "(b)"}));
+    }
+    if (name == "AXValue") {
+        const std::string* contents = std::get_if<std::string>(&value);
+        if (!contents) return std::unexpected(AXError::illegalArgument);
+        if (!implements(*o, editableTextInterface)) return std::unexpected(AXError::attributeUnsupported);
+        return succeeded(bus().call({*o, AtspiBus::editableText, "SetTextContents", g_variant_new("(s)", contents->c_str()), "(b)"}));
+    }
+    return std::unexpected(AXError::attributeUnsupported);
 }
 
 namespace {
@@ -834,31 +990,40 @@ std::string lowered(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
+
+// The toolkit's action names of an object, lowered, in index order.
+std::expected<std::vector<std::string>, AXError> toolkitActions(const AtspiBus& bus, const ObjectRef& o) {
+    auto answer = bus.call({o, AtspiBus::action, "GetActions", nullptr, "(a(sss))"});
+    if (!answer) return std::unexpected(answer.error());
+    Reply actions = answer->first();
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < g_variant_n_children(actions.get()); ++i) {
+        const gchar* actionName = nullptr;
+        g_variant_get_child(actions.get(), i, "(&s&s&s)", &actionName, nullptr, nullptr);
+        names.push_back(lowered(actionName ? actionName : ""));
+    }
+    return names;
+}
 } // namespace
 
 std::expected<std::vector<std::string>, AXError> AtspiTree::actionNames(const AXElement& element) {
-    return thread_->run([&]() -> std::expected<std::vector<std::string>, AXError> {
-        AtspiAccessible* o = object(element);
-        if (!o || element.identity() == systemWideId) return std::unexpected(AXError::invalidUIElement);
-        auto role = roleOf(o);
-        if (!role) return std::unexpected(role.error());
-        std::vector<std::string> names;
-        if (implementsAction(o)) {
-            CallError error;
-            const gint count = atspi_action_get_n_actions(ATSPI_ACTION(o), &error);
-            for (gint i = 0; i < count; ++i) {
-                CallError nameError;
-                const std::string actionName = lowered(takeText(atspi_action_get_action_name(ATSPI_ACTION(o), i, &nameError)));
+    auto o = object(element);
+    if (!o || element.identity() == systemWideId) return std::unexpected(AXError::invalidUIElement);
+    auto role = roleOf(*o);
+    if (!role) return std::unexpected(role.error());
+    auto interfaces = interfacesOf(*o);
+    if (!interfaces) return std::unexpected(interfaces.error());
+    std::vector<std::string> names;
+    if (*interfaces & actionInterface)
+        if (auto toolkit = toolkitActions(bus(), *o))
+            for (const auto& actionName : *toolkit)
                 for (const auto& alias : actionAliases())
                     if (std::find(alias.names.begin(), alias.names.end(), actionName) != alias.names.end() &&
                         std::find(names.begin(), names.end(), alias.axName) == names.end())
                         names.emplace_back(alias.axName);
-            }
-        }
-        if (implementsComponent(o)) names.emplace_back("AXScrollToVisible");
-        if (isWindowRole(*role)) names.emplace_back("AXRaise");
-        return names;
-    });
+    if (*interfaces & componentInterface) names.emplace_back("AXScrollToVisible");
+    if (isTopLevelWindow(*o, *role)) names.emplace_back("AXRaise");
+    return names;
 }
 
 std::expected<void, AXError> AtspiTree::performAction(const AXElement& element, std::string_view action) {
@@ -871,31 +1036,77 @@ std::expected<void, AXError> AtspiTree::performAction(const AXElement& element, 
         x11::sendWindowManagerMessage(connection_, target, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
         return {};
     }
-    return thread_->run([&]() -> std::expected<void, AXError> {
-        AtspiAccessible* o = object(element);
-        if (!o || element.identity() == systemWideId) return std::unexpected(AXError::invalidUIElement);
-        if (action == "AXScrollToVisible") {
-            if (!implementsComponent(o)) return std::unexpected(AXError::actionUnsupported);
-            CallError error;
-            if (!atspi_component_scroll_to(ATSPI_COMPONENT(o), ATSPI_SCROLL_ANYWHERE, &error))
-                return std::unexpected(error ? error.kind() : AXError::cannotComplete);
-            return {};
-        }
-        auto alias = std::find_if(actionAliases().begin(), actionAliases().end(), [&](const auto& a) { return a.axName == action; });
-        if (alias == actionAliases().end() || !implementsAction(o)) return std::unexpected(AXError::actionUnsupported);
-        CallError error;
-        const gint count = atspi_action_get_n_actions(ATSPI_ACTION(o), &error);
-        if (error) return std::unexpected(error.kind());
-        for (gint i = 0; i < count; ++i) {
-            CallError nameError;
-            const std::string actionName = lowered(takeText(atspi_action_get_action_name(ATSPI_ACTION(o), i, &nameError)));
-            if (std::find(alias->names.begin(), alias->names.end(), actionName) == alias->names.end()) continue;
-            CallError doError;
-            if (!atspi_action_do_action(ATSPI_ACTION(o), i, &doError)) return std::unexpected(doError ? doError.kind() : AXError::cannotComplete);
-            return {};
-        }
-        return std::unexpected(AXError::actionUnsupported);
-    });
+    auto o = object(element);
+    if (!o || element.identity() == systemWideId) return std::unexpected(AXError::invalidUIElement);
+    auto succeeded = [](const Answer& answer) -> std::expected<void, AXError> {
+        if (!answer) return std::unexpected(answer.error());
+        gboolean ok = FALSE;
+        g_variant_get(answer->get(), "(b)", &ok);
+        if (!ok) return std::unexpected(AXError::cannotComplete);
+        return {};
+    };
+    if (action == "AXScrollToVisible") {
+        if (!implements(*o, componentInterface)) return std::unexpected(AXError::actionUnsupported);
+        return succeeded(bus().call({*o, AtspiBus::component, "ScrollTo", g_variant_new("(u)", scrollAnywhere), "(b)"}));
+    }
+    auto alias = std::find_if(actionAliases().begin(), actionAliases().end(), [&](const auto& a) { return a.axName == action; });
+    if (alias == actionAliases().end() || !implements(*o, actionInterface)) return std::unexpected(AXError::actionUnsupported);
+    auto toolkit = toolkitActions(bus(), *o);
+    if (!toolkit) return std::unexpected(toolkit.error());
+    for (std::size_t i = 0; i < toolkit->size(); ++i) {
+        if (std::find(alias->names.begin(), alias->names.end(), (*toolkit)[i]) == alias->names.end()) continue;
+        return succeeded(bus().call({*o, AtspiBus::action, "DoAction", g_variant_new("(i)", gint32(i)), "(b)"}));
+    }
+    return std::unexpected(AXError::actionUnsupported);
+}
+
+std::optional<ObjectRef> AtspiTree::rowAt(const ObjectRef& list, Point point) {
+    auto count = bus().call(BusCall::property(list, AtspiBus::accessible, "ChildCount"));
+    if (!count) return std::nullopt;
+    Reply n = count->first();
+    if (!n.get() || !g_variant_is_of_type(n.get(), G_VARIANT_TYPE_INT32)) return std::nullopt;
+    const gint32 total = g_variant_get_int32(n.get());
+    if (total <= bisectedListLength) return std::nullopt;
+    // Children lie in reading order, rows top to bottom and cells of a row left to right: a child lies before
+    // the point when it ends above it, or beside it on its left. The search narrows the range like a bisection,
+    // but probes where rows of the last probe's height would put the point: the toolkit gives rows far outside a
+    // scrolled pane no extents, and the rows near the point are on the screen. Each probe asks for one child, as
+    // the whole list of a long one costs the application more than the probes together.
+    gint32 low = 0, high = total, probe = total / 2;
+    for (int step = 0; step < 2 * maximumPointDescent && low < high; ++step) {
+        if (probe < low || probe >= high) probe = low + (high - low) / 2;
+        auto answer = bus().call({list, AtspiBus::accessible, "GetChildAtIndex", g_variant_new("(i)", probe), "((so))"});
+        if (!answer) return std::nullopt;
+        Reply pair = answer->first();
+        ObjectRef child = objectRef(pair.get());
+        if (child.isNull()) return std::nullopt;
+        auto frame = frameOf(child);
+        if (!frame || !*frame) return std::nullopt; // off the screen or unreadable: the order tells nothing
+        const Rect& f = **frame;
+        if (f.contains(point)) return child;
+        const bool before = f.maxY() <= point.y || (f.minY() <= point.y && f.maxX() <= point.x);
+        if (before) low = probe + 1;
+        else high = probe;
+        probe = f.size.height >= 1 ? probe + gint32(std::floor((point.y - f.minY()) / f.size.height)) : -1;
+        // A row beside the point on its left: the next child is the next probe.
+        if (before && probe < low) probe = low;
+    }
+    return std::nullopt;
+}
+
+std::optional<ObjectRef> AtspiTree::childThroughPlacelessChild(const ObjectRef& object, Point point) {
+    auto children = childrenOf(object);
+    if (!children) return std::nullopt;
+    const auto frames = framesOf(*children);
+    for (std::size_t i = 0; i < children->size(); ++i) {
+        if (frames[i]) continue;
+        auto grandchildren = childrenOf((*children)[i]);
+        if (!grandchildren) continue;
+        const auto inner = framesOf(*grandchildren);
+        for (std::size_t j = 0; j < grandchildren->size(); ++j)
+            if (inner[j] && inner[j]->contains(point)) return (*grandchildren)[j];
+    }
+    return std::nullopt;
 }
 
 std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& root, Point point) {
@@ -911,48 +1122,49 @@ std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& 
             if (!it->hidden && it->frame.contains(point)) owner = it->pid;
         if (!owner || *owner == 0) return std::unexpected(AXError::noValue);
     }
-    return thread_->run([&]() -> std::expected<AXElement, AXError> {
-        AtspiAccessible* start = owner ? applicationOf(*owner) : object(root);
-        if (!start) return std::unexpected(owner ? AXError::noValue : AXError::invalidUIElement);
-        auto role = roleOf(start);
-        if (!role) return std::unexpected(role.error());
-        if (*role == ATSPI_ROLE_APPLICATION && popupOwner) {
-            CallError error;
-            if (static_cast<platform::Pid>(atspi_accessible_get_process_id(start, &error)) == *popupOwner && !error)
-                if (auto shown = openMenuElementAt(start, point)) return *shown;
-        }
-        AtspiAccessible* current = static_cast<AtspiAccessible*>(g_object_ref(start));
-        if (*role == ATSPI_ROLE_APPLICATION) {
-            AtspiAccessible* window = nullptr;
-            for (AtspiAccessible* w : windowsOf(start)) {
-                auto frame = frameOf(w);
-                const bool better = frame && frame->contains(point) && (!window || hasState(w, ATSPI_STATE_ACTIVE));
-                if (better) {
-                    if (window) g_object_unref(window);
-                    window = w;
-                } else {
-                    g_object_unref(w);
-                }
+    std::optional<ObjectRef> start = owner ? applicationOf(*owner) : object(root);
+    if (!start) return std::unexpected(owner ? AXError::noValue : AXError::invalidUIElement);
+    auto role = roleOf(*start);
+    if (!role) return std::unexpected(role.error());
+    if (*role == Role::application && popupOwner) {
+        if (pidOf(*start) == *popupOwner)
+            if (auto shown = openMenuElementAt(*start, point)) return *shown;
+    }
+    ObjectRef current = *start;
+    if (*role == Role::application) {
+        const auto windows = windowsOf(*start);
+        const auto frames = framesOf(windows);
+        const auto active = haveState(windows, State::active);
+        std::optional<ObjectRef> window;
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            if (frames[i] && frames[i]->contains(point) && (!window || active[i])) window = windows[i];
+        if (!window) return std::unexpected(AXError::noValue);
+        current = *window;
+    }
+    for (int depth = 0; depth < maximumPointDescent; ++depth) {
+        auto currentRole = roleOf(current);
+        if (currentRole && isListRole(*currentRole))
+            if (auto row = rowAt(current, point)) {
+                current = *row;
+                continue;
             }
-            g_object_unref(current);
-            if (!window) return std::unexpected(AXError::noValue);
-            current = window;
+        const Point rootPoint = toRoot(point);
+        auto answer = bus().call({current, AtspiBus::component, "GetAccessibleAtPoint",
+                                  g_variant_new("(iiu)", gint32(std::floor(rootPoint.x)), gint32(std::floor(rootPoint.y)), screenCoordinates),
+                                  "((so))"});
+        if (!answer) break;
+        Reply pair = answer->first();
+        ObjectRef child = objectRef(pair.get());
+        if (child.isNull() || child == current) {
+            // GTK answers a scrolled pane's point with the pane itself: the viewport between it and what it
+            // scrolls has no place of its own. The child that holds the point is looked for below it.
+            auto inside = childThroughPlacelessChild(current, point);
+            if (!inside) break;
+            child = std::move(*inside);
         }
-        for (int depth = 0; depth < maximumPointDescent && implementsComponent(current); ++depth) {
-            CallError error;
-            const Point rootPoint = windowReader_->toRoot(point);
-            AtspiAccessible* child = atspi_component_get_accessible_at_point(ATSPI_COMPONENT(current), gint(std::floor(rootPoint.x)),
-                                                                              gint(std::floor(rootPoint.y)), ATSPI_COORD_TYPE_SCREEN, &error);
-            if (!child) break;
-            if (child == current) {
-                g_object_unref(child);
-                break;
-            }
-            g_object_unref(current);
-            current = child;
-        }
-        return handle(current);
-    });
+        current = std::move(child);
+    }
+    return handle(current);
 }
 
 std::expected<platform::ObserverId, AXError> AtspiTree::createObserver(platform::Pid pid, platform::AXObserverCallback callback) {
@@ -1013,35 +1225,27 @@ void AtspiTree::watchWindowsOf(platform::Pid pid) {
     return best;
 }
 
-void AtspiTree::onEvent(AtspiAccessible* source, const std::string& type, int detail) {
-    if (!source) return;
-    if (!thread_->isCurrent()) {
-        // A connection the library set up on another context delivered it; the maps belong to the thread.
-        g_object_ref(source);
-        thread_->run([&] { onEvent(source, type, detail); });
-        g_object_unref(source);
-        return;
-    }
-    if (type.starts_with("object:state-changed:focused")) {
+void AtspiTree::onEvent(const ObjectRef& source, const std::string& type, int detail) {
+    if (type == "object:state-changed:focused") {
         // Secure input is asked on every key event: it is kept from the focus changes.
-        const bool secure = atspi_accessible_get_role(source, nullptr) == ATSPI_ROLE_PASSWORD_TEXT;
+        const auto role = roleOf(source);
+        const bool secure = role && *role == Role::passwordText;
         if (detail == 1) secureTextFocused_ = secure;
         else if (secure) secureTextFocused_ = false;
         return;
     }
-    CallError error;
-    const auto pid = static_cast<platform::Pid>(atspi_accessible_get_process_id(source, &error));
-    if (error) return;
-    const AXElement element = handle(static_cast<AtspiAccessible*>(g_object_ref(source)));
     std::vector<std::string> names;
-    if (type == "window:activate") {
-        names = {"AXApplicationActivated", "AXMainWindowChanged"};
-        lastActiveWindows_.insert_or_assign(pid, element);
-    } else if (type.starts_with("object:state-changed:active") && detail == 1) {
-        names = {"AXFocusedWindowChanged"};
-    }
+    if (type == "window:activate") names = {"AXApplicationActivated", "AXMainWindowChanged"};
+    else if (type == "object:state-changed:active" && detail == 1) names = {"AXFocusedWindowChanged"};
     if (names.empty()) return;
-    mainQueue_.post([this, alive = std::weak_ptr<bool>(alive_), pid, element, names] {
+    const auto pid = pidOf(source);
+    if (!pid) return;
+    const AXElement element = handle(source);
+    if (type == "window:activate") {
+        std::lock_guard lock(lastActiveMutex_);
+        lastActiveWindows_.insert_or_assign(*pid, element);
+    }
+    mainQueue_.post([this, alive = std::weak_ptr<bool>(alive_), pid = *pid, element, names] {
         if (alive.expired()) return;
         for (const auto& name : names) {
             // Another window of the application that is active already changes its main window only.
@@ -1050,6 +1254,13 @@ void AtspiTree::onEvent(AtspiAccessible* source, const std::string& type, int de
         }
         if (names.front() == "AXApplicationActivated") lastActivatedPid_ = pid;
     });
+}
+
+std::optional<AXElement> AtspiTree::lastActiveWindowOf(platform::Pid pid) {
+    std::lock_guard lock(lastActiveMutex_);
+    const auto last = lastActiveWindows_.find(pid);
+    if (last == lastActiveWindows_.end()) return std::nullopt;
+    return last->second;
 }
 
 void AtspiTree::deliver(platform::Pid pid, const AXElement& source, const std::string& notification) {

@@ -3,21 +3,22 @@
 #include "core/Queue.h"
 #include "core/Subscription.h"
 #include "platform/AccessibilityTree.h"
+#include "platform/atspi/AtspiRoles.h"
 #include "platform/atspi/AtspiThread.h"
 #include "platform/x11/X11Connection.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-typedef struct _AtspiAccessible AtspiAccessible;
-typedef struct _AtspiEventListener AtspiEventListener;
 
 namespace quillory::atspi {
 
@@ -54,28 +55,73 @@ public:
 private:
     AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::unique_ptr<AtspiThread> thread,
               std::unique_ptr<x11::X11Connection> windowReader);
+    const AtspiBus& bus() const { return thread_->bus(); }
 
-    // The rest runs on the libatspi thread.
-    AtspiAccessible* object(const platform::AXElement& element) const;
-    platform::AXElement handle(AtspiAccessible* object);
-    std::expected<platform::AXValue, platform::AXError> read(AtspiAccessible* object, std::string_view name);
-    std::vector<AtspiAccessible*> windowsOf(AtspiAccessible* app);
-    AtspiAccessible* applicationOf(platform::Pid pid);
-    std::optional<Rect> frameOf(AtspiAccessible* object);
-    std::optional<Rect> clientArea(AtspiAccessible* window, const Rect& outerFrame);
+    // What is known of an object for as long as it lives: its role, interfaces and place never change.
+    // Where a menu object sits. The toolkit gives an item that opens a submenu the role menu and the submenu's
+    // items as its children; a menu with no item above it is a pop-up of its own.
+    enum class MenuPlace { none, barItem, opener, item, menu };
+    struct Known {
+        std::optional<Role> role;
+        std::optional<unsigned> interfaces;
+        std::optional<MenuPlace> place;
+        std::optional<bool> topLevel;
+    };
+    Known known(const ObjectRef& object);
+    void remember(const ObjectRef& object, const std::function<void(Known&)>& change);
+
+    // Reads, from any thread; the tables below are shared under `tableMutex_`.
+    std::optional<ObjectRef> object(const platform::AXElement& element) const;
+    platform::AXElement handle(const ObjectRef& object);
+    std::vector<platform::AXElement> handles(const std::vector<ObjectRef>& objects);
+    std::expected<Role, platform::AXError> roleOf(const ObjectRef& object);
+    std::vector<std::optional<Role>> rolesOf(const std::vector<ObjectRef>& objects);
+    std::expected<unsigned, platform::AXError> interfacesOf(const ObjectRef& object);
+    bool implements(const ObjectRef& object, unsigned interface);
+    std::expected<std::vector<ObjectRef>, platform::AXError> childrenOf(const ObjectRef& object);
+    std::expected<std::vector<std::uint32_t>, platform::AXError> statesOf(const ObjectRef& object);
+    bool hasState(const ObjectRef& object, State state);
+    std::vector<bool> haveState(const std::vector<ObjectRef>& objects, State state);
+    std::string nameOf(const ObjectRef& object);
+    std::optional<ObjectRef> parentOf(const ObjectRef& object);
+    std::optional<std::string> labelledByName(const ObjectRef& object);
+    std::expected<std::optional<Rect>, platform::AXError> frameOf(const ObjectRef& object);
+    std::vector<std::optional<Rect>> framesOf(const std::vector<ObjectRef>& objects);
+    std::optional<Rect> clientArea(const ObjectRef& window, const Rect& outerFrame);
+    std::expected<platform::Pid, platform::AXError> pidOf(const ObjectRef& object);
+    bool isGone(const ObjectRef& object);
+    std::expected<platform::AXValue, platform::AXError> read(const ObjectRef& object, std::string_view name);
+    std::expected<platform::AXValue, platform::AXError> readRows(const ObjectRef& list, Role role);
+    std::vector<ObjectRef> windowsOf(const ObjectRef& app);
+    std::optional<ObjectRef> activeWindowOf(const ObjectRef& app);
+    bool isTopLevelWindow(const ObjectRef& object, Role role);
+    std::optional<ObjectRef> applicationOf(platform::Pid pid);
     // The toolkit folds a submenu into the item that opens it; such an item stands for two elements, the item
     // and its menu, which has an identity of its own.
-    platform::AXElement menuHandle(AtspiAccessible* owner);
-    AtspiAccessible* menuOwner(const platform::AXElement& element) const;
-    std::expected<platform::AXValue, platform::AXError> readMenu(AtspiAccessible* owner, std::string_view name);
-    AtspiAccessible* menuBarIn(AtspiAccessible* window);
+    MenuPlace menuPlace(const ObjectRef& object, Role role);
+    static bool opensMenuAt(MenuPlace place, Role role);
+    bool opensMenu(const ObjectRef& object);
+    platform::AXElement menuHandle(const ObjectRef& owner);
+    std::optional<ObjectRef> menuOwner(const platform::AXElement& element) const;
+    std::expected<platform::AXValue, platform::AXError> readMenu(const ObjectRef& owner, std::string_view name);
+    // Breadth first from the window, bounded, not into lists or menus.
+    std::optional<ObjectRef> descendantWithRole(const ObjectRef& window, Role role);
     // Where an item of a closed submenu would be: the place of the nearest opener above that is on the screen.
-    std::optional<Rect> closedSubmenuItemFrame(AtspiAccessible* item);
+    std::optional<Rect> closedSubmenuItemFrame(const ObjectRef& item);
     struct MenuHit;
-    std::optional<platform::AXElement> openMenuElementAt(AtspiAccessible* app, Point point);
-    void findInOpenMenus(AtspiAccessible* container, bool isBar, std::optional<platform::AXElement> menu, Point point, int depth,
+    std::optional<platform::AXElement> openMenuElementAt(const ObjectRef& app, Point point);
+    void findInOpenMenus(const ObjectRef& container, bool isBar, std::optional<platform::AXElement> menu, Point point, int depth,
                          MenuHit& best);
-    void onEvent(AtspiAccessible* source, const std::string& type, int detail);
+    // The child of a long list that holds the point, by bisection over the children's extents.
+    std::optional<ObjectRef> rowAt(const ObjectRef& list, Point point);
+    // The grandchild that holds the point through a child that has no place on the screen (a viewport).
+    std::optional<ObjectRef> childThroughPlacelessChild(const ObjectRef& object, Point point);
+    // Between the toolkit's root coordinates and the program's, from any thread.
+    std::optional<Rect> toGlobal(std::optional<Rect> root);
+    Point toRoot(Point global);
+    // On the bus's thread.
+    void onEvent(const ObjectRef& source, const std::string& type, int detail);
+    std::optional<platform::AXElement> lastActiveWindowOf(platform::Pid pid);
 
     // Main queue.
     ::Window clientWindowFor(const platform::AXElement& window);
@@ -85,24 +131,22 @@ private:
     x11::X11Connection& connection_;
     RunLoop& mainQueue_;
     std::unique_ptr<AtspiThread> thread_;
-    // The libatspi thread's own connection, for the client areas of windows.
+    // A connection of the tree's own, for the client areas of windows.
     std::unique_ptr<x11::X11Connection> windowReader_;
+    std::mutex windowReaderMutex_;
     std::shared_ptr<bool> alive_;
-    // The last answer to whether the bus answers, and when it was asked (main queue).
-    static constexpr std::chrono::milliseconds trustKept{250};
-    std::optional<std::chrono::steady_clock::time_point> trustAskedAt_;
-    bool trusted_ = false;
-    // Whether the last element to take the focus is a password text (set on the libatspi thread).
-    std::atomic<bool> secureTextFocused_{false};
 
-    // Element identities by the object's bus name and path; owned by the libatspi thread.
+    // Element identities by the object's bus name and path.
+    mutable std::mutex tableMutex_;
     std::unordered_map<std::string, std::uint64_t> ids_;
-    std::unordered_map<std::uint64_t, AtspiAccessible*> objects_;
+    std::unordered_map<std::uint64_t, ObjectRef> objects_;
+    std::unordered_map<std::string, Known> known_;
+    std::unordered_map<std::string, platform::Pid> pids_;
     std::unordered_map<std::uint64_t, std::uint64_t> menuOwners_, menusByOwner_;
     std::map<platform::Pid, std::uint64_t> missingApps_;
     std::map<platform::Pid, std::uint64_t> appsByPid_;
     std::uint64_t nextId_ = 2; // 1 is the system-wide element
-    AtspiEventListener* listener_ = nullptr;
+    std::vector<unsigned> subscriptions_; // on the bus's thread
 
     struct Observer {
         platform::Pid pid;
@@ -114,9 +158,16 @@ private:
     std::map<::Window, platform::Pid> watchedWindows_;
     // The application of the last activation the observers heard, while its windows keep the X focus (main queue).
     platform::Pid lastActivatedPid_ = 0;
-    // Each application's most recently activated window, its main window while it is in the background (libatspi
-    // thread).
+    // Each application's most recently activated window, its main window while it is in the background.
+    std::mutex lastActiveMutex_;
     std::map<platform::Pid, platform::AXElement> lastActiveWindows_;
+    // The last answer to whether the bus answers, and when it was asked.
+    static constexpr std::chrono::milliseconds trustKept{250};
+    std::mutex trustMutex_;
+    std::optional<std::chrono::steady_clock::time_point> trustAskedAt_;
+    bool trusted_ = false;
+    // Whether the last element to take the focus is a password text (set on the bus's thread).
+    std::atomic<bool> secureTextFocused_{false};
     Subscription configureHandler_;
 };
 

@@ -292,6 +292,58 @@ TEST_F(AtspiTreeDesktop, aLaterWindowMovesAndTheApplicationActivatesOnlyWhenItCh
     EXPECT_TRUE(x11::testing::pumpUntil([&] { return count("AXApplicationActivated") == 2; }));
 }
 
+TEST_F(AtspiTreeDesktop, theRowsOfATreeViewAreItsRowsAndAClickOnEachChoosesIt) {
+    x11::testing::TestAppProcess other({"--tree-view", "--title", "Tree"});
+    AXElement table;
+    ASSERT_TRUE(x11::testing::pumpUntil([&] {
+        const AXElement otherApp = tree->application(other.pid());
+        table = find("AXOutline", {}, {}, otherApp);
+        if (!table) table = find("AXTable", {}, {}, otherApp);
+        return bool(table);
+    }));
+    // The toolkit publishes the two column headers and the six cells as the view's children.
+    EXPECT_EQ(children(table).size(), 8u);
+    auto rows = tree->attribute(table, "AXRows");
+    ASSERT_TRUE(rows);
+    const auto& list = std::get<std::vector<AXElement>>(*rows);
+    ASSERT_EQ(list.size(), 3u) << "rows, not headers or every cell";
+    auto click = [&](Point p) {
+        XTestFakeMotionEvent(connection->display(), -1, int(p.x), int(p.y), CurrentTime);
+        XTestFakeButtonEvent(connection->display(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(connection->display(), 1, False, CurrentTime);
+        XFlush(connection->display());
+    };
+    const char* names[] = {"Apple", "Banana", "Cherry"};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto f = frame(list[i]);
+        ASSERT_TRUE(f) << i;
+        click({f->midX(), f->midY()});
+        EXPECT_TRUE(x11::testing::pumpUntil([&] { return other.hasLine(std::string("tree-selected ") + names[i]); })) << names[i];
+    }
+}
+
+TEST_F(AtspiTreeDesktop, aMessageDialogIsAWindowAndItsButtonIsFoundAtItsPlace) {
+    x11::testing::TestAppProcess other({"--message-dialog", "--title", "Document"});
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return other.hasLine("dialog shown"); }));
+    const AXElement otherApp = tree->application(other.pid());
+    AXElement dialog;
+    ASSERT_TRUE(x11::testing::pumpUntil([&] {
+        auto windows = tree->attribute(otherApp, "AXWindows");
+        if (!windows || std::get<std::vector<AXElement>>(*windows).size() != 2) return false;
+        dialog = std::get<std::vector<AXElement>>(*windows)[1];
+        return true;
+    })) << "the message dialog is one of the application's windows";
+    EXPECT_EQ(text(dialog, "AXRole"), "AXWindow");
+    const AXElement discard = find("AXButton", "AXTitle", "Discard", dialog);
+    ASSERT_TRUE(discard);
+    // Once the window manager has placed and focused it, the point of its button is the button, not the document.
+    EXPECT_TRUE(x11::testing::pumpUntil([&] {
+        auto f = frame(discard);
+        return f && tree->elementAtPosition(tree->systemWide(), {f->midX(), f->midY()}) == discard;
+    }));
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return tree->attribute(otherApp, "AXFocusedWindow") == AXValue(dialog); }));
+}
+
 TEST_F(AtspiTreeDesktop, aHangingApplicationFailsTheReadInsteadOfHangingQuillory) {
     const AXElement clickMe = find("AXButton", "AXTitle", "Click Me");
     ASSERT_TRUE(frame(clickMe));
