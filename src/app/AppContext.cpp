@@ -165,10 +165,13 @@ AppContext::~AppContext() {
     // The endpoint's queue may be waiting for the main loop, which writes the active-tab table, while the loop has
     // already stopped: close the endpoint and keep the loop turning until the queue is done, before its callbacks'
     // owners go.
-    auto& main = platform.dispatcher.mainQueue();
-    webServer_->close([&main] { main.stop(); });
-    main.run();
-    browserEventListener_->removeCallback(runnerBrowserEvents_);
+    // A store command made no endpoint and no browser listener.
+    if (webServer_) {
+        auto& main = platform.dispatcher.mainQueue();
+        webServer_->close([&main] { main.stop(); });
+        main.run();
+    }
+    if (browserEventListener_) browserEventListener_->removeCallback(runnerBrowserEvents_);
     if (removeRecognizer_) removeRecognizer_();
     // Step titles look texts up through the process-wide localizer, which must not outlive ours.
     useEnglishTexts();

@@ -867,8 +867,10 @@ std::expected<AXValue, AXError> AtspiTree::read(const ObjectRef& o, std::string_
         if (!active)
             if (const auto pid = pidOf(o))
                 if (const auto last = lastActiveWindowOf(*pid))
-                    if (const auto window = object(*last); window && std::ranges::find(windowsOf(o), *window) != windowsOf(o).end())
-                        active = window;
+                    if (const auto window = object(*last)) {
+                        const auto windows = windowsOf(o);
+                        if (std::ranges::find(windows, *window) != windows.end()) active = window;
+                    }
         if (!active) return none;
         if (name != "AXMenuBar") return AXValue(handle(*active));
         auto menuBar = descendantWithRole(*active, Role::menuBar);
