@@ -118,11 +118,15 @@ std::shared_ptr<SystemEvent> SystemEventFactory::clickCapture(const platform::Ra
     if (mouseDownEventTypes.contains(event.type)) lastPress_.reset();
     auto own = elementClickCapture(event);
     // A listener that is not in the event's path hears a release after the application has handled it, when
-    // the menu the release chose has already closed: a release where its press was that finds nothing there
-    // ends the press's click, on what the press touched. One that finds an element keeps it, so that a page's
-    // element is still identified by the release of a press that was not.
+    // the menu the release chose has already closed: a release where its press was ends the press's click on
+    // what the press touched when that was a menu's item (what lies behind the closed menu is not its target)
+    // or when the release finds nothing there. One that finds an element keeps it, so that a page's element is
+    // still identified by the release of a press that was not.
     const auto* click = dynamic_cast<const ClickSystemEvent*>(own.get());
-    if (atItsPress && (!click || click->accessibilityData.as<AccessibilityDataType::Generic>())) {
+    const auto& pressed = lastPress_ ? lastPress_->accessibilityData : AccessibilityDataType::generic(std::nullopt);
+    const bool pressedAMenu = pressed.as<AccessibilityDataType::MenuItem>() || pressed.as<AccessibilityDataType::MenuBarItem>() ||
+                              pressed.as<AccessibilityDataType::BrowserSelectMenuItem>();
+    if (atItsPress && (pressedAMenu || !click || click->accessibilityData.as<AccessibilityDataType::Generic>())) {
         ClickSystemEvent::Fields release = *lastPress_;
         release.eventType = event.type;
         release.timestamp = stamp(event);

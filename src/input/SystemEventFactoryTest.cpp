@@ -311,6 +311,21 @@ TEST_F(ClickCapture, aReleaseWherePressedEndsThePressedClickEvenWhenWhatWasThere
     EXPECT_EQ(clickSummary(*release({220, 120}, 7)).substr(0, 13), "click generic");
 }
 
+TEST_F(ClickCapture, aReleaseWherePressedOnAMenusItemEndsThatClickWhateverLiesBehindTheClosedMenu) {
+    // A menu floats over the Bold button; choosing its item closes it before the release is read.
+    auto menu = window.child("AXMenu", {{200, 100}, {120, 60}});
+    menu.child("AXMenuItem", {{200, 110}, {120, 30}}).set("AXTitle", std::string("Signature"));
+    sim::SimElement{desk.accessibility(), notes.index(), notes.element()}.set("AXChildren",
+                                                                            std::vector<platform::AXElement>{menu});
+    EXPECT_EQ(clickSummary(*clickAt({220, 120})).substr(0, 10), "click menu");
+    desk.accessibility().removeElement(menu);
+    auto raw = sim::SimUser::mouseEvent(platform::EventType::leftMouseUp, {220, 120}, 0, 1);
+    raw.eventNumber = 7;
+    auto up = rig.factory.systemEvent(raw);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(clickSummary(*up).substr(0, 10), "click menu");
+}
+
 TEST_F(ClickCapture, aReleaseWherePressedThatFindsAnElementKeepsIt) {
     // A page whose element was not yet published at the press: the press is generic, its release is not.
     EXPECT_EQ(clickSummary(*clickAt({830, 652})).substr(0, 13), "click generic");
