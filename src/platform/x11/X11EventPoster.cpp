@@ -121,7 +121,15 @@ void X11EventPoster::moveTo(Point location) {
 }
 
 void X11EventPoster::button(unsigned number, bool down, Point location) {
-    moveTo(location);
+    // A motion reaches the application even onto the spot the pointer is on: a pop-up menu the press opened under
+    // the pointer then takes the release as the choice of the item there, and closes.
+    const Point root = connection_.toRoot(location);
+    ::Window rootWindow = 0, child = 0;
+    int x = 0, y = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    const bool there = XQueryPointer(connection_.display(), connection_.root(), &rootWindow, &child, &x, &y, &winX, &winY, &mask) &&
+                       x == static_cast<int>(root.x) && y == static_cast<int>(root.y);
+    if (!there) moveTo(location);
     XTestFakeButtonEvent(connection_.display(), number, down, CurrentTime);
 }
 

@@ -40,6 +40,18 @@ TEST_F(EventPosterDesktop, aClickAtAButtonsCentreReachesTheApplication) {
     EXPECT_TRUE(testing::pumpUntil([&] { return app->hasLine("toggled Turn Off Wi-Fi on"); }));
 }
 
+TEST_F(EventPosterDesktop, aReleaseOverThePopUpItsPressOpenedLeavesThePopUpOpen) {
+    // This version opens the combo box's pop-up with its chosen item under the pointer.
+    startApp({"--widgets-changed"});
+    focusApp();
+    const Point combo = centre("combo");
+    poster->post({.type = SynthType::leftDown, .location = combo});
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("geometry menu-item Plain text").has_value(); }));
+    poster->post({.type = SynthType::leftUp, .location = combo});
+    click(centre("menu-item Plain text"));
+    EXPECT_TRUE(testing::pumpUntil([&] { return app->hasLine("combo Plain text"); })) << "the release chose the item under it";
+}
+
 TEST_F(EventPosterDesktop, keysAndTextArriveExactly) {
     startApp();
     focusApp();
