@@ -917,6 +917,19 @@ std::expected<AXValue, AXError> AtspiTree::readRows(const ObjectRef& list, Role)
     return AXValue(handles(cells));
 }
 
+namespace {
+
+// A call whose answer is the toolkit's yes or no.
+std::expected<void, AXError> succeeded(const Answer& answer) {
+    if (!answer) return std::unexpected(answer.error());
+    gboolean ok = FALSE;
+    g_variant_get(answer->get(), "(b)", &ok);
+    if (!ok) return std::unexpected(AXError::cannotComplete);
+    return {};
+}
+
+} // namespace
+
 std::expected<void, AXError> AtspiTree::setAttribute(const AXElement& element, std::string_view name, const AXValue& value) {
     if (name == "AXPosition" || name == "AXSize") {
         const Point* position = std::get_if<Point>(&value);
@@ -953,13 +966,6 @@ std::expected<void, AXError> AtspiTree::setAttribute(const AXElement& element, s
     }
     auto o = object(element);
     if (!o || element.identity() == systemWideId) return std::unexpected(AXError::invalidUIElement);
-    auto succeeded = [](const Answer& answer) -> std::expected<void, AXError> {
-        if (!answer) return std::unexpected(answer.error());
-        gboolean ok = FALSE;
-        g_variant_get(answer->get(), "(b)", &ok);
-        if (!ok) return std::unexpected(AXError::cannotComplete);
-        return {};
-    };
     if (name == "AXFocused") {
         const bool* focus = std::get_if<bool>(&value);
         if (!focus) return std::unexpected(AXError::illegalArgument);
@@ -1040,13 +1046,6 @@ std::expected<void, AXError> AtspiTree::performAction(const AXElement& element, 
     }
     auto o = object(element);
     if (!o || element.identity() == systemWideId) return std::unexpected(AXError::invalidUIElement);
-    auto succeeded = [](const Answer& answer) -> std::expected<void, AXError> {
-        if (!answer) return std::unexpected(answer.error());
-        gboolean ok = FALSE;
-        g_variant_get(answer->get(), "(b)", &ok);
-        if (!ok) return std::unexpected(AXError::cannotComplete);
-        return {};
-    };
     if (action == "AXScrollToVisible") {
         if (!implements(*o, componentInterface)) return std::unexpected(AXError::actionUnsupported);
         return succeeded(bus().call({*o, AtspiBus::component, "ScrollTo", g_variant_new("(u)", scrollAnywhere), "(b)"}));
