@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/UiTypes.h"
 #include "platform/Window.h"
 
 #include <functional>
@@ -10,7 +11,6 @@
 namespace quillory::platform {
 
 enum class AlertStyle { warning, informational, critical };
-enum class CheckState { off, on, mixed };
 
 // A pop-up button (not pull-down) shown as the alert's accessory view.
 struct PopUpSpec {
