@@ -1,0 +1,84 @@
+#include "platform/gtk/PangoFonts.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace quillory::gtk {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, PangoWeight>, 10> weightWords{{
+    {"Thin", PANGO_WEIGHT_THIN},       {"UltraLight", PANGO_WEIGHT_ULTRALIGHT}, {"Light", PANGO_WEIGHT_LIGHT},
+    {"Regular", PANGO_WEIGHT_NORMAL},  {"Medium", PANGO_WEIGHT_MEDIUM},         {"Semibold", PANGO_WEIGHT_SEMIBOLD},
+    {"SemiBold", PANGO_WEIGHT_SEMIBOLD}, {"Bold", PANGO_WEIGHT_BOLD},           {"Heavy", PANGO_WEIGHT_HEAVY},
+    {"Black", PANGO_WEIGHT_ULTRAHEAVY},
+}};
+
+std::string_view lastWord(std::string_view name) {
+    auto space = name.rfind(' ');
+    return space == std::string_view::npos ? std::string_view{} : name.substr(space + 1);
+}
+
+std::string foldCase(std::string_view text) {
+    std::string folded(text);
+    std::ranges::transform(folded, folded.begin(), [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
+    return folded;
+}
+
+const std::set<std::string>& installedFamilies() {
+    static std::once_flag once;
+    static std::set<std::string> families;
+    std::call_once(once, [] {
+        PangoFontMap* map = pango_cairo_font_map_get_default();
+        PangoFontFamily** list = nullptr;
+        int count = 0;
+        pango_font_map_list_families(map, &list, &count);
+        for (int i = 0; i < count; ++i) families.insert(foldCase(pango_font_family_get_name(list[i])));
+        g_free(list);
+    });
+    return families;
+}
+
+} // namespace
+
+FontFace parseFaceName(std::string_view faceName) {
+    FontFace face;
+    std::string_view rest = faceName;
+    for (bool more = true; more;) {
+        more = false;
+        auto word = lastWord(rest);
+        if (word == "Italic" || word == "Oblique") {
+            face.style = PANGO_STYLE_ITALIC;
+            rest.remove_suffix(word.size() + 1);
+            more = true;
+            continue;
+        }
+        for (auto& [name, weight] : weightWords)
+            if (word == name) {
+                face.weight = weight;
+                rest.remove_suffix(word.size() + 1);
+                more = true;
+                break;
+            }
+    }
+    face.family = std::string(rest);
+    return face;
+}
+
+bool hasFamily(std::string_view family) { return installedFamilies().contains(foldCase(family)); }
+
+PangoFontDescription* fontDescription(const FontFace& face, double size) {
+    PangoFontDescription* description = pango_font_description_new();
+    // Without a family, Pango's context supplies the toolkit's UI font.
+    if (hasFamily(face.family)) pango_font_description_set_family(description, face.family.c_str());
+    pango_font_description_set_weight(description, face.weight);
+    pango_font_description_set_style(description, face.style);
+    pango_font_description_set_size(description, static_cast<gint>(size * PANGO_SCALE));
+    return description;
+}
+
+} // namespace quillory::gtk

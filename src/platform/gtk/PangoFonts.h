@@ -1,0 +1,29 @@
+#pragma once
+
+#include <pango/pango.h>
+
+#include <string>
+#include <string_view>
+
+namespace quillory::gtk {
+
+// A face name as the program's views give it ("Helvetica Neue Medium", "SF Pro Text Bold"): a family plus a
+// weight (and italics) named by its trailing words.
+struct FontFace {
+    std::string family;
+    PangoWeight weight = PANGO_WEIGHT_NORMAL;
+    PangoStyle style = PANGO_STYLE_NORMAL;
+    friend bool operator==(const FontFace&, const FontFace&) = default;
+};
+
+FontFace parseFaceName(std::string_view faceName);
+
+// Whether fontconfig really has the family; its silent substitution of another family does not count.
+// Thread-safe; the family list is read once.
+bool hasFamily(std::string_view family);
+
+// A description of the face at `size` points, the system's UI font standing in for a missing family. The
+// caller frees it with pango_font_description_free.
+PangoFontDescription* fontDescription(const FontFace& face, double size);
+
+} // namespace quillory::gtk
