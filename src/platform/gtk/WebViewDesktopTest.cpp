@@ -6,6 +6,9 @@
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
+// After GTK's: X's None and Status would break it.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,6 +44,10 @@ function post(message) { window.webkit.messageHandlers.messageHandler.postMessag
 window.onMessageFromApp = function (message) {
   document.getElementById('got').textContent = 'got ' + JSON.stringify(message);
   post({type: 'echo', message: message});
+  if (message.type === 'where') {
+    var r = document.getElementById(message.id).getBoundingClientRect();
+    post({type: 'rect', x: r.x, y: r.y, width: r.width, height: r.height});
+  }
 };
 post({type: 'appLoaded'});
 window.webkit.messageHandlers.messageHandler.postMessage({type: 'object'});
@@ -49,13 +56,13 @@ window.webkit.messageHandlers.messageHandler.postMessage(7.5);
 constexpr const char* otherHtml =
     R"(<script>webkit.messageHandlers.messageHandler.postMessage('{"type":"fromFrame"}')</script>other page)";
 
-// The page's folder (its name has a space, as a user's folders may) in a window of its own.
+// The page's folder (its name has a space and an accent, as a user's folders may) in a window of its own.
 class WebViewDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
         view = std::make_unique<WebView>();
-        char pattern[] = "/tmp/quillory page XXXXXX";
+        char pattern[] = "/tmp/quillory pagé XXXXXX";
         ASSERT_TRUE(mkdtemp(pattern));
         folder = pattern;
         std::ofstream(folder / "index.html") << pageHtml;
@@ -93,14 +100,37 @@ protected:
             if (auto* s = std::get_if<std::string>(&received[i]); s && *s == text) return int(i);
         return -1;
     }
-    std::vector<boost::json::value> echoes() const {
-        std::vector<boost::json::value> found;
+    // The page's posts of one type, as objects.
+    std::vector<boost::json::object> posted(std::string_view type) const {
+        std::vector<boost::json::object> found;
         for (auto& body : received)
             if (auto* s = std::get_if<std::string>(&body)) {
                 auto json = boost::json::parse(*s);
-                if (json.as_object().at("type") == "echo") found.push_back(json.as_object().at("message"));
+                auto* kind = json.as_object().at("type").if_string();
+                if (kind && *kind == type) found.push_back(json.as_object());
             }
         return found;
+    }
+    std::vector<boost::json::value> echoes() const {
+        std::vector<boost::json::value> found;
+        for (auto& echo : posted("echo")) found.push_back(echo.at("message"));
+        return found;
+    }
+    // Clicks the middle of a page element with the pointer, as a person does.
+    void click(const std::string& elementId) {
+        const auto before = posted("rect").size();
+        view->evaluateJavaScript(R"(window.onMessageFromApp({"type":"where","id":")" + elementId + R"("}))");
+        ASSERT_TRUE(pumpUntil([&] { return posted("rect").size() > before; }));
+        const auto rect = posted("rect").back();
+        int x = 0, y = 0, originX = 0, originY = 0;
+        gtk_widget_translate_coordinates(view->widget(), window, int(rect.at("x").to_number<double>() + rect.at("width").to_number<double>() / 2),
+                                         int(rect.at("y").to_number<double>() + rect.at("height").to_number<double>() / 2), &x, &y);
+        gdk_window_get_origin(gtk_widget_get_window(window), &originX, &originY);
+        Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+        XTestFakeMotionEvent(display, -1, originX + x, originY + y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
     }
     std::string shownUri() const { return webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view->widget())); }
 
@@ -137,8 +167,9 @@ TEST_F(WebViewDesktopTest, framesLinksAndWindowsNeverReachTheProgram) {
                          ++*static_cast<int*>(count);
                          return nullptr;
                      }), &windowsAskedFor);
-    view->evaluateJavaScript("document.getElementById('away').click()");
-    pumpFor(std::chrono::milliseconds(300));
+    click("away");
+    pumpFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(shownUri(), own) << "the link was followed";
     view->evaluateJavaScript("document.getElementById('sibling').click(); document.getElementById('window').click()");
     view->evaluateJavaScript("window.open('other.html'); location.href = 'data:text/html,<p>elsewhere</p>'");
     pumpFor(std::chrono::milliseconds(700));
@@ -151,8 +182,7 @@ TEST_F(WebViewDesktopTest, framesLinksAndWindowsNeverReachTheProgram) {
 
     // Still the same page, still listening.
     view->evaluateJavaScript(R"(window.onMessageFromApp({"type":"ping"}))");
-    ASSERT_TRUE(pumpUntil([&] { return !echoes().empty(); }));
-    EXPECT_EQ(echoes().at(0), boost::json::parse(R"({"type":"ping"})"));
+    ASSERT_TRUE(pumpUntil([&] { return !echoes().empty() && echoes().back() == boost::json::parse(R"({"type":"ping"})"); }));
 }
 
 } // namespace
