@@ -24,7 +24,8 @@ TEST(WebView, aFileLiesInItsFolderOnlyBelowIt) {
         {"res/dist/index.html", "res/dist", false}, // relative paths depend on where the program runs
         {"/index.html", "/", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(liesInFolder(c.file, c.folder), c.inside) << c.file << " in " << c.folder;
+    for (const auto& c : cases)
+        EXPECT_EQ(liesInFolder(c.file, c.folder), c.inside) << c.file << " in " << c.folder;
 }
 
 } // namespace

@@ -48,7 +48,7 @@ struct WebView::Impl {
     WebKitWebView* view = nullptr;
     gulong policySignal = 0, createSignal = 0, destroySignal = 0;
     bool destroyed = false; // the view was destroyed with its window and takes no more calls
-    std::string fileUrl; // the page that may show; empty until a file was accepted
+    std::string fileUrl;    // the page that may show; empty until a file was accepted
     std::map<std::string, Handler, std::less<>> handlers;
 
     Impl() {
@@ -72,7 +72,8 @@ struct WebView::Impl {
             g_signal_handler_disconnect(view, createSignal);
             g_signal_handler_disconnect(view, destroySignal);
         }
-        for (auto& [name, handler] : handlers) unregister(name, handler);
+        for (auto& [name, handler] : handlers)
+            unregister(name, handler);
         g_object_unref(view);
         g_object_unref(content);
     }
@@ -102,7 +103,8 @@ struct WebView::Impl {
         switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
             // Any frame's navigation; a sub-frame's to this very file is stopped at its response below.
-            auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            auto* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             allowed = uri && self->fileUrl == uri;
             break;
@@ -111,7 +113,8 @@ struct WebView::Impl {
             // Asked for the main document of each frame only, not for the page's scripts and styles.
             auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
             const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-            allowed = webkit_response_policy_decision_is_main_frame_main_resource(response) && uri && self->fileUrl == uri;
+            allowed =
+                webkit_response_policy_decision_is_main_frame_main_resource(response) && uri && self->fileUrl == uri;
             break;
         }
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -180,8 +183,12 @@ void WebView::evaluateJavaScript(std::string source) {
                                         nullptr, nullptr, nullptr, nullptr);
 }
 
-GtkWidget* WebView::widget() const { return GTK_WIDGET(impl_->view); }
+GtkWidget* WebView::widget() const {
+    return GTK_WIDGET(impl_->view);
+}
 
-std::shared_ptr<platform::WebView> WebViews::create() { return std::make_shared<WebView>(); }
+std::shared_ptr<platform::WebView> WebViews::create() {
+    return std::make_shared<WebView>();
+}
 
 } // namespace quillory::gtk

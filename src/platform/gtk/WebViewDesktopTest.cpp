@@ -85,7 +85,8 @@ protected:
         pumpFor(std::chrono::milliseconds(300));
         const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + ".png";
+        const std::string shot =
+            std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + ".png";
         const std::string command = "import -window root '" + shot + "' 2>/dev/null";
         if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
         if (window) gtk_widget_destroy(window);
@@ -113,7 +114,8 @@ protected:
     }
     std::vector<boost::json::value> echoes() const {
         std::vector<boost::json::value> found;
-        for (auto& echo : posted("echo")) found.push_back(echo.at("message"));
+        for (auto& echo : posted("echo"))
+            found.push_back(echo.at("message"));
         return found;
     }
     // Clicks the middle of a page element with the pointer, as a person does.
@@ -123,8 +125,9 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return posted("rect").size() > before; }));
         const auto rect = posted("rect").back();
         int x = 0, y = 0, originX = 0, originY = 0;
-        gtk_widget_translate_coordinates(view->widget(), window, int(rect.at("x").to_number<double>() + rect.at("width").to_number<double>() / 2),
-                                         int(rect.at("y").to_number<double>() + rect.at("height").to_number<double>() / 2), &x, &y);
+        gtk_widget_translate_coordinates(
+            view->widget(), window, int(rect.at("x").to_number<double>() + rect.at("width").to_number<double>() / 2),
+            int(rect.at("y").to_number<double>() + rect.at("height").to_number<double>() / 2), &x, &y);
         gdk_window_get_origin(gtk_widget_get_window(window), &originX, &originY);
         Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
         XTestFakeMotionEvent(display, -1, originX + x, originY + y, CurrentTime);
@@ -161,12 +164,15 @@ TEST_F(WebViewDesktopTest, thePagePostsJsonTextAndReceivesObjects) {
 TEST_F(WebViewDesktopTest, framesLinksAndWindowsNeverReachTheProgram) {
     const std::string own = shownUri();
     EXPECT_EQ(own.rfind("file://", 0), 0u);
-    // WebKit asks for a new window's view only once its navigation was let through.
+    // A new window needs a view from a "create" handler; the web view must stop that signal before any other
+    // handler could hand one over.
     int windowsAskedFor = 0;
-    g_signal_connect(view->widget(), "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer count) -> GtkWidget* {
+    g_signal_connect(view->widget(), "create",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer count) -> GtkWidget* {
                          ++*static_cast<int*>(count);
                          return nullptr;
-                     }), &windowsAskedFor);
+                     }),
+                     &windowsAskedFor);
     click("away");
     pumpFor(std::chrono::milliseconds(500));
     EXPECT_EQ(shownUri(), own) << "the link was followed";
@@ -177,12 +183,17 @@ TEST_F(WebViewDesktopTest, framesLinksAndWindowsNeverReachTheProgram) {
     EXPECT_EQ(windowsAskedFor, 0);
     EXPECT_EQ(indexOf(R"({"type":"fromFrame"})"), -1) << "a frame's message was delivered";
     EXPECT_EQ(std::count_if(received.begin(), received.end(),
-                            [](auto& b) { return std::holds_alternative<std::string>(b) && std::get<std::string>(b) == R"({"type":"appLoaded"})"; }),
-              1) << "the page loaded again, or into a frame of its own";
+                            [](auto& b) {
+                                return std::holds_alternative<std::string>(b) &&
+                                       std::get<std::string>(b) == R"({"type":"appLoaded"})";
+                            }),
+              1)
+        << "the page loaded again, or into a frame of its own";
 
     // Still the same page, still listening.
     view->evaluateJavaScript(R"(window.onMessageFromApp({"type":"ping"}))");
-    ASSERT_TRUE(pumpUntil([&] { return !echoes().empty() && echoes().back() == boost::json::parse(R"({"type":"ping"})"); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return !echoes().empty() && echoes().back() == boost::json::parse(R"({"type":"ping"})"); }));
 }
 
 } // namespace

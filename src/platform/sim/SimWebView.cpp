@@ -8,7 +8,9 @@ namespace {
 
 constexpr std::string_view callPrefix = "window.onMessageFromApp(";
 
-std::string fileUrlOf(const platform::Path& file) { return "file://" + file.lexically_normal().generic_string(); }
+std::string fileUrlOf(const platform::Path& file) {
+    return "file://" + file.lexically_normal().generic_string();
+}
 
 } // namespace
 

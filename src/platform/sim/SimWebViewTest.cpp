@@ -45,9 +45,11 @@ TEST(SimWebView, onlyTheExactCallWithAJsonArgumentReachesThePage) {
     const Case cases[] = {
         {R"(window.onMessageFromApp({"type":"render","actions":[]}))", R"({"type":"render","actions":[]})"},
         // Text that would break out of a hand-built call arrives intact once encoded.
-        {"window.onMessageFromApp({\"text\":\"\\\"); alert(1); (\\\"\\u2028\"})", "{\"text\":\"\\\"); alert(1); (\\\"\\u2028\"}"},
+        {"window.onMessageFromApp({\"text\":\"\\\"); alert(1); (\\\"\\u2028\"})",
+         "{\"text\":\"\\\"); alert(1); (\\\"\\u2028\"}"},
         {R"(window.onMessageFromApp({"text":""); alert(1); (""}))", std::nullopt}, // the same text unescaped
-        {R"(window.onMessageFromApp("{\"type\":\"render\"}"))", R"("{\"type\":\"render\"}")"}, // a string, not an object
+        {R"(window.onMessageFromApp("{\"type\":\"render\"}"))",
+         R"("{\"type\":\"render\"}")"}, // a string, not an object
         {R"(window.onMessageFromApp({"type":"render"});)", std::nullopt},
         {R"(window.onMessageFromApp({type:"render"}))", std::nullopt},
         {R"(onMessageFromApp({"type":"render"}))", std::nullopt},
