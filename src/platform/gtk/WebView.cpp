@@ -55,7 +55,8 @@ struct WebView::Impl {
         content = webkit_user_content_manager_new();
         view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_user_content_manager(content)));
         WebKitSettings* settings = webkit_web_view_get_settings(view);
-        // The page reads its own folder's scripts and styles; nothing lets it read other files or open windows.
+        // The page's scripts may not read other files through fetches, nor open windows by themselves. (WebKitGTK
+        // has no read-access folder: what confines the page is that nothing but its own file may load.)
         webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
         webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

@@ -61,6 +61,10 @@ class WebViewDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+        for (const char* domain : {"GLib-GObject", "Gtk"})
+            logHandlers.emplace_back(
+                domain, g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+                                          &countWarning, &toolkitWarnings));
         view = std::make_unique<WebView>();
         char pattern[] = "/tmp/quillory pagé XXXXXX";
         ASSERT_TRUE(mkdtemp(pattern));
@@ -91,6 +95,9 @@ protected:
         if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
         if (window) gtk_widget_destroy(window);
         view.reset();
+        EXPECT_EQ(toolkitWarnings, 0) << "the toolkit complained";
+        for (auto& [domain, id] : logHandlers)
+            g_log_remove_handler(domain, id);
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -137,6 +144,13 @@ protected:
     }
     std::string shownUri() const { return webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view->widget())); }
 
+    static void countWarning(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer count) {
+        ++*static_cast<int*>(count);
+        std::fprintf(stderr, "%s: %s\n", domain, message);
+    }
+
+    std::vector<std::pair<const char*, guint>> logHandlers;
+    int toolkitWarnings = 0;
     std::filesystem::path folder;
     GtkWidget* window = nullptr;
     std::unique_ptr<WebView> view;
@@ -194,6 +208,17 @@ TEST_F(WebViewDesktopTest, framesLinksAndWindowsNeverReachTheProgram) {
     view->evaluateJavaScript(R"(window.onMessageFromApp({"type":"ping"}))");
     ASSERT_TRUE(
         pumpUntil([&] { return !echoes().empty() && echoes().back() == boost::json::parse(R"({"type":"ping"})"); }));
+}
+
+TEST_F(WebViewDesktopTest, aViewDestroyedWithItsWindowTakesNoMoreCalls) {
+    gtk_widget_destroy(window);
+    window = nullptr;
+    view->evaluateJavaScript(R"(window.onMessageFromApp({"type":"ping"}))");
+    view->setTransparentBackground();
+    view->loadFile(folder / "index.html", folder);
+    view->removeScriptMessageHandler("messageHandler");
+    pumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(echoes().empty());
 }
 
 } // namespace
