@@ -27,6 +27,10 @@ struct SimDesktop::State {
     InMemoryUserDefaults defaults;
     SimBundle bundle;
     SimProcessRunner processes;
+    SimImages images{bundle, files};
+    SimFontMetrics fonts;
+    SimSounds sounds;
+    SimVideoPlayers videos;
 
     State() {
         model.ax = &ax;
@@ -76,6 +80,10 @@ SimFileSystem& SimDesktop::files() { return state_->files; }
 SimFileWatcher& SimDesktop::fileWatcher() { return state_->fileWatcher; }
 InMemoryUserDefaults& SimDesktop::defaults() { return state_->defaults; }
 SimBundle& SimDesktop::bundle() { return state_->bundle; }
+SimImages& SimDesktop::images() { return state_->images; }
+SimFontMetrics& SimDesktop::fonts() { return state_->fonts; }
+SimSounds& SimDesktop::sounds() { return state_->sounds; }
+SimVideoPlayers& SimDesktop::videos() { return state_->videos; }
 SimProcessRunner& SimDesktop::processes() { return state_->processes; }
 
 SimApp SimDesktop::installApp(const AppSpec& spec) {
