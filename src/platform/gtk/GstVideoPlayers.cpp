@@ -31,12 +31,13 @@ GstVideoPlayer::GstVideoPlayer(const platform::Path& file) {
     GstBus* bus = gst_element_get_bus(pipeline_);
     busWatch_ = gst_bus_add_watch(bus, &GstVideoPlayer::onBusMessage, this);
     gst_object_unref(bus);
-    // Opened and standing at its first frame until told to play.
-    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    if (widget_)
+        g_signal_connect_swapped(widget_, "hierarchy-changed", G_CALLBACK(+[](GstVideoPlayer* self) { self->applyState(); }), this);
 }
 
 GstVideoPlayer::~GstVideoPlayer() {
     if (busWatch_) g_source_remove(busWatch_);
+    if (widget_) g_signal_handlers_disconnect_by_data(widget_, this);
     if (pipeline_) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         gst_object_unref(pipeline_);
@@ -45,13 +46,20 @@ GstVideoPlayer::~GstVideoPlayer() {
 }
 
 void GstVideoPlayer::play() {
-    playing_ = true;
-    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    playing_ = told_ = true;
+    applyState();
 }
 
 void GstVideoPlayer::pause() {
     playing_ = false;
-    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    told_ = true;
+    applyState();
+}
+
+void GstVideoPlayer::applyState() {
+    if (!pipeline_ || !told_) return;
+    if (widget_ && !gtk_widget_is_toplevel(gtk_widget_get_toplevel(widget_))) return;
+    gst_element_set_state(pipeline_, playing_ ? GST_STATE_PLAYING : GST_STATE_PAUSED);
 }
 
 void GstVideoPlayer::seekToZero() {

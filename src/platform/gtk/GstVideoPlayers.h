@@ -11,7 +11,8 @@ typedef struct _GstMessage GstMessage;
 
 namespace quillory::gtk {
 
-// A video through GStreamer's playbin into a gtksink widget. Main thread only.
+// A video through GStreamer's playbin into a gtksink widget. The file is opened when the player is first
+// told to play or pause and its widget is in a window. Main thread only.
 class GstVideoPlayer final : public platform::VideoPlayer {
 public:
     explicit GstVideoPlayer(const platform::Path& file);
@@ -33,11 +34,15 @@ public:
 
 private:
     static int onBusMessage(GstBus* bus, GstMessage* message, void* self);
+    // Playing or paused as last told, once the widget sits in a window: the sink opens a window of its own
+    // for a widget that has none when it starts.
+    void applyState();
+
 
     GstElement* pipeline_ = nullptr;
     GtkWidget* widget_ = nullptr;
     unsigned busWatch_ = 0;
-    bool playing_ = false;
+    bool playing_ = false, told_ = false;
     std::function<void()> onEnd_;
 };
 

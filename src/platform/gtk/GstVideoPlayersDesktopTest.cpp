@@ -37,26 +37,31 @@ TEST(GstVideoPlayers, aClipPlaysInAWindowAndLoopsThroughItsEndHandler) {
     auto& gst = static_cast<GstVideoPlayer&>(*player);
     ASSERT_NE(gst.widget(), nullptr);
 
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "Video");
-    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
-    gtk_container_add(GTK_CONTAINER(window), gst.widget());
-    gtk_widget_show_all(window);
-
     int ends = 0;
     player->onPlayedToEnd([&] {
         ++ends;
         player->seekToZero();
     });
-    // Standing still until told to play.
     EXPECT_FALSE(player->isPlaying());
-    pumpUntil([] { return false; }, 300ms);
-    EXPECT_LT(gst.position().value_or(0ms), 100ms);
-
+    // Told to play before its widget is in a window, it waits for the window rather than opening one of its own.
     player->play();
     EXPECT_TRUE(player->isPlaying());
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(gst.position(), std::nullopt);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Video");
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+    gtk_container_add(GTK_CONTAINER(window), gst.widget());
+    gtk_widget_show_all(window);
     ASSERT_TRUE(pumpUntil([&] { return gst.position().value_or(0ms) > 600ms; })) << "the clip does not advance";
     keepScreenshot();
+    // The video is in our window; the sink opened no window of its own.
+    GList* windows = gtk_window_list_toplevels();
+    int shown = 0;
+    for (GList* w = windows; w; w = w->next) shown += gtk_widget_get_mapped(GTK_WIDGET(w->data)) ? 1 : 0;
+    g_list_free(windows);
+    EXPECT_EQ(shown, 1);
     ASSERT_TRUE(pumpUntil([&] { return ends == 1; })) << "the clip never reached its end";
     // From the start again, still playing, and on to the end once more.
     ASSERT_TRUE(pumpUntil([&] { return gst.position() && *gst.position() < 600ms; })) << "the seek to zero did not land";
