@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace quillory::gtk {
 namespace {
@@ -202,6 +204,25 @@ TEST_F(ApplicationIcons, theLookupFollowsTheIconThemeRules) {
         const Image generic = images.iconForFile(file);
         EXPECT_FALSE(generic.empty()) << file;
     }
+}
+
+TEST_F(ApplicationIcons, backgroundQueuesFindIconsAtTheSameTime) {
+    writeTheme("hicolor", std::string(hicolorIndex));
+    data.write("share/icons/hicolor/64x64/apps/quillory-test-notes.png", fixture("gradient-rgba.png"));
+    data.write("share/icons/hicolor/scalable/apps/quillory-test-vector.svg", fixture("upright.svg"));
+    const auto notes = entry("notes", "quillory-test-notes"), vector = entry("vector", "quillory-test-vector");
+    const Image expectedNotes = images.iconForFile(notes), expectedVector = images.iconForFile(vector);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong = 0;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                if (images.iconForFile(notes) != expectedNotes) ++wrong;
+                if (images.iconForFile(vector) != expectedVector) ++wrong;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
