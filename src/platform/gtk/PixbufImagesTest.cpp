@@ -1,5 +1,6 @@
 #include "platform/gtk/PixbufImages.h"
 
+#include "platform/sim/PngCodec.h"
 #include "platform/sim/SimBundle.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,8 @@ TEST(PixbufImages, pngsRoundTripAndOtherFormatsDecode) {
     auto png = images.encodePng(image);
     ASSERT_TRUE(png);
     EXPECT_EQ(images.decode(*png), image);
+    // The simulated desktop's PNGs are real PNGs.
+    EXPECT_EQ(images.decode(*sim::encodePng(image)), image);
     for (auto name : {"gradient-rgba", "plasma-rgb"})
         EXPECT_EQ(images.decode(fixture(std::string(name) + ".png")), Image(24, 16, fixture(std::string(name) + ".rgba"))) << name;
     // SVG bytes decode too (the pixbuf loader of librsvg), at their own size.
