@@ -11,8 +11,18 @@
 namespace quillory::gtk {
 namespace {
 
-// Larger pictures are refused rather than drawn.
+// Larger pictures are refused rather than drawn or decoded.
 constexpr double maxSide = 16384;
+constexpr double maxPixels = double(1 << 26);
+
+// Called once a loader knows the picture's size, before it allocates the pixels: a size of zero stops it, so a
+// small file that claims a huge picture costs nothing.
+void refuseHugePictures(GdkPixbufLoader* loader, int width, int height, gpointer refused) {
+    if (width > maxSide || height > maxSide || double(width) * double(height) > maxPixels) {
+        *static_cast<bool*>(refused) = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+    }
+}
 
 Image imageOf(GdkPixbuf* pixbuf) {
     if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB) return {};
@@ -119,10 +129,12 @@ Image genericIcon() { return Image::filled(PixbufImages::iconSize, PixbufImages:
 std::optional<Image> PixbufImages::decode(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return std::nullopt;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool refused = false;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseHugePictures), &refused);
     const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
     const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
     std::optional<Image> out;
-    if (written && closed)
+    if (written && closed && !refused)
         if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
             if (Image image = imageOf(pixbuf); !image.empty()) out = std::move(image);
     g_object_unref(loader);

@@ -59,6 +59,13 @@ TEST(PixbufImages, pngsRoundTripAndOtherFormatsDecode) {
     ASSERT_TRUE(svg);
     EXPECT_EQ(svg->height(), 10u);
 
+    // A picture wider than any the program draws is refused from its header, before its pixels are allocated
+    // (a small file may claim gigabytes of them).
+    auto wide = sim::encodePng(Image::filled(20000, 1, {1, 2, 3, 4}));
+    ASSERT_TRUE(wide);
+    EXPECT_LT(wide->size(), 1000u);
+    EXPECT_FALSE(images.decode(*wide));
+
     EXPECT_FALSE(images.encodePng(Image()));
     for (const auto& bytes : {platform::Bytes{}, platform::Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}})
         EXPECT_FALSE(images.decode(bytes));
