@@ -60,6 +60,9 @@ struct WebView::Impl {
         webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
         webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        // The accelerated renderer draws nothing on a display without a GPU (a virtual one, a remote session);
+        // the editor's one page is light work for the processor.
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         policySignal = g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::decidePolicy), this);
         createSignal = g_signal_connect(view, "create", G_CALLBACK(&Impl::refuseWindow), nullptr);
         destroySignal = g_signal_connect(view, "destroy", G_CALLBACK(&Impl::viewDestroyed), this);
