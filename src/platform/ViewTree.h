@@ -68,9 +68,11 @@ struct Frame {
     friend bool operator==(const Frame&, const Frame&) = default;
 };
 
-// A part of a text drawn apart from the rest (a search match): UTF-8 byte offsets.
+// A part of a text drawn apart from the rest (a search match): UTF-8 byte offsets; each colour a named colour or a
+// CSS colour ("yellow"), empty for the text's own.
 struct TextHighlight {
     std::size_t start = 0, length = 0;
+    ColorName foreground;
     ColorName background;
     ColorName underline;
     friend bool operator==(const TextHighlight&, const TextHighlight&) = default;
@@ -125,7 +127,7 @@ struct Attributes {
     friend bool operator==(const Attributes&, const Attributes&) = default;
 };
 
-enum class KeyPress { returnKey, escape, tab };
+enum class FieldKey { returnKey, escape, tab };
 
 // What a node answers. Handlers are looked up by node id in the latest render, so a closure always sees the state
 // of the render that made it.

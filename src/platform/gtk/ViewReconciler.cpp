@@ -196,6 +196,7 @@ GtkWidget* ViewReconciler::build(const ViewNode& n, ViewKind parentKind) {
             e.container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
             gtk_container_add(GTK_CONTAINER(e.widget), e.container);
             gtk_widget_show(e.container);
+            gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(e.widget), TRUE);
             gtk_widget_set_hexpand(e.widget, TRUE);
             gtk_widget_set_vexpand(e.widget, TRUE);
             break;
@@ -555,7 +556,9 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         }
         if (QY_CHANGED(lineLimit)) {
             GtkLabel* label = GTK_LABEL(w);
+            // Text takes as many lines as it needs, up to a readable width before it wraps.
             gtk_label_set_line_wrap(label, a.lineLimit != 1);
+            gtk_label_set_max_width_chars(label, a.lineLimit != 1 ? 80 : -1);
             gtk_label_set_lines(label, a.lineLimit > 0 ? a.lineLimit : -1);
             gtk_label_set_ellipsize(label, a.lineLimit > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
             gtk_label_set_xalign(label, 0);
@@ -646,6 +649,11 @@ void ViewReconciler::applyText(Entry& e, const ViewNode& n) {
             GdkRGBA rgba{};
             return gdk_rgba_parse(&rgba, name.c_str()) ? std::optional<GdkRGBA>(rgba) : std::nullopt;
         };
+        if (auto fg = colour(h.foreground)) {
+            PangoAttribute* attr = pango_attr_foreground_new(guint16(fg->red * 65535), guint16(fg->green * 65535), guint16(fg->blue * 65535));
+            attr->start_index = start, attr->end_index = end;
+            pango_attr_list_insert(list, attr);
+        }
         if (auto bg = colour(h.background)) {
             PangoAttribute* attr = pango_attr_background_new(guint16(bg->red * 65535), guint16(bg->green * 65535), guint16(bg->blue * 65535));
             attr->start_index = start, attr->end_index = end;

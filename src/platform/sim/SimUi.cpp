@@ -4,7 +4,7 @@
 
 namespace quillory::sim {
 
-using platform::KeyPress;
+using platform::FieldKey;
 using platform::ViewNode;
 
 namespace {
@@ -124,10 +124,10 @@ bool SimUi::type(const UiNode& field, std::string_view text) {
     return true;
 }
 
-bool SimUi::press(const UiNode& field, KeyPress key) const {
+bool SimUi::press(const UiNode& field, FieldKey key) const {
     const ViewNode* node = actionable(field);
     if (!node || node->kind != platform::ViewKind::textField) return false;
-    const auto& handler = key == KeyPress::returnKey ? node->on.submit : key == KeyPress::escape ? node->on.cancel : node->on.endEditing;
+    const auto& handler = key == FieldKey::returnKey ? node->on.submit : key == FieldKey::escape ? node->on.cancel : node->on.endEditing;
     if (!handler) return false;
     handler();
     return true;
