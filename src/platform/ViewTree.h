@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quillory::platform {
@@ -144,6 +145,14 @@ struct Handlers {
     std::function<void()> cancel;                                // Escape in a text field
     std::function<void()> endEditing;                            // a text field lost the keyboard focus (Tab)
 };
+
+// Calls a node's handler through a copy: the handler may re-render at once, which replaces the node holding it.
+template <class F, class... Args>
+void callHandler(const F& handler, Args&&... args) {
+    if (!handler) return;
+    F copy = handler;
+    copy(std::forward<Args>(args)...);
+}
 
 // The per-node object of a representable node (text field, token field, web view), kept by node id from the render
 // that first shows the node until the render that drops it.

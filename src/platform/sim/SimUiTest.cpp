@@ -144,5 +144,28 @@ TEST(SimUi, draggingARowReordersTheListAndTheRowsKeepTheirIds) {
     EXPECT_EQ(ids, (std::vector<std::string>{"row-b", "row-c", "row-a"}));
 }
 
+TEST(SimUi, aHandlerThatRendersAtOnceKeepsItsOwnStateWhileItRuns) {
+    ManualRunLoop loop;
+    std::vector<std::string> seen;
+    int taps = 0;
+    platform::ViewHost* self = nullptr;
+    platform::ViewHost host(loop, [&] {
+        ViewNode button{.kind = ViewKind::button, .id = "go"};
+        button.attrs.text = "Go " + std::to_string(taps);
+        // The render replaces the node whose closure is running; what the closure holds must outlive it.
+        button.on.tap = [&, label = button.attrs.text] {
+            ++taps;
+            self->renderNow();
+            seen.push_back(label);
+        };
+        return button;
+    });
+    self = &host;
+    SimUi ui;
+    EXPECT_TRUE(ui.tap(ui.find(host, "go")));
+    EXPECT_TRUE(ui.tap(ui.find(host, "go")));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Go 0", "Go 1"}));
+}
+
 } // namespace
 } // namespace quillory::sim
