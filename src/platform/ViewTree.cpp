@@ -147,6 +147,10 @@ void ViewHost::renderNow() {
         if (!index_.contains(id) && animates(*node))
             animations_.push_back({id, AnimationRecord::Change::removed, node->attrs.animation, node->attrs.transition});
 
+    // A long-lived window animates again and again; the log keeps the latest changes only.
+    constexpr std::size_t kept = 1024;
+    if (animations_.size() > kept) animations_.erase(animations_.begin(), animations_.end() - kept / 2);
+
     // Observers may add or cancel observers while they run.
     auto snapshot = observers_;
     for (auto& [number, observer] : snapshot) {

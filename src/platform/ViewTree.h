@@ -209,7 +209,7 @@ public:
     RepresentableController* controller(std::string_view id) const;
     // Every render, after it is current: the one before and this one.
     Subscription onRender(std::function<void(const ViewNode& previous, const ViewNode& current)> observer);
-    // The animated changes of every render so far, oldest first.
+    // The animated changes of the renders so far, oldest first (the latest 512 to 1,024 of them).
     const std::vector<AnimationRecord>& animations() const { return animations_; }
 
 private:

@@ -766,8 +766,9 @@ void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
                              auto* t = static_cast<SignalTarget*>(d);
                              if (event->keyval != GDK_KEY_Escape) return FALSE;
                              const ViewNode* node = t->self->node(t->id);
-                             if (node && node->on.cancel) platform::callHandler(node->on.cancel);
-                             // Escape is the field's own either way.
+                             if (!node || !node->on.cancel) return FALSE;
+                             // A field that answers Escape keeps it from the window.
+                             platform::callHandler(node->on.cancel);
                              return TRUE;
                          }),
                          data);

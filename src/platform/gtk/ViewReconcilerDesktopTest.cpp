@@ -261,7 +261,8 @@ TEST_F(ViewReconcilerDesktop, everyKindIsRenderedFoundAndPressedAndAChangedLabel
     EXPECT_TRUE(GTK_IS_OVERLAY(views.widgetForNode("layers")));
     EXPECT_TRUE(GTK_IS_LIST_BOX(views.widgetForNode("rows")));
     EXPECT_TRUE(GTK_IS_SWITCH(views.widgetForNode("switch")));
-    EXPECT_EQ(gtk_widget_get_tooltip_text(views.widgetForNode("tip")), std::string("A hint"));
+    g_autofree gchar* tooltip = gtk_widget_get_tooltip_text(views.widgetForNode("tip"));
+    EXPECT_STREQ(tooltip, "A hint");
     // The face name's weight reaches the label; its family is the installed one or the system's.
     PangoAttrList* attrs = gtk_label_get_attributes(GTK_LABEL(views.widgetForNode("status")));
     ASSERT_NE(attrs, nullptr);
@@ -329,9 +330,10 @@ TEST_F(ViewReconcilerDesktop, theNamedColoursFollowTheColourScheme) {
         GdkRGBA* rgba = nullptr;
         GtkStyleContext* style = gtk_widget_get_style_context(views.widgetForNode(id));
         gtk_style_context_get(style, gtk_style_context_get_state(style), "background-color", &rgba, nullptr);
-        const std::string out = rgba ? gdk_rgba_to_string(rgba) : std::string();
-        if (rgba) gdk_rgba_free(rgba);
-        return out;
+        if (!rgba) return std::string();
+        g_autofree gchar* text = gdk_rgba_to_string(rgba);
+        gdk_rgba_free(rgba);
+        return std::string(text);
     };
     EXPECT_EQ(backgroundOf("layer-text"), "rgb(235,235,240)");
     colors.setDark(true);
