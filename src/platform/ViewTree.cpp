@@ -84,7 +84,9 @@ const ViewNode* findNodeWithText(const ViewNode& root, std::string_view text) {
     while (!queue.empty()) {
         const ViewNode* node = queue.front();
         queue.pop_front();
-        if (!node->attrs.hidden && node->attrs.text == text) return node;
+        // What is hidden cannot be read on screen, nor anything inside it.
+        if (node->attrs.hidden) continue;
+        if (node->attrs.text == text) return node;
         for (const auto& child : node->children) queue.push_back(&child);
     }
     return nullptr;

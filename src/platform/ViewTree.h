@@ -234,7 +234,7 @@ private:
 // render gives twice get "#2", "#3"… after the first, so every id of a render is unique.
 void assignNodeIds(ViewNode& root);
 
-// Breadth first: the first node with the id, or with the text as its text.
+// Breadth first: the first node with the id, or the first shown node with the text as its text.
 const ViewNode* findNode(const ViewNode& root, std::string_view id);
 const ViewNode* findNodeWithText(const ViewNode& root, std::string_view text);
 

@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <map>
@@ -35,6 +36,7 @@ struct Gallery {
 
     ViewNode render() {
         ViewNode root{.kind = ViewKind::vstack, .id = "gallery"};
+        root.on.appear = [this] { events.push_back("appear"); };
         root.attrs.spacing = 6;
         root.attrs.padding = platform::EdgeInsets::all(12);
         root.attrs.background = "background";
@@ -61,6 +63,7 @@ struct Gallery {
             status_ = "Recording";
             host.setNeedsRender();
         };
+        record.on.hover = [this](bool inside) { events.push_back(inside ? "hover in" : "hover out"); };
         bar.children.push_back(std::move(record));
         ViewNode loop = leaf(ViewKind::toggle, "loop", "Loop");
         loop.attrs.on = loop_;
@@ -112,6 +115,7 @@ struct Gallery {
             ViewNode row = leaf(ViewKind::text, "row-" + r, r);
             row.attrs.padding = platform::EdgeInsets::all(6);
             row.attrs.alignment = platform::Alignment::leading;
+            row.on.secondaryTap = [this, r] { events.push_back("menu " + r); };
             list.children.push_back(std::move(row));
         }
         root.children.push_back(std::move(list));
@@ -270,6 +274,8 @@ TEST_F(ViewReconcilerDesktop, everyKindIsRenderedFoundAndPressedAndAChangedLabel
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(pango_font_description_get_weight(reinterpret_cast<PangoAttrFontDesc*>(font)->desc), PANGO_WEIGHT_MEDIUM);
 
+    EXPECT_EQ(gallery.events.at(0), "appear") << "the content appears with its window";
+
     // Pressed through the accessibility bus, as any application's button is.
     const AXElement record = findOffMain("AXButton", "AXTitle", "Record");
     ASSERT_TRUE(record);
@@ -302,6 +308,16 @@ TEST_F(ViewReconcilerDesktop, everyKindIsRenderedFoundAndPressedAndAChangedLabel
     const AXElement field = findOffMain("AXTextField");
     EXPECT_EQ(offMain([&] { return text(field, "AXValue"); }), "Morning");
     EXPECT_EQ(views.widgetForNode("title"), before["title"]);
+
+    // The pointer over the button and off it; a right click on a row.
+    moveTo(centre(views.widgetForNode("record")));
+    moveTo(centre(views.widgetForNode("row-Beta")));
+    XTestFakeButtonEvent(connection->display(), 3, True, CurrentTime);
+    XTestFakeButtonEvent(connection->display(), 3, False, CurrentTime);
+    XSync(connection->display(), False);
+    ASSERT_TRUE(pumpUntil([&] { return gallery.events.back() == "menu Beta"; })) << ::testing::PrintToString(gallery.events);
+    EXPECT_NE(std::ranges::find(gallery.events, "hover in"), gallery.events.end());
+    EXPECT_NE(std::ranges::find(gallery.events, "hover out"), gallery.events.end());
 
     // A row dragged from the top to the bottom reorders the list; every row keeps its widget.
     moveTo(centre(views.widgetForNode("row-Alpha")));

@@ -61,6 +61,7 @@ struct Form {
         ViewNode hidden{.kind = ViewKind::vstack};
         hidden.attrs.hidden = true;
         ViewNode inner{.kind = ViewKind::button, .id = "inner"};
+        inner.attrs.text = "Inner";
         inner.on.tap = [this] { events.push_back("inner"); };
         hidden.children.push_back(std::move(inner));
         root.children.push_back(std::move(list));
@@ -104,6 +105,7 @@ TEST(SimUi, disabledOrHiddenNodesAndNodesWithoutTheHandlerRefuseTheAction) {
     Form form(loop);
     SimUi ui;
     EXPECT_FALSE(ui.tap(ui.find(form.host, "inner"))) << "inside a hidden stack";
+    EXPECT_FALSE(ui.findText(form.host, "Inner")) << "hidden text is not on screen";
     EXPECT_FALSE(ui.tap(ui.find(form.host, "row-a"))) << "a text answers no tap";
     EXPECT_FALSE(ui.press(ui.find(form.host, "record"), FieldKey::returnKey)) << "keys go to text fields";
     EXPECT_FALSE(ui.move(ui.find(form.host, "rows"), 0, 3)) << "past the end";
