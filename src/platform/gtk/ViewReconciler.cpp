@@ -3,6 +3,7 @@
 #include "platform/gtk/NamedColors.h"
 #include "platform/gtk/PangoFonts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unordered_set>
@@ -103,7 +104,29 @@ struct ViewReconciler::Entry {
     std::string styleSheet;
     std::string foregroundClass, backgroundClass;
     std::unique_ptr<SignalTarget> target;
+    // An opacity change that animates: from, to, its start on the frame clock, and how.
+    struct Fade {
+        guint tick = 0;
+        double from = 1, to = 1;
+        gint64 start = -1;
+        platform::Animation animation;
+    } fade;
 };
+
+namespace {
+
+double eased(platform::AnimationCurve curve, double t) {
+    switch (curve) {
+    case platform::AnimationCurve::linear: return t;
+    case platform::AnimationCurve::easeIn: return t * t;
+    case platform::AnimationCurve::easeOut: return t * (2 - t);
+    case platform::AnimationCurve::easeInOut:
+    case platform::AnimationCurve::spring: return t < 0.5 ? 2 * t * t : -1 + (4 - 2 * t) * t;
+    }
+    return t;
+}
+
+} // namespace
 
 GtkWidget* ViewReconciler::outerOf(const Entry& e) { return e.wrapper ? e.wrapper : e.widget; }
 
@@ -471,8 +494,8 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         gtk_widget_set_sensitive(outer, a.enabled);
         count(fresh);
     }
-    if ((fresh && a.opacity != 1) || (!fresh && before->opacity != a.opacity)) {
-        gtk_widget_set_opacity(outer, a.opacity);
+    if ((fresh && a.opacity != 1) || (!fresh && before->opacity != a.opacity) || (!fresh && e.fade.tick && !a.animation)) {
+        fadeTo(e, a.opacity, fresh ? std::nullopt : a.animation);
         count(fresh);
     }
     if ((fresh && !a.tooltip.empty()) || (!fresh && before->tooltip != a.tooltip)) {
@@ -632,6 +655,39 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         break;
     }
 #undef QY_CHANGED
+}
+
+void ViewReconciler::fadeTo(Entry& e, double opacity, std::optional<platform::Animation> animation) {
+    GtkWidget* outer = outerOf(e);
+    if (e.fade.tick) {
+        gtk_widget_remove_tick_callback(outer, e.fade.tick);
+        e.fade.tick = 0;
+    }
+    if (!animation || animation->duration <= 0) {
+        gtk_widget_set_opacity(outer, opacity);
+        return;
+    }
+    // Driven by the frame clock: the fade goes on where the window draws, and stops with its widget.
+    e.fade = {0, gtk_widget_get_opacity(outer), opacity, -1, *animation};
+    e.fade.tick = gtk_widget_add_tick_callback(
+        outer,
+        +[](GtkWidget* widget, GdkFrameClock* clock, gpointer data) -> gboolean {
+            auto& fade = static_cast<Entry*>(data)->fade;
+            const gint64 now = gdk_frame_clock_get_frame_time(clock);
+            if (fade.start < 0) fade.start = now;
+            const double t = std::min(1.0, double(now - fade.start) / (fade.animation.duration * 1e6));
+            gtk_widget_set_opacity(widget, fade.from + (fade.to - fade.from) * eased(fade.animation.curve, t));
+            if (t < 1) return G_SOURCE_CONTINUE;
+            if (fade.animation.repeats) {
+                // Back and forth until the view stops it.
+                std::swap(fade.from, fade.to);
+                fade.start = now;
+                return G_SOURCE_CONTINUE;
+            }
+            fade.tick = 0;
+            return G_SOURCE_REMOVE;
+        },
+        &e, nullptr);
 }
 
 void ViewReconciler::applyText(Entry& e, const ViewNode& n) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,7 +28,8 @@ struct WidgetFactory {
 
 // Mounts a ViewHost's renders as a GTK widget tree and keeps each node's widget by node id across renders: a render
 // that changes nothing touches no widget, a changed attribute sets only that property, and a handler is connected
-// once per node and calls the closure of the latest render. Main thread only.
+// once per node and calls the closure of the latest render. An animated opacity change fades on the frame clock
+// (back and forth while it repeats); other changes take effect at once. Main thread only.
 class ViewReconciler {
 public:
     struct Options {
@@ -64,6 +66,7 @@ private:
     void updateChildren(Entry& entry, const platform::ViewNode& node);
     void apply(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
     void applyText(Entry& entry, const platform::ViewNode& node);
+    void fadeTo(Entry& entry, double opacity, std::optional<platform::Animation> animation);
     void attach(Entry& parent, Entry& child, std::size_t index);
     void detach(Entry& parent, Entry& child);
     void forget(const std::string& id);

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <future>
 #include <map>
@@ -55,6 +56,8 @@ struct Gallery {
         bar.children.push_back(std::move(status));
         ViewNode icon = leaf(ViewKind::image, "icon");
         icon.attrs.image = "document-open";
+        icon.attrs.opacity = loop_ ? 0.4 : 1;
+        icon.attrs.animation = platform::Animation{platform::AnimationCurve::easeInOut, 0.15};
         bar.children.push_back(std::move(icon));
         ViewNode record = leaf(ViewKind::button, "record", "Record");
         record.attrs.buttonStyle = platform::ButtonStyle::bordered;
@@ -295,6 +298,10 @@ TEST_F(ViewReconcilerDesktop, everyKindIsRenderedFoundAndPressedAndAChangedLabel
     ASSERT_TRUE(loop);
     ASSERT_TRUE(offMain([&] { return bool(tree->performAction(loop, "AXPress")); }));
     ASSERT_TRUE(pumpUntil([&] { return gallery.loop_; }));
+    // The loop's icon fades on the frame clock and ends where the view put it.
+    GtkWidget* icon = views.widgetForNode("icon");
+    ASSERT_TRUE(pumpUntil([&] { return std::abs(gtk_widget_get_opacity(icon) - 0.4) < 0.01; })) << gtk_widget_get_opacity(icon);
+    EXPECT_EQ(views.widgetForNode("icon"), before["icon"]);
 
     // Typed into as a person types: a click in the field, the keys, Return.
     moveTo(centre(views.widgetForNode("title")));
