@@ -187,8 +187,9 @@ struct AnimationRecord {
     friend bool operator==(const AnimationRecord&, const AnimationRecord&) = default;
 };
 
-// Holds a view's latest render. Changes of the observed objects re-render on the next turn of the main queue,
-// several changes in one turn giving one render. Main-queue only.
+// Holds a view's latest render. It renders once when made (so a view that owns its host declares the host after
+// the state it draws); changes of the observed objects re-render on the next turn of the main queue, several
+// changes in one turn giving one render. Main-queue only.
 class ViewHost {
 public:
     ViewHost(Queue& mainQueue, std::function<ViewNode()> render);
