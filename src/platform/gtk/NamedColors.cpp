@@ -86,11 +86,11 @@ void NamedColors::setDark(bool dark) {
 }
 
 std::optional<GdkRGBA> NamedColors::resolve(std::string_view name) const {
-    std::string spec(name);
+    std::string colour(name);
     auto found = std::ranges::find(table(), name, &Entry::name);
-    if (found != table().end()) spec = std::string(dark_ ? found->dark : found->light);
+    if (found != table().end()) colour = std::string(dark_ ? found->dark : found->light);
     GdkRGBA rgba{};
-    if (spec.empty() || !gdk_rgba_parse(&rgba, spec.c_str())) return std::nullopt;
+    if (colour.empty() || !gdk_rgba_parse(&rgba, colour.c_str())) return std::nullopt;
     return rgba;
 }
 
