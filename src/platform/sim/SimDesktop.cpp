@@ -32,6 +32,7 @@ struct SimDesktop::State {
     SimFontMetrics fonts;
     SimSounds sounds;
     SimVideoPlayers videos;
+    SimUi ui;
 
     State() {
         model.ax = &ax;
@@ -87,6 +88,7 @@ SimSounds& SimDesktop::sounds() { return state_->sounds; }
 SimVideoPlayers& SimDesktop::videos() { return state_->videos; }
 SimProcessRunner& SimDesktop::processes() { return state_->processes; }
 SimWebViews& SimDesktop::webViews() { return state_->webViews; }
+SimUi& SimDesktop::ui() { return state_->ui; }
 
 SimApp SimDesktop::installApp(const AppSpec& spec) {
     auto& model = state_->model;

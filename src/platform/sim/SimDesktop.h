@@ -18,6 +18,7 @@
 #include "platform/sim/SimProcessRunner.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimSounds.h"
+#include "platform/sim/SimUi.h"
 #include "platform/sim/SimUser.h"
 #include "platform/sim/SimWebView.h"
 #include "platform/sim/SimVideoPlayers.h"
@@ -65,6 +66,7 @@ public:
     SimFontMetrics& fonts();
     SimSounds& sounds();
     SimVideoPlayers& videos();
+    SimUi& ui();
 
     SimApp installApp(const AppSpec& spec);
     std::optional<SimApp> findApp(std::string_view bundleId);
