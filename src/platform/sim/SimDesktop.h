@@ -15,6 +15,7 @@
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimProcessRunner.h"
 #include "platform/sim/SimScreens.h"
+#include "platform/sim/SimUi.h"
 #include "platform/sim/SimUser.h"
 #include "platform/sim/SimWorkspace.h"
 
@@ -55,6 +56,7 @@ public:
     InMemoryUserDefaults& defaults();
     SimBundle& bundle();
     SimProcessRunner& processes();
+    SimUi& ui();
 
     SimApp installApp(const AppSpec& spec);
     std::optional<SimApp> findApp(std::string_view bundleId);
