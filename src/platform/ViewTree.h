@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quillory::platform {
@@ -68,9 +69,11 @@ struct Frame {
     friend bool operator==(const Frame&, const Frame&) = default;
 };
 
-// A part of a text drawn apart from the rest (a search match): UTF-8 byte offsets.
+// A part of a text drawn apart from the rest (a search match): UTF-8 byte offsets; each colour a named colour or a
+// CSS colour ("yellow"), empty for the text's own.
 struct TextHighlight {
     std::size_t start = 0, length = 0;
+    ColorName foreground;
     ColorName background;
     ColorName underline;
     friend bool operator==(const TextHighlight&, const TextHighlight&) = default;
@@ -125,7 +128,7 @@ struct Attributes {
     friend bool operator==(const Attributes&, const Attributes&) = default;
 };
 
-enum class KeyPress { returnKey, escape, tab };
+enum class FieldKey { returnKey, escape, tab };
 
 // What a node answers. Handlers are looked up by node id in the latest render, so a closure always sees the state
 // of the render that made it.
@@ -142,6 +145,14 @@ struct Handlers {
     std::function<void()> cancel;                                // Escape in a text field
     std::function<void()> endEditing;                            // a text field lost the keyboard focus (Tab)
 };
+
+// Calls a node's handler through a copy: the handler may re-render at once, which replaces the node holding it.
+template <class F, class... Args>
+void callHandler(const F& handler, Args&&... args) {
+    if (!handler) return;
+    F copy = handler;
+    copy(std::forward<Args>(args)...);
+}
 
 // The per-node object of a representable node (text field, token field, web view), kept by node id from the render
 // that first shows the node until the render that drops it.

@@ -196,6 +196,7 @@ GtkWidget* ViewReconciler::build(const ViewNode& n, ViewKind parentKind) {
             e.container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
             gtk_container_add(GTK_CONTAINER(e.widget), e.container);
             gtk_widget_show(e.container);
+            gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(e.widget), TRUE);
             gtk_widget_set_hexpand(e.widget, TRUE);
             gtk_widget_set_vexpand(e.widget, TRUE);
             break;
@@ -388,14 +389,14 @@ void ViewReconciler::attach(Entry& parent, Entry& child, std::size_t index) {
                                      const std::size_t from = std::stoul(std::string(reinterpret_cast<const char*>(bytes), std::size_t(length)));
                                      const int to = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(gtk_widget_get_parent(w)));
                                      const ViewNode* list = t->self->node(t->id);
-                                     if (list && list->on.move && to >= 0 && std::size_t(to) != from) list->on.move(from, std::size_t(to));
+                                     if (list && list->on.move && to >= 0 && std::size_t(to) != from) platform::callHandler(list->on.move, from, std::size_t(to));
                                  }),
                                  parent.target.get());
                 gtk_widget_show(handle);
             } else {
                 gtk_container_add(GTK_CONTAINER(child.row), outer);
             }
-            gtk_widget_show(child.row);
+            gtk_widget_set_visible(child.row, !a.hidden);
         }
         gtk_list_box_insert(GTK_LIST_BOX(parent.container), child.row, -1);
         break;
@@ -463,6 +464,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
 
     if (QY_CHANGED(hidden)) {
         gtk_widget_set_visible(outer, !a.hidden);
+        if (e.row) gtk_widget_set_visible(e.row, !a.hidden);
         count(fresh);
     }
     if (QY_CHANGED(enabled)) {
@@ -555,7 +557,9 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         }
         if (QY_CHANGED(lineLimit)) {
             GtkLabel* label = GTK_LABEL(w);
+            // Text takes as many lines as it needs, up to a readable width before it wraps.
             gtk_label_set_line_wrap(label, a.lineLimit != 1);
+            gtk_label_set_max_width_chars(label, a.lineLimit != 1 ? 80 : -1);
             gtk_label_set_lines(label, a.lineLimit > 0 ? a.lineLimit : -1);
             gtk_label_set_ellipsize(label, a.lineLimit > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
             gtk_label_set_xalign(label, 0);
@@ -646,6 +650,11 @@ void ViewReconciler::applyText(Entry& e, const ViewNode& n) {
             GdkRGBA rgba{};
             return gdk_rgba_parse(&rgba, name.c_str()) ? std::optional<GdkRGBA>(rgba) : std::nullopt;
         };
+        if (auto fg = colour(h.foreground)) {
+            PangoAttribute* attr = pango_attr_foreground_new(guint16(fg->red * 65535), guint16(fg->green * 65535), guint16(fg->blue * 65535));
+            attr->start_index = start, attr->end_index = end;
+            pango_attr_list_insert(list, attr);
+        }
         if (auto bg = colour(h.background)) {
             PangoAttribute* attr = pango_attr_background_new(guint16(bg->red * 65535), guint16(bg->green * 65535), guint16(bg->blue * 65535));
             attr->start_index = start, attr->end_index = end;
@@ -680,14 +689,14 @@ void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
         g_signal_connect(w, "enter-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing* event, gpointer d) -> gboolean {
                              auto* t = static_cast<SignalTarget*>(d);
                              if (event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.hover) node->on.hover(true);
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.hover) platform::callHandler(node->on.hover, true);
                              return FALSE;
                          }),
                          data);
         g_signal_connect(w, "leave-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing* event, gpointer d) -> gboolean {
                              auto* t = static_cast<SignalTarget*>(d);
                              if (event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.hover) node->on.hover(false);
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.hover) platform::callHandler(node->on.hover, false);
                              return FALSE;
                          }),
                          data);
@@ -696,7 +705,7 @@ void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
                              const ViewNode* node = t->self->node(t->id);
                              if (!node || event->type != GDK_BUTTON_PRESS) return FALSE;
                              if (event->button == 3 && node->on.secondaryTap) {
-                                 node->on.secondaryTap();
+                                 platform::callHandler(node->on.secondaryTap);
                                  return TRUE;
                              }
                              if (event->button == 1 && node->kind == ViewKind::windowDragArea) {
@@ -716,7 +725,7 @@ void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
         g_signal_connect(e.widget, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
                              auto* t = static_cast<SignalTarget*>(d);
                              if (t->self->applying_) return;
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.tap) node->on.tap();
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.tap) platform::callHandler(node->on.tap);
                          }),
                          data);
         connectPointer(e.widget);
@@ -727,7 +736,7 @@ void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
                                  auto* t = static_cast<SignalTarget*>(d);
                                  if (t->self->applying_) return;
                                  if (const ViewNode* node = t->self->node(t->id); node && node->on.toggle)
-                                     node->on.toggle(gtk_switch_get_active(GTK_SWITCH(w)));
+                                     platform::callHandler(node->on.toggle, gtk_switch_get_active(GTK_SWITCH(w)));
                              }),
                              data);
         } else {
@@ -735,7 +744,7 @@ void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
                                  auto* t = static_cast<SignalTarget*>(d);
                                  if (t->self->applying_) return;
                                  if (const ViewNode* node = t->self->node(t->id); node && node->on.toggle)
-                                     node->on.toggle(gtk_toggle_button_get_active(w));
+                                     platform::callHandler(node->on.toggle, gtk_toggle_button_get_active(w));
                              }),
                              data);
         }
@@ -745,19 +754,19 @@ void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
                              auto* t = static_cast<SignalTarget*>(d);
                              if (t->self->applying_) return;
                              if (const ViewNode* node = t->self->node(t->id); node && node->on.change)
-                                 node->on.change(gtk_entry_get_text(GTK_ENTRY(w)));
+                                 platform::callHandler(node->on.change, gtk_entry_get_text(GTK_ENTRY(w)));
                          }),
                          data);
         g_signal_connect(e.widget, "activate", G_CALLBACK(+[](GtkEntry*, gpointer d) {
                              auto* t = static_cast<SignalTarget*>(d);
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.submit) node->on.submit();
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.submit) platform::callHandler(node->on.submit);
                          }),
                          data);
         g_signal_connect(e.widget, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer d) -> gboolean {
                              auto* t = static_cast<SignalTarget*>(d);
                              if (event->keyval != GDK_KEY_Escape) return FALSE;
                              const ViewNode* node = t->self->node(t->id);
-                             if (node && node->on.cancel) node->on.cancel();
+                             if (node && node->on.cancel) platform::callHandler(node->on.cancel);
                              // Escape is the field's own either way.
                              return TRUE;
                          }),
@@ -765,7 +774,7 @@ void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
         g_signal_connect(e.widget, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
                              auto* t = static_cast<SignalTarget*>(d);
                              if (t->self->applying_) return FALSE;
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.endEditing) node->on.endEditing();
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.endEditing) platform::callHandler(node->on.endEditing);
                              return FALSE;
                          }),
                          data);
@@ -783,7 +792,7 @@ void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
                              auto* t = static_cast<SignalTarget*>(d);
                              const ViewNode* node = t->self->node(t->id);
                              if (!node || event->button != 1 || !node->on.tap) return FALSE;
-                             node->on.tap();
+                             platform::callHandler(node->on.tap);
                              return TRUE;
                          }),
                          data);
@@ -791,12 +800,12 @@ void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
     if (n.on.appear || n.on.disappear) {
         g_signal_connect(outerOf(e), "map", G_CALLBACK(+[](GtkWidget*, gpointer d) {
                              auto* t = static_cast<SignalTarget*>(d);
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.appear) node->on.appear();
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.appear) platform::callHandler(node->on.appear);
                          }),
                          data);
         g_signal_connect(outerOf(e), "unmap", G_CALLBACK(+[](GtkWidget*, gpointer d) {
                              auto* t = static_cast<SignalTarget*>(d);
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.disappear) node->on.disappear();
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.disappear) platform::callHandler(node->on.disappear);
                          }),
                          data);
     }

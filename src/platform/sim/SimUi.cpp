@@ -4,7 +4,7 @@
 
 namespace quillory::sim {
 
-using platform::KeyPress;
+using platform::FieldKey;
 using platform::ViewNode;
 
 namespace {
@@ -57,14 +57,14 @@ UiNode SimUi::findText(std::string_view text) const {
 bool SimUi::tap(const UiNode& handle) const {
     const ViewNode* node = actionable(handle);
     if (!node || !node->on.tap) return false;
-    node->on.tap();
+    platform::callHandler(node->on.tap);
     return true;
 }
 
 bool SimUi::rightClick(const UiNode& handle) const {
     const ViewNode* node = actionable(handle);
     if (!node || !node->on.secondaryTap) return false;
-    node->on.secondaryTap();
+    platform::callHandler(node->on.secondaryTap);
     return true;
 }
 
@@ -72,28 +72,28 @@ bool SimUi::hover(const UiNode& handle, bool inside) const {
     // Leaving also reaches a node that became disabled meanwhile, as a pointer moving out does.
     const ViewNode* node = inside ? actionable(handle) : handle.node();
     if (!node || !node->on.hover) return false;
-    node->on.hover(inside);
+    platform::callHandler(node->on.hover, inside);
     return true;
 }
 
 bool SimUi::appear(const UiNode& handle) const {
     const ViewNode* node = handle.node();
     if (!node || !node->on.appear) return false;
-    node->on.appear();
+    platform::callHandler(node->on.appear);
     return true;
 }
 
 bool SimUi::disappear(const UiNode& handle) const {
     const ViewNode* node = handle.node();
     if (!node || !node->on.disappear) return false;
-    node->on.disappear();
+    platform::callHandler(node->on.disappear);
     return true;
 }
 
 bool SimUi::toggle(const UiNode& handle) const {
     const ViewNode* node = actionable(handle);
     if (!node || node->kind != platform::ViewKind::toggle || !node->on.toggle) return false;
-    node->on.toggle(!node->attrs.on);
+    platform::callHandler(node->on.toggle, !node->attrs.on);
     return true;
 }
 
@@ -101,7 +101,7 @@ bool SimUi::move(const UiNode& list, std::size_t from, std::size_t to) const {
     const ViewNode* node = actionable(list);
     if (!node || node->kind != platform::ViewKind::list || !node->attrs.reorderable || !node->on.move) return false;
     if (from >= node->children.size() || to >= node->children.size() || from == to) return false;
-    node->on.move(from, to);
+    platform::callHandler(node->on.move, from, to);
     return true;
 }
 
@@ -119,17 +119,17 @@ bool SimUi::type(const UiNode& field, std::string_view text) {
         const ViewNode* now = field.node();
         if (!now) return false;
         state.contents = contents;
-        if (now->on.change) now->on.change(contents);
+        if (now->on.change) platform::callHandler(now->on.change, contents);
     }
     return true;
 }
 
-bool SimUi::press(const UiNode& field, KeyPress key) const {
+bool SimUi::press(const UiNode& field, FieldKey key) const {
     const ViewNode* node = actionable(field);
     if (!node || node->kind != platform::ViewKind::textField) return false;
-    const auto& handler = key == KeyPress::returnKey ? node->on.submit : key == KeyPress::escape ? node->on.cancel : node->on.endEditing;
+    const auto& handler = key == FieldKey::returnKey ? node->on.submit : key == FieldKey::escape ? node->on.cancel : node->on.endEditing;
     if (!handler) return false;
-    handler();
+    platform::callHandler(handler);
     return true;
 }
 

@@ -43,7 +43,7 @@ public:
     // Types into a text field, one character after another, each reported as the field's new text. Like a real
     // field it keeps what was typed until the view gives it another value.
     bool type(const UiNode& field, std::string_view text);
-    bool press(const UiNode& field, platform::KeyPress key) const;
+    bool press(const UiNode& field, platform::FieldKey key) const;
 
     const std::vector<platform::AnimationRecord>& animations(const platform::ViewHost& host) const { return host.animations(); }
 

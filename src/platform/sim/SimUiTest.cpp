@@ -10,7 +10,7 @@
 namespace quillory::sim {
 namespace {
 
-using platform::KeyPress;
+using platform::FieldKey;
 using platform::ViewKind;
 using platform::ViewNode;
 
@@ -105,7 +105,7 @@ TEST(SimUi, disabledOrHiddenNodesAndNodesWithoutTheHandlerRefuseTheAction) {
     SimUi ui;
     EXPECT_FALSE(ui.tap(ui.find(form.host, "inner"))) << "inside a hidden stack";
     EXPECT_FALSE(ui.tap(ui.find(form.host, "row-a"))) << "a text answers no tap";
-    EXPECT_FALSE(ui.press(ui.find(form.host, "record"), KeyPress::returnKey)) << "keys go to text fields";
+    EXPECT_FALSE(ui.press(ui.find(form.host, "record"), FieldKey::returnKey)) << "keys go to text fields";
     EXPECT_FALSE(ui.move(ui.find(form.host, "rows"), 0, 3)) << "past the end";
     form.enabled = false;
     form.host.renderNow();
@@ -126,9 +126,9 @@ TEST(SimUi, typingReportsEachCharacterAndKeysEndTheEdit) {
     EXPECT_EQ(form.edits, (std::vector<std::string>{"a", "añ", "añb"}));
     EXPECT_EQ(field.node()->attrs.value, "añb");
 
-    EXPECT_TRUE(ui.press(field, KeyPress::returnKey));
-    EXPECT_TRUE(ui.press(field, KeyPress::escape));
-    EXPECT_TRUE(ui.press(field, KeyPress::tab));
+    EXPECT_TRUE(ui.press(field, FieldKey::returnKey));
+    EXPECT_TRUE(ui.press(field, FieldKey::escape));
+    EXPECT_TRUE(ui.press(field, FieldKey::tab));
     EXPECT_EQ(form.events, (std::vector<std::string>{"submit añb", "cancel", "end"}));
 }
 
@@ -142,6 +142,29 @@ TEST(SimUi, draggingARowReordersTheListAndTheRowsKeepTheirIds) {
     std::vector<std::string> ids;
     for (const auto& row : list.node()->children) ids.push_back(row.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"row-b", "row-c", "row-a"}));
+}
+
+TEST(SimUi, aHandlerThatRendersAtOnceKeepsItsOwnStateWhileItRuns) {
+    ManualRunLoop loop;
+    std::vector<std::string> seen;
+    int taps = 0;
+    platform::ViewHost* self = nullptr;
+    platform::ViewHost host(loop, [&] {
+        ViewNode button{.kind = ViewKind::button, .id = "go"};
+        button.attrs.text = "Go " + std::to_string(taps);
+        // The render replaces the node whose closure is running; what the closure holds must outlive it.
+        button.on.tap = [&, label = button.attrs.text] {
+            ++taps;
+            self->renderNow();
+            seen.push_back(label);
+        };
+        return button;
+    });
+    self = &host;
+    SimUi ui;
+    EXPECT_TRUE(ui.tap(ui.find(host, "go")));
+    EXPECT_TRUE(ui.tap(ui.find(host, "go")));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Go 0", "Go 1"}));
 }
 
 } // namespace
