@@ -27,6 +27,7 @@ struct SimDesktop::State {
     InMemoryUserDefaults defaults;
     SimBundle bundle;
     SimProcessRunner processes;
+    SimMenus menus{loop};
 
     State() {
         model.ax = &ax;
@@ -77,6 +78,7 @@ SimFileWatcher& SimDesktop::fileWatcher() { return state_->fileWatcher; }
 InMemoryUserDefaults& SimDesktop::defaults() { return state_->defaults; }
 SimBundle& SimDesktop::bundle() { return state_->bundle; }
 SimProcessRunner& SimDesktop::processes() { return state_->processes; }
+SimMenus& SimDesktop::menus() { return state_->menus; }
 
 SimApp SimDesktop::installApp(const AppSpec& spec) {
     auto& model = state_->model;

@@ -12,6 +12,7 @@
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimFileWatcher.h"
 #include "platform/sim/SimKeyboardLayout.h"
+#include "platform/sim/SimMenus.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimProcessRunner.h"
 #include "platform/sim/SimScreens.h"
@@ -55,6 +56,7 @@ public:
     InMemoryUserDefaults& defaults();
     SimBundle& bundle();
     SimProcessRunner& processes();
+    SimMenus& menus();
 
     SimApp installApp(const AppSpec& spec);
     std::optional<SimApp> findApp(std::string_view bundleId);
