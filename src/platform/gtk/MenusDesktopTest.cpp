@@ -252,6 +252,44 @@ TEST_F(MenusDesktopTest, aContextMenuOpensAtTheClickAndItsSubmenuItemIsChosenOrT
     EXPECT_EQ(loop.changes, (std::vector<bool>{true, false, true, false}));
 }
 
+TEST_F(MenusDesktopTest, mainMenuKeyEquivalentsWorkInEveryWindowIncludingOnesOpenedLater) {
+    std::vector<std::string> chosen;
+    const auto handler = [&](const MenuItem& sender) { chosen.push_back(sender.title); };
+    menus.setMainMenu({.items = {{.title = "Edit",
+                                  .submenu = {{.title = "Undo", .key = "z", .modifierMask = platform::controlModifierFlag,
+                                               .onSelect = handler},
+                                              {.title = "Disabled", .key = "y", .modifierMask = platform::controlModifierFlag,
+                                               .enabled = false, .onSelect = handler}},
+                                  .submenuAutoenablesItems = false}}});
+    const auto pressChord = [&](KeySym key) {
+        const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+        XTestFakeKeyEvent(display, control, True, CurrentTime);
+        press(key);
+        XTestFakeKeyEvent(display, control, False, CurrentTime);
+        XSync(display, False);
+    };
+    const auto focus = [&](GtkWindow* w) {
+        gtk_window_present(w);
+        return pumpUntil([&] { return gtk_window_is_active(w); });
+    };
+
+    ASSERT_TRUE(focus(window.gtkWindow()));
+    pressChord(XK_y);
+    pressChord(XK_z);
+    ASSERT_TRUE(pumpUntil([&] { return !chosen.empty(); }));
+    pumpFor(100ms);
+    EXPECT_EQ(chosen, std::vector<std::string>{"Undo"});
+
+    GtkWidget* later = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(later), 200, 120);
+    gtk_widget_show_all(later);
+    ASSERT_TRUE(focus(GTK_WINDOW(later)));
+    pressChord(XK_z);
+    EXPECT_TRUE(pumpUntil([&] { return chosen.size() == 2; })) << "a window opened after the main menu was set";
+    screenshot();
+    gtk_widget_destroy(later);
+}
+
 // A client of the exported status menu, as a tray host is, on a bus connection of its own.
 class DbusMenuClient {
 public:
