@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <utility>
 #include <vector>
@@ -385,9 +386,11 @@ struct GtkMenus::Impl {
 // of the exported root item, and the host's "opened" and "closed" events bound the tracking.
 class GtkStatusItem final : public platform::StatusItem {
 public:
-    GtkStatusItem(RunLoop& loop, const platform::Path& resourcesDir, const std::string& applicationId) : loop_(loop) {
-        indicator_ = app_indicator_new_with_path(applicationId.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                                 resourcesDir.c_str());
+    GtkStatusItem(RunLoop& loop, platform::Path resourcesDir, const std::string& applicationId)
+        : loop_(loop), resourcesDir_(std::move(resourcesDir)) {
+        // No icon theme path: with no tray host the indicator's own fallback reads past the end of the theme's
+        // search path when it has one. The image is set by its file's path instead.
+        indicator_ = app_indicator_new(applicationId.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         app_indicator_set_title(indicator_, "Quillory");
         app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
     }
@@ -404,7 +407,13 @@ public:
     GtkStatusItem(const GtkStatusItem&) = delete;
     GtkStatusItem& operator=(const GtkStatusItem&) = delete;
 
-    void setImage(std::string name) override { app_indicator_set_icon_full(indicator_, name.c_str(), "Quillory"); }
+    // An SVG of the resources by its name; a name the resources lack is looked up in the desktop's icon theme.
+    void setImage(std::string name) override {
+        const auto file = resourcesDir_ / (name + ".svg");
+        std::error_code error;
+        const std::string icon = std::filesystem::is_regular_file(file, error) ? file.string() : name;
+        app_indicator_set_icon_full(indicator_, icon.c_str(), "Quillory");
+    }
 
     void setMenu(Menu menu) override {
         auto built = std::make_unique<BuiltMenu>(std::move(menu), [this](MenuItem item) { chosen(std::move(item)); });
@@ -505,6 +514,7 @@ private:
     }
 
     RunLoop& loop_;
+    platform::Path resourcesDir_;
     AppIndicator* indicator_ = nullptr;
     std::unique_ptr<BuiltMenu> built_;
     Menu empty_;
