@@ -71,8 +71,8 @@ public:
     virtual ~Menus() = default;
     // Shows the menu at `location` of the view (top-left in the view, y growing downwards) and returns once it has
     // closed, the chosen item's handler having run. While the menu is open the main loop tracks it: its
-    // default-mode timers wait. `positioningItemId` names the item to put at the location; none puts the menu's
-    // top-left corner there.
+    // default-mode timers wait. `positioningItemId` names the item to put at the location (GTK cannot: it opens the
+    // menu's corner there with that item selected); none puts the menu's top-left corner there.
     virtual void popUp(const Menu& menu, std::optional<std::string> positioningItemId, Point location, ViewRef view) = 0;
     // Shows the menu at the event's location, as for a right click, and returns once it has closed.
     virtual void popUpContextMenu(const Menu& menu, const LocalEvent& event, ViewRef view) = 0;
