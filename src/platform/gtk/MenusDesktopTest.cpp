@@ -461,6 +461,16 @@ TEST_F(MenusDesktopTest, theStatusMenuIsExportedOverDbusWithItsShortcutsAndChose
     ASSERT_TRUE(tray.event(0, "closed"));
     EXPECT_EQ(loop.changes, (std::vector<bool>{true, false}));
 
+    // A new menu is exported in the old one's place, and its opening still reaches the observers.
+    auto replaced = status->menu();
+    replaced.items.insert(replaced.items.begin(), MenuItem{.id = "about", .title = "About Quillory", .onSelect = handler});
+    status->setMenu(replaced);
+    ASSERT_TRUE(pumpUntil([&] { return (items = tray.layout()).contains("About Quillory"); }));
+    needsUpdate = tray.call("AboutToShow", g_variant_new("(i)", 0));
+    ASSERT_NE(needsUpdate, nullptr);
+    g_variant_unref(needsUpdate);
+    EXPECT_EQ(opened, 2);
+
     // The tray shows nothing of its own here: the same menu popped up shows what a user sees of it.
     whenMenuShows([&](GtkMenu*) {
         screenshot();
