@@ -28,6 +28,11 @@ struct SimDesktop::State {
     SimBundle bundle;
     SimProcessRunner processes;
     SimMenus menus{loop};
+    SimWebViews webViews;
+    SimImages images{bundle, files};
+    SimFontMetrics fonts;
+    SimSounds sounds;
+    SimVideoPlayers videos;
 
     State() {
         model.ax = &ax;
@@ -77,8 +82,13 @@ SimFileSystem& SimDesktop::files() { return state_->files; }
 SimFileWatcher& SimDesktop::fileWatcher() { return state_->fileWatcher; }
 InMemoryUserDefaults& SimDesktop::defaults() { return state_->defaults; }
 SimBundle& SimDesktop::bundle() { return state_->bundle; }
+SimImages& SimDesktop::images() { return state_->images; }
+SimFontMetrics& SimDesktop::fonts() { return state_->fonts; }
+SimSounds& SimDesktop::sounds() { return state_->sounds; }
+SimVideoPlayers& SimDesktop::videos() { return state_->videos; }
 SimProcessRunner& SimDesktop::processes() { return state_->processes; }
 SimMenus& SimDesktop::menus() { return state_->menus; }
+SimWebViews& SimDesktop::webViews() { return state_->webViews; }
 
 SimApp SimDesktop::installApp(const AppSpec& spec) {
     auto& model = state_->model;

@@ -11,12 +11,17 @@
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimFileWatcher.h"
+#include "platform/sim/SimFontMetrics.h"
+#include "platform/sim/SimImages.h"
 #include "platform/sim/SimKeyboardLayout.h"
 #include "platform/sim/SimMenus.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimProcessRunner.h"
 #include "platform/sim/SimScreens.h"
+#include "platform/sim/SimSounds.h"
 #include "platform/sim/SimUser.h"
+#include "platform/sim/SimWebView.h"
+#include "platform/sim/SimVideoPlayers.h"
 #include "platform/sim/SimWorkspace.h"
 
 #include <expected>
@@ -57,6 +62,11 @@ public:
     SimBundle& bundle();
     SimProcessRunner& processes();
     SimMenus& menus();
+    SimWebViews& webViews();
+    SimImages& images();
+    SimFontMetrics& fonts();
+    SimSounds& sounds();
+    SimVideoPlayers& videos();
 
     SimApp installApp(const AppSpec& spec);
     std::optional<SimApp> findApp(std::string_view bundleId);
