@@ -57,6 +57,13 @@ std::optional<std::string> keyNameForTypedCharacter(std::string_view plain) {
     return std::nullopt;
 }
 
+std::optional<std::string> typedCharacterForKeyName(std::string_view name) {
+    if (isAsciiLetter(name) || (name.size() == 1 && name[0] >= '0' && name[0] <= '9')) return std::string(name);
+    for (const auto& entry : characterKeyNames)
+        if (name == entry.name) return std::string(entry.character);
+    return std::nullopt;
+}
+
 std::optional<std::string> positionKeyName(std::uint16_t code) {
     if (code == 0x0A) return std::string("section");
     for (const auto& place : characterKeyPlaces)

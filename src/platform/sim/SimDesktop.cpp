@@ -27,6 +27,7 @@ struct SimDesktop::State {
     InMemoryUserDefaults defaults;
     SimBundle bundle;
     SimProcessRunner processes;
+    SimMenus menus{loop};
     SimWebViews webViews;
     SimImages images{bundle, files};
     SimFontMetrics fonts;
@@ -87,6 +88,7 @@ SimFontMetrics& SimDesktop::fonts() { return state_->fonts; }
 SimSounds& SimDesktop::sounds() { return state_->sounds; }
 SimVideoPlayers& SimDesktop::videos() { return state_->videos; }
 SimProcessRunner& SimDesktop::processes() { return state_->processes; }
+SimMenus& SimDesktop::menus() { return state_->menus; }
 SimWebViews& SimDesktop::webViews() { return state_->webViews; }
 SimUi& SimDesktop::ui() { return state_->ui; }
 

@@ -14,6 +14,7 @@
 #include "platform/sim/SimFontMetrics.h"
 #include "platform/sim/SimImages.h"
 #include "platform/sim/SimKeyboardLayout.h"
+#include "platform/sim/SimMenus.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimProcessRunner.h"
 #include "platform/sim/SimScreens.h"
@@ -61,6 +62,7 @@ public:
     InMemoryUserDefaults& defaults();
     SimBundle& bundle();
     SimProcessRunner& processes();
+    SimMenus& menus();
     SimWebViews& webViews();
     SimImages& images();
     SimFontMetrics& fonts();
