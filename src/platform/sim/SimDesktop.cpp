@@ -27,6 +27,10 @@ struct SimDesktop::State {
     InMemoryUserDefaults defaults;
     SimBundle bundle;
     SimProcessRunner processes;
+    SimAlerts alerts{loop};
+    SimPanels panels{loop, &user};
+    SimDistributedNotifications notifications{loop};
+    SimLoginItems loginItems;
 
     State() {
         model.ax = &ax;
@@ -77,6 +81,10 @@ SimFileWatcher& SimDesktop::fileWatcher() { return state_->fileWatcher; }
 InMemoryUserDefaults& SimDesktop::defaults() { return state_->defaults; }
 SimBundle& SimDesktop::bundle() { return state_->bundle; }
 SimProcessRunner& SimDesktop::processes() { return state_->processes; }
+SimAlerts& SimDesktop::alerts() { return state_->alerts; }
+SimPanels& SimDesktop::panels() { return state_->panels; }
+SimDistributedNotifications& SimDesktop::notifications() { return state_->notifications; }
+SimLoginItems& SimDesktop::loginItems() { return state_->loginItems; }
 
 SimApp SimDesktop::installApp(const AppSpec& spec) {
     auto& model = state_->model;

@@ -5,13 +5,17 @@
 #include "platform/sim/DesktopModel.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "platform/sim/SimAccessibilityTree.h"
+#include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimApp.h"
 #include "platform/sim/SimBundle.h"
+#include "platform/sim/SimDistributedNotifications.h"
 #include "platform/sim/SimEventPoster.h"
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimFileWatcher.h"
 #include "platform/sim/SimKeyboardLayout.h"
+#include "platform/sim/SimLoginItems.h"
+#include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimProcessRunner.h"
 #include "platform/sim/SimScreens.h"
@@ -55,6 +59,11 @@ public:
     InMemoryUserDefaults& defaults();
     SimBundle& bundle();
     SimProcessRunner& processes();
+    SimAlerts& alerts();
+    SimPanels& panels();
+    // One bus for every program on this desktop.
+    SimDistributedNotifications& notifications();
+    SimLoginItems& loginItems();
 
     SimApp installApp(const AppSpec& spec);
     std::optional<SimApp> findApp(std::string_view bundleId);
