@@ -18,15 +18,15 @@ bool isDesktopFileId(std::string_view id) {
     });
 }
 
-// One argument of an Exec key: quoted, with the characters special inside quotes escaped, a literal percent sign
-// doubled (it would start a field code), and then every backslash doubled once more, since the key's value is a
-// string with escapes of its own.
+// One argument of an Exec key: quoted, with the characters special inside quotes escaped, and then every
+// backslash doubled once more, since the key's value is a string with escapes of its own. A percent sign would
+// have to be doubled, and the desktop's own reader then looks for the program under the doubled name and drops
+// the entry, so a path with one cannot be started from an entry at all.
 std::optional<std::string> execArgument(std::string_view argument) {
     std::string quoted = "\"";
     for (char c : argument) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '%') return std::nullopt;
         if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        if (c == '%') quoted += '%';
         quoted += c;
     }
     quoted += '"';

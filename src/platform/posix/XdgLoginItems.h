@@ -22,7 +22,8 @@ public:
     // The launcher's executable, "QuilloryAutoLauncher" beside the running program's own; none when the
     // program's path cannot be read.
     static std::optional<platform::Path> launcherBesideExecutable();
-    // The entry's text; none when the path cannot be written in one (it is relative or holds a control character).
+    // The entry's text; none when the path cannot be started from one (it is relative, or holds a control
+    // character or a percent sign).
     static std::optional<std::string> desktopEntry(std::string_view launcherBundleId, const platform::Path& executable);
 
 private:

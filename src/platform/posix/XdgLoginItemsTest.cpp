@@ -8,6 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef QUILLORY_TESTS_HAVE_GIO
+#include <gio/gdesktopappinfo.h>
+#include <sys/wait.h>
+#endif
+
 namespace quillory::posix {
 namespace {
 
@@ -43,6 +48,7 @@ TEST(XdgLoginItems, refusesIdentifiersThatLeaveTheFolderAndPathsAnEntryCannotHol
     for (auto id : {"", "../evil", "a/b", ".hidden", "with space"}) EXPECT_FALSE(items.setEnabled(id, true)) << id;
     EXPECT_FALSE(XdgLoginItems(files, "relative/QuilloryAutoLauncher").setEnabled("l", true));
     EXPECT_FALSE(XdgLoginItems(files, "/opt/q\nExec=/bin/evil/QuilloryAutoLauncher").setEnabled("l", true));
+    EXPECT_FALSE(XdgLoginItems(files, "/opt/100%u/QuilloryAutoLauncher").setEnabled("l", true));
     EXPECT_FALSE(std::filesystem::exists(home.path() / ".config/autostart/l.desktop"));
 }
 
@@ -52,7 +58,6 @@ TEST(XdgLoginItems, quotesWhatTheExecKeyWouldOtherwiseReadAsSyntax) {
         {"/home/a b/Quillory", R"("/home/a b/Quillory")"},
         {"/x/\"q\"", R"("/x/\\"q\\"")"},
         {"/x/$HOME`id`", R"("/x/\\$HOME\\`id\\`")"},
-        {"/x/100%u", R"("/x/100%%u")"},
         {"/x/back\\slash", R"("/x/back\\\\slash")"},
     };
     for (const auto& c : cases) {
@@ -68,6 +73,37 @@ TEST(XdgLoginItems, launcherLiesBesideTheRunningProgram) {
     EXPECT_EQ(launcher->filename(), "QuilloryAutoLauncher");
     EXPECT_EQ(launcher->parent_path(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
 }
+
+#ifdef QUILLORY_TESTS_HAVE_GIO
+TEST(XdgLoginItems, theDesktopStartsTheLauncherAtAPathFullOfSyntaxWithNoArguments) {
+    TemporaryFolder home;
+    const auto folder = home.path() / "a b" / "$HOME `id` \"q\" \\";
+    std::filesystem::create_directories(folder);
+    const auto launcher = folder / "QuilloryAutoLauncher";
+    std::ofstream(launcher) << "#!/bin/sh\necho \"$#\" > \"$0.ran\"\n";
+    std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    PosixFileSystem files(platform::KnownFolders::underHome(home.path()));
+    ASSERT_TRUE(XdgLoginItems(files, launcher).setEnabled("com.quillory.QuilloryAutoLauncher", true));
+
+    const auto entry = home.path() / ".config/autostart/com.quillory.QuilloryAutoLauncher.desktop";
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+    ASSERT_TRUE(info) << "the desktop does not read the entry";
+    GPid pid = 0;
+    GError* error = nullptr;
+    const bool launched = g_desktop_app_info_launch_uris_as_manager(
+        info, nullptr, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+        [](GDesktopAppInfo*, GPid started, gpointer data) { *static_cast<GPid*>(data) = started; }, &pid, &error);
+    g_object_unref(info);
+    ASSERT_TRUE(launched) << (error ? error->message : "");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    std::ifstream ran(launcher.string() + ".ran");
+    std::string arguments;
+    std::getline(ran, arguments);
+    EXPECT_EQ(arguments, "0") << "the launcher at " << launcher << " did not run as itself";
+}
+#endif
 
 } // namespace
 } // namespace quillory::posix
