@@ -31,6 +31,11 @@ struct SimDesktop::State {
     SimPanels panels{loop, &user};
     SimDistributedNotifications notifications{loop};
     SimLoginItems loginItems;
+    SimWebViews webViews;
+    SimImages images{bundle, files};
+    SimFontMetrics fonts;
+    SimSounds sounds;
+    SimVideoPlayers videos;
 
     State() {
         model.ax = &ax;
@@ -80,11 +85,16 @@ SimFileSystem& SimDesktop::files() { return state_->files; }
 SimFileWatcher& SimDesktop::fileWatcher() { return state_->fileWatcher; }
 InMemoryUserDefaults& SimDesktop::defaults() { return state_->defaults; }
 SimBundle& SimDesktop::bundle() { return state_->bundle; }
+SimImages& SimDesktop::images() { return state_->images; }
+SimFontMetrics& SimDesktop::fonts() { return state_->fonts; }
+SimSounds& SimDesktop::sounds() { return state_->sounds; }
+SimVideoPlayers& SimDesktop::videos() { return state_->videos; }
 SimProcessRunner& SimDesktop::processes() { return state_->processes; }
 SimAlerts& SimDesktop::alerts() { return state_->alerts; }
 SimPanels& SimDesktop::panels() { return state_->panels; }
 SimDistributedNotifications& SimDesktop::notifications() { return state_->notifications; }
 SimLoginItems& SimDesktop::loginItems() { return state_->loginItems; }
+SimWebViews& SimDesktop::webViews() { return state_->webViews; }
 
 SimApp SimDesktop::installApp(const AppSpec& spec) {
     auto& model = state_->model;

@@ -13,13 +13,18 @@
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimFileWatcher.h"
+#include "platform/sim/SimFontMetrics.h"
+#include "platform/sim/SimImages.h"
 #include "platform/sim/SimKeyboardLayout.h"
 #include "platform/sim/SimLoginItems.h"
 #include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimProcessRunner.h"
 #include "platform/sim/SimScreens.h"
+#include "platform/sim/SimSounds.h"
 #include "platform/sim/SimUser.h"
+#include "platform/sim/SimWebView.h"
+#include "platform/sim/SimVideoPlayers.h"
 #include "platform/sim/SimWorkspace.h"
 
 #include <expected>
@@ -64,6 +69,11 @@ public:
     // One bus for every program on this desktop.
     SimDistributedNotifications& notifications();
     SimLoginItems& loginItems();
+    SimWebViews& webViews();
+    SimImages& images();
+    SimFontMetrics& fonts();
+    SimSounds& sounds();
+    SimVideoPlayers& videos();
 
     SimApp installApp(const AppSpec& spec);
     std::optional<SimApp> findApp(std::string_view bundleId);
