@@ -71,6 +71,15 @@ protected:
     void SetUp() override {
         DesktopTest::SetUp();
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK could not open the display";
+        for (const char* domain : {"GLib-GObject", "GLib-GIO", "Gtk", "Gdk"})
+            logHandlers_.emplace_back(domain, g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+                                                                &countWarning, &toolkitWarnings_));
+    }
+    void TearDown() override {
+        pumpFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(toolkitWarnings_, 0) << "the toolkit complained";
+        for (auto& [domain, id] : logHandlers_) g_log_remove_handler(domain, id);
+        DesktopTest::TearDown();
     }
     // Saves the whole screen as the test's screenshot, under `label`, while the test's windows are shown (the
     // harness's own screenshot of a failed test comes after they went).
@@ -151,6 +160,14 @@ protected:
     }
 
     std::unique_ptr<atspi::AtspiTree> tree;
+
+private:
+    static void countWarning(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer count) {
+        ++*static_cast<int*>(count);
+        std::fprintf(stderr, "%s: %s\n", domain, message);
+    }
+    std::vector<std::pair<const char*, guint>> logHandlers_;
+    int toolkitWarnings_ = 0;
 };
 
 } // namespace quillory::gtk::testing
