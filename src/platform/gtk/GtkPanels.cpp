@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace quillory::gtk {
 
@@ -33,12 +35,14 @@ GtkWidget* makeChooser(platform::Window& window, GtkFileChooserAction action, co
     return chooser;
 }
 
-// Runs `answer` with the chooser's response once, then destroys the chooser; an answer that reaches the caller
-// comes in a main-queue task of its own. A chooser that goes with its window never answers.
-void onceAnswered(GtkWidget* chooser, Queue& main, std::function<std::function<void()>(GtkFileChooser*, bool)> answer) {
+// Runs `answer` with the chooser's response until it gives what to deliver (an empty one keeps the chooser open for
+// another try), then destroys the chooser; the answer reaches the caller in a main-queue task of its own. A chooser
+// that goes with its window never answers.
+using Answer = std::function<std::function<void()>(GtkFileChooser*, bool accepted)>;
+void onceAnswered(GtkWidget* chooser, Queue& main, Answer answer) {
     struct Pending {
         Queue* main;
-        std::function<std::function<void()>(GtkFileChooser*, bool)> answer;
+        Answer answer;
     };
     auto* pending = new Pending{&main, std::move(answer)};
     g_signal_connect_data(
@@ -46,7 +50,9 @@ void onceAnswered(GtkWidget* chooser, Queue& main, std::function<std::function<v
         G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
             auto* p = static_cast<Pending*>(data);
             if (!p->answer) return;
-            auto deliver = std::exchange(p->answer, nullptr)(GTK_FILE_CHOOSER(dialog), response == GTK_RESPONSE_ACCEPT);
+            auto deliver = p->answer(GTK_FILE_CHOOSER(dialog), response == GTK_RESPONSE_ACCEPT);
+            if (!deliver) return;
+            p->answer = nullptr;
             p->main->post(std::move(deliver));
             gtk_widget_destroy(GTK_WIDGET(dialog));
         }),
@@ -133,7 +139,17 @@ void GtkPanels::beginSaveSheet(platform::Window& window, platform::SavePanelSpec
     onceAnswered(chooser, main_, [done = std::move(done), types = spec.allowedFileTypes](GtkFileChooser* c, bool accepted) {
         std::optional<platform::Path> path;
         if (accepted) path = takeFilename(gtk_file_chooser_get_filename(c));
-        if (path) path = withAllowedExtension(*path, types);
+        if (path) {
+            auto typed = withAllowedExtension(*path, types);
+            // The chooser asked about replacing the name as typed, not this one: it shows the full name and
+            // asks again when the user saves once more.
+            std::error_code ec;
+            if (typed != *path && std::filesystem::exists(typed, ec)) {
+                gtk_file_chooser_set_current_name(c, typed.filename().c_str());
+                return std::function<void()>();
+            }
+            path = std::move(typed);
+        }
         return std::function<void()>([done, path] {
             if (done) done(path);
         });

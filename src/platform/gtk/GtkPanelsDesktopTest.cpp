@@ -2,6 +2,8 @@
 #include "platform/gtk/GtkPanels.h"
 #include "platform/posix/TemporaryFolder.h"
 
+#include <fstream>
+
 namespace quillory::gtk {
 namespace {
 
@@ -41,6 +43,34 @@ TEST_F(GtkPanelsDesktopTest, aSavePanelTakesATypedNameAndGivesItsPathWithTheType
     ASSERT_TRUE(pumpUntil([&] { return saved.has_value(); }));
     EXPECT_EQ(*saved, folder.path() / "Weekly report.quillory");
     EXPECT_FALSE(shownChooser());
+}
+
+TEST_F(GtkPanelsDesktopTest, aTypedNameWhoseFullNameExistsIsNotReplacedUnasked) {
+    posix::TemporaryFolder folder;
+    std::ofstream(folder.path() / "Weekly.quillory") << "kept";
+    TestWindow window("Macros", 1, 40, 40);
+    GtkPanels panels(dispatcher.mainQueue(), [&](std::int64_t) -> NativeWindow* { return &window; }, nullptr);
+    std::optional<std::optional<platform::Path>> saved;
+    panels.beginSaveSheet(window, {.nameFieldStringValue = "Untitled.quillory", .allowedFileTypes = {"quillory"}, .directory = folder.path()},
+                          [&](std::optional<platform::Path> p) { saved = p; });
+    ASSERT_TRUE(pumpUntil([&] { return chooserHasFocus(); }));
+    pumpFor(std::chrono::milliseconds(300));
+    pressKey(XK_a, XK_Control_L);
+    ASSERT_TRUE(x11::testing::typeAsAPerson(*connection, "Weekly"));
+    pressKey(XK_Return);
+    auto shownName = [&] {
+        GtkWindow* chooser = shownChooser();
+        gchar* name = chooser ? gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser)) : nullptr;
+        std::string text = name ? name : "";
+        g_free(name);
+        return text;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return shownName() == "Weekly.quillory"; }, std::chrono::seconds(3))) << shownName();
+    EXPECT_FALSE(saved) << "answered without asking about the existing file";
+    keepScreenshot("full-name");
+    pressKey(XK_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return saved.has_value(); }));
+    EXPECT_EQ(*saved, std::nullopt);
 }
 
 TEST_F(GtkPanelsDesktopTest, cancellingAnOpenPanelGivesNothing) {
