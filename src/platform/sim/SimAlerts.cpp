@@ -47,12 +47,16 @@ bool SimAlerts::answer(std::size_t buttonIndex, platform::CheckState checkbox, i
 }
 
 bool SimAlerts::press(std::string_view buttonTitle, int popUpIndex) {
+    return press(buttonTitle, platform::CheckState::off, popUpIndex);
+}
+
+bool SimAlerts::press(std::string_view buttonTitle, platform::CheckState checkbox, int popUpIndex) {
     const auto* sheet = openSheet();
     if (!sheet) return false;
     auto& buttons = sheet->spec.buttons;
     auto found = std::find(buttons.begin(), buttons.end(), buttonTitle);
     if (found == buttons.end()) return false;
-    return answer(static_cast<std::size_t>(found - buttons.begin()), platform::CheckState::off, popUpIndex);
+    return answer(static_cast<std::size_t>(found - buttons.begin()), checkbox, popUpIndex);
 }
 
 } // namespace quillory::sim

@@ -51,6 +51,10 @@ public:
                 int popUpIndex = -1);
     // Answers the oldest open sheet with the button of that title; false when there is none.
     bool press(std::string_view buttonTitle, int popUpIndex = -1);
+    bool press(std::string_view buttonTitle, platform::CheckState checkbox, int popUpIndex = -1);
+    // The user presses Escape on the oldest open sheet: it answers with its "Cancel" button; without one it
+    // stays open and this is false.
+    bool pressEscape() { return press("Cancel"); }
     void queueModalAnswer(platform::AlertAnswer answer) { modalAnswers_.push_back(answer); }
 
 private:

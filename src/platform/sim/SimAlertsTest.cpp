@@ -29,6 +29,31 @@ TEST(SimAlerts, sheetWaitsForItsAnswerWhichArrivesOnALaterTurn) {
     EXPECT_FALSE(alerts.answer(0));
 }
 
+TEST(SimAlerts, escapeIsTheCancelButtonAndEndingOneWindowsSheetLeavesTheOthers) {
+    ManualRunLoop loop;
+    SimAlerts alerts(loop);
+    SimWindow main(1), preferences(2);
+    std::vector<platform::AlertAnswer> answers;
+    auto keep = [&](platform::AlertAnswer a) { answers.push_back(a); };
+    alerts.beginSheet(main, {.messageText = "Saved", .buttons = {"OK"}}, keep);
+    alerts.beginSheet(preferences, {.messageText = "Move?", .buttons = {"Move", "Cancel"}, .checkboxTitle = "Always"}, keep);
+
+    EXPECT_FALSE(alerts.pressEscape()); // the oldest sheet has no "Cancel": it waits on
+    alerts.endSheet(main);
+    EXPECT_EQ(alerts.openSheet()->sheetWindow, 2);
+    EXPECT_TRUE(alerts.press("Move", platform::CheckState::on));
+    loop.runUntilIdle();
+    ASSERT_EQ(answers.size(), 1u); // the ended sheet never answers
+    EXPECT_EQ(answers[0].response, 1000);
+    EXPECT_EQ(answers[0].checkbox, platform::CheckState::on);
+    EXPECT_TRUE(alerts.shown()[0].ended);
+
+    alerts.beginSheet(main, {.messageText = "Delete?", .buttons = {"Delete", "Cancel"}}, keep);
+    EXPECT_TRUE(alerts.pressEscape());
+    loop.runUntilIdle();
+    EXPECT_EQ(answers.back().response, 1001);
+}
+
 TEST(SimAlerts, modalAlertTakesTheQueuedAnswer) {
     ManualRunLoop loop;
     SimAlerts alerts(loop);

@@ -28,6 +28,10 @@ struct SimDesktop::State {
     SimBundle bundle;
     SimProcessRunner processes;
     SimMenus menus{loop};
+    SimAlerts alerts{loop};
+    SimPanels panels{loop, &user};
+    SimDistributedNotifications notifications{loop};
+    SimLoginItems loginItems;
     SimWebViews webViews;
     SimImages images{bundle, files};
     SimFontMetrics fonts;
@@ -89,6 +93,10 @@ SimSounds& SimDesktop::sounds() { return state_->sounds; }
 SimVideoPlayers& SimDesktop::videos() { return state_->videos; }
 SimProcessRunner& SimDesktop::processes() { return state_->processes; }
 SimMenus& SimDesktop::menus() { return state_->menus; }
+SimAlerts& SimDesktop::alerts() { return state_->alerts; }
+SimPanels& SimDesktop::panels() { return state_->panels; }
+SimDistributedNotifications& SimDesktop::notifications() { return state_->notifications; }
+SimLoginItems& SimDesktop::loginItems() { return state_->loginItems; }
 SimWebViews& SimDesktop::webViews() { return state_->webViews; }
 SimUi& SimDesktop::ui() { return state_->ui; }
 

@@ -5,8 +5,10 @@
 #include "platform/sim/DesktopModel.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "platform/sim/SimAccessibilityTree.h"
+#include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimApp.h"
 #include "platform/sim/SimBundle.h"
+#include "platform/sim/SimDistributedNotifications.h"
 #include "platform/sim/SimEventPoster.h"
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimFileSystem.h"
@@ -15,6 +17,8 @@
 #include "platform/sim/SimImages.h"
 #include "platform/sim/SimKeyboardLayout.h"
 #include "platform/sim/SimMenus.h"
+#include "platform/sim/SimLoginItems.h"
+#include "platform/sim/SimPanels.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimProcessRunner.h"
 #include "platform/sim/SimScreens.h"
@@ -63,6 +67,11 @@ public:
     SimBundle& bundle();
     SimProcessRunner& processes();
     SimMenus& menus();
+    SimAlerts& alerts();
+    SimPanels& panels();
+    // One bus for every program on this desktop.
+    SimDistributedNotifications& notifications();
+    SimLoginItems& loginItems();
     SimWebViews& webViews();
     SimImages& images();
     SimFontMetrics& fonts();

@@ -145,4 +145,22 @@ void SimUser::closeWindow(std::int64_t windowNumber) {
     });
 }
 
+void SimUser::clickOutside() {
+    model_.loop.post([weak = std::weak_ptr(outsideClickObservers_)] {
+        auto observers = weak.lock();
+        if (!observers) return;
+        // A copy: an observer may go away while the others are told.
+        auto current = *observers;
+        for (auto& [id, fn] : current) fn();
+    });
+}
+
+Subscription SimUser::onClickOutside(std::function<void()> fn) {
+    const auto id = nextObserver_++;
+    outsideClickObservers_->emplace(id, std::move(fn));
+    return Subscription([weak = std::weak_ptr(outsideClickObservers_), id] {
+        if (auto observers = weak.lock()) observers->erase(id);
+    });
+}
+
 } // namespace quillory::sim

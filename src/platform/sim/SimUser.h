@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/Subscription.h"
 #include "platform/sim/DesktopModel.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,6 +37,9 @@ public:
     void copy(std::string_view text);
     void moveWindow(std::int64_t windowNumber, Point origin);
     void closeWindow(std::int64_t windowNumber);
+    // A click beside every popover, in no window of the program's: transient popovers close.
+    void clickOutside();
+    Subscription onClickOutside(std::function<void()> fn);
 
     static platform::RawEvent mouseEvent(std::uint32_t type, Point point, std::int64_t button, std::int64_t clickState);
 
@@ -40,6 +47,9 @@ private:
     void key(std::uint32_t type, std::uint16_t code, std::uint64_t flags, std::u16string unicode);
     void mouse(bool down, Point point, std::int64_t button, std::int64_t clickState);
     DesktopModel& model_;
+    std::shared_ptr<std::map<std::uint64_t, std::function<void()>>> outsideClickObservers_ =
+        std::make_shared<std::map<std::uint64_t, std::function<void()>>>();
+    std::uint64_t nextObserver_ = 1;
 };
 
 } // namespace quillory::sim

@@ -1,0 +1,137 @@
+#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/GtkAlerts.h"
+
+namespace quillory::gtk {
+namespace {
+
+using testing::pumpFor;
+using testing::pumpUntil;
+using testing::TestWindow;
+
+class GtkAlertsDesktopTest : public testing::GtkDesktopTest {};
+
+TEST_F(GtkAlertsDesktopTest, aSheetIsAnsweredByPressingItsSecondButtonWithTheCheckBoxTicked) {
+    openAccessibility();
+    TestWindow window("Macros", 1, 60, 60);
+    GtkAlerts alerts(dispatcher.mainQueue());
+    std::optional<platform::AlertAnswer> answer;
+    alerts.beginSheet(window,
+                      {.messageText = "Delete the macro?", .informativeText = "It cannot be restored.",
+                       .buttons = {"Delete", "Keep", "Cancel"}, .checkboxTitle = "Don't ask again"},
+                      [&](platform::AlertAnswer a) { answer = a; });
+
+    ASSERT_TRUE(onWorker([&] {
+        auto box = findOwn("AXCheckBox", "Don't ask again");
+        return box && tree->performAction(box, "AXPress").has_value();
+    })) << "the check box was not found or not pressed";
+    keepScreenshot("sheet");
+    ASSERT_TRUE(onWorker([&] {
+        auto keep = findOwn("AXButton", "Keep");
+        return keep && tree->performAction(keep, "AXPress").has_value();
+    }));
+    ASSERT_TRUE(pumpUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->response, 1001);
+    EXPECT_EQ(answer->checkbox, platform::CheckState::on);
+    EXPECT_EQ(answer->popUpIndex, -1);
+    EXPECT_FALSE(shownToplevel([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); })) << "the sheet stayed";
+}
+
+TEST_F(GtkAlertsDesktopTest, aPromptParkedOnOneWindowLeavesTheOtherUsable) {
+    TestWindow runner("Runner", 1, 20, 40), other("Editor", 2, 660, 40);
+    ASSERT_TRUE(pumpUntil([&] { return runner.buttonCentre() && other.buttonCentre(); }));
+    GtkAlerts alerts(dispatcher.mainQueue());
+    bool answered = false;
+    alerts.beginSheet(runner, {.messageText = "Continue the macro?", .buttons = {"Continue", "Stop"}},
+                      [&](platform::AlertAnswer) { answered = true; });
+    GtkWindow* sheet = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (sheet = shownToplevel([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); })); }));
+    EXPECT_EQ(gtk_window_get_transient_for(sheet), runner.gtkWindow());
+    EXPECT_TRUE(gtk_window_get_modal(sheet));
+    EXPECT_EQ(gtk_window_get_group(sheet), gtk_window_get_group(runner.gtkWindow()));
+    EXPECT_NE(gtk_window_get_group(sheet), gtk_window_get_group(other.gtkWindow()));
+    pumpFor(std::chrono::milliseconds(300));
+
+    click(*runner.buttonCentre());
+    click(*other.buttonCentre());
+    click(*other.buttonCentre());
+    EXPECT_EQ(runner.clicks, 0) << "the window under the sheet took a click";
+    EXPECT_EQ(other.clicks, 2) << "the other window did not take its clicks";
+    keepScreenshot("sheet");
+
+    // Closed by the program: no answer, and the window is usable again.
+    alerts.endSheet(runner);
+    pumpFor(std::chrono::milliseconds(300));
+    click(*runner.buttonCentre());
+    EXPECT_EQ(runner.clicks, 1);
+    EXPECT_FALSE(answered);
+}
+
+TEST_F(GtkAlertsDesktopTest, escapeAnswersWithCancelAndThePopUpGivesItsChoice) {
+    TestWindow window("Macros", 1, 60, 60);
+    GtkAlerts alerts(dispatcher.mainQueue());
+    std::optional<platform::AlertAnswer> answer;
+    alerts.beginSheet(window,
+                      {.messageText = "Export as", .buttons = {"Export", "Cancel"}, .popUp = platform::PopUpSpec{{"JSON", "Text"}, 1}},
+                      [&](platform::AlertAnswer a) { answer = a; });
+    GtkWindow* sheet = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        sheet = shownToplevel([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); });
+        return sheet && gtk_window_is_active(sheet);
+    })) << "the sheet did not take the focus";
+    keepScreenshot("pop-up");
+    pressKey(XK_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->response, 1001);
+    EXPECT_EQ(answer->popUpIndex, 1);
+
+    // Without a "Cancel" button Escape leaves the alert waiting.
+    answer.reset();
+    alerts.beginSheet(window, {.messageText = "Saved", .buttons = {"OK", "Show"}}, [&](platform::AlertAnswer a) { answer = a; });
+    ASSERT_TRUE(pumpUntil([&] {
+        sheet = shownToplevel([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); });
+        return sheet && gtk_window_is_active(sheet);
+    }));
+    pressKey(XK_Escape);
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(shownToplevel([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); }));
+    pressKey(XK_Return);
+    ASSERT_TRUE(pumpUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->response, 1000);
+}
+
+TEST_F(GtkAlertsDesktopTest, aModalAlertHasNoParentAndReturnsThePressedButton) {
+    openAccessibility();
+    TestWindow window("Macros", 1, 60, 60);
+    GtkAlerts alerts(dispatcher.mainQueue());
+    struct Seen {
+        bool dialog = false, parentless = false;
+    } seen;
+    // The alert holds the main loop in its own; the press comes from a worker while it waits.
+    auto pressing = std::async(std::launch::async, [&] {
+        auto stop = findOwn("AXButton", "Stop");
+        return stop && tree->performAction(stop, "AXPress").has_value();
+    });
+    guint inspect = g_timeout_add(20, +[](gpointer data) {
+        auto* s = static_cast<Seen*>(data);
+        GList* all = gtk_window_list_toplevels();
+        for (GList* w = all; w; w = w->next)
+            if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) {
+                s->dialog = true;
+                s->parentless = !gtk_window_get_transient_for(GTK_WINDOW(w->data));
+            }
+        g_list_free(all);
+        return s->dialog ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    }, &seen);
+    auto answer = alerts.runModal({.messageText = "Quit while recording?", .buttons = {"Continue", "Stop"},
+                                   .checkboxTitle = "Don't ask again"});
+    if (!seen.dialog) g_source_remove(inspect);
+    EXPECT_TRUE(pressing.get());
+    EXPECT_EQ(answer.response, 1001);
+    EXPECT_EQ(answer.checkbox, platform::CheckState::off);
+    EXPECT_TRUE(seen.dialog);
+    EXPECT_TRUE(seen.parentless);
+}
+
+} // namespace
+} // namespace quillory::gtk

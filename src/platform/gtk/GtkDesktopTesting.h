@@ -1,0 +1,173 @@
+#pragma once
+
+// Before the X headers, as in the other desktop tests.
+#include "platform/x11/DesktopTesting.h"
+#include "platform/atspi/AtspiTree.h"
+#include "platform/gtk/NativeWindow.h"
+#include "platform/Window.h"
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <deque>
+#include <future>
+
+namespace quillory::gtk::testing {
+
+using x11::testing::pumpFor;
+using x11::testing::pumpUntil;
+
+// One of the program's windows as the GTK window service would give it: a plain window with one button that
+// counts its clicks, in the window's top-left corner.
+class TestWindow final : public platform::Window, public NativeWindow {
+public:
+    TestWindow(const char* title, std::int64_t number, int x, int y) : number_(number) {
+        window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+        gtk_window_set_title(window_, title);
+        gtk_window_set_default_size(window_, 560, 380);
+        gtk_window_move(window_, x, y);
+        button_ = gtk_button_new_with_label((std::string("Press in ") + title).c_str());
+        gtk_widget_set_halign(button_, GTK_ALIGN_START);
+        gtk_widget_set_valign(button_, GTK_ALIGN_START);
+        gtk_widget_set_margin_start(button_, 12);
+        gtk_widget_set_margin_top(button_, 12);
+        g_signal_connect(button_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer n) { ++*static_cast<int*>(n); }), &clicks);
+        gtk_container_add(GTK_CONTAINER(window_), button_);
+        gtk_widget_show_all(GTK_WIDGET(window_));
+    }
+    ~TestWindow() override { gtk_widget_destroy(GTK_WIDGET(window_)); }
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    std::int64_t windowNumber() const override { return number_; }
+    GtkWindow* gtkWindow() const override { return window_; }
+    GtkWidget* widgetForNode(std::string_view nodeId) const override { return nodeId.empty() ? button_ : nullptr; }
+
+    // The button's centre on the screen; none until it is drawn.
+    std::optional<Point> buttonCentre() const {
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+        if (!gdk || !gtk_widget_get_mapped(button_)) return std::nullopt;
+        int ox = 0, oy = 0, bx = 0, by = 0;
+        gdk_window_get_origin(gdk, &ox, &oy);
+        GtkAllocation a;
+        gtk_widget_get_allocation(button_, &a);
+        gtk_widget_translate_coordinates(button_, GTK_WIDGET(window_), 0, 0, &bx, &by);
+        return Point{double(ox + bx + a.width / 2), double(oy + by + a.height / 2)};
+    }
+
+    int clicks = 0;
+
+private:
+    std::int64_t number_;
+    GtkWindow* window_;
+    GtkWidget* button_;
+};
+
+// The program's own windows on the test's display, read and pressed through the project's accessibility client
+// as any application's are. The client blocks while the toolkit's bridge answers on the main loop, so it is
+// driven from a worker (`onWorker`) while the test pumps the main loop.
+class GtkDesktopTest : public x11::testing::DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK could not open the display";
+        for (const char* domain : {"GLib-GObject", "GLib-GIO", "Gtk", "Gdk"})
+            logHandlers_.emplace_back(domain, g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+                                                                &countWarning, &toolkitWarnings_));
+    }
+    void TearDown() override {
+        pumpFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(toolkitWarnings_, 0) << "the toolkit complained";
+        for (auto& [domain, id] : logHandlers_) g_log_remove_handler(domain, id);
+        DesktopTest::TearDown();
+    }
+    // Saves the whole screen as the test's screenshot, under `label`, while the test's windows are shown (the
+    // harness's own screenshot of a failed test comes after they went).
+    void keepScreenshot(const std::string& label) {
+        pumpFor(std::chrono::milliseconds(150));
+        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + "." + label + ".png";
+        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
+        if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+    }
+
+    // Runs `work` on a thread of its own and pumps the main loop until it is done.
+    template <class Work>
+    auto onWorker(Work work) {
+        auto result = std::async(std::launch::async, std::move(work));
+        pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                  std::chrono::seconds(20));
+        return result.get();
+    }
+
+    void openAccessibility() {
+        tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
+        ASSERT_TRUE(tree) << "no accessibility bus";
+    }
+    // Worker side: breadth first from this program's application element, the first element of the role and title.
+    platform::AXElement findOwn(std::string_view role, std::string_view title) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::deque<platform::AXElement> queue{tree->application(getpid())};
+            while (!queue.empty()) {
+                auto e = queue.front();
+                queue.pop_front();
+                if (text(e, "AXRole") == role && text(e, "AXTitle") == title) return e;
+                if (auto children = tree->attribute(e, "AXChildren"))
+                    for (auto& c : std::get<std::vector<platform::AXElement>>(*children)) queue.push_back(c);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
+    }
+    std::string text(const platform::AXElement& e, std::string_view name) {
+        auto v = tree->attribute(e, name);
+        auto* s = v ? std::get_if<std::string>(&*v) : nullptr;
+        return s ? *s : std::string();
+    }
+
+    // A toplevel of that type that is on the screen.
+    template <class Predicate>
+    GtkWindow* shownToplevel(Predicate matches) {
+        GtkWindow* found = nullptr;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* w = all; w && !found; w = w->next)
+            if (gtk_widget_get_mapped(GTK_WIDGET(w->data)) && matches(GTK_WINDOW(w->data))) found = GTK_WINDOW(w->data);
+        g_list_free(all);
+        return found;
+    }
+
+    void click(Point p) {
+        Display* d = connection->display();
+        XTestFakeMotionEvent(d, -1, int(p.x), int(p.y), CurrentTime);
+        XSync(d, False);
+        pumpFor(std::chrono::milliseconds(80));
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+        pumpFor(std::chrono::milliseconds(250));
+    }
+    void pressKey(KeySym key, KeySym modifier = NoSymbol) {
+        Display* d = connection->display();
+        const KeyCode code = XKeysymToKeycode(d, key), mod = modifier ? XKeysymToKeycode(d, modifier) : 0;
+        if (mod) XTestFakeKeyEvent(d, mod, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        if (mod) XTestFakeKeyEvent(d, mod, False, CurrentTime);
+        XSync(d, False);
+        pumpFor(std::chrono::milliseconds(100));
+    }
+
+    std::unique_ptr<atspi::AtspiTree> tree;
+
+private:
+    static void countWarning(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer count) {
+        ++*static_cast<int*>(count);
+        std::fprintf(stderr, "%s: %s\n", domain, message);
+    }
+    std::vector<std::pair<const char*, guint>> logHandlers_;
+    int toolkitWarnings_ = 0;
+};
+
+} // namespace quillory::gtk::testing
