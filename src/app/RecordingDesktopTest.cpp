@@ -95,6 +95,21 @@ protected:
         ASSERT_TRUE(testing::pumpUntil([&] { return recorder.exited(); }, 30s)) << recorder.err();
         EXPECT_EQ(recorder.exitCode(), 0) << recorder.err();
     }
+    // Once the application's entry shows `text`: the recording, stopped, holds it, and its replay into the
+    // application started afresh types it again.
+    void expectRecordedAndReplayed(QuilloryProcess& recorder, const std::string& name, const std::string& text) {
+        ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + text; })) << app->lastLine("text ").value_or("");
+        testing::pumpFor(800ms);
+        stopRecording(recorder);
+        EXPECT_NE(recorder.out().find(text), std::string::npos) << recorder.out();
+        app.reset();
+        startApp();
+        focusApp();
+        QuilloryProcess run(home, {"--run", name});
+        ASSERT_TRUE(testing::pumpUntil([&] { return run.exited(); }, 60s)) << run.err();
+        EXPECT_EQ(run.exitCode(), 0) << run.err();
+        EXPECT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + text; })) << app->lastLine("text ").value_or("");
+    }
     std::filesystem::path home;
 };
 
@@ -105,18 +120,26 @@ TEST_F(RecordingDesktop, aSentenceTypedOnAGermanLayoutIsRecordedAsTypedAndReplay
     const std::string sentence = "Grüße an user@example.org: {€} Straße";
     auto recorder = startRecording("German");
     ASSERT_TRUE(testing::typeAsAPerson(*connection, sentence));
-    ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + sentence; }));
-    testing::pumpFor(800ms);
-    stopRecording(*recorder);
-    EXPECT_NE(recorder->out().find(sentence), std::string::npos) << recorder->out();
+    expectRecordedAndReplayed(*recorder, "German", sentence);
+    testing::loadLayout("us");
+}
 
-    app.reset();
+TEST_F(RecordingDesktop, deadKeysAreRecordedAsTheCharactersTheyComposeAndReplayExactly) {
+    ASSERT_TRUE(testing::loadLayout("de"));
     startApp();
     focusApp();
-    QuilloryProcess run(home, {"--run", "German"});
-    ASSERT_TRUE(testing::pumpUntil([&] { return run.exited(); }, 60s)) << run.err();
-    EXPECT_EQ(run.exitCode(), 0) << run.err();
-    EXPECT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + sentence; })) << app->lastLine("text ").value_or("");
+    // Acute and circumflex with a letter, and the circumflex alone (then space), as a German user types them.
+    const std::string word = "Café Crêpe 2^3";
+    auto recorder = startRecording("Accents");
+    auto type = [&](const std::string& text) { ASSERT_TRUE(testing::typeAsAPerson(*connection, text)); };
+    type("Caf");
+    pressKey(XK_dead_acute);
+    type("e Cr");
+    pressKey(XK_dead_circumflex);
+    type("epe 2");
+    pressKey(XK_dead_circumflex);
+    type(" 3");
+    expectRecordedAndReplayed(*recorder, "Accents", word);
     testing::loadLayout("us");
 }
 
