@@ -86,7 +86,6 @@ private:
     // False when the press is held back inside a dead-key sequence; a press that ends one carries its character.
     bool composed(platform::RawEvent& press, unsigned xKeyCode);
     void releaseHeldBack();
-    void dropHeldBack();
     // Runs the event through the taps; true when one swallowed it. Past `deadline`, a tap whose callback returns
     // is switched off and told instead.
     bool deliver(platform::RawEvent event, std::optional<std::chrono::steady_clock::time_point> deadline = {});

@@ -175,6 +175,39 @@ TEST_F(EventTapHostDesktop, onGermanAndFrenchLayoutsEveryPressCarriesWhatTheAppl
     testing::loadLayout("us");
 }
 
+TEST_F(EventTapHostDesktop, deadKeySequencesReachTheListenersAsTheApplicationTypedThem) {
+    ASSERT_TRUE(testing::loadLayout("de"));
+    startApp();
+    focusApp();
+    listen(keys);
+    ASSERT_TRUE(testing::pumpUntil([&] { return layout->character(0x10, 0) == "z"; }));
+    // Composed; no sequence (the accent, then the letter); BackSpace taking the accent back; the accent doubled.
+    const KeySym strokes[] = {XK_dead_acute, XK_e, XK_dead_acute, XK_q, XK_dead_acute, XK_BackSpace, XK_e, XK_dead_circumflex, XK_dead_circumflex};
+    const std::string typed = "é´qe^";
+    Display* display = connection->display();
+    for (KeySym sym : strokes) {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        ASSERT_NE(code, 0) << XKeysymToString(sym);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + typed; })) << app->lastLine("text ").value_or("");
+    std::string recorded;
+    ASSERT_TRUE(testing::pumpUntil([&] {
+        recorded.clear();
+        for (const auto& e : seen)
+            if (e.type == EventType::keyDown) recorded += e.characters;
+        return recorded == typed;
+    })) << recorded;
+    testing::pumpFor(std::chrono::milliseconds(200));
+    EXPECT_FALSE(sawKeyDown(0x33)) << "the BackSpace that took back the accent deleted nothing";
+    const auto count = [&](std::uint32_t type) { return std::count_if(seen.begin(), seen.end(), [&](auto& e) { return e.type == type; }); };
+    EXPECT_EQ(count(EventType::keyDown), count(EventType::keyUp));
+    testing::loadLayout("us");
+}
+
 TEST_F(EventTapHostDesktop, aLayoutSwitchWhileRunningIsFollowedFromTheNextEventOnAndHotkeysMoveWithTheirKeys) {
     ASSERT_TRUE(testing::loadLayout("us"));
     startApp();
