@@ -199,7 +199,8 @@ private:
 TEST_F(RecordingDesktop, clicksAsARecordingStartsUnderLoadAllReachTheApplication) {
     startApp();
     focusApp();
-    BusyLoops load(std::max(4u, std::thread::hardware_concurrency() / 2));
+    // As many as the processors a desktop test counts for.
+    BusyLoops load(4);
     std::size_t clicks = 0;
     // From the moment the recorder says it records to after its taps are certainly attached.
     for (auto delay : {0ms, 100ms, 300ms, 700ms, 1500ms}) {
