@@ -191,7 +191,10 @@ TEST_F(EventTapHostDesktop, deadKeySequencesReachTheListenersAsTheApplicationTyp
         {"de nodeadkeys", {XK_acute, XK_e}, "´e"},
         // The apostrophe key is a dead key of its own; with space it types the apostrophe.
         {"us intl", {XK_dead_acute, XK_e, XK_dead_acute, XK_space}, "é'"},
+        // Escape through its grab, passed on: the accent comes first.
+        {"de", {XK_dead_acute, XK_Escape}, "´"},
     };
+    taps->setSwallowableKeys({{0x35, 0}});
     Display* display = connection->display();
     std::string expected;
     for (const auto& c : cases) {
