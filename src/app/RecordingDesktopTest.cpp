@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -74,12 +76,20 @@ protected:
         if (!HasFailure()) std::filesystem::remove_all(home);
     }
     // Starts `--record NAME` and waits until it records.
-    std::unique_ptr<QuilloryProcess> startRecording(const std::string& name) {
+    std::unique_ptr<QuilloryProcess> startRecording(const std::string& name, std::chrono::milliseconds settle = 1500ms) {
         auto recorder = std::make_unique<QuilloryProcess>(home, std::vector<std::string>{"--record", name});
         EXPECT_TRUE(testing::pumpUntil([&] { return recorder->err().find("Recording into") != std::string::npos; }, 20s)) << recorder->err();
         // The taps are attached on the recorder's next turns.
-        testing::pumpFor(1500ms);
+        testing::pumpFor(settle);
         return recorder;
+    }
+    // A person's click on the widget: there, then down and up.
+    void click(const std::string& widget) {
+        const Point at = centre(widget);
+        XTestFakeMotionEvent(connection->display(), -1, int(at.x), int(at.y), CurrentTime);
+        XTestFakeButtonEvent(connection->display(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(connection->display(), 1, False, CurrentTime);
+        XSync(connection->display(), False);
     }
     void pressKey(KeySym sym) {
         const KeyCode code = XKeysymToKeycode(connection->display(), sym);
@@ -95,6 +105,21 @@ protected:
         ASSERT_TRUE(testing::pumpUntil([&] { return recorder.exited(); }, 30s)) << recorder.err();
         EXPECT_EQ(recorder.exitCode(), 0) << recorder.err();
     }
+    // Once the application's entry shows `text`: the recording, stopped, holds it, and its replay into the
+    // application started afresh types it again.
+    void expectRecordedAndReplayed(QuilloryProcess& recorder, const std::string& name, const std::string& text) {
+        ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + text; })) << app->lastLine("text ").value_or("");
+        testing::pumpFor(800ms);
+        stopRecording(recorder);
+        EXPECT_NE(recorder.out().find(text), std::string::npos) << recorder.out();
+        app.reset();
+        startApp();
+        focusApp();
+        QuilloryProcess run(home, {"--run", name});
+        ASSERT_TRUE(testing::pumpUntil([&] { return run.exited(); }, 60s)) << run.err();
+        EXPECT_EQ(run.exitCode(), 0) << run.err();
+        EXPECT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + text; })) << app->lastLine("text ").value_or("");
+    }
     std::filesystem::path home;
 };
 
@@ -105,18 +130,26 @@ TEST_F(RecordingDesktop, aSentenceTypedOnAGermanLayoutIsRecordedAsTypedAndReplay
     const std::string sentence = "Grüße an user@example.org: {€} Straße";
     auto recorder = startRecording("German");
     ASSERT_TRUE(testing::typeAsAPerson(*connection, sentence));
-    ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + sentence; }));
-    testing::pumpFor(800ms);
-    stopRecording(*recorder);
-    EXPECT_NE(recorder->out().find(sentence), std::string::npos) << recorder->out();
+    expectRecordedAndReplayed(*recorder, "German", sentence);
+    testing::loadLayout("us");
+}
 
-    app.reset();
+TEST_F(RecordingDesktop, deadKeysAreRecordedAsTheCharactersTheyComposeAndReplayExactly) {
+    ASSERT_TRUE(testing::loadLayout("de"));
     startApp();
     focusApp();
-    QuilloryProcess run(home, {"--run", "German"});
-    ASSERT_TRUE(testing::pumpUntil([&] { return run.exited(); }, 60s)) << run.err();
-    EXPECT_EQ(run.exitCode(), 0) << run.err();
-    EXPECT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + sentence; })) << app->lastLine("text ").value_or("");
+    // Acute and circumflex with a letter, and the circumflex alone (then space), as a German user types them.
+    const std::string word = "Café Crêpe 2^3";
+    auto recorder = startRecording("Accents");
+    auto type = [&](const std::string& text) { ASSERT_TRUE(testing::typeAsAPerson(*connection, text)); };
+    type("Caf");
+    pressKey(XK_dead_acute);
+    type("e Cr");
+    pressKey(XK_dead_circumflex);
+    type("epe 2");
+    pressKey(XK_dead_circumflex);
+    type(" 3");
+    expectRecordedAndReplayed(*recorder, "Accents", word);
     testing::loadLayout("us");
 }
 
@@ -124,13 +157,6 @@ TEST_F(RecordingDesktop, keysTypedIntoAPasswordEntryAreNotRecorded) {
     startApp();
     focusApp();
     auto recorder = startRecording("Secret");
-    auto click = [&](const std::string& widget) {
-        const Point at = centre(widget);
-        XTestFakeMotionEvent(connection->display(), -1, int(at.x), int(at.y), CurrentTime);
-        XTestFakeButtonEvent(connection->display(), 1, True, CurrentTime);
-        XTestFakeButtonEvent(connection->display(), 1, False, CurrentTime);
-        XSync(connection->display(), False);
-    };
     click("password");
     ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("focus password"); }));
     testing::pumpFor(300ms);
@@ -148,6 +174,86 @@ TEST_F(RecordingDesktop, keysTypedIntoAPasswordEntryAreNotRecorded) {
     QuilloryProcess list(home, {"--list"});
     ASSERT_TRUE(testing::pumpUntil([&] { return list.exited(); }, 20s));
     EXPECT_EQ(list.out().find("hunter"), std::string::npos) << list.out();
+}
+
+// Threads that keep the processors busy while they live, as a loaded machine is.
+class BusyLoops {
+public:
+    explicit BusyLoops(unsigned count) {
+        for (unsigned i = 0; i < count; ++i)
+            loops_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyLoops() {
+        stop_ = true;
+        for (auto& loop : loops_) loop.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> loops_;
+};
+
+TEST_F(RecordingDesktop, clicksAsARecordingStartsUnderLoadAllReachTheApplication) {
+    startApp();
+    focusApp();
+    // As many as the processors a desktop test counts for.
+    BusyLoops load(4);
+    std::size_t clicks = 0;
+    // From the moment the recorder says it records to after its taps are certainly attached.
+    for (auto delay : {0ms, 100ms, 300ms, 700ms, 1500ms}) {
+        SCOPED_TRACE(::testing::Message() << "clicked " << delay.count() << " ms after the start");
+        auto recorder = startRecording("Start", delay);
+        click("Click Me");
+        ++clicks;
+        ASSERT_TRUE(testing::pumpUntil([&] {
+            const auto lines = app->lines();
+            return std::size_t(std::count(lines.begin(), lines.end(), "clicked Click Me")) == clicks;
+        }, 10s)) << "the application never acted on the click";
+        testing::pumpFor(1000ms);
+        stopRecording(*recorder);
+        if (delay >= 1500ms) {
+            EXPECT_NE(recorder->out().find("Click Me"), std::string::npos) << recorder->out();
+        }
+    }
+}
+
+TEST_F(RecordingDesktop, startingARecordingTakesNoGrabAndLeavesTheFocusAndThePointerWhereTheyAre) {
+    startApp();
+    focusApp();
+    Display* display = connection->display();
+    const ::Window root = connection->root();
+    auto pointer = [&] {
+        ::Window r = 0, child = 0;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(display, root, &r, &child, &x, &y, &wx, &wy, &mask);
+        return std::pair{x, y};
+    };
+    const ::Window active = appWindow();
+    ASSERT_TRUE(testing::pumpUntil([&] { return activeWindow(*connection) == active; }));
+    const auto at = pointer();
+    auto recorder = std::make_unique<QuilloryProcess>(home, std::vector<std::string>{"--record", "Quiet"});
+    // Every few milliseconds from the program's start until well after it records: a grab of its own would make
+    // ours fail, and a window of its own or a posted move would show in the active window or the pointer.
+    int probes = 0;
+    std::optional<std::chrono::steady_clock::time_point> recording;
+    while (!recording || std::chrono::steady_clock::now() - *recording < 2s) {
+        if (!recording && recorder->err().find("Recording into") != std::string::npos) recording = std::chrono::steady_clock::now();
+        ASSERT_EQ(XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime), GrabSuccess) << "probe " << probes;
+        XUngrabPointer(display, CurrentTime);
+        ASSERT_EQ(XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess) << "probe " << probes;
+        XUngrabKeyboard(display, CurrentTime);
+        XSync(display, False);
+        ASSERT_EQ(activeWindow(*connection), active) << "probe " << probes;
+        ASSERT_EQ(pointer(), at) << "probe " << probes;
+        ++probes;
+        testing::pumpFor(5ms);
+        ASSERT_FALSE(recorder->exited()) << recorder->err();
+    }
+    stopRecording(*recorder);
 }
 
 TEST_F(RecordingDesktop, theDoubleEscapeStopsARecordingWhileAMenuIsOpen) {

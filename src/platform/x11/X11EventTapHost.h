@@ -4,6 +4,7 @@
 #include "platform/EventTapHost.h"
 #include "platform/TapRegistry.h"
 #include "platform/x11/GLibDispatcher.h"
+#include "platform/x11/KeyCompose.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11KeyboardLayout.h"
 
@@ -82,6 +83,9 @@ private:
     void handle(Incoming& incoming);
     void handleRaw(const Incoming& incoming);
     void handleGrabbedPress(const Incoming& incoming);
+    // False when the press is held back inside a dead-key sequence; a press that ends one carries its character.
+    bool composed(platform::RawEvent& press, unsigned xKeyCode);
+    void releaseHeldBack();
     // Runs the event through the taps; true when one swallowed it. Past `deadline`, a tap whose callback returns
     // is switched off and told instead.
     bool deliver(platform::RawEvent event, std::optional<std::chrono::steady_clock::time_point> deadline = {});
@@ -109,6 +113,11 @@ private:
     unsigned lastButton_ = 0;
     Time lastPressTime_ = 0;
     Point lastPressAt_;
+    // Dead-key sequences as the applications' input method follows them: the presses held back, and the keys
+    // whose releases go with them.
+    std::unique_ptr<KeyCompose> compose_;
+    std::vector<platform::RawEvent> heldBack_;
+    std::set<unsigned> heldBackReleases_;
     Costs* costs_ = nullptr;
     std::chrono::steady_clock::duration inCallbacks_{};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -175,6 +175,58 @@ TEST_F(EventTapHostDesktop, onGermanAndFrenchLayoutsEveryPressCarriesWhatTheAppl
     testing::loadLayout("us");
 }
 
+TEST_F(EventTapHostDesktop, deadKeySequencesReachTheListenersAsTheApplicationTypedThem) {
+    startApp();
+    focusApp();
+    listen(keys);
+    struct Case {
+        const char* layout;
+        std::vector<KeySym> strokes;
+        std::string typed;
+    };
+    const Case cases[] = {
+        // Composed; no sequence (the accent, then the letter); BackSpace taking the accent back; the accent doubled.
+        {"de", {XK_dead_acute, XK_e, XK_dead_acute, XK_q, XK_dead_acute, XK_BackSpace, XK_e, XK_dead_circumflex, XK_dead_circumflex}, "é´qe^"},
+        // The same key types its accent at once where the layout has no dead keys.
+        {"de nodeadkeys", {XK_acute, XK_e}, "´e"},
+        // The apostrophe key is a dead key of its own; with space it types the apostrophe.
+        {"us intl", {XK_dead_acute, XK_e, XK_dead_acute, XK_space}, "é'"},
+        // Escape through its grab, passed on: the accent comes first.
+        {"de", {XK_dead_acute, XK_Escape}, "´"},
+    };
+    taps->setSwallowableKeys({{0x35, 0}});
+    Display* display = connection->display();
+    std::string expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        ASSERT_TRUE(testing::loadLayout(c.layout));
+        testing::pumpFor(std::chrono::milliseconds(300));
+        seen.clear();
+        for (KeySym sym : c.strokes) {
+            const KeyCode code = XKeysymToKeycode(display, sym);
+            ASSERT_NE(code, 0) << XKeysymToString(sym);
+            XTestFakeKeyEvent(display, code, True, CurrentTime);
+            XTestFakeKeyEvent(display, code, False, CurrentTime);
+            XSync(display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        expected += c.typed;
+        ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + expected; })) << app->lastLine("text ").value_or("");
+        std::string recorded;
+        ASSERT_TRUE(testing::pumpUntil([&] {
+            recorded.clear();
+            for (const auto& e : seen)
+                if (e.type == EventType::keyDown) recorded += e.characters;
+            return recorded == c.typed;
+        })) << recorded;
+        testing::pumpFor(std::chrono::milliseconds(200));
+        EXPECT_FALSE(sawKeyDown(0x33)) << "the BackSpace that took back the accent deleted nothing";
+        const auto count = [&](std::uint32_t type) { return std::count_if(seen.begin(), seen.end(), [&](auto& e) { return e.type == type; }); };
+        EXPECT_EQ(count(EventType::keyDown), count(EventType::keyUp));
+    }
+    testing::loadLayout("us");
+}
+
 TEST_F(EventTapHostDesktop, aLayoutSwitchWhileRunningIsFollowedFromTheNextEventOnAndHotkeysMoveWithTheirKeys) {
     ASSERT_TRUE(testing::loadLayout("us"));
     startApp();

@@ -80,13 +80,17 @@ void X11KeyboardLayout::handle(XEvent& event) {
     if (changed_) changed_();
 }
 
-std::string X11KeyboardLayout::typedText(unsigned xKeyCode, unsigned xState, int g) const {
-    if (xKeyCode < 8 || xKeyCode > 255) return {};
+unsigned long X11KeyboardLayout::keySym(unsigned xKeyCode, unsigned xState, int g) const {
+    if (xKeyCode < 8 || xKeyCode > 255) return NoSymbol;
     unsigned consumed = 0;
     KeySym sym = NoSymbol;
     if (!XkbLookupKeySym(connection_.display(), static_cast<KeyCode>(xKeyCode), XkbBuildCoreState(xState & 0xFF, g), &consumed, &sym))
-        return {};
-    return utf8ForKeySym(sym);
+        return NoSymbol;
+    return sym;
+}
+
+std::string X11KeyboardLayout::typedText(unsigned xKeyCode, unsigned xState, int g) const {
+    return utf8ForKeySym(keySym(xKeyCode, xState, g));
 }
 
 std::string X11KeyboardLayout::typed(std::uint16_t code, int level, int g) const {

@@ -23,8 +23,10 @@ public:
     // X11 applications copy and paste with Control, not with Super (the program's Command).
     platform::ClipboardChords clipboardChords() const override { return platform::controlClipboardChords; }
 
-    // What the X key types with this X modifier state (levels 1 to 4: Shift, AltGr and both; Caps Lock as the
-    // key's type takes it) in `group`; "" for keys that type nothing printable. A dead key types its accent.
+    // The X key's symbol with this X modifier state (levels 1 to 4: Shift, AltGr and both; Caps Lock as the
+    // key's type takes it) in `group`; NoSymbol for keys outside the X range.
+    unsigned long keySym(unsigned xKeyCode, unsigned xState, int group) const;
+    // What that symbol types; "" for keys that type nothing printable. A dead key types its accent.
     std::string typedText(unsigned xKeyCode, unsigned xState, int group) const;
     int group() const { return group_; }
 
