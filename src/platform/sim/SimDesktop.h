@@ -16,6 +16,7 @@
 #include "platform/sim/SimProcessRunner.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimUser.h"
+#include "platform/sim/SimWindows.h"
 #include "platform/sim/SimWorkspace.h"
 
 #include <expected>
@@ -55,6 +56,7 @@ public:
     InMemoryUserDefaults& defaults();
     SimBundle& bundle();
     SimProcessRunner& processes();
+    SimWindows& windows();
 
     SimApp installApp(const AppSpec& spec);
     std::optional<SimApp> findApp(std::string_view bundleId);
