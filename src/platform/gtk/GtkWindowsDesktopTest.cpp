@@ -103,6 +103,13 @@ protected:
     std::unique_ptr<GtkWindows> windows;
     std::unique_ptr<GtkAppHost> host;
     std::vector<std::shared_ptr<GtkShellWindow>> kept;
+    struct Sheets {
+        std::vector<GtkWidget*> shown;
+        void push_back(GtkWidget* sheet) { shown.push_back(sheet); }
+        ~Sheets() {
+            for (auto* sheet : shown) gtk_widget_destroy(sheet);
+        }
+    } sheets;
 };
 
 TEST_F(GtkWindowsDesktop, aBottomLeftFrameLandsWhereItShouldAndMovesThere) {
@@ -180,6 +187,10 @@ TEST_F(GtkWindowsDesktop, aKeyTheLocalMonitorSwallowsNeverReachesTheEntry) {
     focus(*window);
     window->makeFirstResponder("field");
     ASSERT_TRUE(pumpUntil([&] { return window->firstResponder() == "field"; }));
+    // The field fills the window: it sits at the window's top-left corner, top-left global as events see it.
+    const Rect topLeft = desktop->screens().flipRect(window->frame());
+    EXPECT_TRUE(pumpUntil([&] { return window->frameOfNode("field") == Rect{topLeft.origin, {400, 120}}; }))
+        << describe(window->frameOfNode("field"));
     std::vector<platform::LocalEvent> seen;
     auto monitor = host->addLocalMonitor(platform::eventMaskBit(platform::EventType::keyDown) | platform::eventMaskBit(platform::EventType::flagsChanged),
                                          [&](const platform::LocalEvent& e) -> std::optional<platform::LocalEvent> {
@@ -221,7 +232,29 @@ TEST_F(GtkWindowsDesktop, aSheetInItsWindowsGroupLeavesAnotherWindowUsable) {
     ASSERT_TRUE(x11::testing::typeAsAPerson(desktop->connection(), "free"));
     EXPECT_TRUE(pumpUntil([&] { return std::string(gtk_entry_get_text(entryOf(*other))) == "free"; }))
         << "the other window has \"" << gtk_entry_get_text(entryOf(*other)) << "\"";
-    gtk_widget_destroy(sheet);
+    sheets.push_back(sheet); // shown until the screenshot is taken
+}
+
+TEST_F(GtkWindowsDesktop, anActivationWithNoWindowShownGivesTheNextWindowTheKeyboard) {
+    // Another application has the focus, as when the user presses the program's hotkey elsewhere.
+    quillory::testing::TestAppProcess app;
+    ASSERT_TRUE(app.started());
+    ::Window appWindow = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (auto w : x11::clientWindowIds(desktop->connection(), false))
+            if (x11::windowPid(desktop->connection(), w) == app.pid()) appWindow = w;
+        return appWindow != 0;
+    }));
+    x11::sendWindowManagerMessage(desktop->connection(), appWindow, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+    ASSERT_TRUE(pumpUntil([&] { return app.hasLine("focus entry"); }));
+
+    auto launcher = make({{400, 400}, {500, 120}}, style::titled | style::fullSizeContentView, "Launcher");
+    host->activateSelf(true);
+    // Ordering front does not take the keyboard by itself; the activation asked for before does.
+    launcher->orderFrontRegardless();
+    EXPECT_TRUE(pumpUntil([&] { return launcher->isKey(); }));
+    auto front = desktop->workspace().frontmostApplication();
+    EXPECT_TRUE(pumpUntil([&] { return (front = desktop->workspace().frontmostApplication()) && front->pid == getpid(); }));
 }
 
 TEST_F(GtkWindowsDesktop, closingAndResigningTellTheirObservers) {
