@@ -122,18 +122,6 @@ GtkShellWindow::GtkShellWindow(GtkWindows& owner, platform::WindowSpec spec) : o
         gtk_window_begin_move_drag(GTK_WINDOW(self->window_), 1, int(e->x_root), int(e->y_root), e->time);
         return TRUE;
     })), this);
-    // A press that reaches the window itself is one that no widget took.
-    g_signal_connect(window_, "button-press-event", G_CALLBACK((+[](GtkWidget*, GdkEventButton* e, GtkShellWindow* self) -> gboolean {
-        if (e->type != GDK_BUTTON_PRESS) return FALSE;
-        auto alive = self->alive_;
-        self->backgroundMouseDown_.send(buttonEvent(*e, self->owner_.connection_));
-        if (!*alive) return TRUE;
-        if (self->spec_.movableByBackground && e->button == 1) {
-            gtk_window_begin_move_drag(GTK_WINDOW(self->window_), 1, int(e->x_root), int(e->y_root), e->time);
-            return TRUE;
-        }
-        return FALSE;
-    })), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK((+[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
         self->close();
         return TRUE; // closing hides; the owner keeps the window
@@ -420,6 +408,13 @@ Subscription GtkShellWindow::onBackgroundMouseDown(std::function<void(const plat
     return backgroundMouseDown_.subscribe(std::move(fn));
 }
 
+void GtkShellWindow::pressedBackground(const GdkEventButton& press, const platform::LocalEvent& event) {
+    auto alive = alive_;
+    backgroundMouseDown_.send(event);
+    if (*alive && spec_.movableByBackground && press.button == 1)
+        gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, int(press.x_root), int(press.y_root), press.time);
+}
+
 bool GtkShellWindow::filter(const platform::LocalEvent& event) {
     auto alive = alive_;
     for (auto& [id, f] : std::vector(filters_))
@@ -512,7 +507,12 @@ void GtkWindows::handleEvent(GdkEvent* event, gpointer data) {
     auto alive = window->alive_;
     if (self->monitor_ && !self->monitor_(*local)) return;
     if (!*alive || !window->filter(*local)) return;
+    // A press on the window's own surface is one no widget with a surface of its own (entries, buttons, the header)
+    // can take: the background's. Gestures claim presses without stopping them, so it is told apart before GTK runs.
+    const bool background = event->type == GDK_BUTTON_PRESS && gtk_get_event_widget(event) == window->window_;
     gtk_main_do_event(event);
+    if (!*alive) return;
+    if (background) window->pressedBackground(event->button, *local);
     if (*alive) window->dispatched_.send(*local);
 }
 

@@ -43,8 +43,8 @@ using MountContent = std::function<MountedContent(std::shared_ptr<platform::View
 // the root window through the screens' one flip and the connection's global origin. Levels above normal keep the
 // window above others; "join all spaces" makes it sticky. A full-size content view has no window-manager title bar:
 // with a title it gets a header of its own over the content (a drag area with the title and a close button); a
-// transparent title bar draws no header background. Movable by background drags the window from any press no widget
-// took. Not opaque with a clear background shows the desktop through (where a compositor runs). The window numbers
+// transparent title bar draws no header background. Movable by background drags the window from any press on its
+// own surface rather than a widget's (labels and boxes are background; entries, buttons and the header are not). Not opaque with a clear background shows the desktop through (where a compositor runs). The window numbers
 // are the X window ids, as the window list gives them.
 class GtkShellWindow final : public platform::Window, public NativeWindow {
 public:
@@ -99,6 +99,8 @@ private:
     void applySizeHints();
     void moveTo(const Rect& frame);
     void show(bool focus);
+    // A press no widget took: the background observers, then a drag when the window moves by its background.
+    void pressedBackground(const GdkEventButton& press, const platform::LocalEvent& event);
     // Runs the window's filters; false when one kept the event from it.
     bool filter(const platform::LocalEvent& event);
     static gboolean onTick(GtkWidget* widget, GdkFrameClock* clock, gpointer self);

@@ -34,11 +34,14 @@ protected:
     void SetUp() override {
         desktop = x11::X11Desktop::open(dispatcher, {});
         ASSERT_TRUE(desktop) << "no X display";
-        // The view reconciler is not wired in here: each content host mounts one entry of the test's own.
+        // The view reconciler is not wired in here: each content host mounts a box of the test's own, its node
+        // "field" an entry across the top, the rest of it background.
         windows = std::make_unique<GtkWindows>(desktop->connection(), desktop->screens(), [this](std::shared_ptr<platform::ViewHost> content) {
+            GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
             GtkWidget* entry = gtk_entry_new();
+            gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
             entries[content.get()] = GTK_ENTRY(entry);
-            return MountedContent{entry, [entry](std::string_view id) { return id == "field" ? entry : nullptr; },
+            return MountedContent{box, [entry](std::string_view id) { return id == "field" ? entry : nullptr; },
                                   [entry](GtkWidget* w) { return w == entry ? std::optional<std::string>("field") : std::nullopt; }};
         });
         host = std::make_unique<GtkAppHost>(desktop->appHost(), *windows);
@@ -187,10 +190,12 @@ TEST_F(GtkWindowsDesktop, aKeyTheLocalMonitorSwallowsNeverReachesTheEntry) {
     focus(*window);
     window->makeFirstResponder("field");
     ASSERT_TRUE(pumpUntil([&] { return window->firstResponder() == "field"; }));
-    // The field fills the window: it sits at the window's top-left corner, top-left global as events see it.
-    const Rect topLeft = desktop->screens().flipRect(window->frame());
-    EXPECT_TRUE(pumpUntil([&] { return window->frameOfNode("field") == Rect{topLeft.origin, {400, 120}}; }))
-        << describe(window->frameOfNode("field"));
+    // The field runs across the top: at the window's top-left corner, top-left global as events see it.
+    EXPECT_TRUE(pumpUntil([&] {
+        const Rect topLeft = desktop->screens().flipRect(window->frame());
+        auto field = window->frameOfNode("field");
+        return field && field->origin == topLeft.origin && field->size.width == 400 && field->size.height > 10;
+    })) << describe(window->frameOfNode("field")) << " in " << describe(window->frame());
     std::vector<platform::LocalEvent> seen;
     auto monitor = host->addLocalMonitor(platform::eventMaskBit(platform::EventType::keyDown) | platform::eventMaskBit(platform::EventType::flagsChanged),
                                          [&](const platform::LocalEvent& e) -> std::optional<platform::LocalEvent> {
@@ -255,6 +260,41 @@ TEST_F(GtkWindowsDesktop, anActivationWithNoWindowShownGivesTheNextWindowTheKeyb
     EXPECT_TRUE(pumpUntil([&] { return launcher->isKey(); }));
     auto front = desktop->workspace().frontmostApplication();
     EXPECT_TRUE(pumpUntil([&] { return (front = desktop->workspace().frontmostApplication()) && front->pid == getpid(); }));
+}
+
+TEST_F(GtkWindowsDesktop, aPressNoWidgetTakesReachesTheBackgroundAndDragsAWindowMovableByIt) {
+    auto window = make({{200, 200}, {400, 300}}, style::fullSizeContentView, "");
+    window->setMovableByBackground(true);
+    int background = 0;
+    auto pressed = window->onBackgroundMouseDown([&](const platform::LocalEvent& e) {
+        EXPECT_EQ(e.type, platform::EventType::leftMouseDown);
+        ++background;
+    });
+    window->orderFrontRegardless();
+    ASSERT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{200, 300}, {400, 300}}; }));
+    ASSERT_TRUE(pumpUntil([&] { return window->frameOfNode("field") && window->frameOfNode("field")->size.width == 400; })) << "laid out";
+    Display* display = desktop->connection().display();
+    auto press = [&](int x, int y, int dx, int dy) {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+        pumpFor(100ms);
+        for (int step = 1; step <= 5; ++step) {
+            XTestFakeMotionEvent(display, -1, x + dx * step / 5, y + dy * step / 5, CurrentTime);
+            XSync(display, False);
+            pumpFor(30ms);
+        }
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    };
+    press(220, 310, 0, 0); // on the field
+    pumpFor(200ms);
+    EXPECT_EQ(background, 0) << "the field took the press";
+
+    press(400, 500, 60, 40); // on the background, dragged
+    EXPECT_TRUE(pumpUntil([&] { return background == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{260, 340}, {400, 300}}; })) << describe(xGeometry(*window));
+    EXPECT_TRUE(pumpUntil([&] { return window->frame() == Rect{{260, 160}, {400, 300}}; })) << "the frame follows the window";
 }
 
 TEST_F(GtkWindowsDesktop, closingAndResigningTellTheirObservers) {
