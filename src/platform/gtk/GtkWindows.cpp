@@ -488,14 +488,17 @@ void GtkWindows::handleEvent(GdkEvent* event, gpointer data) {
     auto* self = static_cast<GtkWindows*>(data);
     GtkShellWindow* window = nullptr;
     std::optional<platform::LocalEvent> local;
+    // Every surface GDK reads events for is one of the program's own: its windows, their sheets and menus.
     switch (event->type) {
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE:
-        if ((window = self->windowOf(event->key.window))) local = keyEvent(event->key);
+        window = self->windowOf(event->key.window);
+        local = keyEvent(event->key);
         break;
     case GDK_BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
-        if ((window = self->windowOf(event->button.window))) local = buttonEvent(event->button, self->connection_);
+        window = self->windowOf(event->button.window);
+        local = buttonEvent(event->button, self->connection_);
         break;
     default: break;
     }
@@ -504,14 +507,14 @@ void GtkWindows::handleEvent(GdkEvent* event, gpointer data) {
         return;
     }
     // Ahead of GTK: the program's local monitor, then the window's own filters; either may keep the event.
-    auto alive = window->alive_;
+    auto alive = window ? window->alive_ : std::make_shared<bool>(true);
     if (self->monitor_ && !self->monitor_(*local)) return;
-    if (!*alive || !window->filter(*local)) return;
+    if (!*alive || (window && !window->filter(*local))) return;
     // A press on the window's own surface is one no widget with a surface of its own (entries, buttons, the header)
     // can take: the background's. Gestures claim presses without stopping them, so it is told apart before GTK runs.
-    const bool background = event->type == GDK_BUTTON_PRESS && gtk_get_event_widget(event) == window->window_;
+    const bool background = window && event->type == GDK_BUTTON_PRESS && gtk_get_event_widget(event) == window->window_;
     gtk_main_do_event(event);
-    if (!*alive) return;
+    if (!window || !*alive) return;
     if (background) window->pressedBackground(event->button, *local);
     if (*alive) window->dispatched_.send(*local);
 }

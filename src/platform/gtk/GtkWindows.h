@@ -44,8 +44,9 @@ using MountContent = std::function<MountedContent(std::shared_ptr<platform::View
 // window above others; "join all spaces" makes it sticky. A full-size content view has no window-manager title bar:
 // with a title it gets a header of its own over the content (a drag area with the title and a close button); a
 // transparent title bar draws no header background. Movable by background drags the window from any press on its
-// own surface rather than a widget's (labels and boxes are background; entries, buttons and the header are not). Not opaque with a clear background shows the desktop through (where a compositor runs). The window numbers
-// are the X window ids, as the window list gives them.
+// own surface rather than a widget's (labels and boxes are background; entries, buttons and the header are not).
+// Not opaque with a clear background shows the desktop through (where a compositor runs). The window numbers are the
+// X window ids, as the window list gives them.
 class GtkShellWindow final : public platform::Window, public NativeWindow {
 public:
     ~GtkShellWindow() override;
@@ -135,8 +136,9 @@ private:
 };
 
 // The program's own windows on GTK. Every event GDK reads passes through here before GTK dispatches it: keys, modifier
-// changes and mouse presses on one of these windows go first to the program's local monitor (`setLocalMonitor`),
-// then to the window's filters; either may keep the event from GTK. Main queue only; GTK must be initialized.
+// changes and mouse presses go first to the program's local monitor (`setLocalMonitor`; all of them, sheets' and
+// menus' too), then to the filters of the window they are for; either may keep the event from GTK. One per process,
+// since it takes GDK's event handler over. Main queue only; GTK must be initialized.
 class GtkWindows final : public platform::Windows {
 public:
     GtkWindows(x11::X11Connection& connection, x11::X11Screens& screens, MountContent mountContent);

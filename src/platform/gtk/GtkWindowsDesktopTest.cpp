@@ -138,6 +138,14 @@ TEST_F(GtkWindowsDesktop, aBottomLeftFrameLandsWhereItShouldAndMovesThere) {
     EXPECT_EQ(xGeometry(*window), (Rect{{300, 250}, {500, 350}}));
     EXPECT_EQ(window->frame(), (Rect{{300, 200}, {500, 350}}));
 
+    // The minimum content size holds against the program's own frames too.
+    window->setContentMinSize({450, 320});
+    window->setFrame({{300, 200}, {200, 100}});
+    EXPECT_EQ(window->frame(), (Rect{{300, 200}, {450, 320}}));
+    EXPECT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{300, 280}, {450, 320}}; })) << describe(xGeometry(*window));
+    window->setContentMinSize({});
+    window->setFrame({{300, 200}, {500, 350}});
+
     // Centred on the visible frame: a third of the free height above.
     window->center();
     const Rect visible = desktop->screens().screens().front().visibleFrame;
@@ -150,6 +158,8 @@ TEST_F(GtkWindowsDesktop, levelsKeepAboveJoinAllSpacesIsStickyAndAccessoryWindow
     auto bar = make({{700, 400}, {500, 300}}, style::fullSizeContentView);
     bar->setLevel(platform::level::mainMenu);
     bar->setCollectionBehavior(platform::collection::canJoinAllSpaces | platform::collection::fullScreenAuxiliary);
+    bar->setOpaque(false);
+    bar->setBackground("clear");
     auto normal = make({{100, 100}, {400, 300}});
     host->setActivationPolicy(platform::ActivationPolicy::accessory);
     bar->orderFrontRegardless();
