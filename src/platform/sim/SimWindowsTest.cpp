@@ -168,8 +168,10 @@ TEST_F(Windows, aClickInAWindowRunsItsEventPath) {
     auto background = w->onBackgroundMouseDown([&](const LocalEvent&) { heard.push_back("background"); });
     auto dispatched = w->onEventDispatched([&](const LocalEvent& e) {
         // Where the first responder is, in the events' own coordinates: a click outside it ends the editing.
-        auto field = w->frameOfNode(*w->firstResponder());
-        if (e.type == EventType::leftMouseDown && field && !field->contains(e.location)) w->makeFirstResponder(std::nullopt);
+        if (auto responder = w->firstResponder(); responder && e.type == EventType::leftMouseDown) {
+            auto field = w->frameOfNode(*responder);
+            if (field && !field->contains(e.location)) w->makeFirstResponder(std::nullopt);
+        }
         heard.push_back("dispatched " + std::to_string(e.type));
     });
 
