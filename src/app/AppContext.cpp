@@ -73,6 +73,7 @@ AppContext::AppContext(platform::Platform& services, Options options)
         .settings = settings,
     });
     alerts_ = options.alerts;
+    sounds_ = options.sounds ? options.sounds : &loggedSounds_;
     if (!alerts_) {
         consoleAlerts_ = std::make_unique<ConsoleAlerts>(services.dispatcher.mainQueue(), options.console);
         alerts_ = consoleAlerts_.get();

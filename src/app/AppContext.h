@@ -61,6 +61,8 @@ public:
         platform::HttpClient* httpClient = nullptr;
         // None: alerts go to the console and answer themselves.
         platform::Alerts* alerts = nullptr;
+        // None: sounds are only logged, as on the simulated desktop.
+        platform::Sounds* sounds = nullptr;
         // Only the store and its import and export, for a command that needs nothing else: no input, recorder,
         // runner, hotkeys or browser endpoint is made, and their accessors must not be called.
         bool storeOnly = false;
@@ -126,7 +128,8 @@ private:
     platform::NullCrashReporter crashReporter_;
     posix::UnavailableAppleScriptRunner appleScripts_;
     // The desktop plays no sounds yet.
-    sim::SimSounds sounds_;
+    sim::SimSounds loggedSounds_;
+    platform::Sounds* sounds_ = nullptr;
     std::unique_ptr<ConsoleAlerts> consoleAlerts_;
     platform::Alerts* alerts_ = nullptr;
     sim::SimHttpServer silentHttpServer_;

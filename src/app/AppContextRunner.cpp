@@ -49,7 +49,7 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
         .appleScripts = appleScripts_,
         .processes = services.processes,
         .alerts = *alerts_,
-        .sounds = sounds_,
+        .sounds = *sounds_,
         .analytics = analytics_,
         .crashReporter = crashReporter_,
         .defaults = services.defaults,

@@ -17,6 +17,9 @@
 #if QUILLORY_HAVE_ATSPI
 #include "platform/atspi/AtspiTree.h"
 #endif
+#if QUILLORY_HAVE_GTK
+#include "platform/gtk/CanberraSounds.h"
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -143,9 +146,15 @@ int main(int argc, char** argv) {
         httpServer.emplace();
         httpClient.emplace(dispatcher.mainQueue());
     }
+    // A played sound is heard on the real desktop; on the simulated one it is only logged.
+    std::unique_ptr<platform::Sounds> sounds;
+#if QUILLORY_HAVE_GTK
+    if (real) sounds = std::make_unique<gtk::CanberraSounds>();
+#endif
     AppContext app(services, {.console = printDiagnostic,
                               .httpServer = httpServer ? &*httpServer : nullptr,
                               .httpClient = httpClient ? &*httpClient : nullptr,
+                              .sounds = sounds.get(),
                               .storeOnly = parts.storeOnly,
                               .readsStoreOnly = parts.readsStoreOnly,
                               .installsNativeMessagingHosts = args->oneShots.empty()});

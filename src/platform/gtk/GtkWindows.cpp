@@ -2,6 +2,7 @@
 
 #include "platform/EventTapHost.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/gtk/NamedColors.h"
 #include "platform/x11/KeyCodes.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -64,11 +65,6 @@ platform::LocalEvent buttonEvent(const GdkEventButton& button, const x11::X11Con
     out.flags = x11::modifierFlagsForXState(button.state);
     out.location = connection.toGlobal(Point{button.x_root, button.y_root});
     return out;
-}
-
-std::string colorCss(const platform::ColorName& color) {
-    if (color == "clear") return "transparent";
-    return "@" + color; // one of the named colours the program's colour provider defines
 }
 
 int nextCssId() {
@@ -283,12 +279,18 @@ void GtkShellWindow::setTitlebarTransparent(bool transparent) {
 }
 
 void GtkShellWindow::applyBackground() {
+    GtkStyleContext* context = gtk_widget_get_style_context(window_);
+    if (!backgroundClass_.empty()) gtk_style_context_remove_class(context, backgroundClass_.c_str());
+    backgroundClass_.clear();
+    const bool clear = spec_.background == "clear" || (!spec_.opaque && spec_.background.empty());
+    // A named colour comes from the program's colour sheet, which follows the desktop's light or dark scheme.
+    if (!clear && !spec_.background.empty()) {
+        backgroundClass_ = NamedColors::backgroundClass(spec_.background);
+        gtk_style_context_add_class(context, backgroundClass_.c_str());
+    }
     const std::string self = std::string("#") + gtk_widget_get_name(window_);
     std::string css;
-    if (!spec_.background.empty())
-        css += self + " { background-color: " + colorCss(spec_.background) + "; }\n";
-    else if (!spec_.opaque)
-        css += self + " { background-color: transparent; }\n";
+    if (clear) css += self + " { background-color: transparent; background-image: none; }\n";
     css += self + " .quillory-header { background-color: " +
            std::string(spec_.titlebarTransparent ? "transparent" : "@theme_bg_color") + "; }\n";
     gtk_css_provider_load_from_data(css_, css.c_str(), -1, nullptr);

@@ -45,7 +45,8 @@ using MountContent = std::function<MountedContent(std::shared_ptr<platform::View
 // with a title it gets a header of its own over the content (a drag area with the title and a close button); a
 // transparent title bar draws no header background. Movable by background drags the window from any press on its
 // own surface rather than a widget's (labels and boxes are background; entries, buttons and the header are not).
-// Not opaque with a clear background shows the desktop through (where a compositor runs). The window numbers are the
+// A named background colour is the program's colour sheet's (NamedColors), so it follows the light or dark scheme;
+// not opaque with a clear background shows the desktop through (where a compositor runs). The window numbers are the
 // X window ids, as the window list gives them.
 class GtkShellWindow final : public platform::Window, public NativeWindow {
 public:
@@ -117,6 +118,7 @@ private:
     GtkWidget* closeButton_ = nullptr;
     GtkWindowGroup* group_ = nullptr;
     GtkCssProvider* css_ = nullptr;
+    std::string backgroundClass_;
     std::int64_t number_ = 0;
     Rect frame_; // bottom-left: where the window was last put
     std::shared_ptr<platform::ViewHost> content_;

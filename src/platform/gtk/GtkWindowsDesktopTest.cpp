@@ -161,6 +161,7 @@ TEST_F(GtkWindowsDesktop, levelsKeepAboveJoinAllSpacesIsStickyAndAccessoryWindow
     bar->setOpaque(false);
     bar->setBackground("clear");
     auto normal = make({{100, 100}, {400, 300}});
+    normal->setBackground("secondaryBackground");
     host->setActivationPolicy(platform::ActivationPolicy::accessory);
     bar->orderFrontRegardless();
     normal->makeKeyAndOrderFront();

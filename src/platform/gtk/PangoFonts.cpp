@@ -1,5 +1,7 @@
 #include "platform/gtk/PangoFonts.h"
 
+#include "core/Text.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -79,6 +81,23 @@ PangoFontDescription* fontDescription(const FontFace& face, double size) {
     pango_font_description_set_style(description, face.style);
     pango_font_description_set_size(description, static_cast<gint>(size * PANGO_SCALE));
     return description;
+}
+
+double textWidth(const FontFace& face, double size, std::string_view text) {
+    if (text.empty()) return 0;
+    // Pango wants valid UTF-8; the text may come from anywhere.
+    const std::string valid = text::repairUtf8(text);
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* description = fontDescription(face, size);
+    pango_layout_set_font_description(layout, description);
+    pango_layout_set_text(layout, valid.data(), static_cast<int>(valid.size()));
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    pango_font_description_free(description);
+    g_object_unref(layout);
+    g_object_unref(context);
+    return static_cast<double>(logical.width) / PANGO_SCALE;
 }
 
 } // namespace quillory::gtk

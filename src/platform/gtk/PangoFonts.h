@@ -26,4 +26,9 @@ bool hasFamily(std::string_view family);
 // caller frees it with pango_font_description_free.
 PangoFontDescription* fontDescription(const FontFace& face, double size);
 
+// How wide `text` is in the face at `size` points, in the pixels the toolkit lays text out in (at its default
+// 96 dots per inch, as a label with that font description draws it); the widest line when it has several.
+// Any thread: each thread measures with its own font map.
+double textWidth(const FontFace& face, double size, std::string_view text);
+
 } // namespace quillory::gtk

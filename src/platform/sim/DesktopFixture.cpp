@@ -134,7 +134,7 @@ public:
 
     Result<void> load(const json::value& fixture) {
         auto root = object(fixture, "", {"screens", "keyboardLayout", "accessibilityTrusted", "apps", "frontmost", "pasteboard",
-                                         "defaults", "programs", "dock", "mouse", "modifierFlags"});
+                                         "defaults", "programs", "dock", "mouse", "modifierFlags", "fontFamilies"});
         if (!root) return std::unexpected(root.error());
         auto& o = **root;
         if (auto* v = o.if_contains("screens"); v) TRY(screens(*v, "screens"));
@@ -172,6 +172,7 @@ public:
         }
         if (auto* v = o.if_contains("defaults")) TRY(defaults(*v, "defaults"));
         if (auto* v = o.if_contains("programs")) TRY(programs(*v, "programs"));
+        if (auto* v = o.if_contains("fontFamilies")) TRY(fontFamilies(*v, "fontFamilies"));
         return {};
     }
 
@@ -508,6 +509,19 @@ private:
             }
             desk_.processes().setProgram(std::string(name), result);
         }
+        return {};
+    }
+
+    Result<void> fontFamilies(const json::value& v, const std::string& path) {
+        auto list = array(v, path);
+        if (!list) return std::unexpected(list.error());
+        std::vector<std::string> families;
+        for (std::size_t i = 0; i < (*list)->size(); ++i) {
+            auto family = text((**list)[i], at(path, i));
+            if (!family) return std::unexpected(family.error());
+            families.push_back(std::move(*family));
+        }
+        desk_.fonts().setFamilies(std::move(families));
         return {};
     }
 

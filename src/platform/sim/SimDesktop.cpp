@@ -27,6 +27,12 @@ struct SimDesktop::State {
     InMemoryUserDefaults defaults;
     SimBundle bundle;
     SimProcessRunner processes;
+    SimWebViews webViews;
+    SimImages images{bundle, files};
+    SimFontMetrics fonts;
+    SimSounds sounds;
+    SimVideoPlayers videos;
+    SimUi ui;
     SimWindows windows{model, [this] { return ownApp(); }};
 
     State() {
@@ -94,7 +100,13 @@ SimFileSystem& SimDesktop::files() { return state_->files; }
 SimFileWatcher& SimDesktop::fileWatcher() { return state_->fileWatcher; }
 InMemoryUserDefaults& SimDesktop::defaults() { return state_->defaults; }
 SimBundle& SimDesktop::bundle() { return state_->bundle; }
+SimImages& SimDesktop::images() { return state_->images; }
+SimFontMetrics& SimDesktop::fonts() { return state_->fonts; }
+SimSounds& SimDesktop::sounds() { return state_->sounds; }
+SimVideoPlayers& SimDesktop::videos() { return state_->videos; }
 SimProcessRunner& SimDesktop::processes() { return state_->processes; }
+SimWebViews& SimDesktop::webViews() { return state_->webViews; }
+SimUi& SimDesktop::ui() { return state_->ui; }
 SimWindows& SimDesktop::windows() { return state_->windows; }
 
 std::size_t SimDesktop::State::install(const AppSpec& spec) {

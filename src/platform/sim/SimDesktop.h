@@ -11,11 +11,17 @@
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimFileWatcher.h"
+#include "platform/sim/SimFontMetrics.h"
+#include "platform/sim/SimImages.h"
 #include "platform/sim/SimKeyboardLayout.h"
 #include "platform/sim/SimPasteboard.h"
 #include "platform/sim/SimProcessRunner.h"
 #include "platform/sim/SimScreens.h"
+#include "platform/sim/SimSounds.h"
+#include "platform/sim/SimUi.h"
 #include "platform/sim/SimUser.h"
+#include "platform/sim/SimWebView.h"
+#include "platform/sim/SimVideoPlayers.h"
 #include "platform/sim/SimWindows.h"
 #include "platform/sim/SimWorkspace.h"
 
@@ -56,6 +62,12 @@ public:
     InMemoryUserDefaults& defaults();
     SimBundle& bundle();
     SimProcessRunner& processes();
+    SimWebViews& webViews();
+    SimImages& images();
+    SimFontMetrics& fonts();
+    SimSounds& sounds();
+    SimVideoPlayers& videos();
+    SimUi& ui();
     SimWindows& windows();
 
     SimApp installApp(const AppSpec& spec);

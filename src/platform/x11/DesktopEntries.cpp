@@ -114,4 +114,16 @@ std::optional<std::string> DesktopEntries::bundleIdOfFile(const platform::Path& 
     return bundleIdOfEntry(file.stem().string());
 }
 
+std::optional<std::string> DesktopEntries::iconOfFile(const platform::Path& file) {
+    GKeyFile* keys = g_key_file_new();
+    std::optional<std::string> out;
+    if (g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, nullptr))
+        if (char* icon = g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_ICON, nullptr)) {
+            if (*icon) out = icon;
+            g_free(icon);
+        }
+    g_key_file_free(keys);
+    return out;
+}
+
 } // namespace quillory::x11

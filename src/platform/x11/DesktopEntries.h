@@ -28,6 +28,8 @@ public:
     std::optional<platform::Path> fileForId(std::string_view bundleId) const;
     // The bundle identifier of the entry in a desktop file, when the file is any entry file.
     static std::optional<std::string> bundleIdOfFile(const platform::Path& file);
+    // The Icon key of a desktop entry file: an icon name of the icon theme, or an absolute path. Any thread.
+    static std::optional<std::string> iconOfFile(const platform::Path& file);
 
 private:
     struct Entry {

@@ -1,0 +1,210 @@
+#include "platform/ViewTree.h"
+
+#include <deque>
+#include <unordered_set>
+#include <utility>
+
+namespace quillory::platform {
+
+std::string_view name(ViewKind kind) {
+    switch (kind) {
+    case ViewKind::vstack: return "vstack";
+    case ViewKind::hstack: return "hstack";
+    case ViewKind::zstack: return "zstack";
+    case ViewKind::scroll: return "scroll";
+    case ViewKind::text: return "text";
+    case ViewKind::image: return "image";
+    case ViewKind::button: return "button";
+    case ViewKind::toggle: return "toggle";
+    case ViewKind::textField: return "textField";
+    case ViewKind::tokenField: return "tokenField";
+    case ViewKind::list: return "list";
+    case ViewKind::spacer: return "spacer";
+    case ViewKind::divider: return "divider";
+    case ViewKind::webView: return "webView";
+    case ViewKind::video: return "video";
+    case ViewKind::pathControl: return "pathControl";
+    case ViewKind::windowDragArea: return "windowDragArea";
+    case ViewKind::tooltip: return "tooltip";
+    case ViewKind::tapThrough: return "tapThrough";
+    case ViewKind::menuButton: return "menuButton";
+    }
+    return "unknown";
+}
+
+namespace {
+
+using NodeIndex = std::unordered_map<std::string, const ViewNode*>;
+
+void assignIds(ViewNode& node, std::unordered_map<std::string, int>& seen) {
+    auto [it, fresh] = seen.try_emplace(node.id, 1);
+    if (!fresh) {
+        // The first keeps its id; later ones are told apart by their count, stable as long as the order is.
+        std::string candidate;
+        do candidate = node.id + "#" + std::to_string(++it->second);
+        while (seen.contains(candidate));
+        node.id = candidate;
+        seen.emplace(node.id, 1);
+    }
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+        ViewNode& child = node.children[i];
+        if (child.id.empty()) child.id = node.id + "/" + std::to_string(i);
+        assignIds(child, seen);
+    }
+}
+
+void indexNodes(const ViewNode& node, NodeIndex& index) {
+    index.emplace(node.id, &node);
+    for (const auto& child : node.children) indexNodes(child, index);
+}
+
+bool animates(const ViewNode& node) { return node.attrs.animation || node.attrs.transition != Transition::none; }
+
+} // namespace
+
+void assignNodeIds(ViewNode& root) {
+    if (root.id.empty()) root.id = "root";
+    std::unordered_map<std::string, int> seen;
+    assignIds(root, seen);
+}
+
+const ViewNode* findNode(const ViewNode& root, std::string_view id) {
+    std::deque<const ViewNode*> queue{&root};
+    while (!queue.empty()) {
+        const ViewNode* node = queue.front();
+        queue.pop_front();
+        if (node->id == id) return node;
+        for (const auto& child : node->children) queue.push_back(&child);
+    }
+    return nullptr;
+}
+
+const ViewNode* findNodeWithText(const ViewNode& root, std::string_view text) {
+    std::deque<const ViewNode*> queue{&root};
+    while (!queue.empty()) {
+        const ViewNode* node = queue.front();
+        queue.pop_front();
+        // What is hidden cannot be read on screen, nor anything inside it.
+        if (node->attrs.hidden) continue;
+        if (node->attrs.text == text) return node;
+        for (const auto& child : node->children) queue.push_back(&child);
+    }
+    return nullptr;
+}
+
+ViewHost::ViewHost(Queue& mainQueue, std::function<ViewNode()> render) : queue_(mainQueue), render_(std::move(render)) {
+    renderNow();
+}
+
+ViewHost::~ViewHost() {
+    *alive_ = false;
+    observed_.clear();
+    for (auto& [id, controller] : controllers_) {
+        auto node = index_.find(id);
+        if (node != index_.end() && node->second->representable && node->second->representable->dismantle)
+            node->second->representable->dismantle(*controller);
+    }
+}
+
+void ViewHost::observe(ObservableObject& object) {
+    observed_.push_back(object.objectWillChange.subscribe([this] { scheduleRender(); }));
+}
+
+void ViewHost::setNeedsRender() { scheduleRender(); }
+
+void ViewHost::scheduleRender() {
+    if (scheduled_) return;
+    scheduled_ = true;
+    // A will-change announcement comes before the value is stored: the render waits for the turn to end.
+    queue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        auto held = alive.lock();
+        if (held && *held && scheduled_) renderNow();
+    });
+}
+
+void ViewHost::renderNow() {
+    scheduled_ = false;
+    ViewNode next = render_();
+    assignNodeIds(next);
+
+    ViewNode previous = std::exchange(current_, std::move(next));
+    NodeIndex previousIndex;
+    if (renderCount_ > 0) indexNodes(previous, previousIndex);
+    index_.clear();
+    indexNodes(current_, index_);
+    ++renderCount_;
+
+    updateRepresentables(previousIndex);
+
+    for (const auto& [id, node] : index_) {
+        auto before = previousIndex.find(id);
+        if (before == previousIndex.end()) {
+            if (renderCount_ > 1 && animates(*node))
+                animations_.push_back({id, AnimationRecord::Change::inserted, node->attrs.animation, node->attrs.transition});
+        } else if (node->attrs.animation && !(before->second->attrs == node->attrs)) {
+            animations_.push_back({id, AnimationRecord::Change::changed, node->attrs.animation, node->attrs.transition});
+        }
+    }
+    for (const auto& [id, node] : previousIndex)
+        if (!index_.contains(id) && animates(*node))
+            animations_.push_back({id, AnimationRecord::Change::removed, node->attrs.animation, node->attrs.transition});
+
+    // A long-lived window animates again and again; the log keeps the latest changes only.
+    constexpr std::size_t kept = 1024;
+    if (animations_.size() > kept) animations_.erase(animations_.begin(), animations_.end() - kept / 2);
+
+    // Observers may add or cancel observers while they run.
+    auto snapshot = observers_;
+    for (auto& [number, observer] : snapshot) {
+        bool stillThere = false;
+        for (auto& [n, o] : observers_) stillThere = stillThere || n == number;
+        if (stillThere) observer(previous, current_);
+    }
+}
+
+void ViewHost::updateRepresentables(const NodeIndex& previousIndex) {
+    for (auto it = controllers_.begin(); it != controllers_.end();) {
+        auto now = index_.find(it->first);
+        if (now != index_.end() && now->second->representable) {
+            ++it;
+            continue;
+        }
+        auto before = previousIndex.find(it->first);
+        if (before != previousIndex.end() && before->second->representable && before->second->representable->dismantle)
+            before->second->representable->dismantle(*it->second);
+        it = controllers_.erase(it);
+    }
+    for (const auto& [id, node] : index_) {
+        if (!node->representable) continue;
+        auto found = controllers_.find(id);
+        if (found == controllers_.end()) {
+            if (!node->representable->make) continue;
+            auto made = node->representable->make();
+            if (!made) continue;
+            found = controllers_.emplace(id, std::move(made)).first;
+        }
+        if (node->representable->update) node->representable->update(*found->second);
+    }
+}
+
+const ViewNode* ViewHost::find(std::string_view id) const {
+    auto found = index_.find(std::string(id));
+    return found == index_.end() ? nullptr : found->second;
+}
+
+RepresentableController* ViewHost::controller(std::string_view id) const {
+    auto found = controllers_.find(std::string(id));
+    return found == controllers_.end() ? nullptr : found->second.get();
+}
+
+Subscription ViewHost::onRender(std::function<void(const ViewNode&, const ViewNode&)> observer) {
+    const std::uint64_t number = nextObserver_++;
+    observers_.emplace_back(number, std::move(observer));
+    return Subscription([this, number, alive = std::weak_ptr<bool>(alive_)] {
+        auto held = alive.lock();
+        if (!held || !*held) return;
+        std::erase_if(observers_, [number](const auto& entry) { return entry.first == number; });
+    });
+}
+
+} // namespace quillory::platform

@@ -1,0 +1,242 @@
+#pragma once
+
+#include "core/Published.h"
+#include "core/Queue.h"
+#include "core/Subscription.h"
+#include "platform/UiTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quillory::platform {
+
+// What a node of a declarative view draws.
+enum class ViewKind {
+    vstack,
+    hstack,
+    zstack,
+    scroll,
+    text,
+    image,
+    button,
+    toggle,
+    textField,
+    tokenField,
+    list,
+    spacer,
+    divider,
+    webView,
+    video,
+    pathControl,
+    windowDragArea,
+    tooltip,
+    tapThrough,
+    menuButton,
+};
+
+std::string_view name(ViewKind kind);
+
+// A face as the views name it ("Helvetica Neue Medium") at a size in points.
+struct FontSpec {
+    std::string face;
+    double size = 13;
+    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
+struct EdgeInsets {
+    double top = 0, leading = 0, bottom = 0, trailing = 0;
+    static EdgeInsets all(double v) { return {v, v, v, v}; }
+    static EdgeInsets horizontal(double v) { return {0, v, 0, v}; }
+    static EdgeInsets vertical(double v) { return {v, 0, v, 0}; }
+    friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
+};
+
+// Where a stack places its children across its axis (and a z-stack in both directions).
+enum class Alignment { center, leading, trailing, top, bottom, topLeading, topTrailing, bottomLeading, bottomTrailing };
+
+// Sizes in points; an absent bound leaves the size to the content, `infinity` takes all that is offered.
+struct Frame {
+    static constexpr double infinity = 1e9;
+    std::optional<double> width, height, minWidth, minHeight, maxWidth, maxHeight;
+    friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+// A part of a text drawn apart from the rest (a search match): UTF-8 byte offsets; each colour a named colour or a
+// CSS colour ("yellow"), empty for the text's own.
+struct TextHighlight {
+    std::size_t start = 0, length = 0;
+    ColorName foreground;
+    ColorName background;
+    ColorName underline;
+    friend bool operator==(const TextHighlight&, const TextHighlight&) = default;
+};
+
+enum class AnimationCurve { linear, easeIn, easeOut, easeInOut, spring };
+
+struct Animation {
+    AnimationCurve curve = AnimationCurve::easeInOut;
+    double duration = 0.25;
+    bool repeats = false;
+    friend bool operator==(const Animation&, const Animation&) = default;
+};
+
+// How a node comes in and goes out when it appears in or leaves a render.
+enum class Transition { none, opacity, moveFromTop, moveFromBottom, moveFromLeading, moveFromTrailing, slide };
+
+enum class ButtonStyle { plain, bordered, borderless };
+enum class ToggleStyle { checkbox, switchToggle };
+
+// Everything a node may set about itself. Absent fields keep the toolkit's defaults; plain values compare cheaply,
+// so a render can be diffed field by field.
+struct Attributes {
+    std::string text;       // a text's string, a button's or toggle's title, a menu button's label
+    std::string value;      // a text field's contents, a path control's path, a video's or web view's source
+    std::string placeholder;
+    std::string image;      // a named image, or a file path for an image node
+    std::string tooltip;
+    std::optional<FontSpec> font;
+    ColorName foreground;
+    ColorName background;
+    ColorName borderColor;
+    double borderWidth = 0;
+    double cornerRadius = 0;
+    EdgeInsets padding;
+    double spacing = 0;
+    Alignment alignment = Alignment::center;
+    Frame frame;
+    double opacity = 1;
+    bool hidden = false;
+    bool enabled = true;
+    bool focused = false;   // a text field asks for the keyboard focus while true
+    bool on = false;        // a toggle's state
+    ButtonStyle buttonStyle = ButtonStyle::plain;
+    ToggleStyle toggleStyle = ToggleStyle::checkbox;
+    int tag = 0;            // a text field's view tag
+    int lineLimit = 0;      // 0: as many lines as the text needs
+    bool reorderable = false;  // a list whose rows may be dragged to another place
+    std::vector<TextHighlight> highlights;
+    std::optional<Animation> animation;  // changes of this node animate
+    Transition transition = Transition::none;
+    friend bool operator==(const Attributes&, const Attributes&) = default;
+};
+
+enum class FieldKey { returnKey, escape, tab };
+
+// What a node answers. Handlers are looked up by node id in the latest render, so a closure always sees the state
+// of the render that made it.
+struct Handlers {
+    std::function<void()> tap;
+    std::function<void()> secondaryTap;        // a right click (a row's context menu)
+    std::function<void(bool inside)> hover;
+    std::function<void()> appear;
+    std::function<void()> disappear;
+    std::function<void(std::size_t from, std::size_t to)> move;  // a list's row dragged from one place to another
+    std::function<void(bool on)> toggle;
+    std::function<void(const std::string& text)> change;         // a text field's text as the user edits it
+    std::function<void()> submit;                                // Return in a text field
+    std::function<void()> cancel;                                // Escape in a text field
+    std::function<void()> endEditing;                            // a text field lost the keyboard focus (Tab)
+};
+
+// Calls a node's handler through a copy: the handler may re-render at once, which replaces the node holding it.
+template <class F, class... Args>
+void callHandler(const F& handler, Args&&... args) {
+    if (!handler) return;
+    F copy = handler;
+    copy(std::forward<Args>(args)...);
+}
+
+// The per-node object of a representable node (text field, token field, web view), kept by node id from the render
+// that first shows the node until the render that drops it.
+class RepresentableController {
+public:
+    virtual ~RepresentableController() = default;
+};
+
+// A representable node's recipe, given afresh with every render; the controller lives across renders.
+struct Representable {
+    std::function<std::unique_ptr<RepresentableController>()> make;
+    std::function<void(RepresentableController&)> update;
+    std::function<void(RepresentableController&)> dismantle;
+};
+
+struct ViewNode {
+    ViewKind kind = ViewKind::vstack;
+    std::string id;   // given by the view; the host names the others after their place
+    Attributes attrs;
+    Handlers on;
+    std::vector<ViewNode> children;
+    std::shared_ptr<const Representable> representable;
+};
+
+// One animated change, as a render made it: the node, what happened to it and how it animated.
+struct AnimationRecord {
+    enum class Change { changed, inserted, removed };
+    std::string nodeId;
+    Change change = Change::changed;
+    std::optional<Animation> animation;
+    Transition transition = Transition::none;
+    friend bool operator==(const AnimationRecord&, const AnimationRecord&) = default;
+};
+
+// Holds a view's latest render. It renders once when made (so a view that owns its host declares the host after
+// the state it draws); changes of the observed objects re-render on the next turn of the main queue, several
+// changes in one turn giving one render. Main-queue only.
+class ViewHost {
+public:
+    ViewHost(Queue& mainQueue, std::function<ViewNode()> render);
+    ~ViewHost();
+    ViewHost(const ViewHost&) = delete;
+    ViewHost& operator=(const ViewHost&) = delete;
+
+    const ViewNode& current() const { return current_; }
+    void observe(ObservableObject& object);
+    // Asks for a render on the next turn (a view's own state changed).
+    void setNeedsRender();
+    // Renders now, dropping a render asked for.
+    void renderNow();
+    std::uint64_t renderCount() const { return renderCount_; }
+
+    const ViewNode* find(std::string_view id) const;
+    // The controller of a representable node in the latest render.
+    RepresentableController* controller(std::string_view id) const;
+    // Every render, after it is current: the one before and this one.
+    Subscription onRender(std::function<void(const ViewNode& previous, const ViewNode& current)> observer);
+    // The animated changes of the renders so far, oldest first (the latest 512 to 1,024 of them).
+    const std::vector<AnimationRecord>& animations() const { return animations_; }
+
+private:
+    void scheduleRender();
+    void updateRepresentables(const std::unordered_map<std::string, const ViewNode*>& previousIndex);
+
+    Queue& queue_;
+    std::function<ViewNode()> render_;
+    ViewNode current_;
+    std::unordered_map<std::string, const ViewNode*> index_;
+    std::unordered_map<std::string, std::unique_ptr<RepresentableController>> controllers_;
+    std::vector<Subscription> observed_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::vector<std::pair<std::uint64_t, std::function<void(const ViewNode&, const ViewNode&)>>> observers_;
+    std::uint64_t nextObserver_ = 1;
+    std::vector<AnimationRecord> animations_;
+    std::uint64_t renderCount_ = 0;
+    bool scheduled_ = false;
+};
+
+// Names every node without an id after its parent and its place ("<parent>/<index>"), the root "root"; ids a
+// render gives twice get "#2", "#3"… after the first, so every id of a render is unique.
+void assignNodeIds(ViewNode& root);
+
+// Breadth first: the first node with the id, or the first shown node with the text as its text.
+const ViewNode* findNode(const ViewNode& root, std::string_view id);
+const ViewNode* findNodeWithText(const ViewNode& root, std::string_view text);
+
+} // namespace quillory::platform

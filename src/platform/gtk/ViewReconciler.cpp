@@ -1,0 +1,871 @@
+#include "platform/gtk/ViewReconciler.h"
+
+#include "platform/gtk/NamedColors.h"
+#include "platform/gtk/PangoFonts.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <unordered_set>
+
+namespace quillory::gtk {
+
+using platform::Alignment;
+using platform::Attributes;
+using platform::ViewKind;
+using platform::ViewNode;
+
+namespace {
+
+constexpr const char* rowTargetName = "application/x-quillory-list-row";
+
+bool isStack(ViewKind k) { return k == ViewKind::vstack || k == ViewKind::hstack; }
+
+// Kinds with a window of their own: they see the pointer and clicks without an event box.
+bool seesPointer(ViewKind k) {
+    switch (k) {
+    case ViewKind::button:
+    case ViewKind::toggle:
+    case ViewKind::textField:
+    case ViewKind::pathControl:
+    case ViewKind::menuButton:
+    case ViewKind::windowDragArea:
+    case ViewKind::tooltip:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool wantsWrapper(const ViewNode& n) {
+    return !seesPointer(n.kind) && (n.on.hover || n.on.secondaryTap || n.on.tap);
+}
+
+bool expandsHorizontally(const Attributes& a) {
+    return a.frame.maxWidth.value_or(0) >= platform::Frame::infinity || a.frame.width.value_or(0) >= platform::Frame::infinity;
+}
+bool expandsVertically(const Attributes& a) {
+    return a.frame.maxHeight.value_or(0) >= platform::Frame::infinity || a.frame.height.value_or(0) >= platform::Frame::infinity;
+}
+
+GtkAlign horizontalAlign(Alignment a) {
+    switch (a) {
+    case Alignment::leading:
+    case Alignment::topLeading:
+    case Alignment::bottomLeading:
+        return GTK_ALIGN_START;
+    case Alignment::trailing:
+    case Alignment::topTrailing:
+    case Alignment::bottomTrailing:
+        return GTK_ALIGN_END;
+    default:
+        return GTK_ALIGN_CENTER;
+    }
+}
+GtkAlign verticalAlign(Alignment a) {
+    switch (a) {
+    case Alignment::top:
+    case Alignment::topLeading:
+    case Alignment::topTrailing:
+        return GTK_ALIGN_START;
+    case Alignment::bottom:
+    case Alignment::bottomLeading:
+    case Alignment::bottomTrailing:
+        return GTK_ALIGN_END;
+    default:
+        return GTK_ALIGN_CENTER;
+    }
+}
+
+int px(double points) { return static_cast<int>(points + 0.5); }
+
+std::string hex(const GdkRGBA& c) {
+    char out[8];
+    std::snprintf(out, sizeof out, "#%02x%02x%02x", unsigned(c.red * 255 + 0.5), unsigned(c.green * 255 + 0.5), unsigned(c.blue * 255 + 0.5));
+    return out;
+}
+
+} // namespace
+
+struct ViewReconciler::Entry {
+    std::string id;
+    std::string parentId;
+    ViewKind kind = ViewKind::vstack;
+    ViewKind parentKind = ViewKind::vstack;
+    bool reorderableRows = false;
+    GtkWidget* wrapper = nullptr;    // an event box that gives a windowless widget the pointer
+    GtkWidget* widget = nullptr;     // the node's own widget
+    GtkWidget* container = nullptr;  // where the children go; null for a kind without children
+    GtkWidget* row = nullptr;        // the list row holding it, inside a list
+    bool attached = false;
+    Attributes attrs;
+    std::vector<std::string> childIds;
+    GtkCssProvider* style = nullptr;
+    std::string styleSheet;
+    std::string foregroundClass, backgroundClass;
+    std::unique_ptr<SignalTarget> target;
+    // An opacity change that animates: from, to, its start on the frame clock, and how.
+    struct Fade {
+        guint tick = 0;
+        double from = 1, to = 1;
+        gint64 start = -1;
+        platform::Animation animation;
+    } fade;
+};
+
+namespace {
+
+double eased(platform::AnimationCurve curve, double t) {
+    switch (curve) {
+    case platform::AnimationCurve::linear: return t;
+    case platform::AnimationCurve::easeIn: return t * t;
+    case platform::AnimationCurve::easeOut: return t * (2 - t);
+    case platform::AnimationCurve::easeInOut:
+    case platform::AnimationCurve::spring: return t < 0.5 ? 2 * t * t : -1 + (4 - 2 * t) * t;
+    }
+    return t;
+}
+
+} // namespace
+
+GtkWidget* ViewReconciler::outerOf(const Entry& e) { return e.wrapper ? e.wrapper : e.widget; }
+
+ViewReconciler::ViewReconciler(platform::ViewHost& host) : ViewReconciler(host, Options{}) {}
+
+ViewReconciler::ViewReconciler(platform::ViewHost& host, Options options) : host_(host), options_(std::move(options)) {
+    rootWidget_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    g_object_ref_sink(rootWidget_);
+    gtk_widget_set_hexpand(rootWidget_, TRUE);
+    gtk_widget_set_vexpand(rootWidget_, TRUE);
+    gtk_widget_show(rootWidget_);
+    applying_ = true;
+    GtkWidget* first = build(host_.current(), ViewKind::vstack);
+    rootId_ = host_.current().id;
+    gtk_box_pack_start(GTK_BOX(rootWidget_), first, TRUE, TRUE, 0);
+    entries_.at(rootId_)->attached = true;
+    applying_ = false;
+    rendered_ = host_.onRender([this](const ViewNode& previous, const ViewNode& current) { reconcile(previous, current); });
+    if (options_.colors) {
+        themeChanged_ = options_.colors->onChange([this] {
+            applying_ = true;
+            for (auto& [id, entry] : entries_)
+                if (!entry->attrs.highlights.empty())
+                    if (const ViewNode* n = node(id)) applyText(*entry, *n);
+            applying_ = false;
+        });
+    }
+}
+
+ViewReconciler::~ViewReconciler() {
+    rendered_.cancel();
+    themeChanged_.cancel();
+    gtk_widget_destroy(rootWidget_);
+    for (auto& [id, entry] : entries_) {
+        if (entry->row) g_object_unref(entry->row);
+        g_object_unref(outerOf(*entry));
+        if (entry->style) g_object_unref(entry->style);
+    }
+    g_object_unref(rootWidget_);
+}
+
+GtkWidget* ViewReconciler::root() const { return rootWidget_; }
+
+GtkWidget* ViewReconciler::widgetForNode(std::string_view id) const {
+    if (id.empty()) return rootWidget_;
+    auto found = entries_.find(std::string(id));
+    return found == entries_.end() ? nullptr : found->second->widget;
+}
+
+void ViewReconciler::reconcile(const ViewNode&, const ViewNode& current) {
+    applying_ = true;
+    auto found = entries_.find(rootId_);
+    if (current.id == rootId_ && found != entries_.end() && found->second->kind == current.kind &&
+        (found->second->wrapper != nullptr) == wantsWrapper(current)) {
+        update(*found->second, current);
+    } else {
+        forget(rootId_);
+        GtkWidget* fresh = build(current, ViewKind::vstack);
+        rootId_ = current.id;
+        gtk_box_pack_start(GTK_BOX(rootWidget_), fresh, TRUE, TRUE, 0);
+        entries_.at(rootId_)->attached = true;
+    }
+    applying_ = false;
+}
+
+GtkWidget* ViewReconciler::build(const ViewNode& n, ViewKind parentKind) {
+    ++counts_.made;
+    auto entry = std::make_unique<Entry>();
+    Entry& e = *entry;
+    e.id = n.id;
+    e.kind = n.kind;
+    e.parentKind = parentKind;
+    e.target = std::make_unique<SignalTarget>(SignalTarget{this, n.id});
+
+    auto factory = options_.factories.find(n.kind);
+    if (factory != options_.factories.end() && factory->second.make) {
+        e.widget = factory->second.make(n, host_.controller(n.id));
+    }
+    if (!e.widget) {
+        switch (n.kind) {
+        case ViewKind::vstack:
+        case ViewKind::hstack:
+            e.widget = e.container = gtk_box_new(n.kind == ViewKind::vstack ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, 0);
+            break;
+        case ViewKind::zstack:
+            e.widget = e.container = gtk_overlay_new();
+            break;
+        case ViewKind::scroll:
+            e.widget = gtk_scrolled_window_new(nullptr, nullptr);
+            e.container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+            gtk_container_add(GTK_CONTAINER(e.widget), e.container);
+            gtk_widget_show(e.container);
+            gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(e.widget), TRUE);
+            gtk_widget_set_hexpand(e.widget, TRUE);
+            gtk_widget_set_vexpand(e.widget, TRUE);
+            break;
+        case ViewKind::text:
+            e.widget = gtk_label_new(nullptr);
+            break;
+        case ViewKind::image:
+            e.widget = gtk_image_new();
+            break;
+        case ViewKind::button:
+            e.widget = gtk_button_new();
+            if (!n.children.empty()) {
+                e.container = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+                gtk_container_add(GTK_CONTAINER(e.widget), e.container);
+                gtk_widget_show(e.container);
+            }
+            break;
+        case ViewKind::toggle:
+            e.widget = n.attrs.toggleStyle == platform::ToggleStyle::switchToggle ? gtk_switch_new() : gtk_check_button_new_with_label("");
+            break;
+        case ViewKind::textField:
+            e.widget = gtk_entry_new();
+            break;
+        case ViewKind::list:
+            e.widget = e.container = gtk_list_box_new();
+            gtk_list_box_set_selection_mode(GTK_LIST_BOX(e.widget), GTK_SELECTION_NONE);
+            e.reorderableRows = n.attrs.reorderable;
+            break;
+        case ViewKind::spacer:
+            e.widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+            gtk_widget_set_hexpand(e.widget, parentKind != ViewKind::vstack);
+            gtk_widget_set_vexpand(e.widget, parentKind != ViewKind::hstack);
+            break;
+        case ViewKind::divider:
+            e.widget = gtk_separator_new(parentKind == ViewKind::hstack ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL);
+            break;
+        case ViewKind::pathControl:
+            e.widget = gtk_button_new_with_label("");
+            gtk_button_set_relief(GTK_BUTTON(e.widget), GTK_RELIEF_NONE);
+            gtk_label_set_ellipsize(GTK_LABEL(gtk_bin_get_child(GTK_BIN(e.widget))), PANGO_ELLIPSIZE_MIDDLE);
+            break;
+        case ViewKind::menuButton:
+            e.widget = gtk_button_new_with_label("");
+            gtk_button_set_image(GTK_BUTTON(e.widget), gtk_image_new_from_icon_name("pan-down-symbolic", GTK_ICON_SIZE_BUTTON));
+            gtk_button_set_image_position(GTK_BUTTON(e.widget), GTK_POS_RIGHT);
+            gtk_button_set_always_show_image(GTK_BUTTON(e.widget), TRUE);
+            gtk_button_set_relief(GTK_BUTTON(e.widget), GTK_RELIEF_NONE);
+            break;
+        case ViewKind::windowDragArea:
+        case ViewKind::tooltip:
+            e.widget = gtk_event_box_new();
+            gtk_event_box_set_visible_window(GTK_EVENT_BOX(e.widget), FALSE);
+            e.container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+            gtk_container_add(GTK_CONTAINER(e.widget), e.container);
+            gtk_widget_show(e.container);
+            gtk_widget_set_hexpand(e.widget, n.kind == ViewKind::windowDragArea);
+            break;
+        case ViewKind::tapThrough:
+            e.widget = e.container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+            break;
+        case ViewKind::tokenField:
+        case ViewKind::webView:
+        case ViewKind::video:
+            // Their widgets come from a factory; without one the node holds its place.
+            e.widget = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+            break;
+        }
+    }
+    if (wantsWrapper(n)) {
+        e.wrapper = gtk_event_box_new();
+        gtk_event_box_set_visible_window(GTK_EVENT_BOX(e.wrapper), FALSE);
+        gtk_container_add(GTK_CONTAINER(e.wrapper), e.widget);
+        gtk_widget_show(e.widget);
+    }
+    g_object_ref_sink(outerOf(e));
+    gtk_widget_set_name(e.widget, n.id.c_str());
+
+    Entry& placed = *entries_.emplace(n.id, std::move(entry)).first->second;
+    apply(placed, nullptr, n);
+    placed.attrs = n.attrs;
+    connectSignals(placed, n);
+    if (placed.container) {
+        for (std::size_t i = 0; i < n.children.size(); ++i) {
+            const ViewNode& child = n.children[i];
+            build(child, n.kind);
+            Entry& c = *entries_.at(child.id);
+            c.parentId = n.id;
+            attach(placed, c, i);
+            placed.childIds.push_back(child.id);
+        }
+    }
+    if (factory != options_.factories.end() && factory->second.update)
+        factory->second.update(placed.widget, n, host_.controller(n.id));
+    return outerOf(placed);
+}
+
+void ViewReconciler::update(Entry& e, const ViewNode& n) {
+    if (!(e.attrs == n.attrs)) {
+        apply(e, &e.attrs, n);
+        e.attrs = n.attrs;
+    }
+    auto factory = options_.factories.find(n.kind);
+    if (factory != options_.factories.end() && factory->second.update)
+        factory->second.update(e.widget, n, host_.controller(n.id));
+    if (e.container) updateChildren(e, n);
+}
+
+void ViewReconciler::updateChildren(Entry& e, const ViewNode& n) {
+    bool sequenceChanged = e.childIds.size() != n.children.size();
+    for (std::size_t i = 0; i < n.children.size(); ++i) {
+        const ViewNode& child = n.children[i];
+        if (!sequenceChanged && e.childIds[i] != child.id) sequenceChanged = true;
+        auto found = entries_.find(child.id);
+        if (found != entries_.end()) {
+            Entry& c = *found->second;
+            const bool sameShape = c.parentId == e.id && c.kind == child.kind && (c.wrapper != nullptr) == wantsWrapper(child) &&
+                                   (c.kind != ViewKind::list || c.reorderableRows == child.attrs.reorderable) &&
+                                   (c.kind != ViewKind::toggle || c.attrs.toggleStyle == child.attrs.toggleStyle) &&
+                                   (c.kind != ViewKind::button || (c.container != nullptr) == !child.children.empty());
+            if (sameShape) {
+                update(c, child);
+                continue;
+            }
+            // Another kind under the same id, or a node that moved to another parent: made anew.
+            if (auto parent = entries_.find(c.parentId); parent != entries_.end()) std::erase(parent->second->childIds, c.id);
+            forget(child.id);
+            sequenceChanged = true;
+        }
+        build(child, n.kind);
+        entries_.at(child.id)->parentId = e.id;
+        sequenceChanged = true;
+    }
+    if (!sequenceChanged) return;
+
+    std::unordered_set<std::string> wanted;
+    for (const auto& child : n.children) wanted.insert(child.id);
+    for (const auto& id : std::vector<std::string>(e.childIds))
+        if (!wanted.contains(id)) forget(id);
+    // The kept children are taken out and put back in the new order; their widgets stay the same.
+    for (const auto& child : n.children) {
+        Entry& c = *entries_.at(child.id);
+        if (c.attached) detach(e, c);
+    }
+    e.childIds.clear();
+    for (std::size_t i = 0; i < n.children.size(); ++i) {
+        attach(e, *entries_.at(n.children[i].id), i);
+        e.childIds.push_back(n.children[i].id);
+    }
+}
+
+void ViewReconciler::attach(Entry& parent, Entry& child, std::size_t index) {
+    GtkWidget* outer = outerOf(child);
+    const Attributes& a = child.attrs;
+    switch (parent.kind) {
+    case ViewKind::zstack:
+        if (index == 0) {
+            gtk_container_add(GTK_CONTAINER(parent.container), outer);
+        } else {
+            gtk_overlay_add_overlay(GTK_OVERLAY(parent.container), outer);
+            gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(parent.container), outer, child.kind == ViewKind::tapThrough);
+        }
+        if (!expandsHorizontally(a)) gtk_widget_set_halign(outer, horizontalAlign(parent.attrs.alignment));
+        if (!expandsVertically(a)) gtk_widget_set_valign(outer, verticalAlign(parent.attrs.alignment));
+        break;
+    case ViewKind::list: {
+        if (!child.row) {
+            child.row = gtk_list_box_row_new();
+            g_object_ref_sink(child.row);
+            if (parent.reorderableRows) {
+                // Rows have no window; an event box of their own lets a drag start on them.
+                GtkWidget* handle = gtk_event_box_new();
+                gtk_container_add(GTK_CONTAINER(handle), outer);
+                gtk_container_add(GTK_CONTAINER(child.row), handle);
+                static GtkTargetEntry target{const_cast<char*>(rowTargetName), GTK_TARGET_SAME_APP, 0};
+                gtk_drag_source_set(handle, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_MOVE);
+                gtk_drag_dest_set(handle, GTK_DEST_DEFAULT_ALL, &target, 1, GDK_ACTION_MOVE);
+                g_signal_connect(handle, "drag-data-get",
+                                 G_CALLBACK(+[](GtkWidget* w, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
+                                     const std::string place = std::to_string(gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(gtk_widget_get_parent(w))));
+                                     gtk_selection_data_set(data, gdk_atom_intern_static_string(rowTargetName), 8,
+                                                            reinterpret_cast<const guchar*>(place.data()), gint(place.size()));
+                                 }),
+                                 nullptr);
+                g_signal_connect(handle, "drag-data-received",
+                                 G_CALLBACK(+[](GtkWidget* w, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer d) {
+                                     auto* t = static_cast<SignalTarget*>(d);
+                                     const guchar* bytes = gtk_selection_data_get_data(data);
+                                     const gint length = gtk_selection_data_get_length(data);
+                                     if (!bytes || length <= 0) return;
+                                     const std::size_t from = std::stoul(std::string(reinterpret_cast<const char*>(bytes), std::size_t(length)));
+                                     const int to = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(gtk_widget_get_parent(w)));
+                                     const ViewNode* list = t->self->node(t->id);
+                                     if (list && list->on.move && to >= 0 && std::size_t(to) != from) platform::callHandler(list->on.move, from, std::size_t(to));
+                                 }),
+                                 parent.target.get());
+                gtk_widget_show(handle);
+            } else {
+                gtk_container_add(GTK_CONTAINER(child.row), outer);
+            }
+            gtk_widget_set_visible(child.row, !a.hidden);
+        }
+        gtk_list_box_insert(GTK_LIST_BOX(parent.container), child.row, -1);
+        break;
+    }
+    default:
+        gtk_box_pack_start(GTK_BOX(parent.container), outer, FALSE, TRUE, 0);
+        if (parent.kind == ViewKind::vstack || !isStack(parent.kind)) {
+            if (!expandsHorizontally(a) && child.kind != ViewKind::spacer && child.kind != ViewKind::divider)
+                gtk_widget_set_halign(outer, horizontalAlign(parent.attrs.alignment));
+        } else if (!expandsVertically(a) && child.kind != ViewKind::spacer && child.kind != ViewKind::divider) {
+            gtk_widget_set_valign(outer, verticalAlign(parent.attrs.alignment));
+        }
+        break;
+    }
+    child.attached = true;
+}
+
+void ViewReconciler::detach(Entry& parent, Entry& child) {
+    GtkWidget* piece = child.row ? child.row : outerOf(child);
+    if (GtkWidget* holder = gtk_widget_get_parent(piece)) gtk_container_remove(GTK_CONTAINER(holder), piece);
+    (void)parent;
+    child.attached = false;
+}
+
+void ViewReconciler::forget(const std::string& id) {
+    auto found = entries_.find(id);
+    if (found == entries_.end()) return;
+    std::unique_ptr<Entry> e = std::move(found->second);
+    entries_.erase(found);
+    // The children go with the widget; only their entries are dropped.
+    std::vector<std::string> pending = e->childIds;
+    while (!pending.empty()) {
+        std::string next = std::move(pending.back());
+        pending.pop_back();
+        auto c = entries_.find(next);
+        if (c == entries_.end()) continue;
+        pending.insert(pending.end(), c->second->childIds.begin(), c->second->childIds.end());
+        if (c->second->row) g_object_unref(c->second->row);
+        g_object_unref(outerOf(*c->second));
+        if (c->second->style) g_object_unref(c->second->style);
+        ++counts_.destroyed;
+        entries_.erase(c);
+    }
+    ++counts_.destroyed;
+    GtkWidget* top = e->row ? e->row : outerOf(*e);
+    gtk_widget_destroy(top);
+    if (e->row) g_object_unref(e->row);
+    g_object_unref(outerOf(*e));
+    if (e->style) g_object_unref(e->style);
+}
+
+void ViewReconciler::setClass(GtkWidget* widget, std::string& current, const std::string& wanted) {
+    GtkStyleContext* context = gtk_widget_get_style_context(widget);
+    if (!current.empty()) gtk_style_context_remove_class(context, current.c_str());
+    if (!wanted.empty()) gtk_style_context_add_class(context, wanted.c_str());
+    current = wanted;
+}
+
+void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n) {
+    const Attributes& a = n.attrs;
+    const bool fresh = before == nullptr;
+#define QY_CHANGED(field) (fresh || !(before->field == a.field))
+    GtkWidget* w = e.widget;
+    GtkWidget* outer = outerOf(e);
+
+    if (QY_CHANGED(hidden)) {
+        gtk_widget_set_visible(outer, !a.hidden);
+        if (e.row) gtk_widget_set_visible(e.row, !a.hidden);
+        count(fresh);
+    }
+    if (QY_CHANGED(enabled)) {
+        gtk_widget_set_sensitive(outer, a.enabled);
+        count(fresh);
+    }
+    if ((fresh && a.opacity != 1) || (!fresh && before->opacity != a.opacity) || (!fresh && e.fade.tick && !a.animation)) {
+        fadeTo(e, a.opacity, fresh ? std::nullopt : a.animation);
+        count(fresh);
+    }
+    if ((fresh && !a.tooltip.empty()) || (!fresh && before->tooltip != a.tooltip)) {
+        gtk_widget_set_tooltip_text(outer, a.tooltip.empty() ? nullptr : a.tooltip.c_str());
+        count(fresh);
+    }
+    if ((fresh && !a.foreground.empty()) || (!fresh && before->foreground != a.foreground)) {
+        setClass(w, e.foregroundClass, a.foreground.empty() ? std::string() : NamedColors::foregroundClass(a.foreground));
+        count(fresh);
+    }
+    if ((fresh && !a.background.empty()) || (!fresh && before->background != a.background)) {
+        setClass(w, e.backgroundClass, a.background.empty() ? std::string() : NamedColors::backgroundClass(a.background));
+        count(fresh);
+    }
+    if (QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor)) {
+        std::string sheet;
+        const auto& p = a.padding;
+        if (!(p == platform::EdgeInsets{}))
+            sheet += "padding: " + std::to_string(px(p.top)) + "px " + std::to_string(px(p.trailing)) + "px " + std::to_string(px(p.bottom)) +
+                     "px " + std::to_string(px(p.leading)) + "px; ";
+        if (a.cornerRadius > 0) sheet += "border-radius: " + std::to_string(px(a.cornerRadius)) + "px; ";
+        if (a.borderWidth > 0) {
+            std::string colour = "currentColor";
+            if (options_.colors) {
+                if (auto c = options_.colors->resolve(a.borderColor)) colour = hex(*c);
+            }
+            sheet += "border: " + std::to_string(px(a.borderWidth)) + "px solid " + colour + "; ";
+        }
+        if (sheet != e.styleSheet) {
+            if (!e.style) {
+                e.style = gtk_css_provider_new();
+                gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(e.style),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+            }
+            const std::string css = "* { " + sheet + "}";
+            gtk_css_provider_load_from_data(e.style, css.c_str(), -1, nullptr);
+            e.styleSheet = sheet;
+            count(fresh);
+        }
+    }
+    if (QY_CHANGED(frame)) {
+        const auto& f = a.frame;
+        auto finite = [](std::optional<double> v) { return v && *v < platform::Frame::infinity ? px(*v) : -1; };
+        int width = finite(f.width), height = finite(f.height);
+        if (width < 0) width = finite(f.minWidth);
+        if (height < 0) height = finite(f.minHeight);
+        gtk_widget_set_size_request(outer, width, height);
+        if (expandsHorizontally(a)) {
+            gtk_widget_set_hexpand(outer, TRUE);
+            gtk_widget_set_halign(outer, GTK_ALIGN_FILL);
+        }
+        if (expandsVertically(a)) {
+            gtk_widget_set_vexpand(outer, TRUE);
+            gtk_widget_set_valign(outer, GTK_ALIGN_FILL);
+        }
+        if (e.kind == ViewKind::image && width > 0) gtk_image_set_pixel_size(GTK_IMAGE(w), width);
+        count(fresh);
+    }
+
+    switch (e.kind) {
+    case ViewKind::vstack:
+    case ViewKind::hstack:
+        if (QY_CHANGED(spacing)) {
+            gtk_box_set_spacing(GTK_BOX(w), px(a.spacing));
+            count(fresh);
+        }
+        if (!fresh && before->alignment != a.alignment) {
+            // The children take the stack's alignment across its axis.
+            for (const auto& id : e.childIds) {
+                Entry& c = *entries_.at(id);
+                if (e.kind == ViewKind::vstack && !expandsHorizontally(c.attrs)) gtk_widget_set_halign(outerOf(c), horizontalAlign(a.alignment));
+                if (e.kind == ViewKind::hstack && !expandsVertically(c.attrs)) gtk_widget_set_valign(outerOf(c), verticalAlign(a.alignment));
+            }
+            count(fresh);
+        }
+        break;
+    case ViewKind::text:
+        if (QY_CHANGED(text) || QY_CHANGED(font) || QY_CHANGED(highlights)) {
+            if (fresh || before->text != a.text) gtk_label_set_text(GTK_LABEL(w), a.text.c_str());
+            applyText(e, n);
+            count(fresh);
+        }
+        if (QY_CHANGED(lineLimit)) {
+            GtkLabel* label = GTK_LABEL(w);
+            // Text takes as many lines as it needs, up to a readable width before it wraps.
+            gtk_label_set_line_wrap(label, a.lineLimit != 1);
+            gtk_label_set_max_width_chars(label, a.lineLimit != 1 ? 80 : -1);
+            gtk_label_set_lines(label, a.lineLimit > 0 ? a.lineLimit : -1);
+            gtk_label_set_ellipsize(label, a.lineLimit > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+            gtk_label_set_xalign(label, 0);
+            count(fresh);
+        }
+        break;
+    case ViewKind::image:
+        if (QY_CHANGED(image)) {
+            const int size = gtk_image_get_pixel_size(GTK_IMAGE(w));
+            if (a.image.find('/') != std::string::npos) gtk_image_set_from_file(GTK_IMAGE(w), a.image.c_str());
+            else gtk_image_set_from_icon_name(GTK_IMAGE(w), a.image.c_str(), GTK_ICON_SIZE_BUTTON);
+            if (size > 0) gtk_image_set_pixel_size(GTK_IMAGE(w), size);
+            count(fresh);
+        }
+        break;
+    case ViewKind::button:
+    case ViewKind::menuButton:
+    case ViewKind::pathControl: {
+        const std::string& label = e.kind == ViewKind::pathControl ? a.value : a.text;
+        if (!e.container && (fresh || (e.kind == ViewKind::pathControl ? before->value != a.value : before->text != a.text))) {
+            gtk_button_set_label(GTK_BUTTON(w), label.c_str());
+            count(fresh);
+        }
+        if (!e.container && QY_CHANGED(font)) {
+            applyText(e, n);
+            count(fresh);
+        }
+        if (e.kind == ViewKind::button && QY_CHANGED(buttonStyle)) {
+            gtk_button_set_relief(GTK_BUTTON(w), a.buttonStyle == platform::ButtonStyle::bordered ? GTK_RELIEF_NORMAL : GTK_RELIEF_NONE);
+            count(fresh);
+        }
+        break;
+    }
+    case ViewKind::toggle: {
+        if (QY_CHANGED(text) && GTK_IS_CHECK_BUTTON(w)) {
+            gtk_button_set_label(GTK_BUTTON(w), a.text.c_str());
+            count(fresh);
+        }
+        // Compared with what the widget shows: a user's click the view did not take is undone.
+        const bool shown = GTK_IS_SWITCH(w) ? gtk_switch_get_active(GTK_SWITCH(w)) : gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w));
+        if (shown != a.on) {
+            if (GTK_IS_SWITCH(w)) gtk_switch_set_active(GTK_SWITCH(w), a.on);
+            else gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), a.on);
+            count(fresh);
+        }
+        break;
+    }
+    case ViewKind::textField: {
+        GtkEntry* entry = GTK_ENTRY(w);
+        // Like a field of the desktop's own, it keeps what the user typed until the view gives it another value.
+        if (QY_CHANGED(value) && a.value != gtk_entry_get_text(entry)) {
+            gtk_entry_set_text(entry, a.value.c_str());
+            count(fresh);
+        }
+        if (QY_CHANGED(placeholder)) {
+            gtk_entry_set_placeholder_text(entry, a.placeholder.empty() ? nullptr : a.placeholder.c_str());
+            count(fresh);
+        }
+        if (QY_CHANGED(font)) {
+            applyText(e, n);
+            count(fresh);
+        }
+        if (a.focused && (fresh || !before->focused)) {
+            gtk_widget_grab_focus(w);
+            count(fresh);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+#undef QY_CHANGED
+}
+
+void ViewReconciler::fadeTo(Entry& e, double opacity, std::optional<platform::Animation> animation) {
+    GtkWidget* outer = outerOf(e);
+    if (e.fade.tick) {
+        gtk_widget_remove_tick_callback(outer, e.fade.tick);
+        e.fade.tick = 0;
+    }
+    if (!animation || animation->duration <= 0) {
+        gtk_widget_set_opacity(outer, opacity);
+        return;
+    }
+    // Driven by the frame clock: the fade goes on where the window draws, and stops with its widget.
+    e.fade = {0, gtk_widget_get_opacity(outer), opacity, -1, *animation};
+    e.fade.tick = gtk_widget_add_tick_callback(
+        outer,
+        +[](GtkWidget* widget, GdkFrameClock* clock, gpointer data) -> gboolean {
+            auto& fade = static_cast<Entry*>(data)->fade;
+            const gint64 now = gdk_frame_clock_get_frame_time(clock);
+            if (fade.start < 0) fade.start = now;
+            const double t = std::min(1.0, double(now - fade.start) / (fade.animation.duration * 1e6));
+            gtk_widget_set_opacity(widget, fade.from + (fade.to - fade.from) * eased(fade.animation.curve, t));
+            if (t < 1) return G_SOURCE_CONTINUE;
+            if (fade.animation.repeats) {
+                // Back and forth until the view stops it.
+                std::swap(fade.from, fade.to);
+                fade.start = now;
+                return G_SOURCE_CONTINUE;
+            }
+            fade.tick = 0;
+            return G_SOURCE_REMOVE;
+        },
+        &e, nullptr);
+}
+
+void ViewReconciler::applyText(Entry& e, const ViewNode& n) {
+    const Attributes& a = n.attrs;
+    PangoAttrList* list = pango_attr_list_new();
+    if (a.font) {
+        PangoFontDescription* description = fontDescription(parseFaceName(a.font->face), a.font->size);
+        pango_attr_list_insert(list, pango_attr_font_desc_new(description));
+        pango_font_description_free(description);
+    }
+    for (const auto& h : a.highlights) {
+        const auto start = guint(h.start), end = guint(h.start + h.length);
+        auto colour = [&](const platform::ColorName& name) -> std::optional<GdkRGBA> {
+            if (name.empty()) return std::nullopt;
+            if (options_.colors) return options_.colors->resolve(name);
+            GdkRGBA rgba{};
+            return gdk_rgba_parse(&rgba, name.c_str()) ? std::optional<GdkRGBA>(rgba) : std::nullopt;
+        };
+        if (auto fg = colour(h.foreground)) {
+            PangoAttribute* attr = pango_attr_foreground_new(guint16(fg->red * 65535), guint16(fg->green * 65535), guint16(fg->blue * 65535));
+            attr->start_index = start, attr->end_index = end;
+            pango_attr_list_insert(list, attr);
+        }
+        if (auto bg = colour(h.background)) {
+            PangoAttribute* attr = pango_attr_background_new(guint16(bg->red * 65535), guint16(bg->green * 65535), guint16(bg->blue * 65535));
+            attr->start_index = start, attr->end_index = end;
+            pango_attr_list_insert(list, attr);
+        }
+        if (!h.underline.empty()) {
+            PangoAttribute* line = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+            line->start_index = start, line->end_index = end;
+            pango_attr_list_insert(list, line);
+            if (auto ul = colour(h.underline)) {
+                PangoAttribute* attr = pango_attr_underline_color_new(guint16(ul->red * 65535), guint16(ul->green * 65535), guint16(ul->blue * 65535));
+                attr->start_index = start, attr->end_index = end;
+                pango_attr_list_insert(list, attr);
+            }
+        }
+    }
+    if (GTK_IS_LABEL(e.widget)) {
+        gtk_label_set_attributes(GTK_LABEL(e.widget), list);
+    } else if (GTK_IS_ENTRY(e.widget)) {
+        gtk_entry_set_attributes(GTK_ENTRY(e.widget), list);
+    } else if (GTK_IS_BUTTON(e.widget)) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(e.widget));
+        if (child && GTK_IS_LABEL(child)) gtk_label_set_attributes(GTK_LABEL(child), list);
+    }
+    pango_attr_list_unref(list);
+}
+
+void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
+    gpointer data = e.target.get();
+    auto connectPointer = [&](GtkWidget* w) {
+        gtk_widget_add_events(w, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+        g_signal_connect(w, "enter-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing* event, gpointer d) -> gboolean {
+                             auto* t = static_cast<SignalTarget*>(d);
+                             if (event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.hover) platform::callHandler(node->on.hover, true);
+                             return FALSE;
+                         }),
+                         data);
+        g_signal_connect(w, "leave-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing* event, gpointer d) -> gboolean {
+                             auto* t = static_cast<SignalTarget*>(d);
+                             if (event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.hover) platform::callHandler(node->on.hover, false);
+                             return FALSE;
+                         }),
+                         data);
+        g_signal_connect(w, "button-press-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventButton* event, gpointer d) -> gboolean {
+                             auto* t = static_cast<SignalTarget*>(d);
+                             const ViewNode* node = t->self->node(t->id);
+                             if (!node || event->type != GDK_BUTTON_PRESS) return FALSE;
+                             if (event->button == 3 && node->on.secondaryTap) {
+                                 platform::callHandler(node->on.secondaryTap);
+                                 return TRUE;
+                             }
+                             if (event->button == 1 && node->kind == ViewKind::windowDragArea) {
+                                 if (GtkWidget* top = gtk_widget_get_toplevel(widget); GTK_IS_WINDOW(top))
+                                     gtk_window_begin_move_drag(GTK_WINDOW(top), int(event->button), int(event->x_root), int(event->y_root), event->time);
+                                 return TRUE;
+                             }
+                             return FALSE;
+                         }),
+                         data);
+    };
+
+    switch (e.kind) {
+    case ViewKind::button:
+    case ViewKind::menuButton:
+    case ViewKind::pathControl:
+        g_signal_connect(e.widget, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
+                             auto* t = static_cast<SignalTarget*>(d);
+                             if (t->self->applying_) return;
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.tap) platform::callHandler(node->on.tap);
+                         }),
+                         data);
+        connectPointer(e.widget);
+        break;
+    case ViewKind::toggle:
+        if (GTK_IS_SWITCH(e.widget)) {
+            g_signal_connect(e.widget, "notify::active", G_CALLBACK(+[](GObject* w, GParamSpec*, gpointer d) {
+                                 auto* t = static_cast<SignalTarget*>(d);
+                                 if (t->self->applying_) return;
+                                 if (const ViewNode* node = t->self->node(t->id); node && node->on.toggle)
+                                     platform::callHandler(node->on.toggle, gtk_switch_get_active(GTK_SWITCH(w)));
+                             }),
+                             data);
+        } else {
+            g_signal_connect(e.widget, "toggled", G_CALLBACK(+[](GtkToggleButton* w, gpointer d) {
+                                 auto* t = static_cast<SignalTarget*>(d);
+                                 if (t->self->applying_) return;
+                                 if (const ViewNode* node = t->self->node(t->id); node && node->on.toggle)
+                                     platform::callHandler(node->on.toggle, gtk_toggle_button_get_active(w));
+                             }),
+                             data);
+        }
+        break;
+    case ViewKind::textField:
+        g_signal_connect(e.widget, "changed", G_CALLBACK(+[](GtkEditable* w, gpointer d) {
+                             auto* t = static_cast<SignalTarget*>(d);
+                             if (t->self->applying_) return;
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.change)
+                                 platform::callHandler(node->on.change, gtk_entry_get_text(GTK_ENTRY(w)));
+                         }),
+                         data);
+        g_signal_connect(e.widget, "activate", G_CALLBACK(+[](GtkEntry*, gpointer d) {
+                             auto* t = static_cast<SignalTarget*>(d);
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.submit) platform::callHandler(node->on.submit);
+                         }),
+                         data);
+        g_signal_connect(e.widget, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer d) -> gboolean {
+                             auto* t = static_cast<SignalTarget*>(d);
+                             if (event->keyval != GDK_KEY_Escape) return FALSE;
+                             const ViewNode* node = t->self->node(t->id);
+                             if (!node || !node->on.cancel) return FALSE;
+                             // A field that answers Escape keeps it from the window.
+                             platform::callHandler(node->on.cancel);
+                             return TRUE;
+                         }),
+                         data);
+        g_signal_connect(e.widget, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
+                             auto* t = static_cast<SignalTarget*>(d);
+                             if (t->self->applying_) return FALSE;
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.endEditing) platform::callHandler(node->on.endEditing);
+                             return FALSE;
+                         }),
+                         data);
+        break;
+    case ViewKind::windowDragArea:
+    case ViewKind::tooltip:
+        connectPointer(e.widget);
+        break;
+    default:
+        break;
+    }
+    if (e.wrapper) {
+        connectPointer(e.wrapper);
+        g_signal_connect(e.wrapper, "button-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer d) -> gboolean {
+                             auto* t = static_cast<SignalTarget*>(d);
+                             const ViewNode* node = t->self->node(t->id);
+                             if (!node || event->button != 1 || !node->on.tap) return FALSE;
+                             platform::callHandler(node->on.tap);
+                             return TRUE;
+                         }),
+                         data);
+    }
+    if (n.on.appear || n.on.disappear) {
+        g_signal_connect(outerOf(e), "map", G_CALLBACK(+[](GtkWidget*, gpointer d) {
+                             auto* t = static_cast<SignalTarget*>(d);
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.appear) platform::callHandler(node->on.appear);
+                         }),
+                         data);
+        g_signal_connect(outerOf(e), "unmap", G_CALLBACK(+[](GtkWidget*, gpointer d) {
+                             auto* t = static_cast<SignalTarget*>(d);
+                             if (const ViewNode* node = t->self->node(t->id); node && node->on.disappear) platform::callHandler(node->on.disappear);
+                         }),
+                         data);
+    }
+}
+
+} // namespace quillory::gtk

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/Subscription.h"
+#include "platform/ViewTree.h"
+
+#include <gtk/gtk.h>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quillory::gtk {
+
+class NamedColors;
+
+// Widgets of a kind whose widget is built elsewhere (the token field, the web view, the video): made once for its
+// node, updated with every render that changes the node.
+struct WidgetFactory {
+    std::function<GtkWidget*(const platform::ViewNode&, platform::RepresentableController*)> make;
+    std::function<void(GtkWidget*, const platform::ViewNode&, platform::RepresentableController*)> update;
+};
+
+// Mounts a ViewHost's renders as a GTK widget tree and keeps each node's widget by node id across renders: a render
+// that changes nothing touches no widget, a changed attribute sets only that property, and a handler is connected
+// once per node and calls the closure of the latest render. An animated opacity change fades on the frame clock
+// (back and forth while it repeats); other changes take effect at once. Main thread only.
+class ViewReconciler {
+public:
+    struct Options {
+        NamedColors* colors = nullptr;   // resolves colours drawn as text attributes (highlights)
+        std::map<platform::ViewKind, WidgetFactory> factories;
+    };
+    explicit ViewReconciler(platform::ViewHost& host);
+    ViewReconciler(platform::ViewHost& host, Options options);
+    ~ViewReconciler();
+    ViewReconciler(const ViewReconciler&) = delete;
+    ViewReconciler& operator=(const ViewReconciler&) = delete;
+
+    // The widget to put in a window; owned by the reconciler until it is added to a container.
+    GtkWidget* root() const;
+    // The widget of the latest render's node with that id (a stack's box, a text's label); the root for an empty id.
+    GtkWidget* widgetForNode(std::string_view id) const;
+
+    // What the renders so far did to widgets: made, destroyed, and single properties set after a widget was made.
+    struct Counts {
+        std::size_t made = 0, destroyed = 0, updates = 0;
+    };
+    const Counts& counts() const { return counts_; }
+
+private:
+    struct Entry;
+    struct SignalTarget {
+        ViewReconciler* self;
+        std::string id;
+    };
+
+    void reconcile(const platform::ViewNode& previous, const platform::ViewNode& current);
+    GtkWidget* build(const platform::ViewNode& node, platform::ViewKind parentKind);
+    void update(Entry& entry, const platform::ViewNode& node);
+    void updateChildren(Entry& entry, const platform::ViewNode& node);
+    void apply(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
+    void applyText(Entry& entry, const platform::ViewNode& node);
+    void fadeTo(Entry& entry, double opacity, std::optional<platform::Animation> animation);
+    void attach(Entry& parent, Entry& child, std::size_t index);
+    void detach(Entry& parent, Entry& child);
+    void forget(const std::string& id);
+    void connectSignals(Entry& entry, const platform::ViewNode& node);
+    const platform::ViewNode* node(const std::string& id) const { return host_.find(id); }
+    void setClass(GtkWidget* widget, std::string& current, const std::string& wanted);
+    void count(bool fresh) {
+        if (!fresh) ++counts_.updates;
+    }
+
+    static GtkWidget* outerOf(const Entry& entry);
+
+    platform::ViewHost& host_;
+    Options options_;
+    std::unordered_map<std::string, std::unique_ptr<Entry>> entries_;
+    std::string rootId_;
+    GtkWidget* rootWidget_ = nullptr;  // a frame holding the root node's widget, so the root can be replaced
+    Subscription rendered_;
+    Subscription themeChanged_;
+    Counts counts_;
+    bool applying_ = false;            // signals that the reconciler itself set off are not the user's
+};
+
+} // namespace quillory::gtk

@@ -1,0 +1,377 @@
+// Before the X headers, as in the other desktop tests.
+#include "platform/x11/DesktopTesting.h"
+
+#include "platform/atspi/AtspiTree.h"
+#include "platform/gtk/NamedColors.h"
+#include "platform/gtk/ViewReconciler.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quillory::gtk {
+namespace {
+
+using platform::AXElement;
+using platform::AXValue;
+using platform::ViewKind;
+using platform::ViewNode;
+using x11::testing::pumpFor;
+using x11::testing::pumpUntil;
+
+ViewNode leaf(ViewKind kind, std::string id, std::string text = {}) {
+    ViewNode n{.kind = kind, .id = std::move(id)};
+    n.attrs.text = std::move(text);
+    return n;
+}
+
+// A view with a node of every kind, its state in plain members re-rendered on the next main turn.
+struct Gallery {
+    explicit Gallery(Queue& main) : host(main, [this] { return render(); }) {}
+
+    ViewNode render() {
+        ViewNode root{.kind = ViewKind::vstack, .id = "gallery"};
+        root.on.appear = [this] { events.push_back("appear"); };
+        root.attrs.spacing = 6;
+        root.attrs.padding = platform::EdgeInsets::all(12);
+        root.attrs.background = "background";
+        root.attrs.alignment = platform::Alignment::leading;
+
+        ViewNode drag = leaf(ViewKind::windowDragArea, "drag");
+        drag.attrs.frame.height = 16;
+        drag.attrs.frame.maxWidth = platform::Frame::infinity;
+        root.children.push_back(std::move(drag));
+
+        ViewNode bar{.kind = ViewKind::hstack, .id = "bar"};
+        bar.attrs.spacing = 8;
+        ViewNode status = leaf(ViewKind::text, "status", status_);
+        status.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 14};
+        status.attrs.foreground = "primaryText";
+        bar.children.push_back(std::move(status));
+        ViewNode icon = leaf(ViewKind::image, "icon");
+        icon.attrs.image = "document-open";
+        icon.attrs.opacity = loop_ ? 0.4 : 1;
+        icon.attrs.animation = platform::Animation{platform::AnimationCurve::easeInOut, 0.15};
+        bar.children.push_back(std::move(icon));
+        ViewNode record = leaf(ViewKind::button, "record", "Record");
+        record.attrs.buttonStyle = platform::ButtonStyle::bordered;
+        record.on.tap = [this] {
+            events.push_back("record");
+            status_ = "Recording";
+            host.setNeedsRender();
+        };
+        record.on.hover = [this](bool inside) { events.push_back(inside ? "hover in" : "hover out"); };
+        bar.children.push_back(std::move(record));
+        ViewNode loop = leaf(ViewKind::toggle, "loop", "Loop");
+        loop.attrs.on = loop_;
+        loop.on.toggle = [this](bool on) {
+            events.push_back(on ? "loop on" : "loop off");
+            loop_ = on;
+            host.setNeedsRender();
+        };
+        bar.children.push_back(std::move(loop));
+        ViewNode sw = leaf(ViewKind::toggle, "switch");
+        sw.attrs.toggleStyle = platform::ToggleStyle::switchToggle;
+        bar.children.push_back(std::move(sw));
+        bar.children.push_back(leaf(ViewKind::spacer, "bar-spacer"));
+        ViewNode more = leaf(ViewKind::menuButton, "more", "More");
+        more.on.tap = [this] { events.push_back("more"); };
+        bar.children.push_back(std::move(more));
+        root.children.push_back(std::move(bar));
+
+        ViewNode path = leaf(ViewKind::pathControl, "path");
+        path.attrs.value = "/home/user/Macros";
+        root.children.push_back(std::move(path));
+
+        ViewNode field = leaf(ViewKind::textField, "title");
+        field.attrs.placeholder = "Macro name";
+        field.attrs.value = title_;
+        field.attrs.frame.width = 300;
+        field.on.change = [this](const std::string& t) {
+            title_ = t;
+            host.setNeedsRender();
+        };
+        field.on.submit = [this] { events.push_back("submit " + title_); };
+        root.children.push_back(std::move(field));
+        ViewNode tokens = leaf(ViewKind::tokenField, "tokens");
+        tokens.attrs.value = "yyyy-MM-dd";
+        root.children.push_back(std::move(tokens));
+        root.children.push_back(leaf(ViewKind::divider, "divider"));
+
+        ViewNode list = leaf(ViewKind::list, "rows");
+        list.attrs.reorderable = true;
+        list.attrs.frame.width = 300;
+        list.on.move = [this](std::size_t from, std::size_t to) {
+            events.push_back("move " + std::to_string(from) + " " + std::to_string(to));
+            auto row = rows[from];
+            rows.erase(rows.begin() + std::ptrdiff_t(from));
+            rows.insert(rows.begin() + std::ptrdiff_t(to), row);
+            host.setNeedsRender();
+        };
+        for (const auto& r : rows) {
+            ViewNode row = leaf(ViewKind::text, "row-" + r, r);
+            row.attrs.padding = platform::EdgeInsets::all(6);
+            row.attrs.alignment = platform::Alignment::leading;
+            row.on.secondaryTap = [this, r] { events.push_back("menu " + r); };
+            list.children.push_back(std::move(row));
+        }
+        root.children.push_back(std::move(list));
+
+        ViewNode layers{.kind = ViewKind::zstack, .id = "layers"};
+        ViewNode back = leaf(ViewKind::text, "layer-text", "Under the layers");
+        back.attrs.background = "wellBackground";
+        back.attrs.highlights = {{.start = 6, .length = 3, .foreground = "#d4a500", .underline = "filterResultUnderlineColor"}};
+        layers.children.push_back(std::move(back));
+        layers.children.push_back(leaf(ViewKind::tapThrough, "through"));
+        ViewNode tip = leaf(ViewKind::tooltip, "tip");
+        tip.attrs.tooltip = "A hint";
+        tip.attrs.frame.width = 40;
+        tip.attrs.frame.height = 16;
+        layers.children.push_back(std::move(tip));
+        root.children.push_back(std::move(layers));
+
+        ViewNode scroll{.kind = ViewKind::scroll, .id = "scroll"};
+        scroll.attrs.frame.height = 40;
+        scroll.children.push_back(leaf(ViewKind::text, "scrolled", "Inside a scroll view"));
+        root.children.push_back(std::move(scroll));
+        root.children.push_back(leaf(ViewKind::webView, "page"));
+        root.children.push_back(leaf(ViewKind::video, "clip"));
+        return root;
+    }
+
+    std::string status_ = "Idle";
+    std::string title_;
+    bool loop_ = false;
+    std::vector<std::string> rows{"Alpha", "Beta", "Gamma"};
+    std::vector<std::string> events;
+    platform::ViewHost host;
+};
+
+class ViewReconcilerDesktop : public x11::testing::DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK has no display";
+        tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
+        ASSERT_TRUE(tree) << "no accessibility bus";
+    }
+    void TearDown() override {
+        if (window) gtk_widget_destroy(window);
+        pumpFor(std::chrono::milliseconds(50));
+        tree.reset();
+        DesktopTest::TearDown();
+    }
+
+    // The program reads its own windows over the bus; the toolkit answers on the main loop, so the reads run on a
+    // thread of their own while the main loop turns.
+    template <class F>
+    auto offMain(F work) {
+        auto future = std::async(std::launch::async, std::move(work));
+        while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) g_main_context_iteration(nullptr, FALSE);
+        return future.get();
+    }
+    std::string text(const AXElement& e, std::string_view name) {
+        auto v = tree->attribute(e, name);
+        auto* s = v ? std::get_if<std::string>(&*v) : nullptr;
+        return s ? *s : std::string();
+    }
+    AXElement findOffMain(std::string_view role, std::string_view attribute = {}, std::string_view value = {}) {
+        return offMain([&] {
+            std::deque<AXElement> queue{tree->application(getpid())};
+            while (!queue.empty()) {
+                AXElement e = queue.front();
+                queue.pop_front();
+                if (text(e, "AXRole") == role && (attribute.empty() || text(e, attribute) == value)) return e;
+                auto kids = tree->attribute(e, "AXChildren");
+                if (kids)
+                    for (auto& c : std::get<std::vector<AXElement>>(*kids)) queue.push_back(c);
+            }
+            return AXElement{};
+        });
+    }
+    Point centre(GtkWidget* widget) {
+        GtkWidget* top = gtk_widget_get_toplevel(widget);
+        int x = 0, y = 0, ox = 0, oy = 0;
+        gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+        gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+        GtkAllocation a;
+        gtk_widget_get_allocation(widget, &a);
+        return {double(ox + x + a.width / 2), double(oy + y + a.height / 2)};
+    }
+    void moveTo(Point p) {
+        XTestFakeMotionEvent(connection->display(), -1, int(p.x), int(p.y), CurrentTime);
+        XSync(connection->display(), False);
+        pumpFor(std::chrono::milliseconds(20));
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(connection->display(), 1, down ? True : False, CurrentTime);
+        XSync(connection->display(), False);
+        pumpFor(std::chrono::milliseconds(30));
+    }
+    void key(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(connection->display(), sym);
+        XTestFakeKeyEvent(connection->display(), code, True, CurrentTime);
+        XTestFakeKeyEvent(connection->display(), code, False, CurrentTime);
+        XSync(connection->display(), False);
+    }
+    void screenshot() {
+        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + ".png";
+        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
+        if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+    }
+    void show(GtkWidget* content) {
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window), "View gallery");
+        gtk_window_set_default_size(GTK_WINDOW(window), 640, 560);
+        gtk_container_add(GTK_CONTAINER(window), content);
+        gtk_widget_show(window);
+        ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(window) && offMain([&] { return bool(findOffMain("AXWindow")); }); }))
+            << "the window never showed on the accessibility bus";
+    }
+
+    std::unique_ptr<atspi::AtspiTree> tree;
+    GtkWidget* window = nullptr;
+};
+
+TEST_F(ViewReconcilerDesktop, everyKindIsRenderedFoundAndPressedAndAChangedLabelIsTheOnlyWidgetTouched) {
+    NamedColors colors;
+    Gallery gallery(dispatcher.mainQueue());
+    ViewReconciler::Options options;
+    options.colors = &colors;
+    // The token field's widget is built elsewhere; a stand-in shows the factory is used and updated.
+    int tokenUpdates = 0;
+    options.factories[ViewKind::tokenField] = {
+        [](const ViewNode& n, platform::RepresentableController*) { return gtk_label_new(n.attrs.value.c_str()); },
+        [&](GtkWidget*, const ViewNode&, platform::RepresentableController*) { ++tokenUpdates; },
+    };
+    ViewReconciler views(gallery.host, options);
+    show(views.root());
+
+    std::map<std::string, GtkWidget*> before;
+    std::deque<const ViewNode*> walk{&gallery.host.current()};
+    while (!walk.empty()) {
+        const ViewNode* n = walk.front();
+        walk.pop_front();
+        before[n->id] = views.widgetForNode(n->id);
+        EXPECT_NE(before[n->id], nullptr) << n->id;
+        for (const auto& c : n->children) walk.push_back(&c);
+    }
+    EXPECT_TRUE(GTK_IS_LABEL(views.widgetForNode("tokens")));
+    EXPECT_TRUE(GTK_IS_OVERLAY(views.widgetForNode("layers")));
+    EXPECT_TRUE(GTK_IS_LIST_BOX(views.widgetForNode("rows")));
+    EXPECT_TRUE(GTK_IS_SWITCH(views.widgetForNode("switch")));
+    g_autofree gchar* tooltip = gtk_widget_get_tooltip_text(views.widgetForNode("tip"));
+    EXPECT_STREQ(tooltip, "A hint");
+    // The face name's weight reaches the label; its family is the installed one or the system's.
+    PangoAttrList* attrs = gtk_label_get_attributes(GTK_LABEL(views.widgetForNode("status")));
+    ASSERT_NE(attrs, nullptr);
+    PangoAttribute* font = pango_attr_iterator_get(pango_attr_list_get_iterator(attrs), PANGO_ATTR_FONT_DESC);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(pango_font_description_get_weight(reinterpret_cast<PangoAttrFontDesc*>(font)->desc), PANGO_WEIGHT_MEDIUM);
+
+    EXPECT_EQ(gallery.events.at(0), "appear") << "the content appears with its window";
+
+    // Pressed through the accessibility bus, as any application's button is.
+    const AXElement record = findOffMain("AXButton", "AXTitle", "Record");
+    ASSERT_TRUE(record);
+    const auto countsBefore = views.counts();
+    const int tokenUpdatesBefore = tokenUpdates;
+    ASSERT_TRUE(offMain([&] { return bool(tree->performAction(record, "AXPress")); }));
+    ASSERT_TRUE(pumpUntil([&] { return gallery.host.find("status")->attrs.text == "Recording"; }));
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(views.widgetForNode("status"))), std::string("Recording"));
+    EXPECT_EQ(views.counts().updates, countsBefore.updates + 1) << "one property of one widget";
+    EXPECT_EQ(views.counts().made, countsBefore.made);
+    EXPECT_EQ(views.counts().destroyed, countsBefore.destroyed);
+    for (const auto& [id, widget] : before) EXPECT_EQ(views.widgetForNode(id), widget) << id;
+    EXPECT_EQ(tokenUpdates, tokenUpdatesBefore + 1) << "a factory's widget is told of every render";
+    EXPECT_TRUE(offMain([&] { return bool(findOffMain("AXStaticText", "AXDescription", "Recording")); }));
+
+    const AXElement loop = findOffMain("AXCheckBox", "AXTitle", "Loop");
+    ASSERT_TRUE(loop);
+    ASSERT_TRUE(offMain([&] { return bool(tree->performAction(loop, "AXPress")); }));
+    ASSERT_TRUE(pumpUntil([&] { return gallery.loop_; }));
+    // The loop's icon fades on the frame clock and ends where the view put it.
+    GtkWidget* icon = views.widgetForNode("icon");
+    ASSERT_TRUE(pumpUntil([&] { return std::abs(gtk_widget_get_opacity(icon) - 0.4) < 0.01; })) << gtk_widget_get_opacity(icon);
+    EXPECT_EQ(views.widgetForNode("icon"), before["icon"]);
+
+    // Typed into as a person types: a click in the field, the keys, Return.
+    moveTo(centre(views.widgetForNode("title")));
+    button(true);
+    button(false);
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_has_focus(views.widgetForNode("title")); }));
+    ASSERT_TRUE(x11::testing::typeAsAPerson(*connection, "Morning"));
+    key(XK_Return);
+    ASSERT_TRUE(pumpUntil([&] { return !gallery.events.empty() && gallery.events.back() == "submit Morning"; }));
+    EXPECT_EQ(gallery.host.find("title")->attrs.value, "Morning");
+    const AXElement field = findOffMain("AXTextField");
+    EXPECT_EQ(offMain([&] { return text(field, "AXValue"); }), "Morning");
+    EXPECT_EQ(views.widgetForNode("title"), before["title"]);
+
+    // The pointer over the button and off it; a right click on a row.
+    moveTo(centre(views.widgetForNode("record")));
+    moveTo(centre(views.widgetForNode("row-Beta")));
+    XTestFakeButtonEvent(connection->display(), 3, True, CurrentTime);
+    XTestFakeButtonEvent(connection->display(), 3, False, CurrentTime);
+    XSync(connection->display(), False);
+    ASSERT_TRUE(pumpUntil([&] { return gallery.events.back() == "menu Beta"; })) << ::testing::PrintToString(gallery.events);
+    EXPECT_NE(std::ranges::find(gallery.events, "hover in"), gallery.events.end());
+    EXPECT_NE(std::ranges::find(gallery.events, "hover out"), gallery.events.end());
+
+    // A row dragged from the top to the bottom reorders the list; every row keeps its widget.
+    moveTo(centre(views.widgetForNode("row-Alpha")));
+    button(true);
+    const Point from = centre(views.widgetForNode("row-Alpha")), to = centre(views.widgetForNode("row-Gamma"));
+    for (int step = 1; step <= 10; ++step) moveTo({from.x, from.y + (to.y - from.y) * step / 10});
+    moveTo({to.x, to.y + 2});
+    button(false);
+    ASSERT_TRUE(pumpUntil([&] { return gallery.rows == std::vector<std::string>{"Beta", "Gamma", "Alpha"}; }))
+        << "events: " << ::testing::PrintToString(gallery.events);
+    ASSERT_TRUE(pumpUntil([&] { return gallery.host.find("rows")->children.back().id == "row-Alpha"; }));
+    GtkListBoxRow* last = gtk_list_box_get_row_at_index(GTK_LIST_BOX(views.widgetForNode("rows")), 2);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(gtk_widget_is_ancestor(views.widgetForNode("row-Alpha"), GTK_WIDGET(last)));
+    for (const auto& [id, widget] : before) EXPECT_EQ(views.widgetForNode(id), widget) << id;
+    pumpFor(std::chrono::milliseconds(200));
+    screenshot();
+}
+
+TEST_F(ViewReconcilerDesktop, theNamedColoursFollowTheColourScheme) {
+    NamedColors colors;
+    Gallery gallery(dispatcher.mainQueue());
+    ViewReconciler views(gallery.host, {.colors = &colors, .factories = {}});
+    show(views.root());
+    auto backgroundOf = [&](const char* id) {
+        GdkRGBA* rgba = nullptr;
+        GtkStyleContext* style = gtk_widget_get_style_context(views.widgetForNode(id));
+        gtk_style_context_get(style, gtk_style_context_get_state(style), "background-color", &rgba, nullptr);
+        if (!rgba) return std::string();
+        g_autofree gchar* text = gdk_rgba_to_string(rgba);
+        gdk_rgba_free(rgba);
+        return std::string(text);
+    };
+    EXPECT_EQ(backgroundOf("layer-text"), "rgb(235,235,240)");
+    colors.setDark(true);
+    EXPECT_EQ(backgroundOf("layer-text"), "rgb(38,38,42)");
+    gboolean preferDark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+    EXPECT_TRUE(preferDark) << "the toolkit's own widgets go dark with ours";
+    // The desktop's setting switching back switches the set back.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    EXPECT_FALSE(colors.isDark());
+    EXPECT_EQ(backgroundOf("layer-text"), "rgb(235,235,240)");
+    colors.setDark(true);
+    pumpFor(std::chrono::milliseconds(200));
+    screenshot();
+}
+
+} // namespace
+} // namespace quillory::gtk

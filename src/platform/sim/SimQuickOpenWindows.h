@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/QuickOpenWindow.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory::sim {
+
+// A quick-open window a test types into and chooses from; it calls its delegate as the real window does.
+class SimQuickOpenWindow final : public platform::QuickOpenWindow {
+public:
+    SimQuickOpenWindow(platform::QuickOpenOptions options, platform::QuickOpenDelegate& delegate)
+        : options_(std::move(options)), delegate_(delegate) {}
+
+    // Clears the field and lists the matches of the empty query.
+    void show() override;
+    void close() override;
+    bool isVisible() const override { return visible_; }
+
+    const platform::QuickOpenOptions& options() const { return options_; }
+    // Each character changes the field's text, and each change asks for the matches again.
+    void type(std::string_view text);
+    void clearField();
+    const std::string& query() const { return query_; }
+    // The rows shown: the delegate's views of the first matches, those without a view left out.
+    const std::vector<platform::ViewNode>& rows() const { return rows_; }
+    // Chooses the shown row at `index`: the window closes, then the delegate hears of the item. False when no such
+    // row is shown.
+    bool choose(std::size_t index, bool modifierFlag = false);
+    void pressEscape() { close(); }
+    // Another window took the focus.
+    void resignKey() { close(); }
+
+private:
+    void refresh();
+
+    platform::QuickOpenOptions options_;
+    platform::QuickOpenDelegate& delegate_;
+    bool visible_ = false;
+    std::string query_;
+    std::vector<platform::QuickOpenItem> shownItems_;
+    std::vector<platform::ViewNode> rows_;
+};
+
+class SimQuickOpenWindows final : public platform::QuickOpenWindows {
+public:
+    std::shared_ptr<platform::QuickOpenWindow> create(platform::QuickOpenOptions options,
+                                                      platform::QuickOpenDelegate& delegate) override;
+    // The windows made so far, oldest first.
+    const std::vector<std::shared_ptr<SimQuickOpenWindow>>& windows() const { return windows_; }
+    SimQuickOpenWindow* last() const { return windows_.empty() ? nullptr : windows_.back().get(); }
+
+private:
+    std::vector<std::shared_ptr<SimQuickOpenWindow>> windows_;
+};
+
+} // namespace quillory::sim
