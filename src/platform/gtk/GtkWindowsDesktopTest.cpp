@@ -3,6 +3,7 @@
 
 #include "platform/gtk/GtkAppHost.h"
 #include "platform/gtk/GtkWindows.h"
+#include "platform/gtk/NamedColors.h"
 #include "platform/x11/X11Desktop.h"
 
 #include <gdk/gdkx.h>
@@ -45,6 +46,7 @@ protected:
                                   [entry](GtkWidget* w) { return w == entry ? std::optional<std::string>("field") : std::nullopt; }};
         });
         host = std::make_unique<GtkAppHost>(desktop->appHost(), *windows);
+        colors = std::make_unique<NamedColors>();
     }
     void TearDown() override {
         // The screen as a user sees it at the end, kept for every test.
@@ -105,6 +107,7 @@ protected:
     std::map<platform::ViewHost*, GtkEntry*> entries;
     std::unique_ptr<GtkWindows> windows;
     std::unique_ptr<GtkAppHost> host;
+    std::unique_ptr<NamedColors> colors;
     std::vector<std::shared_ptr<GtkShellWindow>> kept;
     struct Sheets {
         std::vector<GtkWidget*> shown;
@@ -176,6 +179,8 @@ TEST_F(GtkWindowsDesktop, levelsKeepAboveJoinAllSpacesIsStickyAndAccessoryWindow
     EXPECT_TRUE(pumpUntil([&] { return hasState(*normal, "_NET_WM_STATE_SKIP_TASKBAR"); }));
     EXPECT_FALSE(hasState(*normal, "_NET_WM_STATE_ABOVE"));
     EXPECT_FALSE(bar->isKey()) << "ordered front without the keyboard";
+    EXPECT_TRUE(gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(normal->gtkWindow())), "qy-bg-secondaryBackground"))
+        << "the named colour comes from the program's colour sheet";
 
     host->setActivationPolicy(platform::ActivationPolicy::regular);
     EXPECT_TRUE(pumpUntil([&] { return !hasState(*normal, "_NET_WM_STATE_SKIP_TASKBAR"); }));
