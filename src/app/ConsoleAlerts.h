@@ -3,6 +3,7 @@
 #include "core/Queue.h"
 #include "platform/Alerts.h"
 #include "platform/Window.h"
+#include "platform/sim/SimWindows.h"
 
 #include <functional>
 #include <memory>
@@ -11,11 +12,9 @@
 
 namespace quillory {
 
-// The program's only window until it has real ones: what carries the runner's sheets.
-class ConsoleWindow final : public platform::Window {
-public:
-    std::int64_t windowNumber() const override { return 1; }
-};
+// The program's only window until it has real ones, what carries the runner's sheets: a window on no desktop,
+// number 1.
+using ConsoleWindow = sim::SimWindow;
 
 // Alerts for a program without windows: each is written to the console, and answered with its last button (the
 // prompt's "Stop Macro", a notice's "OK") on a later main-queue turn, as a user who cannot be asked would.

@@ -5,6 +5,7 @@
 #include "platform/sim/SimAccessibilityTree.h"
 #include "platform/sim/SimKeyboardLayout.h"
 #include "platform/sim/SimPasteboard.h"
+#include "platform/sim/SimWindows.h"
 #include "platform/sim/SimWorkspace.h"
 
 #include <algorithm>
@@ -64,6 +65,8 @@ platform::Pid DesktopModel::allocatePid(platform::Pid preferred) {
 
 double DesktopModel::primaryHeight() const { return screens.empty() ? 0.0 : screens.front().frame.size.height; }
 
+Rect DesktopModel::flipped(const Rect& r) const { return {{r.origin.x, primaryHeight() - r.origin.y - r.size.height}, r.size}; }
+
 bool DesktopModel::isWindowVisible(const SimWindowState& window) const {
     auto& app = *apps.at(window.app);
     return !window.closed && !window.minimized && app.running && !app.hidden;
@@ -112,6 +115,8 @@ std::optional<platform::Pid> DesktopModel::deliverToApp(const platform::RawEvent
                 key.characters = *c;
         }
         app.keys.push_back(key);
+        if (ownWindows && ownWindows->isProgram(*frontmost))
+            ownWindows->deliver({key.type, key.keyCode, key.flags, key.characters, event.location}, std::nullopt);
         if (event.type == keyDown) {
             const auto paste = layout->clipboardChords().paste;
             if ((event.flags & chordFlags) == paste.modifierFlags && layout->keyNameForCode(key.keyCode) == paste.keyName) {
@@ -159,6 +164,8 @@ std::optional<platform::Pid> DesktopModel::deliverToApp(const platform::RawEvent
     } else if (element) {
         ax->fireReactions(element, "click");
     }
+    if (ownWindows && window && ownWindows->isProgram(*owner))
+        ownWindows->deliver({event.type, 0, event.flags, {}, event.location}, *window);
     return app.pid;
 }
 

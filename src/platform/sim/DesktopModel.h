@@ -22,6 +22,7 @@ class SimEventTaps;
 class SimKeyboardLayout;
 class SimPasteboard;
 class SimWorkspace;
+class SimWindows;
 
 // What an application received from the keyboard, in order.
 struct AppKeyEvent {
@@ -104,6 +105,7 @@ public:
     SimEventTaps* taps = nullptr;
     SimKeyboardLayout* layout = nullptr;
     SimPasteboard* pasteboard = nullptr;
+    SimWindows* ownWindows = nullptr; // the program's own windows, where it has any
 
     SimAppState* appByPid(platform::Pid pid);
     std::optional<std::size_t> appIndexByPid(platform::Pid pid) const;
@@ -113,6 +115,8 @@ public:
     platform::Pid allocatePid(platform::Pid preferred);
 
     double primaryHeight() const;
+    // Top-left to bottom-left for a rectangle and back (the same formula both ways): y' = primary height − y − height.
+    Rect flipped(const Rect& r) const;
     bool isWindowVisible(const SimWindowState& window) const;
     // The app's open windows in z-order, minimized ones included.
     std::vector<std::int64_t> windowsOf(std::size_t app) const;

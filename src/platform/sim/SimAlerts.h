@@ -2,6 +2,7 @@
 
 #include "core/Queue.h"
 #include "platform/Alerts.h"
+#include "platform/sim/SimWindows.h"
 
 #include <cstddef>
 #include <deque>
@@ -11,16 +12,6 @@
 #include <vector>
 
 namespace quillory::sim {
-
-// One of the program's windows, for attaching sheets to in tests.
-class SimWindow final : public platform::Window {
-public:
-    explicit SimWindow(std::int64_t number = 1) : number_(number) {}
-    std::int64_t windowNumber() const override { return number_; }
-
-private:
-    std::int64_t number_;
-};
 
 struct ShownAlert {
     platform::AlertSpec spec;

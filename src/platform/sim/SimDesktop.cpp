@@ -38,6 +38,7 @@ struct SimDesktop::State {
     SimSounds sounds;
     SimVideoPlayers videos;
     SimUi ui;
+    SimWindows windows{model, [this] { return ownApp(); }};
 
     State() {
         model.ax = &ax;
@@ -45,7 +46,24 @@ struct SimDesktop::State {
         model.taps = &taps;
         model.layout = &layout;
         model.pasteboard = &pasteboard;
+        model.ownWindows = &windows;
         model.screens = {SimScreens::defaultScreen()};
+    }
+
+    std::size_t install(const AppSpec& spec);
+    // The program itself, running, as the app of its bundle's identifier.
+    std::size_t ownApp() {
+        if (auto index = model.appIndexByBundleId(bundle.bundleIdentifier())) {
+            workspace.startRunning(*index);
+            return *index;
+        }
+        AppSpec spec;
+        spec.bundleId = bundle.bundleIdentifier();
+        spec.name = bundle.infoString("CFBundleName").value_or("Quillory");
+        spec.bundlePath = bundle.bundlePath();
+        spec.policy = platform::ActivationPolicy::accessory;
+        spec.running = true;
+        return install(spec);
     }
 };
 
@@ -99,9 +117,9 @@ SimDistributedNotifications& SimDesktop::notifications() { return state_->notifi
 SimLoginItems& SimDesktop::loginItems() { return state_->loginItems; }
 SimWebViews& SimDesktop::webViews() { return state_->webViews; }
 SimUi& SimDesktop::ui() { return state_->ui; }
+SimWindows& SimDesktop::windows() { return state_->windows; }
 
-SimApp SimDesktop::installApp(const AppSpec& spec) {
-    auto& model = state_->model;
+std::size_t SimDesktop::State::install(const AppSpec& spec) {
     std::size_t index;
     {
         std::lock_guard lock(model.mutex);
@@ -116,16 +134,18 @@ SimApp SimDesktop::installApp(const AppSpec& spec) {
         app->bundleFiles = spec.bundleFiles;
         model.apps.push_back(std::move(app));
         index = model.apps.size() - 1;
-        state_->ax.appElement(index);
+        ax.appElement(index);
     }
     // Bundle lookups answer for the installed apps too.
-    if (spec.bundlePath && !spec.bundleId.empty()) state_->bundle.addOtherBundle(*spec.bundlePath, spec.bundleId);
+    if (spec.bundlePath && !spec.bundleId.empty()) bundle.addOtherBundle(*spec.bundlePath, spec.bundleId);
     // The bundle's own files exist on disk, so that code looking inside a bundle finds them.
     if (spec.bundlePath)
-        for (const auto& file : spec.bundleFiles) (void)state_->files.createDirectories(*spec.bundlePath / file);
-    if (spec.running) state_->workspace.startRunning(index);
-    return {model, index};
+        for (const auto& file : spec.bundleFiles) (void)files.createDirectories(*spec.bundlePath / file);
+    if (spec.running) workspace.startRunning(index);
+    return index;
 }
+
+SimApp SimDesktop::installApp(const AppSpec& spec) { return {state_->model, state_->install(spec)}; }
 
 std::optional<SimApp> SimDesktop::findApp(std::string_view bundleId) {
     auto index = state_->model.appIndexByBundleId(bundleId);

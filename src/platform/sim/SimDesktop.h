@@ -27,6 +27,7 @@
 #include "platform/sim/SimUser.h"
 #include "platform/sim/SimWebView.h"
 #include "platform/sim/SimVideoPlayers.h"
+#include "platform/sim/SimWindows.h"
 #include "platform/sim/SimWorkspace.h"
 
 #include <expected>
@@ -78,6 +79,7 @@ public:
     SimSounds& sounds();
     SimVideoPlayers& videos();
     SimUi& ui();
+    SimWindows& windows();
 
     SimApp installApp(const AppSpec& spec);
     std::optional<SimApp> findApp(std::string_view bundleId);

@@ -4,20 +4,12 @@ namespace quillory::sim {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-namespace {
-// Top-left to bottom-left for a rectangle: y' = primary height − minY − height.
-Rect flipped(const Rect& r, double primaryHeight) {
-    return {{r.origin.x, primaryHeight - r.origin.y - r.size.height}, r.size};
-}
-} // namespace
-
 SimScreen SimScreens::defaultScreen() { return {{{0, 0}, {1440, 900}}, {{0, 25}, {1440, 875}}}; }
 
 std::vector<platform::ScreenInfo> SimScreens::screens() const {
     Lock lock(model_.mutex);
     std::vector<platform::ScreenInfo> out;
-    double height = model_.primaryHeight();
-    for (auto& s : model_.screens) out.push_back({flipped(s.frame, height), flipped(s.visibleFrame, height)});
+    for (auto& s : model_.screens) out.push_back({model_.flipped(s.frame), model_.flipped(s.visibleFrame)});
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimKeyboardLayout.h"
 #include "platform/sim/SimPasteboard.h"
+#include "platform/sim/SimWindows.h"
 #include "platform/sim/SimWorkspace.h"
 
 namespace quillory::sim {
@@ -134,6 +135,7 @@ void SimUser::moveWindow(std::int64_t windowNumber, Point origin) {
 
 void SimUser::closeWindow(std::int64_t windowNumber) {
     model_.loop.post([this, windowNumber] {
+        if (model_.ownWindows && model_.ownWindows->closeByUser(windowNumber)) return;
         std::lock_guard lock(model_.mutex);
         auto it = model_.windows.find(windowNumber);
         if (it == model_.windows.end() || it->second.closed) return;
@@ -161,6 +163,15 @@ Subscription SimUser::onClickOutside(std::function<void()> fn) {
     return Subscription([weak = std::weak_ptr(outsideClickObservers_), id] {
         if (auto observers = weak.lock()) observers->erase(id);
     });
+}
+
+void SimUser::clickIn(const platform::Window& window, Point point, std::int64_t button) {
+    Rect frame;
+    {
+        std::lock_guard lock(model_.mutex);
+        frame = model_.flipped(window.frame());
+    }
+    click({frame.minX() + point.x, frame.minY() + point.y}, button);
 }
 
 } // namespace quillory::sim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Subscription.h"
+#include "platform/Window.h"
 #include "platform/sim/DesktopModel.h"
 
 #include <cstdint>
@@ -36,10 +37,14 @@ public:
     void quit(std::string_view bundleId);
     void copy(std::string_view text);
     void moveWindow(std::int64_t windowNumber, Point origin);
+    // A window of the program's own closes as its close button closes it (its will-close observers hear it first).
     void closeWindow(std::int64_t windowNumber);
     // A click beside every popover, in no window of the program's: transient popovers close.
     void clickOutside();
     Subscription onClickOutside(std::function<void()> fn);
+    void closeWindow(const platform::Window& window) { closeWindow(window.windowNumber()); }
+    // A click at a point of one of the program's windows, top-left inside the window.
+    void clickIn(const platform::Window& window, Point point, std::int64_t button = 0);
 
     static platform::RawEvent mouseEvent(std::uint32_t type, Point point, std::int64_t button, std::int64_t clickState);
 

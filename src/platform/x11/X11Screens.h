@@ -15,6 +15,8 @@ public:
     std::vector<platform::ScreenInfo> screens() const override;
     // Turns a top-left global y into the bottom-left one, and back (the same formula both ways).
     double flipY(double y) const;
+    // A top-left global rectangle as a bottom-left one, and back (the same formula both ways).
+    Rect flipRect(const Rect& r) const { return {{r.minX(), flipY(r.maxY())}, r.size}; }
 
 private:
     X11Connection& connection_;

@@ -1,0 +1,529 @@
+#include "platform/gtk/GtkWindows.h"
+
+#include "platform/EventTapHost.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/gtk/NamedColors.h"
+#include "platform/x11/KeyCodes.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillory::gtk {
+
+namespace EventType = platform::EventType;
+namespace style = platform::style;
+
+namespace {
+
+constexpr gint64 animationMicros = 200'000;
+constexpr int headerHeight = 28;
+
+// The modifier flag a modifier key stands for; 0 for other keys.
+std::uint64_t flagOfModifierKey(guint keyval) {
+    switch (keyval) {
+    case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return platform::shiftModifierFlag;
+    case GDK_KEY_Control_L: case GDK_KEY_Control_R: return x11::controlModifierFlag;
+    case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: case GDK_KEY_Meta_L: case GDK_KEY_Meta_R: return x11::optionModifierFlag;
+    case GDK_KEY_Super_L: case GDK_KEY_Super_R: return x11::commandModifierFlag;
+    case GDK_KEY_Caps_Lock: return platform::capsLockModifierFlag;
+    default: return 0;
+    }
+}
+
+// A key as the program's windows see it: a modifier key is a change of the held modifiers, with the flags after it.
+platform::LocalEvent keyEvent(const GdkEventKey& key) {
+    platform::LocalEvent out;
+    const bool press = key.type == GDK_KEY_PRESS;
+    out.keyCode = x11::keyCodeForXKeyCode(key.hardware_keycode).value_or(0);
+    out.flags = x11::modifierFlagsForXState(key.state);
+    if (const auto flag = flagOfModifierKey(key.keyval)) {
+        out.type = EventType::flagsChanged;
+        if (flag == platform::capsLockModifierFlag) {
+            if (press) out.flags ^= flag;
+        } else {
+            out.flags = press ? (out.flags | flag) : (out.flags & ~flag);
+        }
+        return out;
+    }
+    out.type = press ? EventType::keyDown : EventType::keyUp;
+    if (const gunichar c = gdk_keyval_to_unicode(key.keyval)) {
+        char utf8[8] = {};
+        out.characters.assign(utf8, static_cast<std::size_t>(g_unichar_to_utf8(c, utf8)));
+    }
+    return out;
+}
+
+platform::LocalEvent buttonEvent(const GdkEventButton& button, const x11::X11Connection& connection) {
+    const bool press = button.type == GDK_BUTTON_PRESS;
+    platform::LocalEvent out;
+    out.type = button.button == 1   ? (press ? EventType::leftMouseDown : EventType::leftMouseUp)
+               : button.button == 3 ? (press ? EventType::rightMouseDown : EventType::rightMouseUp)
+                                    : (press ? EventType::otherMouseDown : EventType::otherMouseUp);
+    out.flags = x11::modifierFlagsForXState(button.state);
+    out.location = connection.toGlobal(Point{button.x_root, button.y_root});
+    return out;
+}
+
+int nextCssId() {
+    static int id = 0;
+    return ++id;
+}
+
+} // namespace
+
+// ---- GtkShellWindow ----
+
+GtkShellWindow::GtkShellWindow(GtkWindows& owner, platform::WindowSpec spec) : owner_(owner), spec_(std::move(spec)) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(window_);
+    const std::string name = "quillory-window-" + std::to_string(nextCssId());
+    gtk_widget_set_name(window_, name.c_str());
+    // Translucent windows need an alpha channel from the start: a visual cannot change once the window exists.
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) gtk_widget_set_visual(window_, rgba);
+    // Positions are the client area's own, not the window manager's frame's.
+    gtk_window_set_gravity(GTK_WINDOW(window_), GDK_GRAVITY_STATIC);
+    gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+
+    overlay_ = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(window_), overlay_);
+    header_ = gtk_event_box_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(header_), "quillory-header");
+    gtk_widget_set_size_request(header_, -1, headerHeight);
+    gtk_widget_set_valign(header_, GTK_ALIGN_START);
+    gtk_widget_set_hexpand(header_, TRUE);
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    closeButton_ = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_MENU);
+    gtk_button_set_relief(GTK_BUTTON(closeButton_), GTK_RELIEF_NONE);
+    gtk_widget_set_tooltip_text(closeButton_, "Close");
+    titleLabel_ = gtk_label_new("");
+    gtk_widget_set_hexpand(titleLabel_, TRUE);
+    gtk_box_pack_start(GTK_BOX(row), closeButton_, FALSE, FALSE, 4);
+    gtk_box_pack_start(GTK_BOX(row), titleLabel_, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(header_), row);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), header_);
+    gtk_widget_show_all(overlay_);
+
+    group_ = gtk_window_group_new();
+    gtk_window_group_add_window(group_, GTK_WINDOW(window_));
+    css_ = gtk_css_provider_new();
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css_),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+    g_signal_connect_swapped(closeButton_, "clicked", G_CALLBACK((+[](GtkShellWindow* self) { self->close(); })), this);
+    g_signal_connect(header_, "button-press-event", G_CALLBACK((+[](GtkWidget*, GdkEventButton* e, GtkShellWindow* self) -> gboolean {
+        if (e->type != GDK_BUTTON_PRESS || e->button != 1) return FALSE;
+        gtk_window_begin_move_drag(GTK_WINDOW(self->window_), 1, int(e->x_root), int(e->y_root), e->time);
+        return TRUE;
+    })), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK((+[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
+        self->close();
+        return TRUE; // closing hides; the owner keeps the window
+    })), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK((+[](GtkWidget*, GdkEventConfigure* e, GtkShellWindow* self) -> gboolean {
+        // Toplevels' configure events carry root coordinates. Mid-animation the frame already is the target.
+        if (!self->animation_) {
+            const Rect root{{double(e->x), double(e->y)}, {double(e->width), double(e->height)}};
+            self->frame_ = self->owner_.screens_.flipRect(self->owner_.connection_.toGlobal(root));
+        }
+        return FALSE;
+    })), this);
+    g_signal_connect(window_, "notify::is-active", G_CALLBACK((+[](GObject*, GParamSpec*, GtkShellWindow* self) {
+        const bool active = gtk_window_is_active(GTK_WINDOW(self->window_));
+        if (std::exchange(self->wasActive_, active) && !active) self->didResignKey_.send();
+    })), this);
+
+    frame_ = spec_.contentRect;
+    gtk_widget_realize(window_);
+    number_ = static_cast<std::int64_t>(gdk_x11_window_get_xid(gtk_widget_get_window(window_)));
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), owner_.skipTaskbar_);
+    setTitle(spec_.title);
+    setLevel(spec_.level);
+    setCollectionBehavior(spec_.behavior);
+    applyStyle();
+    applyBackground();
+    gtk_window_set_default_size(GTK_WINDOW(window_), int(frame_.size.width), int(frame_.size.height));
+    moveTo(frame_);
+}
+
+GtkShellWindow::~GtkShellWindow() {
+    *alive_ = false;
+    std::erase(owner_.shownOrder_, this);
+    if (animation_) gtk_widget_remove_tick_callback(window_, animation_->tick);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(header_, this);
+    g_signal_handlers_disconnect_by_data(closeButton_, this);
+    gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css_));
+    g_object_unref(css_);
+    gtk_widget_destroy(window_);
+    g_object_unref(window_);
+    g_object_unref(group_);
+}
+
+Rect GtkShellWindow::frame() const { return frame_; }
+
+void GtkShellWindow::moveTo(const Rect& frame) {
+    const Rect global = owner_.screens_.flipRect(frame);
+    const Point root = owner_.connection_.toRoot(global.origin);
+    gtk_window_move(GTK_WINDOW(window_), int(std::lround(root.x)), int(std::lround(root.y)));
+    gtk_window_resize(GTK_WINDOW(window_), std::max(1, int(std::lround(frame.size.width))), std::max(1, int(std::lround(frame.size.height))));
+}
+
+void GtkShellWindow::setFrame(Rect frame, bool animate) {
+    frame.size.width = std::max(frame.size.width, minSize_.width);
+    frame.size.height = std::max(frame.size.height, minSize_.height);
+    const Rect from = frame_;
+    frame_ = frame;
+    applySizeHints();
+    if (animation_) {
+        gtk_widget_remove_tick_callback(window_, animation_->tick);
+        animation_.reset();
+    }
+    // Only a shown window has a frame clock; a hidden one moves at once.
+    if (!animate || !gtk_widget_get_mapped(window_)) {
+        moveTo(frame);
+        return;
+    }
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window_);
+    animation_ = Animation{from, frame, clock ? gdk_frame_clock_get_frame_time(clock) : g_get_monotonic_time(), 0};
+    animation_->tick = gtk_widget_add_tick_callback(window_, onTick, this, nullptr);
+}
+
+gboolean GtkShellWindow::onTick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
+    auto* self = static_cast<GtkShellWindow*>(data);
+    if (!self->animation_) return G_SOURCE_REMOVE;
+    auto& a = *self->animation_;
+    const double t = std::clamp(double(gdk_frame_clock_get_frame_time(clock) - a.start) / animationMicros, 0.0, 1.0);
+    if (t >= 1.0) {
+        const Rect to = a.to;
+        self->animation_.reset();
+        self->moveTo(to); // the last step lands exactly
+        return G_SOURCE_REMOVE;
+    }
+    const double eased = t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
+    auto mix = [eased](double from, double to) { return from + (to - from) * eased; };
+    self->moveTo({{mix(a.from.minX(), a.to.minX()), mix(a.from.minY(), a.to.minY())},
+                  {mix(a.from.size.width, a.to.size.width), mix(a.from.size.height, a.to.size.height)}});
+    return G_SOURCE_CONTINUE;
+}
+
+void GtkShellWindow::setContentMinSize(Size size) {
+    minSize_ = size;
+    applySizeHints();
+}
+
+void GtkShellWindow::applySizeHints() {
+    GdkGeometry geometry{};
+    geometry.min_width = int(minSize_.width);
+    geometry.min_height = int(minSize_.height);
+    auto mask = GDK_HINT_MIN_SIZE;
+    if (!(spec_.style & style::resizable)) {
+        // A window the user cannot resize keeps the size the program gives it.
+        geometry.min_width = geometry.max_width = std::max(1, int(std::lround(frame_.size.width)));
+        geometry.min_height = geometry.max_height = std::max(1, int(std::lround(frame_.size.height)));
+        mask = GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE);
+    }
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, mask);
+}
+
+void GtkShellWindow::center() {
+    const auto screens = owner_.screens_.screens();
+    if (screens.empty()) return;
+    setFrame(platform::centeredFrame(screens.front().visibleFrame, frame_.size));
+}
+
+void GtkShellWindow::setLevel(int level) {
+    spec_.level = level;
+    gtk_window_set_keep_above(GTK_WINDOW(window_), level > platform::level::normal);
+}
+
+void GtkShellWindow::setStyle(platform::StyleMask mask) {
+    spec_.style = mask;
+    applyStyle();
+}
+
+void GtkShellWindow::applyStyle() {
+    const bool titled = spec_.style & style::titled, fullSize = spec_.style & style::fullSizeContentView;
+    // A full-size content view draws under the title bar: the window manager's bar gives way to our header.
+    gtk_window_set_decorated(GTK_WINDOW(window_), titled && !fullSize);
+    gtk_widget_set_visible(header_, titled && fullSize);
+    gtk_widget_set_visible(closeButton_, (spec_.style & style::closable) != 0);
+    gtk_window_set_deletable(GTK_WINDOW(window_), (spec_.style & style::closable) != 0);
+    gtk_window_set_accept_focus(GTK_WINDOW(window_), canBecomeKey_.value_or((spec_.style & (style::titled | style::resizable)) != 0));
+    applySizeHints();
+}
+
+void GtkShellWindow::setCollectionBehavior(platform::CollectionBehavior behavior) {
+    spec_.behavior = behavior;
+    if (behavior & platform::collection::canJoinAllSpaces)
+        gtk_window_stick(GTK_WINDOW(window_));
+    else
+        gtk_window_unstick(GTK_WINDOW(window_));
+}
+
+void GtkShellWindow::setOpaque(bool opaque) {
+    spec_.opaque = opaque;
+    applyBackground();
+}
+
+void GtkShellWindow::setBackground(platform::ColorName color) {
+    spec_.background = std::move(color);
+    applyBackground();
+}
+
+void GtkShellWindow::setTitlebarTransparent(bool transparent) {
+    spec_.titlebarTransparent = transparent;
+    applyBackground();
+}
+
+void GtkShellWindow::applyBackground() {
+    GtkStyleContext* context = gtk_widget_get_style_context(window_);
+    if (!backgroundClass_.empty()) gtk_style_context_remove_class(context, backgroundClass_.c_str());
+    backgroundClass_.clear();
+    const bool clear = spec_.background == "clear" || (!spec_.opaque && spec_.background.empty());
+    // A named colour comes from the program's colour sheet, which follows the desktop's light or dark scheme.
+    if (!clear && !spec_.background.empty()) {
+        backgroundClass_ = NamedColors::backgroundClass(spec_.background);
+        gtk_style_context_add_class(context, backgroundClass_.c_str());
+    }
+    const std::string self = std::string("#") + gtk_widget_get_name(window_);
+    std::string css;
+    if (clear) css += self + " { background-color: transparent; background-image: none; }\n";
+    css += self + " .quillory-header { background-color: " +
+           std::string(spec_.titlebarTransparent ? "transparent" : "@theme_bg_color") + "; }\n";
+    gtk_css_provider_load_from_data(css_, css.c_str(), -1, nullptr);
+    gtk_widget_set_app_paintable(window_, !spec_.opaque);
+}
+
+void GtkShellWindow::setTitle(std::string title) {
+    spec_.title = std::move(title);
+    gtk_window_set_title(GTK_WINDOW(window_), spec_.title.c_str());
+    gtk_label_set_text(GTK_LABEL(titleLabel_), spec_.titleVisible ? spec_.title.c_str() : "");
+}
+
+void GtkShellWindow::setTitleVisible(bool visible) {
+    spec_.titleVisible = visible;
+    setTitle(spec_.title);
+}
+
+void GtkShellWindow::setCanBecomeKey(bool canBecomeKey) {
+    canBecomeKey_ = canBecomeKey;
+    applyStyle();
+}
+
+void GtkShellWindow::setContent(std::shared_ptr<platform::ViewHost> content) {
+    if (mounted_.root) gtk_container_remove(GTK_CONTAINER(overlay_), mounted_.root);
+    mounted_ = {};
+    content_ = std::move(content);
+    if (!content_ || !owner_.mount_) return;
+    mounted_ = owner_.mount_(content_);
+    if (!mounted_.root) return;
+    gtk_container_add(GTK_CONTAINER(overlay_), mounted_.root);
+    gtk_widget_show_all(mounted_.root);
+}
+
+void GtkShellWindow::show(bool focus) {
+    std::erase(owner_.shownOrder_, this);
+    owner_.shownOrder_.insert(owner_.shownOrder_.begin(), this);
+    const bool mayFocus = gtk_window_get_accept_focus(GTK_WINDOW(window_));
+    // An activation asked for while nothing was shown goes to the first window shown after it.
+    const bool takeFocus = mayFocus && (focus || std::exchange(owner_.activationPending_, false));
+    if (!gtk_widget_get_visible(window_)) {
+        gtk_window_set_focus_on_map(GTK_WINDOW(window_), takeFocus);
+        gtk_widget_show(window_);
+    }
+    if (takeFocus)
+        gtk_window_present_with_time(GTK_WINDOW(window_), owner_.userTime());
+    else if (GdkWindow* gdk = gtk_widget_get_window(window_))
+        gdk_window_raise(gdk);
+}
+
+void GtkShellWindow::makeKeyAndOrderFront() { show(true); }
+void GtkShellWindow::orderFrontRegardless() { show(false); }
+
+void GtkShellWindow::orderBack() {
+    if (!gtk_widget_get_visible(window_)) return;
+    std::erase(owner_.shownOrder_, this);
+    owner_.shownOrder_.push_back(this);
+    if (GdkWindow* gdk = gtk_widget_get_window(window_)) gdk_window_lower(gdk);
+}
+
+void GtkShellWindow::close() {
+    if (!gtk_widget_get_visible(window_)) return;
+    auto alive = alive_;
+    willClose_.send();
+    if (!*alive) return;
+    std::erase(owner_.shownOrder_, this);
+    gtk_widget_hide(window_);
+}
+
+bool GtkShellWindow::isVisible() const { return gtk_widget_get_visible(window_); }
+
+bool GtkShellWindow::isKey() const { return gtk_window_is_active(GTK_WINDOW(window_)); }
+
+platform::Responder GtkShellWindow::firstResponder() const {
+    if (!mounted_.nodeForWidget) return std::nullopt;
+    for (GtkWidget* w = gtk_window_get_focus(GTK_WINDOW(window_)); w && w != window_; w = gtk_widget_get_parent(w))
+        if (auto node = mounted_.nodeForWidget(w)) return node;
+    return std::nullopt;
+}
+
+void GtkShellWindow::makeFirstResponder(platform::Responder responder) {
+    if (!responder) {
+        gtk_window_set_focus(GTK_WINDOW(window_), nullptr);
+        return;
+    }
+    if (GtkWidget* w = widgetForNode(*responder)) gtk_widget_grab_focus(w);
+}
+
+GtkWidget* GtkShellWindow::widgetForNode(std::string_view nodeId) const {
+    if (nodeId.empty()) return mounted_.root;
+    return mounted_.widgetForNode ? mounted_.widgetForNode(nodeId) : nullptr;
+}
+
+std::optional<Rect> GtkShellWindow::frameOfNode(std::string_view nodeId) const {
+    GtkWidget* w = widgetForNode(nodeId);
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    if (!w || !gdk || !gtk_widget_get_mapped(w)) return std::nullopt;
+    int x = 0, y = 0, originX = 0, originY = 0;
+    if (!gtk_widget_translate_coordinates(w, window_, 0, 0, &x, &y)) return std::nullopt;
+    gdk_window_get_origin(gdk, &originX, &originY);
+    const Point global = owner_.connection_.toGlobal(Point{double(originX + x), double(originY + y)});
+    return Rect{global, {double(gtk_widget_get_allocated_width(w)), double(gtk_widget_get_allocated_height(w))}};
+}
+
+Subscription GtkShellWindow::addEventFilter(std::function<bool(const platform::LocalEvent&)> f) {
+    const auto id = nextFilter_++;
+    filters_.emplace_back(id, std::move(f));
+    return Subscription([this, id, alive = alive_] {
+        if (*alive) std::erase_if(filters_, [id](const auto& entry) { return entry.first == id; });
+    });
+}
+
+Subscription GtkShellWindow::onEventDispatched(std::function<void(const platform::LocalEvent&)> fn) {
+    return dispatched_.subscribe(std::move(fn));
+}
+
+Subscription GtkShellWindow::onBackgroundMouseDown(std::function<void(const platform::LocalEvent&)> fn) {
+    return backgroundMouseDown_.subscribe(std::move(fn));
+}
+
+void GtkShellWindow::pressedBackground(const GdkEventButton& press, const platform::LocalEvent& event) {
+    auto alive = alive_;
+    backgroundMouseDown_.send(event);
+    if (*alive && spec_.movableByBackground && press.button == 1)
+        gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, int(press.x_root), int(press.y_root), press.time);
+}
+
+bool GtkShellWindow::filter(const platform::LocalEvent& event) {
+    auto alive = alive_;
+    for (auto& [id, f] : std::vector(filters_))
+        if (!f(event) || !*alive) return false;
+    return true;
+}
+
+// ---- GtkWindows ----
+
+GtkWindows::GtkWindows(x11::X11Connection& connection, x11::X11Screens& screens, MountContent mountContent)
+    : connection_(connection), screens_(screens), mount_(std::move(mountContent)) {
+    gdk_event_handler_set(&GtkWindows::handleEvent, this, nullptr);
+}
+
+GtkWindows::~GtkWindows() {
+    gdk_event_handler_set(+[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
+}
+
+std::shared_ptr<platform::Window> GtkWindows::create(platform::WindowSpec spec) {
+    std::shared_ptr<GtkShellWindow> window(new GtkShellWindow(*this, std::move(spec)));
+    std::erase_if(windows_, [](const auto& w) { return w.expired(); });
+    windows_.push_back(window);
+    return window;
+}
+
+std::vector<std::shared_ptr<platform::Window>> GtkWindows::all() const {
+    std::vector<std::shared_ptr<platform::Window>> out;
+    for (auto& weak : windows_)
+        if (auto w = weak.lock()) out.push_back(std::move(w));
+    return out;
+}
+
+void GtkWindows::setSkipTaskbar(bool skip) {
+    skipTaskbar_ = skip;
+    for (auto& weak : windows_)
+        if (auto w = weak.lock()) gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w->window_), skip);
+}
+
+bool GtkWindows::activate() {
+    for (auto* w : shownOrder_) {
+        if (!gtk_widget_get_visible(w->window_) || !gtk_window_get_accept_focus(GTK_WINDOW(w->window_))) continue;
+        gtk_window_present_with_time(GTK_WINDOW(w->window_), userTime());
+        return true;
+    }
+    activationPending_ = true;
+    return false;
+}
+
+guint32 GtkWindows::userTime() const {
+    // The user's last event on the program's windows; before any, the server's time now, which the window manager
+    // takes as a fresh request rather than focus stealing.
+    GdkDisplay* display = gdk_display_get_default();
+    if (const guint32 time = gdk_x11_display_get_user_time(display)) return time;
+    for (auto* w : shownOrder_)
+        if (GdkWindow* gdk = gtk_widget_get_window(w->window_)) return gdk_x11_get_server_time(gdk);
+    for (auto& weak : windows_)
+        if (auto w = weak.lock())
+            if (GdkWindow* gdk = gtk_widget_get_window(w->window_)) return gdk_x11_get_server_time(gdk);
+    return GDK_CURRENT_TIME;
+}
+
+GtkShellWindow* GtkWindows::windowOf(GdkWindow* window) const {
+    if (!window) return nullptr;
+    GdkWindow* toplevel = gdk_window_get_toplevel(window);
+    for (auto& weak : windows_)
+        if (auto w = weak.lock(); w && gtk_widget_get_window(w->window_) == toplevel) return w.get();
+    return nullptr;
+}
+
+void GtkWindows::handleEvent(GdkEvent* event, gpointer data) {
+    auto* self = static_cast<GtkWindows*>(data);
+    GtkShellWindow* window = nullptr;
+    std::optional<platform::LocalEvent> local;
+    // Every surface GDK reads events for is one of the program's own: its windows, their sheets and menus.
+    switch (event->type) {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+        window = self->windowOf(event->key.window);
+        local = keyEvent(event->key);
+        break;
+    case GDK_BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+        window = self->windowOf(event->button.window);
+        local = buttonEvent(event->button, self->connection_);
+        break;
+    default: break;
+    }
+    if (!local) {
+        gtk_main_do_event(event);
+        return;
+    }
+    // Ahead of GTK: the program's local monitor, then the window's own filters; either may keep the event.
+    auto alive = window ? window->alive_ : std::make_shared<bool>(true);
+    if (self->monitor_ && !self->monitor_(*local)) return;
+    if (!*alive || (window && !window->filter(*local))) return;
+    // A press on the window's own surface is one no widget with a surface of its own (entries, buttons, the header)
+    // can take: the background's. Gestures claim presses without stopping them, so it is told apart before GTK runs.
+    const bool background = window && event->type == GDK_BUTTON_PRESS && gtk_get_event_widget(event) == window->window_;
+    gtk_main_do_event(event);
+    if (!window || !*alive) return;
+    if (background) window->pressedBackground(event->button, *local);
+    if (*alive) window->dispatched_.send(*local);
+}
+
+void adoptProgramIdentity(const std::string& bundleIdentifier) {
+    g_set_prgname(bundleIdentifier.c_str());
+    gdk_set_program_class(bundleIdentifier.c_str());
+}
+
+} // namespace quillory::gtk

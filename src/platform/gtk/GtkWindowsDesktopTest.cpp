@@ -1,0 +1,337 @@
+// Before the X headers, whose None macro would break gtest.
+#include "platform/x11/DesktopTesting.h"
+
+#include "platform/gtk/GtkAppHost.h"
+#include "platform/gtk/GtkWindows.h"
+#include "platform/gtk/Sheets.h"
+#include "platform/gtk/NamedColors.h"
+#include "platform/x11/X11Desktop.h"
+
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <map>
+
+namespace quillory::gtk {
+namespace {
+
+using namespace std::chrono_literals;
+using x11::testing::pumpFor;
+using x11::testing::pumpUntil;
+namespace style = platform::style;
+
+constexpr const char* bundleIdentifier = "com.quillory.Quillory";
+
+std::string describe(const std::optional<Rect>& r) {
+    if (!r) return "nowhere";
+    return std::to_string(r->minX()) + "," + std::to_string(r->minY()) + " " + std::to_string(r->size.width) + "x" + std::to_string(r->size.height);
+}
+
+class GtkWindowsDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        gtk_init(nullptr, nullptr);
+        adoptProgramIdentity(bundleIdentifier);
+    }
+    void SetUp() override {
+        desktop = x11::X11Desktop::open(dispatcher, {});
+        ASSERT_TRUE(desktop) << "no X display";
+        // The view reconciler is not wired in here: each content host mounts a box of the test's own, its node
+        // "field" an entry across the top, the rest of it background.
+        windows = std::make_unique<GtkWindows>(desktop->connection(), desktop->screens(), [this](std::shared_ptr<platform::ViewHost> content) {
+            GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+            GtkWidget* entry = gtk_entry_new();
+            gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+            entries[content.get()] = GTK_ENTRY(entry);
+            return MountedContent{box, [entry](std::string_view id) { return id == "field" ? entry : nullptr; },
+                                  [entry](GtkWidget* w) { return w == entry ? std::optional<std::string>("field") : std::nullopt; }};
+        });
+        host = std::make_unique<GtkAppHost>(desktop->appHost(), *windows);
+        colors = std::make_unique<NamedColors>();
+    }
+    void TearDown() override {
+        // The screen as a user sees it at the end, kept for every test.
+        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + ".png";
+        pumpFor(100ms);
+        std::error_code ignored;
+        std::filesystem::create_directories(dir ? dir : ".", ignored);
+        if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+    }
+
+    std::shared_ptr<GtkShellWindow> make(Rect frame, platform::StyleMask mask = style::titled | style::closable | style::fullSizeContentView,
+                                         std::string title = "Quillory") {
+        platform::WindowSpec spec;
+        spec.contentRect = frame;
+        spec.style = mask;
+        spec.title = std::move(title);
+        auto window = std::dynamic_pointer_cast<GtkShellWindow>(windows->create(spec));
+        kept.push_back(window); // on the screen until the screenshot is taken
+        // A stand-in host, never looked into: only the mount sees it.
+        auto token = std::make_shared<int>(0);
+        window->setContent(std::shared_ptr<platform::ViewHost>(token, reinterpret_cast<platform::ViewHost*>(token.get())));
+        return window;
+    }
+    GtkEntry* entryOf(const platform::Window& window) { return entries.at(window.content().get()); }
+
+    // Where X has the window: its client area in root coordinates.
+    std::optional<Rect> xGeometry(const platform::Window& window) {
+        Display* display = desktop->connection().display();
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, ::Window(window.windowNumber()), &attributes) || attributes.map_state != IsViewable)
+            return std::nullopt;
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, ::Window(window.windowNumber()), desktop->connection().root(), 0, 0, &x, &y, &child);
+        return Rect{{double(x), double(y)}, {double(attributes.width), double(attributes.height)}};
+    }
+    std::vector<std::string> netWmState(const platform::Window& window) {
+        auto& c = desktop->connection();
+        std::vector<std::string> out;
+        for (auto atom : c.longs(::Window(window.windowNumber()), c.atom("_NET_WM_STATE")).value_or(std::vector<unsigned long>{}))
+            out.push_back(c.atomName(Atom(atom)));
+        return out;
+    }
+    bool hasState(const platform::Window& window, const std::string& state) {
+        auto all = netWmState(window);
+        return std::find(all.begin(), all.end(), state) != all.end();
+    }
+    void focus(GtkShellWindow& window) {
+        window.makeKeyAndOrderFront();
+        host->activateSelf(true);
+        ASSERT_TRUE(pumpUntil([&] { return window.isKey(); })) << "the window did not take the keyboard";
+    }
+
+    x11::GLibDispatcher dispatcher{2};
+    std::unique_ptr<x11::X11Desktop> desktop;
+    std::map<platform::ViewHost*, GtkEntry*> entries;
+    std::unique_ptr<GtkWindows> windows;
+    std::unique_ptr<GtkAppHost> host;
+    std::unique_ptr<NamedColors> colors;
+    std::vector<std::shared_ptr<GtkShellWindow>> kept;
+    struct Sheets {
+        std::vector<GtkWidget*> shown;
+        void push_back(GtkWidget* sheet) { shown.push_back(sheet); }
+        ~Sheets() {
+            for (auto* sheet : shown) gtk_widget_destroy(sheet);
+        }
+    } sheets;
+};
+
+TEST_F(GtkWindowsDesktop, aBottomLeftFrameLandsWhereItShouldAndMovesThere) {
+    const double height = desktop->screens().screens().front().frame.size.height;
+    ASSERT_EQ(height, 800) << "the test display is 1280×800";
+    auto window = make({{100, 150}, {400, 300}});
+    window->makeKeyAndOrderFront();
+    // 800 − 150 − 300: the top edge 350 pixels below the top of the screen.
+    ASSERT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{100, 350}, {400, 300}}; })) << "at " << describe(xGeometry(*window));
+    auto listed = desktop->windowList().onScreenWindows();
+    ASSERT_TRUE(listed);
+    auto it = std::find_if(listed->begin(), listed->end(), [&](const auto& w) { return w.number == window->windowNumber(); });
+    ASSERT_NE(it, listed->end()) << "the window list knows the window by its number";
+    EXPECT_EQ(it->bounds, (Rect{{100, 350}, {400, 300}}));
+    EXPECT_EQ(it->ownerPid, getpid());
+    EXPECT_EQ(window->frame(), (Rect{{100, 150}, {400, 300}}));
+
+    // An animated change ends exactly at the frame given.
+    window->setFrame({{300, 200}, {500, 350}}, true);
+    EXPECT_EQ(window->frame(), (Rect{{300, 200}, {500, 350}}));
+    ASSERT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{300, 250}, {500, 350}}; }));
+    pumpFor(300ms);
+    EXPECT_EQ(xGeometry(*window), (Rect{{300, 250}, {500, 350}}));
+    EXPECT_EQ(window->frame(), (Rect{{300, 200}, {500, 350}}));
+
+    // The minimum content size holds against the program's own frames too.
+    window->setContentMinSize({450, 320});
+    window->setFrame({{300, 200}, {200, 100}});
+    EXPECT_EQ(window->frame(), (Rect{{300, 200}, {450, 320}}));
+    EXPECT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{300, 280}, {450, 320}}; })) << describe(xGeometry(*window));
+    window->setContentMinSize({});
+    window->setFrame({{300, 200}, {500, 350}});
+
+    // Centred on the visible frame: a third of the free height above.
+    window->center();
+    const Rect visible = desktop->screens().screens().front().visibleFrame;
+    const Rect centred = platform::centeredFrame(visible, {500, 350});
+    const Rect expected = desktop->screens().flipRect(centred);
+    EXPECT_TRUE(pumpUntil([&] { return xGeometry(*window) == expected; }));
+}
+
+TEST_F(GtkWindowsDesktop, levelsKeepAboveJoinAllSpacesIsStickyAndAccessoryWindowsSkipTheTaskBar) {
+    auto bar = make({{700, 400}, {500, 300}}, style::fullSizeContentView);
+    bar->setLevel(platform::level::mainMenu);
+    bar->setCollectionBehavior(platform::collection::canJoinAllSpaces | platform::collection::fullScreenAuxiliary);
+    bar->setOpaque(false);
+    bar->setBackground("clear");
+    auto normal = make({{100, 100}, {400, 300}});
+    normal->setBackground("secondaryBackground");
+    host->setActivationPolicy(platform::ActivationPolicy::accessory);
+    bar->orderFrontRegardless();
+    normal->makeKeyAndOrderFront();
+    // Sticky: on every desktop, as the window manager records it.
+    auto onAllDesktops = [&] {
+        auto desktopOf = desktop->connection().longs(::Window(bar->windowNumber()), desktop->connection().atom("_NET_WM_DESKTOP"));
+        return hasState(*bar, "_NET_WM_STATE_STICKY") || (desktopOf && !desktopOf->empty() && std::uint32_t(desktopOf->front()) == 0xFFFFFFFFu);
+    };
+    ASSERT_TRUE(pumpUntil([&] { return hasState(*bar, "_NET_WM_STATE_ABOVE") && onAllDesktops(); }))
+        << "the bar's states: " << ::testing::PrintToString(netWmState(*bar)) << ", desktop "
+        << ::testing::PrintToString(desktop->connection().longs(::Window(bar->windowNumber()), desktop->connection().atom("_NET_WM_DESKTOP")));
+    EXPECT_TRUE(pumpUntil([&] { return hasState(*normal, "_NET_WM_STATE_SKIP_TASKBAR"); }));
+    EXPECT_FALSE(hasState(*normal, "_NET_WM_STATE_ABOVE"));
+    EXPECT_FALSE(bar->isKey()) << "ordered front without the keyboard";
+    EXPECT_TRUE(gtk_style_context_has_class(gtk_widget_get_style_context(GTK_WIDGET(normal->gtkWindow())), "qy-bg-secondaryBackground"))
+        << "the named colour comes from the program's colour sheet";
+
+    host->setActivationPolicy(platform::ActivationPolicy::regular);
+    EXPECT_TRUE(pumpUntil([&] { return !hasState(*normal, "_NET_WM_STATE_SKIP_TASKBAR"); }));
+    bar->setLevel(platform::level::normal);
+    EXPECT_TRUE(pumpUntil([&] { return !hasState(*bar, "_NET_WM_STATE_ABOVE"); }));
+}
+
+TEST_F(GtkWindowsDesktop, theWorkspaceFindsTheProgramsWindowUnderItsBundleIdentifier) {
+    auto window = make({{200, 200}, {400, 300}});
+    focus(*window);
+    auto& workspace = desktop->workspace();
+    ASSERT_TRUE(pumpUntil([&] {
+        auto front = workspace.frontmostApplication();
+        return front && front->pid == getpid();
+    }));
+    EXPECT_EQ(workspace.frontmostApplication()->bundleId, bundleIdentifier);
+    auto apps = workspace.runningApplications();
+    EXPECT_TRUE(std::any_of(apps.begin(), apps.end(), [](const auto& a) { return a.pid == getpid() && a.bundleId == bundleIdentifier; }));
+}
+
+TEST_F(GtkWindowsDesktop, aKeyTheLocalMonitorSwallowsNeverReachesTheEntry) {
+    auto window = make({{200, 200}, {400, 120}}, style::titled | style::closable | style::fullSizeContentView, "Type here");
+    focus(*window);
+    window->makeFirstResponder("field");
+    ASSERT_TRUE(pumpUntil([&] { return window->firstResponder() == "field"; }));
+    // The field runs across the top: at the window's top-left corner, top-left global as events see it.
+    EXPECT_TRUE(pumpUntil([&] {
+        const Rect topLeft = desktop->screens().flipRect(window->frame());
+        auto field = window->frameOfNode("field");
+        return field && field->origin == topLeft.origin && field->size.width == 400 && field->size.height > 10;
+    })) << describe(window->frameOfNode("field")) << " in " << describe(window->frame());
+    std::vector<platform::LocalEvent> seen;
+    auto monitor = host->addLocalMonitor(platform::eventMaskBit(platform::EventType::keyDown) | platform::eventMaskBit(platform::EventType::flagsChanged),
+                                         [&](const platform::LocalEvent& e) -> std::optional<platform::LocalEvent> {
+                                             seen.push_back(e);
+                                             if (e.characters == "a") return std::nullopt;
+                                             return e;
+                                         });
+    // The window's own filter sits behind the monitor.
+    auto filter = window->addEventFilter([](const platform::LocalEvent& e) { return e.characters != "c"; });
+    ASSERT_TRUE(x11::testing::typeAsAPerson(desktop->connection(), "abcB"));
+    ASSERT_TRUE(pumpUntil([&] { return std::string(gtk_entry_get_text(entryOf(*window))) == "bB"; }))
+        << "the entry has \"" << gtk_entry_get_text(entryOf(*window)) << "\"";
+    pumpFor(200ms);
+    EXPECT_STREQ(gtk_entry_get_text(entryOf(*window)), "bB");
+    std::vector<std::string> typed;
+    bool shifted = false;
+    for (auto& e : seen) {
+        if (e.type == platform::EventType::keyDown) typed.push_back(e.characters);
+        if (e.type == platform::EventType::flagsChanged && (e.flags & platform::shiftModifierFlag)) shifted = true;
+    }
+    EXPECT_EQ(typed, (std::vector<std::string>{"a", "b", "c", "B"}));
+    EXPECT_TRUE(shifted) << "Shift is a change of the held modifiers";
+}
+
+TEST_F(GtkWindowsDesktop, aSheetInItsWindowsGroupLeavesAnotherWindowUsable) {
+    auto document = make({{100, 300}, {500, 300}}, style::titled | style::closable | style::fullSizeContentView, "Document");
+    auto other = make({{700, 300}, {400, 120}}, style::titled | style::closable | style::fullSizeContentView, "Other");
+    document->makeKeyAndOrderFront();
+    GtkWidget* sheet = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "A sheet");
+    attachAsSheet(GTK_WINDOW(sheet), document->gtkWindow());
+    gtk_widget_show(sheet);
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(sheet); }));
+    EXPECT_EQ(gtk_window_get_group(GTK_WINDOW(sheet)), document->windowGroup());
+    EXPECT_EQ(gtk_window_group_get_current_grab(document->windowGroup()), sheet) << "the sheet holds its window";
+    EXPECT_EQ(gtk_window_group_get_current_grab(other->windowGroup()), nullptr);
+
+    focus(*other);
+    other->makeFirstResponder("field");
+    ASSERT_TRUE(x11::testing::typeAsAPerson(desktop->connection(), "free"));
+    EXPECT_TRUE(pumpUntil([&] { return std::string(gtk_entry_get_text(entryOf(*other))) == "free"; }))
+        << "the other window has \"" << gtk_entry_get_text(entryOf(*other)) << "\"";
+    sheets.push_back(sheet); // shown until the screenshot is taken
+}
+
+TEST_F(GtkWindowsDesktop, anActivationWithNoWindowShownGivesTheNextWindowTheKeyboard) {
+    // Another application has the focus, as when the user presses the program's hotkey elsewhere.
+    quillory::testing::TestAppProcess app;
+    ASSERT_TRUE(app.started());
+    ::Window appWindow = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (auto w : x11::clientWindowIds(desktop->connection(), false))
+            if (x11::windowPid(desktop->connection(), w) == app.pid()) appWindow = w;
+        return appWindow != 0;
+    }));
+    x11::sendWindowManagerMessage(desktop->connection(), appWindow, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+    ASSERT_TRUE(pumpUntil([&] { return app.hasLine("focus entry"); }));
+
+    auto launcher = make({{400, 400}, {500, 120}}, style::titled | style::fullSizeContentView, "Launcher");
+    host->activateSelf(true);
+    // Ordering front does not take the keyboard by itself; the activation asked for before does.
+    launcher->orderFrontRegardless();
+    EXPECT_TRUE(pumpUntil([&] { return launcher->isKey(); }));
+    auto front = desktop->workspace().frontmostApplication();
+    EXPECT_TRUE(pumpUntil([&] { return (front = desktop->workspace().frontmostApplication()) && front->pid == getpid(); }));
+}
+
+TEST_F(GtkWindowsDesktop, aPressNoWidgetTakesReachesTheBackgroundAndDragsAWindowMovableByIt) {
+    auto window = make({{200, 200}, {400, 300}}, style::fullSizeContentView, "");
+    window->setMovableByBackground(true);
+    int background = 0;
+    auto pressed = window->onBackgroundMouseDown([&](const platform::LocalEvent& e) {
+        EXPECT_EQ(e.type, platform::EventType::leftMouseDown);
+        ++background;
+    });
+    window->orderFrontRegardless();
+    ASSERT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{200, 300}, {400, 300}}; }));
+    ASSERT_TRUE(pumpUntil([&] { return window->frameOfNode("field") && window->frameOfNode("field")->size.width == 400; })) << "laid out";
+    Display* display = desktop->connection().display();
+    auto press = [&](int x, int y, int dx, int dy) {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+        pumpFor(100ms);
+        for (int step = 1; step <= 5; ++step) {
+            XTestFakeMotionEvent(display, -1, x + dx * step / 5, y + dy * step / 5, CurrentTime);
+            XSync(display, False);
+            pumpFor(30ms);
+        }
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    };
+    press(220, 310, 0, 0); // on the field
+    pumpFor(200ms);
+    EXPECT_EQ(background, 0) << "the field took the press";
+
+    press(400, 500, 60, 40); // on the background, dragged
+    EXPECT_TRUE(pumpUntil([&] { return background == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{260, 340}, {400, 300}}; })) << describe(xGeometry(*window));
+    EXPECT_TRUE(pumpUntil([&] { return window->frame() == Rect{{260, 160}, {400, 300}}; })) << "the frame follows the window";
+}
+
+TEST_F(GtkWindowsDesktop, closingAndResigningTellTheirObservers) {
+    auto first = make({{100, 300}, {400, 200}}, style::titled | style::closable | style::fullSizeContentView, "First");
+    auto second = make({{600, 300}, {400, 200}}, style::titled | style::closable | style::fullSizeContentView, "Second");
+    int resigned = 0, closed = 0;
+    auto a = first->onDidResignKey([&] { ++resigned; });
+    auto b = first->onWillClose([&] { ++closed; });
+    focus(*first);
+    focus(*second);
+    EXPECT_TRUE(pumpUntil([&] { return resigned == 1; }));
+    // The window manager's close request hides the window after its observers heard of it.
+    auto& c = desktop->connection();
+    x11::sendWindowManagerMessage(c, ::Window(first->windowNumber()), "_NET_CLOSE_WINDOW", {CurrentTime, 2});
+    EXPECT_TRUE(pumpUntil([&] { return closed == 1; }));
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(pumpUntil([&] { return !xGeometry(*first); })) << "unmapped";
+    first->makeKeyAndOrderFront();
+    EXPECT_TRUE(pumpUntil([&] { return xGeometry(*first).has_value(); })) << "shown again";
+}
+
+} // namespace
+} // namespace quillory::gtk
