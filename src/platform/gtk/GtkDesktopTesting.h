@@ -17,7 +17,7 @@ namespace quillory::gtk::testing {
 using x11::testing::pumpFor;
 using x11::testing::pumpUntil;
 
-// One of the program's windows as the GTK window service would give it: a plain window with one button that
+// One of the program's windows as the services that attach to a window see it: a plain window with one button that
 // counts its clicks, in the window's top-left corner.
 class TestWindow final : public platform::Window, public NativeWindow {
 public:
@@ -40,6 +40,38 @@ public:
     TestWindow& operator=(const TestWindow&) = delete;
 
     std::int64_t windowNumber() const override { return number_; }
+    // The rest of a window's interface is the window service's; sheets and panels need none of it.
+    Rect frame() const override { return {}; }
+    void setFrame(Rect, bool) override {}
+    void setContentMinSize(Size) override {}
+    void center() override {}
+    void setLevel(int) override {}
+    void setStyle(platform::StyleMask) override {}
+    void setCollectionBehavior(platform::CollectionBehavior) override {}
+    void setMovableByBackground(bool) override {}
+    void setOpaque(bool) override {}
+    void setBackground(platform::ColorName) override {}
+    void setTitle(std::string) override {}
+    void setTitlebarTransparent(bool) override {}
+    void setTitleVisible(bool) override {}
+    void setCanBecomeKey(bool) override {}
+    void setContent(std::shared_ptr<platform::ViewHost>) override {}
+    std::shared_ptr<platform::ViewHost> content() const override { return nullptr; }
+    void makeKeyAndOrderFront() override { gtk_window_present(window_); }
+    void orderFrontRegardless() override { gtk_window_present(window_); }
+    void orderBack() override {}
+    void close() override { gtk_widget_hide(GTK_WIDGET(window_)); }
+    bool isVisible() const override { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+    bool isKey() const override { return gtk_window_is_active(window_); }
+    platform::Responder firstResponder() const override { return std::nullopt; }
+    void makeFirstResponder(platform::Responder) override {}
+    std::optional<Rect> frameOfNode(std::string_view) const override { return std::nullopt; }
+    Subscription onWillClose(std::function<void()>) override { return {}; }
+    Subscription onDidResignKey(std::function<void()>) override { return {}; }
+    Subscription addEventFilter(std::function<bool(const platform::LocalEvent&)>) override { return {}; }
+    Subscription onEventDispatched(std::function<void(const platform::LocalEvent&)>) override { return {}; }
+    Subscription onBackgroundMouseDown(std::function<void(const platform::LocalEvent&)>) override { return {}; }
+
     GtkWindow* gtkWindow() const override { return window_; }
     GtkWidget* widgetForNode(std::string_view nodeId) const override { return nodeId.empty() ? button_ : nullptr; }
 
