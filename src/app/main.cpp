@@ -19,6 +19,7 @@
 #endif
 #if QUILLORY_HAVE_GTK
 #include "platform/gtk/CanberraSounds.h"
+#include "platform/gtk/GtkShell.h"
 #endif
 
 #include <algorithm>
@@ -146,15 +147,29 @@ int main(int argc, char** argv) {
         httpServer.emplace();
         httpClient.emplace(dispatcher.mainQueue());
     }
-    // A played sound is heard on the real desktop; on the simulated one it is only logged.
-    std::unique_ptr<platform::Sounds> sounds;
+    // A played sound is heard on the real desktop; on the simulated one it is only logged. The long-lived program
+    // on the real desktop draws its own windows and asks its questions in dialogs; a command keeps to the console.
+    platform::Sounds* sounds = nullptr;
+    platform::Alerts* alerts = nullptr;
 #if QUILLORY_HAVE_GTK
-    if (real) sounds = std::make_unique<gtk::CanberraSounds>();
+    std::unique_ptr<gtk::GtkShell> shell;
+    std::optional<gtk::CanberraSounds> commandSounds;
+    if (real && args->oneShots.empty()) {
+        shell = gtk::GtkShell::open(*real, dispatcher, bundle, files);
+        if (!shell) std::fprintf(stderr, "Cannot draw windows on the display; questions are asked on the console\n");
+    }
+    if (shell) {
+        alerts = &shell->alerts();
+        sounds = &shell->sounds();
+    } else if (real) {
+        sounds = &commandSounds.emplace();
+    }
 #endif
     AppContext app(services, {.console = printDiagnostic,
                               .httpServer = httpServer ? &*httpServer : nullptr,
                               .httpClient = httpClient ? &*httpClient : nullptr,
-                              .sounds = sounds.get(),
+                              .alerts = alerts,
+                              .sounds = sounds,
                               .storeOnly = parts.storeOnly,
                               .readsStoreOnly = parts.readsStoreOnly,
                               .installsNativeMessagingHosts = args->oneShots.empty()});

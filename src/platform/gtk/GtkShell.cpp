@@ -1,0 +1,65 @@
+#include "platform/gtk/GtkShell.h"
+
+#include "platform/gtk/ViewReconciler.h"
+
+namespace quillory::gtk {
+namespace {
+
+// A reconciler for a content host, kept as long as the widgets it returns are wanted.
+std::shared_ptr<ViewReconciler> reconcilerFor(std::shared_ptr<platform::ViewHost> host, NamedColors& colors) {
+    ViewReconciler::Options options;
+    options.colors = &colors;
+    auto* reconciler = new ViewReconciler(*host, std::move(options));
+    // The host outlives its reconciler, which observes it.
+    return std::shared_ptr<ViewReconciler>(reconciler, [host = std::move(host)](ViewReconciler* r) mutable {
+        delete r;
+        host.reset();
+    });
+}
+
+} // namespace
+
+std::unique_ptr<GtkShell> GtkShell::open(x11::X11Desktop& desktop, Dispatcher& dispatcher, const platform::Bundle& bundle,
+                                         platform::FileSystem& files) {
+    if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+    adoptProgramIdentity(bundle.bundleIdentifier());
+    std::unique_ptr<GtkShell> shell(new GtkShell());
+    auto& main = dispatcher.mainQueue();
+    shell->colors_ = std::make_unique<NamedColors>();
+    NamedColors& colors = *shell->colors_;
+    shell->windows_ = std::make_unique<GtkWindows>(
+        desktop.connection(), desktop.screens(), [&colors](std::shared_ptr<platform::ViewHost> host) {
+            auto reconciler = reconcilerFor(host, colors);
+            return MountedContent{reconciler->root(),
+                                  [reconciler](std::string_view id) { return reconciler->widgetForNode(id); }, {}};
+        });
+    shell->appHost_ = std::make_unique<GtkAppHost>(desktop.appHost(), *shell->windows_);
+    auto find = [self = shell.get()](std::int64_t number) { return self->findWindow(number); };
+    shell->menus_ = std::make_unique<GtkMenus>(main, find, bundle.resourcesDir(), bundle.bundleIdentifier());
+    shell->alerts_ = std::make_unique<GtkAlerts>(main);
+    shell->panels_ = std::make_unique<GtkPanels>(main, find, [&colors](std::shared_ptr<platform::ViewHost> host) {
+        // A popover's content lives until its widgets go: the reconciler is let go on the turn after.
+        auto* kept = new std::shared_ptr<ViewReconciler>(reconcilerFor(host, colors));
+        GtkWidget* root = (*kept)->root();
+        g_signal_connect(root, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                             g_idle_add_once([](gpointer d) { delete static_cast<std::shared_ptr<ViewReconciler>*>(d); }, data);
+                         }),
+                         kept);
+        return root;
+    });
+    shell->quickOpen_ = std::make_unique<GtkQuickOpenWindows>(main, ViewReconciler::Options{.colors = &colors, .factories = {}});
+    shell->images_ = std::make_unique<PixbufImages>(bundle);
+    shell->notifications_ = x11::DbusDistributedNotifications::connectToSessionBus();
+    if (auto launcher = posix::XdgLoginItems::launcherBesideExecutable()) shell->loginItems_.emplace(files, *launcher);
+    return shell;
+}
+
+GtkShell::~GtkShell() = default;
+
+NativeWindow* GtkShell::findWindow(std::int64_t windowNumber) const {
+    for (auto& window : windows_->all())
+        if (window->windowNumber() == windowNumber) return dynamic_cast<NativeWindow*>(window.get());
+    return nullptr;
+}
+
+} // namespace quillory::gtk
