@@ -29,7 +29,8 @@ inline Point screenPoint(GtkWidget* widget, double x, double y) {
 // A widget's frame on the screen, from its top-left corner.
 inline GdkRectangle screenFrame(GtkWidget* widget) {
     const Point corner = screenPoint(widget, 0, 0);
-    return {int(corner.x), int(corner.y), gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
+    return {int(corner.x), int(corner.y), gtk_widget_get_allocated_width(widget),
+            gtk_widget_get_allocated_height(widget)};
 }
 inline Point screenCentre(GtkWidget* widget) {
     return screenPoint(widget, gtk_widget_get_allocated_width(widget) / 2, gtk_widget_get_allocated_height(widget) / 2);
@@ -136,7 +137,9 @@ protected:
         }
         return {};
     }
-    platform::AXElement findOwn(std::string_view role, std::string_view title) { return findOwn(role, "AXTitle", title); }
+    platform::AXElement findOwn(std::string_view role, std::string_view title) {
+        return findOwn(role, "AXTitle", title);
+    }
     std::string text(const platform::AXElement& e, std::string_view name) {
         auto v = tree->attribute(e, name);
         auto* s = v ? std::get_if<std::string>(&*v) : nullptr;

@@ -1,5 +1,5 @@
-#include "platform/gtk/GtkDesktopTesting.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/gtk/GtkDesktopTesting.h"
 #include "platform/gtk/GtkMenus.h"
 
 #include <algorithm>
@@ -101,9 +101,11 @@ protected:
         GtkDesktopTest::SetUp();
         if (HasFatalFailure()) return;
         window.emplace();
-        menus.emplace(loop, [this](std::int64_t number) -> NativeWindow* { return number == 1 ? &*window : nullptr; }, resources,
-                      "com.quillory.Quillory");
-        ASSERT_TRUE(pumpUntil([&] { return shown(window->widgetForNode("target")); })) << "the test window did not show";
+        menus.emplace(
+            loop, [this](std::int64_t number) -> NativeWindow* { return number == 1 ? &*window : nullptr; }, resources,
+            "com.quillory.Quillory");
+        ASSERT_TRUE(pumpUntil([&] { return shown(window->widgetForNode("target")); }))
+            << "the test window did not show";
         pumpFor(200ms);
     }
     void TearDown() override {
@@ -218,11 +220,11 @@ TEST_F(MenusDesktopTest, mainMenuKeyEquivalentsWorkInEveryWindowIncludingOnesOpe
     std::vector<std::string> chosen;
     const auto handler = [&](const MenuItem& sender) { chosen.push_back(sender.title); };
     menus->setMainMenu({.items = {{.title = "Edit",
-                                  .submenu = {{.title = "Undo", .key = "z", .modifierMask = platform::controlModifierFlag,
-                                               .onSelect = handler},
-                                              {.title = "Disabled", .key = "y", .modifierMask = platform::controlModifierFlag,
-                                               .enabled = false, .onSelect = handler}},
-                                  .submenuAutoenablesItems = false}}});
+                                   .submenu = {{.title = "Undo", .key = "z", .modifierMask = platform::controlModifierFlag,
+                                                .onSelect = handler},
+                                               {.title = "Disabled", .key = "y", .modifierMask = platform::controlModifierFlag,
+                                                .enabled = false, .onSelect = handler}},
+                                   .submenuAutoenablesItems = false}}});
     const auto focus = [&](GtkWindow* w) {
         gtk_window_present(w);
         return pumpUntil([&] { return gtk_window_is_active(w); });

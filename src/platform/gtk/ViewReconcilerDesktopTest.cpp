@@ -167,7 +167,8 @@ protected:
         gtk_container_add(GTK_CONTAINER(window), content);
         gtk_widget_show(window);
         ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(window); })) << "the window never showed";
-        ASSERT_TRUE(onWorker([&] { return bool(findOwn("AXWindow", {}, {})); })) << "the window never showed on the accessibility bus";
+        ASSERT_TRUE(onWorker([&] { return bool(findOwn("AXWindow", {}, {})); }))
+            << "the window never showed on the accessibility bus";
     }
 
     GtkWidget* window = nullptr;
@@ -256,7 +257,8 @@ TEST_F(ViewReconcilerDesktop, everyKindIsRenderedFoundAndPressedAndAChangedLabel
     // A row dragged from the top to the bottom reorders the list; every row keeps its widget.
     moveTo(screenCentre(views.widgetForNode("row-Alpha")));
     pressButton();
-    const Point from = screenCentre(views.widgetForNode("row-Alpha")), to = screenCentre(views.widgetForNode("row-Gamma"));
+    const Point from = screenCentre(views.widgetForNode("row-Alpha")),
+                to = screenCentre(views.widgetForNode("row-Gamma"));
     for (int step = 1; step <= 10; ++step) moveTo({from.x, from.y + (to.y - from.y) * step / 10});
     moveTo({to.x, to.y + 2});
     releaseButton();

@@ -117,7 +117,8 @@ protected:
         view->evaluateJavaScript(R"(window.onMessageFromApp({"type":"where","id":")" + elementId + R"("}))");
         ASSERT_TRUE(pumpUntil([&] { return posted("rect").size() > before; }));
         const auto rect = posted("rect").back();
-        click(testing::screenPoint(view->widget(), rect.at("x").to_number<double>() + rect.at("width").to_number<double>() / 2,
+        click(testing::screenPoint(view->widget(),
+                                   rect.at("x").to_number<double>() + rect.at("width").to_number<double>() / 2,
                                    rect.at("y").to_number<double>() + rect.at("height").to_number<double>() / 2));
     }
     std::string shownUri() const { return webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view->widget())); }
