@@ -10,12 +10,31 @@
 
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <future>
 
 namespace quillory::gtk::testing {
 
 using x11::testing::pumpFor;
 using x11::testing::pumpUntil;
+
+// Where a point of `widget`, in the widget's own coordinates, is on the screen.
+inline Point screenPoint(GtkWidget* widget, double x, double y) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int wx = 0, wy = 0, ox = 0, oy = 0;
+    gtk_widget_translate_coordinates(widget, top, int(x), int(y), &wx, &wy);
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    return {double(ox + wx), double(oy + wy)};
+}
+// A widget's frame on the screen, from its top-left corner.
+inline GdkRectangle screenFrame(GtkWidget* widget) {
+    const Point corner = screenPoint(widget, 0, 0);
+    return {int(corner.x), int(corner.y), gtk_widget_get_allocated_width(widget),
+            gtk_widget_get_allocated_height(widget)};
+}
+inline Point screenCentre(GtkWidget* widget) {
+    return screenPoint(widget, gtk_widget_get_allocated_width(widget) / 2, gtk_widget_get_allocated_height(widget) / 2);
+}
 
 // One of the program's windows as the services that attach to a window see it: a plain window with one button that
 // counts its clicks, in the window's top-left corner.
@@ -77,14 +96,8 @@ public:
 
     // The button's centre on the screen; none until it is drawn.
     std::optional<Point> buttonCentre() const {
-        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-        if (!gdk || !gtk_widget_get_mapped(button_)) return std::nullopt;
-        int ox = 0, oy = 0, bx = 0, by = 0;
-        gdk_window_get_origin(gdk, &ox, &oy);
-        GtkAllocation a;
-        gtk_widget_get_allocation(button_, &a);
-        gtk_widget_translate_coordinates(button_, GTK_WIDGET(window_), 0, 0, &bx, &by);
-        return Point{double(ox + bx + a.width / 2), double(oy + by + a.height / 2)};
+        if (!gtk_widget_get_window(GTK_WIDGET(window_)) || !gtk_widget_get_mapped(button_)) return std::nullopt;
+        return screenCentre(button_);
     }
 
     int clicks = 0;
@@ -120,6 +133,8 @@ protected:
         const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + "." + label + ".png";
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(shot).parent_path(), ignored);
         const std::string command = "import -window root '" + shot + "' 2>/dev/null";
         if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
     }
@@ -137,21 +152,25 @@ protected:
         tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
         ASSERT_TRUE(tree) << "no accessibility bus";
     }
-    // Worker side: breadth first from this program's application element, the first element of the role and title.
-    platform::AXElement findOwn(std::string_view role, std::string_view title) {
+    // Worker side: breadth first from this program's application element, the first element of the role whose
+    // attribute has that value (any of the role without an attribute), looked for again until it shows.
+    platform::AXElement findOwn(std::string_view role, std::string_view attribute, std::string_view value) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             std::deque<platform::AXElement> queue{tree->application(getpid())};
             while (!queue.empty()) {
                 auto e = queue.front();
                 queue.pop_front();
-                if (text(e, "AXRole") == role && text(e, "AXTitle") == title) return e;
+                if (text(e, "AXRole") == role && (attribute.empty() || text(e, attribute) == value)) return e;
                 if (auto children = tree->attribute(e, "AXChildren"))
                     for (auto& c : std::get<std::vector<platform::AXElement>>(*children)) queue.push_back(c);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return {};
+    }
+    platform::AXElement findOwn(std::string_view role, std::string_view title) {
+        return findOwn(role, "AXTitle", title);
     }
     std::string text(const platform::AXElement& e, std::string_view name) {
         auto v = tree->attribute(e, name);
@@ -170,15 +189,20 @@ protected:
         return found;
     }
 
-    void click(Point p) {
-        Display* d = connection->display();
-        XTestFakeMotionEvent(d, -1, int(p.x), int(p.y), CurrentTime);
-        XSync(d, False);
-        pumpFor(std::chrono::milliseconds(80));
-        XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        XTestFakeButtonEvent(d, 1, False, CurrentTime);
-        XSync(d, False);
-        pumpFor(std::chrono::milliseconds(250));
+    // The pointer moved there, pressed and released, as a person's hand does it.
+    void moveTo(Point p) {
+        XTestFakeMotionEvent(connection->display(), -1, int(p.x), int(p.y), CurrentTime);
+        XSync(connection->display(), False);
+        pumpFor(std::chrono::milliseconds(20));
+    }
+    void pressButton(unsigned button = 1) { fakeButton(button, true); }
+    void releaseButton(unsigned button = 1) { fakeButton(button, false); }
+    void click(Point p, unsigned button = 1) {
+        moveTo(p);
+        pumpFor(std::chrono::milliseconds(60));
+        pressButton(button);
+        releaseButton(button);
+        pumpFor(std::chrono::milliseconds(200));
     }
     void pressKey(KeySym key, KeySym modifier = NoSymbol) {
         Display* d = connection->display();
@@ -194,6 +218,11 @@ protected:
     std::unique_ptr<atspi::AtspiTree> tree;
 
 private:
+    void fakeButton(unsigned button, bool down) {
+        XTestFakeButtonEvent(connection->display(), button, down ? True : False, CurrentTime);
+        XSync(connection->display(), False);
+        pumpFor(std::chrono::milliseconds(30));
+    }
     static void countWarning(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer count) {
         ++*static_cast<int*>(count);
         std::fprintf(stderr, "%s: %s\n", domain, message);

@@ -1,9 +1,5 @@
-// Before the X headers, as in the other desktop tests.
-#include "platform/x11/DesktopTesting.h"
-
+#include "platform/gtk/GtkDesktopTesting.h"
 #include "platform/gtk/GtkQuickOpenWindows.h"
-
-#include <gtk/gtk.h>
 
 #include <gmock/gmock.h>
 
@@ -16,8 +12,7 @@ namespace {
 using platform::QuickOpenItem;
 using platform::ViewKind;
 using platform::ViewNode;
-using x11::testing::pumpFor;
-using x11::testing::pumpUntil;
+using testing::pumpUntil;
 
 class MacroNames final : public platform::QuickOpenDelegate {
 public:
@@ -49,25 +44,8 @@ public:
     void didClose() override { ++closes; }
 };
 
-class QuickOpenDesktop : public x11::testing::DesktopTest {
+class QuickOpenDesktop : public testing::GtkDesktopTest {
 protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK has no display";
-    }
-    void key(KeySym sym) {
-        const KeyCode code = XKeysymToKeycode(connection->display(), sym);
-        XTestFakeKeyEvent(connection->display(), code, True, CurrentTime);
-        XTestFakeKeyEvent(connection->display(), code, False, CurrentTime);
-        XSync(connection->display(), False);
-    }
-    void screenshot() {
-        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + ".png";
-        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
-        if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
-    }
     void showAndFocus(GtkQuickOpenWindow& window) {
         window.show();
         ASSERT_TRUE(pumpUntil([&] { return gtk_window_is_active(window.gtkWindow()); })) << "the window never took the focus";
@@ -85,9 +63,8 @@ TEST_F(QuickOpenDesktop, typingFiltersTheRowsAndEscapeClosesIt) {
     ASSERT_TRUE(pumpUntil([&] { return !delegate.queries.empty() && delegate.queries.back() == "sa"; }));
     EXPECT_THAT(delegate.queries, ::testing::ElementsAre("", "s", "sa"));
     EXPECT_EQ(window->rowCount(), 1u);
-    pumpFor(std::chrono::milliseconds(150));
-    screenshot();
-    key(XK_Escape);
+    keepScreenshot("window");
+    pressKey(XK_Escape);
     ASSERT_TRUE(pumpUntil([&] { return delegate.closes == 1; }));
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window->gtkWindow())));
@@ -101,9 +78,9 @@ TEST_F(QuickOpenDesktop, theArrowsMoveTheChoiceAndReturnChoosesAfterClosing) {
     showAndFocus(*window);
     ASSERT_TRUE(x11::testing::typeAsAPerson(*connection, "s"));
     ASSERT_TRUE(pumpUntil([&] { return delegate.queries.size() == 2; }));
-    key(XK_Down);
-    key(XK_Down);
-    key(XK_Return);
+    pressKey(XK_Down);
+    pressKey(XK_Down);
+    pressKey(XK_Return);
     ASSERT_TRUE(pumpUntil([&] { return !delegate.chosen.empty(); }));
     EXPECT_THAT(delegate.chosen, ::testing::ElementsAre("Save draft"));
     EXPECT_EQ(delegate.closes, 1);

@@ -1,19 +1,9 @@
-// Before the X headers, whose None macro would break it.
-#include <gtest/gtest.h>
-
-#include "TestAppProcess.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/gtk/GtkDesktopTesting.h"
 #include "platform/gtk/GtkMenus.h"
-#include "platform/x11/GLibDispatcher.h"
-
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -24,8 +14,10 @@ namespace {
 
 using platform::Menu;
 using platform::MenuItem;
-using quillory::testing::pumpFor;
-using quillory::testing::pumpUntil;
+using testing::pumpFor;
+using testing::pumpUntil;
+using testing::screenCentre;
+using testing::screenFrame;
 
 const platform::Path resources = platform::Path(QUILLORY_SOURCE_DIR) / "resources/Quillory.app/Contents/Resources";
 
@@ -52,10 +44,11 @@ private:
     RunLoop& inner_;
 };
 
-// A plain window of the test's own: the program's window number 1, holding a button as the view "target".
-class TestWindow final : public NativeWindow {
+// A plain window of the test's own: the program's window number 1, holding the status item's icon and a button
+// as the view "target".
+class MenusWindow final : public NativeWindow {
 public:
-    TestWindow() {
+    MenusWindow() {
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window_), "Menus");
         gtk_window_set_default_size(GTK_WINDOW(window_), 480, 360);
@@ -73,7 +66,7 @@ public:
         gtk_container_add(GTK_CONTAINER(window_), box);
         gtk_widget_show_all(window_);
     }
-    ~TestWindow() override { gtk_widget_destroy(window_); }
+    ~MenusWindow() override { gtk_widget_destroy(window_); }
     GtkWindow* gtkWindow() const override { return GTK_WINDOW(window_); }
     GtkWidget* widgetForNode(std::string_view nodeId) const override {
         if (nodeId.empty()) return window_;
@@ -85,15 +78,6 @@ private:
     GtkWidget* window_ = nullptr;
     GtkWidget* target_ = nullptr;
 };
-
-// A widget's frame on the screen, top-left.
-GdkRectangle screenFrame(GtkWidget* widget) {
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    int x = 0, y = 0, originX = 0, originY = 0;
-    gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
-    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
-    return {originX + x, originY + y, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
-}
 
 GtkWidget* itemTitled(GtkMenu* menu, std::string_view title) {
     GtkWidget* found = nullptr;
@@ -111,48 +95,31 @@ bool shown(GtkWidget* widget) {
     return widget && gtk_widget_get_mapped(widget) && gtk_widget_get_allocated_width(widget) > 1;
 }
 
-class MenusDesktopTest : public ::testing::Test {
+class MenusDesktopTest : public testing::GtkDesktopTest {
 protected:
-    static void SetUpTestSuite() { gtk_init(nullptr, nullptr); }
     void SetUp() override {
-        display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-        ASSERT_TRUE(pumpUntil([&] { return shown(window.widgetForNode("target")); })) << "the test window did not show";
+        GtkDesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        window.emplace();
+        menus.emplace(
+            loop, [this](std::int64_t number) -> NativeWindow* { return number == 1 ? &*window : nullptr; }, resources,
+            "com.quillory.Quillory");
+        ASSERT_TRUE(pumpUntil([&] { return shown(window->widgetForNode("target")); }))
+            << "the test window did not show";
         pumpFor(200ms);
     }
+    void TearDown() override {
+        menus.reset();
+        window.reset();
+        GtkDesktopTest::TearDown();
+    }
 
-    // Keeps a picture of the whole screen as the user sees it now.
-    void screenshot() {
-        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + ".png";
-        std::filesystem::create_directories(std::filesystem::path(shot).parent_path());
-        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
-        if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
-    }
-    void moveTo(GtkWidget* widget) {
-        const auto frame = screenFrame(widget);
-        XTestFakeMotionEvent(display, -1, frame.x + frame.width / 2, frame.y + frame.height / 2, CurrentTime);
-        XSync(display, False);
-    }
-    void click(GtkWidget* widget) {
-        moveTo(widget);
-        pumpFor(100ms);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-    }
-    void press(KeySym key) {
-        const KeyCode code = XKeysymToKeycode(display, key);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XSync(display, False);
-    }
     // Runs `user` on the nested loop of the menu popped up next, once that menu shows.
     void whenMenuShows(std::function<void(GtkMenu*)> user) {
         pendingUser_ = std::move(user);
         g_timeout_add(20, +[](gpointer data) -> gboolean {
             auto* self = static_cast<MenusDesktopTest*>(data);
-            GtkMenu* menu = self->menus.openPopUp();
+            GtkMenu* menu = self->menus->openPopUp();
             if (!menu || !shown(GTK_WIDGET(menu))) return G_SOURCE_CONTINUE;
             // Drawn before the user acts on it.
             pumpFor(300ms);
@@ -162,12 +129,9 @@ protected:
         }, this);
     }
 
-    x11::GLibDispatcher dispatcher{1};
     TrackingLog loop{dispatcher.mainQueue()};
-    TestWindow window;
-    GtkMenus menus{loop, [this](std::int64_t number) -> NativeWindow* { return number == 1 ? &window : nullptr; },
-                   resources, "com.quillory.Quillory"};
-    Display* display = nullptr;
+    std::optional<MenusWindow> window;
+    std::optional<GtkMenus> menus;
 
 private:
     std::function<void(GtkMenu*)> pendingUser_;
@@ -197,8 +161,8 @@ TEST_F(MenusDesktopTest, aPopUpMenuOpensAtThePointOfTheViewAndTheClickedItemsHan
     const Menu menu{.title = "More",
                     .items = {repeat, {.separator = true}, ticked, hidden, {.id = "bare", .title = "Nothing To Do"}, duplicate}};
 
-    EXPECT_TRUE(window.iconLoaded) << "the status item's icon does not load";
-    const auto target = screenFrame(window.widgetForNode("target"));
+    EXPECT_TRUE(window->iconLoaded) << "the status item's icon does not load";
+    const auto target = screenFrame(window->widgetForNode("target"));
     std::optional<GdkRectangle> menuFrame;
     bool bareSensitive = true, hiddenShown = true, tickedActive = false;
     whenMenuShows([&](GtkMenu* open) {
@@ -207,10 +171,10 @@ TEST_F(MenusDesktopTest, aPopUpMenuOpensAtThePointOfTheViewAndTheClickedItemsHan
         GtkWidget* hiddenItem = itemTitled(open, "Run Apple Shortcut...");
         hiddenShown = hiddenItem && gtk_widget_get_visible(hiddenItem);
         tickedActive = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(itemTitled(open, "Uses Only Coordinate Clicks")));
-        screenshot();
-        click(itemTitled(open, "Duplicate Macro"));
+        keepScreenshot("menu");
+        click(screenCentre(itemTitled(open, "Duplicate Macro")));
     });
-    menus.popUp(menu, std::nullopt, {0, 30}, {.windowNumber = 1, .nodeId = "target"});
+    menus->popUp(menu, std::nullopt, {0, 30}, {.windowNumber = 1, .nodeId = "target"});
 
     EXPECT_EQ(chooser.chosen, std::vector{2});
     ASSERT_TRUE(menuFrame);
@@ -221,33 +185,33 @@ TEST_F(MenusDesktopTest, aPopUpMenuOpensAtThePointOfTheViewAndTheClickedItemsHan
     EXPECT_FALSE(hiddenShown);
     EXPECT_TRUE(tickedActive);
     EXPECT_EQ(loop.changes, (std::vector<bool>{true, false}));
-    EXPECT_EQ(menus.openPopUp(), nullptr);
+    EXPECT_EQ(menus->openPopUp(), nullptr);
 }
 
 TEST_F(MenusDesktopTest, aContextMenuOpensAtTheClickAndItsSubmenuItemIsChosenOrTheMenuDismissed) {
     Chooser chooser;
     MenuItem addAction{.id = "add", .title = "Add Action", .submenu = {chooser.item("Type Text", 1), chooser.item("Wait", 2)}};
     const Menu menu{.title = "Options", .items = {chooser.item("Delete", 3), addAction}};
-    const auto target = screenFrame(window.widgetForNode("target"));
+    const auto target = screenFrame(window->widgetForNode("target"));
     const platform::LocalEvent rightClick{.location = {double(target.x + 20), double(target.y + 10)}};
 
     whenMenuShows([&](GtkMenu* open) {
         GtkWidget* parent = itemTitled(open, "Add Action");
-        moveTo(parent);
+        moveTo(screenCentre(parent));
         GtkMenu* submenu = GTK_MENU(gtk_menu_item_get_submenu(GTK_MENU_ITEM(parent)));
         if (!pumpUntil([&] { return shown(GTK_WIDGET(submenu)); }, 5s)) {
-            press(XK_Escape);
+            pressKey(XK_Escape);
             return;
         }
         pumpFor(300ms);
-        screenshot();
-        click(itemTitled(submenu, "Wait"));
+        keepScreenshot("menu");
+        click(screenCentre(itemTitled(submenu, "Wait")));
     });
-    menus.popUpContextMenu(menu, rightClick, {.windowNumber = 1});
+    menus->popUpContextMenu(menu, rightClick, {.windowNumber = 1});
     EXPECT_EQ(chooser.chosen, std::vector{2});
 
-    whenMenuShows([&](GtkMenu*) { press(XK_Escape); });
-    menus.popUpContextMenu(menu, rightClick, {.windowNumber = 1});
+    whenMenuShows([&](GtkMenu*) { pressKey(XK_Escape); });
+    menus->popUpContextMenu(menu, rightClick, {.windowNumber = 1});
     EXPECT_EQ(chooser.chosen, std::vector{2}) << "dismissed: nothing more runs";
     EXPECT_EQ(loop.changes, (std::vector<bool>{true, false, true, false}));
 }
@@ -255,27 +219,20 @@ TEST_F(MenusDesktopTest, aContextMenuOpensAtTheClickAndItsSubmenuItemIsChosenOrT
 TEST_F(MenusDesktopTest, mainMenuKeyEquivalentsWorkInEveryWindowIncludingOnesOpenedLater) {
     std::vector<std::string> chosen;
     const auto handler = [&](const MenuItem& sender) { chosen.push_back(sender.title); };
-    menus.setMainMenu({.items = {{.title = "Edit",
-                                  .submenu = {{.title = "Undo", .key = "z", .modifierMask = platform::controlModifierFlag,
-                                               .onSelect = handler},
-                                              {.title = "Disabled", .key = "y", .modifierMask = platform::controlModifierFlag,
-                                               .enabled = false, .onSelect = handler}},
-                                  .submenuAutoenablesItems = false}}});
-    const auto pressChord = [&](KeySym key) {
-        const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-        XTestFakeKeyEvent(display, control, True, CurrentTime);
-        press(key);
-        XTestFakeKeyEvent(display, control, False, CurrentTime);
-        XSync(display, False);
-    };
+    menus->setMainMenu({.items = {{.title = "Edit",
+                                   .submenu = {{.title = "Undo", .key = "z", .modifierMask = platform::controlModifierFlag,
+                                                .onSelect = handler},
+                                               {.title = "Disabled", .key = "y", .modifierMask = platform::controlModifierFlag,
+                                                .enabled = false, .onSelect = handler}},
+                                   .submenuAutoenablesItems = false}}});
     const auto focus = [&](GtkWindow* w) {
         gtk_window_present(w);
         return pumpUntil([&] { return gtk_window_is_active(w); });
     };
 
-    ASSERT_TRUE(focus(window.gtkWindow()));
-    pressChord(XK_y);
-    pressChord(XK_z);
+    ASSERT_TRUE(focus(window->gtkWindow()));
+    pressKey(XK_y, XK_Control_L);
+    pressKey(XK_z, XK_Control_L);
     ASSERT_TRUE(pumpUntil([&] { return !chosen.empty(); }));
     pumpFor(100ms);
     EXPECT_EQ(chosen, std::vector<std::string>{"Undo"});
@@ -284,9 +241,9 @@ TEST_F(MenusDesktopTest, mainMenuKeyEquivalentsWorkInEveryWindowIncludingOnesOpe
     gtk_window_set_default_size(GTK_WINDOW(later), 200, 120);
     gtk_widget_show_all(later);
     ASSERT_TRUE(focus(GTK_WINDOW(later)));
-    pressChord(XK_z);
+    pressKey(XK_z, XK_Control_L);
     EXPECT_TRUE(pumpUntil([&] { return chosen.size() == 2; })) << "a window opened after the main menu was set";
-    screenshot();
+    keepScreenshot("window");
     gtk_widget_destroy(later);
 }
 
@@ -389,7 +346,7 @@ std::string printed(GVariant* value) {
 }
 
 TEST_F(MenusDesktopTest, theStatusMenuIsExportedOverDbusWithItsShortcutsAndChosenFromThereWithNoTrayHost) {
-    auto status = menus.createStatusItem();
+    auto status = menus->createStatusItem();
     status->setImage("menu-bar-icon");
     std::vector<std::string> chosen;
     const auto handler = [&](const MenuItem& sender) { chosen.push_back(sender.title); };
@@ -473,10 +430,10 @@ TEST_F(MenusDesktopTest, theStatusMenuIsExportedOverDbusWithItsShortcutsAndChose
 
     // The tray shows nothing of its own here: the same menu popped up shows what a user sees of it.
     whenMenuShows([&](GtkMenu*) {
-        screenshot();
-        press(XK_Escape);
+        keepScreenshot("menu");
+        pressKey(XK_Escape);
     });
-    menus.popUp(status->menu(), std::nullopt, {0, 0}, {.windowNumber = 1, .nodeId = "target"});
+    menus->popUp(status->menu(), std::nullopt, {0, 0}, {.windowNumber = 1, .nodeId = "target"});
 }
 
 } // namespace

@@ -1,16 +1,10 @@
-// Before the X headers, as in the other desktop tests.
-#include "platform/x11/DesktopTesting.h"
-
-#include "platform/atspi/AtspiTree.h"
+#include "platform/gtk/GtkDesktopTesting.h"
 #include "platform/gtk/NamedColors.h"
 #include "platform/gtk/ViewReconciler.h"
-
-#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,8 +16,9 @@ using platform::AXElement;
 using platform::AXValue;
 using platform::ViewKind;
 using platform::ViewNode;
-using x11::testing::pumpFor;
-using x11::testing::pumpUntil;
+using testing::pumpFor;
+using testing::pumpUntil;
+using testing::screenCentre;
 
 ViewNode leaf(ViewKind kind, std::string id, std::string text = {}) {
     ViewNode n{.kind = kind, .id = std::move(id)};
@@ -153,91 +148,29 @@ struct Gallery {
     platform::ViewHost host;
 };
 
-class ViewReconcilerDesktop : public x11::testing::DesktopTest {
+class ViewReconcilerDesktop : public testing::GtkDesktopTest {
 protected:
     void SetUp() override {
-        DesktopTest::SetUp();
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK has no display";
-        tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
-        ASSERT_TRUE(tree) << "no accessibility bus";
+        GtkDesktopTest::SetUp();
+        if (!HasFatalFailure()) openAccessibility();
     }
     void TearDown() override {
         if (window) gtk_widget_destroy(window);
         pumpFor(std::chrono::milliseconds(50));
-        tree.reset();
-        DesktopTest::TearDown();
+        GtkDesktopTest::TearDown();
     }
 
-    // The program reads its own windows over the bus; the toolkit answers on the main loop, so the reads run on a
-    // thread of their own while the main loop turns.
-    template <class F>
-    auto offMain(F work) {
-        auto future = std::async(std::launch::async, std::move(work));
-        while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) g_main_context_iteration(nullptr, FALSE);
-        return future.get();
-    }
-    std::string text(const AXElement& e, std::string_view name) {
-        auto v = tree->attribute(e, name);
-        auto* s = v ? std::get_if<std::string>(&*v) : nullptr;
-        return s ? *s : std::string();
-    }
-    AXElement findOffMain(std::string_view role, std::string_view attribute = {}, std::string_view value = {}) {
-        return offMain([&] {
-            std::deque<AXElement> queue{tree->application(getpid())};
-            while (!queue.empty()) {
-                AXElement e = queue.front();
-                queue.pop_front();
-                if (text(e, "AXRole") == role && (attribute.empty() || text(e, attribute) == value)) return e;
-                auto kids = tree->attribute(e, "AXChildren");
-                if (kids)
-                    for (auto& c : std::get<std::vector<AXElement>>(*kids)) queue.push_back(c);
-            }
-            return AXElement{};
-        });
-    }
-    Point centre(GtkWidget* widget) {
-        GtkWidget* top = gtk_widget_get_toplevel(widget);
-        int x = 0, y = 0, ox = 0, oy = 0;
-        gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
-        gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-        GtkAllocation a;
-        gtk_widget_get_allocation(widget, &a);
-        return {double(ox + x + a.width / 2), double(oy + y + a.height / 2)};
-    }
-    void moveTo(Point p) {
-        XTestFakeMotionEvent(connection->display(), -1, int(p.x), int(p.y), CurrentTime);
-        XSync(connection->display(), False);
-        pumpFor(std::chrono::milliseconds(20));
-    }
-    void button(bool down) {
-        XTestFakeButtonEvent(connection->display(), 1, down ? True : False, CurrentTime);
-        XSync(connection->display(), False);
-        pumpFor(std::chrono::milliseconds(30));
-    }
-    void key(KeySym sym) {
-        const KeyCode code = XKeysymToKeycode(connection->display(), sym);
-        XTestFakeKeyEvent(connection->display(), code, True, CurrentTime);
-        XTestFakeKeyEvent(connection->display(), code, False, CurrentTime);
-        XSync(connection->display(), False);
-    }
-    void screenshot() {
-        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + ".png";
-        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
-        if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
-    }
     void show(GtkWidget* content) {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window), "View gallery");
         gtk_window_set_default_size(GTK_WINDOW(window), 640, 560);
         gtk_container_add(GTK_CONTAINER(window), content);
         gtk_widget_show(window);
-        ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(window) && offMain([&] { return bool(findOffMain("AXWindow")); }); }))
+        ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(window); })) << "the window never showed";
+        ASSERT_TRUE(onWorker([&] { return bool(findOwn("AXWindow", {}, {})); }))
             << "the window never showed on the accessibility bus";
     }
 
-    std::unique_ptr<atspi::AtspiTree> tree;
     GtkWidget* window = nullptr;
 };
 
@@ -280,11 +213,11 @@ TEST_F(ViewReconcilerDesktop, everyKindIsRenderedFoundAndPressedAndAChangedLabel
     EXPECT_EQ(gallery.events.at(0), "appear") << "the content appears with its window";
 
     // Pressed through the accessibility bus, as any application's button is.
-    const AXElement record = findOffMain("AXButton", "AXTitle", "Record");
+    const AXElement record = onWorker([&] { return findOwn("AXButton", "Record"); });
     ASSERT_TRUE(record);
     const auto countsBefore = views.counts();
     const int tokenUpdatesBefore = tokenUpdates;
-    ASSERT_TRUE(offMain([&] { return bool(tree->performAction(record, "AXPress")); }));
+    ASSERT_TRUE(onWorker([&] { return bool(tree->performAction(record, "AXPress")); }));
     ASSERT_TRUE(pumpUntil([&] { return gallery.host.find("status")->attrs.text == "Recording"; }));
     EXPECT_EQ(gtk_label_get_text(GTK_LABEL(views.widgetForNode("status"))), std::string("Recording"));
     EXPECT_EQ(views.counts().updates, countsBefore.updates + 1) << "one property of one widget";
@@ -292,11 +225,11 @@ TEST_F(ViewReconcilerDesktop, everyKindIsRenderedFoundAndPressedAndAChangedLabel
     EXPECT_EQ(views.counts().destroyed, countsBefore.destroyed);
     for (const auto& [id, widget] : before) EXPECT_EQ(views.widgetForNode(id), widget) << id;
     EXPECT_EQ(tokenUpdates, tokenUpdatesBefore + 1) << "a factory's widget is told of every render";
-    EXPECT_TRUE(offMain([&] { return bool(findOffMain("AXStaticText", "AXDescription", "Recording")); }));
+    EXPECT_TRUE(onWorker([&] { return bool(findOwn("AXStaticText", "AXDescription", "Recording")); }));
 
-    const AXElement loop = findOffMain("AXCheckBox", "AXTitle", "Loop");
+    const AXElement loop = onWorker([&] { return findOwn("AXCheckBox", "Loop"); });
     ASSERT_TRUE(loop);
-    ASSERT_TRUE(offMain([&] { return bool(tree->performAction(loop, "AXPress")); }));
+    ASSERT_TRUE(onWorker([&] { return bool(tree->performAction(loop, "AXPress")); }));
     ASSERT_TRUE(pumpUntil([&] { return gallery.loop_; }));
     // The loop's icon fades on the frame clock and ends where the view put it.
     GtkWidget* icon = views.widgetForNode("icon");
@@ -304,35 +237,31 @@ TEST_F(ViewReconcilerDesktop, everyKindIsRenderedFoundAndPressedAndAChangedLabel
     EXPECT_EQ(views.widgetForNode("icon"), before["icon"]);
 
     // Typed into as a person types: a click in the field, the keys, Return.
-    moveTo(centre(views.widgetForNode("title")));
-    button(true);
-    button(false);
+    click(screenCentre(views.widgetForNode("title")));
     ASSERT_TRUE(pumpUntil([&] { return gtk_widget_has_focus(views.widgetForNode("title")); }));
     ASSERT_TRUE(x11::testing::typeAsAPerson(*connection, "Morning"));
-    key(XK_Return);
+    pressKey(XK_Return);
     ASSERT_TRUE(pumpUntil([&] { return !gallery.events.empty() && gallery.events.back() == "submit Morning"; }));
     EXPECT_EQ(gallery.host.find("title")->attrs.value, "Morning");
-    const AXElement field = findOffMain("AXTextField");
-    EXPECT_EQ(offMain([&] { return text(field, "AXValue"); }), "Morning");
+    const AXElement field = onWorker([&] { return findOwn("AXTextField", {}, {}); });
+    EXPECT_EQ(onWorker([&] { return text(field, "AXValue"); }), "Morning");
     EXPECT_EQ(views.widgetForNode("title"), before["title"]);
 
     // The pointer over the button and off it; a right click on a row.
-    moveTo(centre(views.widgetForNode("record")));
-    moveTo(centre(views.widgetForNode("row-Beta")));
-    XTestFakeButtonEvent(connection->display(), 3, True, CurrentTime);
-    XTestFakeButtonEvent(connection->display(), 3, False, CurrentTime);
-    XSync(connection->display(), False);
+    moveTo(screenCentre(views.widgetForNode("record")));
+    click(screenCentre(views.widgetForNode("row-Beta")), 3);
     ASSERT_TRUE(pumpUntil([&] { return gallery.events.back() == "menu Beta"; })) << ::testing::PrintToString(gallery.events);
     EXPECT_NE(std::ranges::find(gallery.events, "hover in"), gallery.events.end());
     EXPECT_NE(std::ranges::find(gallery.events, "hover out"), gallery.events.end());
 
     // A row dragged from the top to the bottom reorders the list; every row keeps its widget.
-    moveTo(centre(views.widgetForNode("row-Alpha")));
-    button(true);
-    const Point from = centre(views.widgetForNode("row-Alpha")), to = centre(views.widgetForNode("row-Gamma"));
+    moveTo(screenCentre(views.widgetForNode("row-Alpha")));
+    pressButton();
+    const Point from = screenCentre(views.widgetForNode("row-Alpha")),
+                to = screenCentre(views.widgetForNode("row-Gamma"));
     for (int step = 1; step <= 10; ++step) moveTo({from.x, from.y + (to.y - from.y) * step / 10});
     moveTo({to.x, to.y + 2});
-    button(false);
+    releaseButton();
     ASSERT_TRUE(pumpUntil([&] { return gallery.rows == std::vector<std::string>{"Beta", "Gamma", "Alpha"}; }))
         << "events: " << ::testing::PrintToString(gallery.events);
     ASSERT_TRUE(pumpUntil([&] { return gallery.host.find("rows")->children.back().id == "row-Alpha"; }));
@@ -340,8 +269,7 @@ TEST_F(ViewReconcilerDesktop, everyKindIsRenderedFoundAndPressedAndAChangedLabel
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(gtk_widget_is_ancestor(views.widgetForNode("row-Alpha"), GTK_WIDGET(last)));
     for (const auto& [id, widget] : before) EXPECT_EQ(views.widgetForNode(id), widget) << id;
-    pumpFor(std::chrono::milliseconds(200));
-    screenshot();
+    keepScreenshot("window");
 }
 
 TEST_F(ViewReconcilerDesktop, theNamedColoursFollowTheColourScheme) {
@@ -369,8 +297,7 @@ TEST_F(ViewReconcilerDesktop, theNamedColoursFollowTheColourScheme) {
     EXPECT_FALSE(colors.isDark());
     EXPECT_EQ(backgroundOf("layer-text"), "rgb(235,235,240)");
     colors.setDark(true);
-    pumpFor(std::chrono::milliseconds(200));
-    screenshot();
+    keepScreenshot("window");
 }
 
 } // namespace

@@ -1,17 +1,13 @@
 #include "platform/gtk/WebView.h"
 
-#include "TestAppProcess.h"
-
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-#include <gtest/gtest.h>
+// After Boost's: X's Bool and Status would break it.
+#include "platform/gtk/GtkDesktopTesting.h"
+
 #include <webkit2/webkit2.h>
-// After GTK's: X's None and Status would break it.
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,8 +18,8 @@ namespace quillory::gtk {
 namespace {
 
 using platform::ScriptBody;
-using quillory::testing::pumpFor;
-using quillory::testing::pumpUntil;
+using testing::pumpFor;
+using testing::pumpUntil;
 
 // The page posts on loading (a JSON string, an object and a number), echoes every message it is given, and
 // holds frames and links that try to reach the program from elsewhere.
@@ -57,14 +53,11 @@ constexpr const char* otherHtml =
     R"(<script>webkit.messageHandlers.messageHandler.postMessage('{"type":"fromFrame"}')</script>other page)";
 
 // The page's folder (its name has a space and an accent, as a user's folders may) in a window of its own.
-class WebViewDesktopTest : public ::testing::Test {
+class WebViewDesktopTest : public testing::GtkDesktopTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-        for (const char* domain : {"GLib-GObject", "Gtk"})
-            logHandlers.emplace_back(
-                domain, g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
-                                          &countWarning, &toolkitWarnings));
+        GtkDesktopTest::SetUp();
+        if (HasFatalFailure()) return;
         view = std::make_unique<WebView>();
         char pattern[] = "/tmp/quillory pagé XXXXXX";
         ASSERT_TRUE(mkdtemp(pattern));
@@ -86,20 +79,13 @@ protected:
     void TearDown() override {
         // The window as a user sees it, once the page has painted its last change; kept whether or not the
         // test passed.
-        pumpFor(std::chrono::milliseconds(300));
-        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string shot =
-            std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + ".png";
-        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
-        if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+        pumpFor(std::chrono::milliseconds(150));
+        keepScreenshot("window");
         if (window) gtk_widget_destroy(window);
         view.reset();
-        EXPECT_EQ(toolkitWarnings, 0) << "the toolkit complained";
-        for (auto& [domain, id] : logHandlers)
-            g_log_remove_handler(domain, id);
         std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+        GtkDesktopTest::TearDown();
     }
 
     // The index of the first string body equal to `text`, or -1.
@@ -126,31 +112,17 @@ protected:
         return found;
     }
     // Clicks the middle of a page element with the pointer, as a person does.
-    void click(const std::string& elementId) {
+    void clickElement(const std::string& elementId) {
         const auto before = posted("rect").size();
         view->evaluateJavaScript(R"(window.onMessageFromApp({"type":"where","id":")" + elementId + R"("}))");
         ASSERT_TRUE(pumpUntil([&] { return posted("rect").size() > before; }));
         const auto rect = posted("rect").back();
-        int x = 0, y = 0, originX = 0, originY = 0;
-        gtk_widget_translate_coordinates(
-            view->widget(), window, int(rect.at("x").to_number<double>() + rect.at("width").to_number<double>() / 2),
-            int(rect.at("y").to_number<double>() + rect.at("height").to_number<double>() / 2), &x, &y);
-        gdk_window_get_origin(gtk_widget_get_window(window), &originX, &originY);
-        Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-        XTestFakeMotionEvent(display, -1, originX + x, originY + y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
+        click(testing::screenPoint(view->widget(),
+                                   rect.at("x").to_number<double>() + rect.at("width").to_number<double>() / 2,
+                                   rect.at("y").to_number<double>() + rect.at("height").to_number<double>() / 2));
     }
     std::string shownUri() const { return webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view->widget())); }
 
-    static void countWarning(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer count) {
-        ++*static_cast<int*>(count);
-        std::fprintf(stderr, "%s: %s\n", domain, message);
-    }
-
-    std::vector<std::pair<const char*, guint>> logHandlers;
-    int toolkitWarnings = 0;
     std::filesystem::path folder;
     GtkWidget* window = nullptr;
     std::unique_ptr<WebView> view;
@@ -187,7 +159,7 @@ TEST_F(WebViewDesktopTest, framesLinksAndWindowsNeverReachTheProgram) {
                          return nullptr;
                      }),
                      &windowsAskedFor);
-    click("away");
+    clickElement("away");
     pumpFor(std::chrono::milliseconds(500));
     EXPECT_EQ(shownUri(), own) << "the link was followed";
     view->evaluateJavaScript("document.getElementById('sibling').click(); document.getElementById('window').click()");
