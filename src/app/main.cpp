@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
                               .httpClient = httpClient ? &*httpClient : nullptr,
                               .storeOnly = parts.storeOnly,
                               .readsStoreOnly = parts.readsStoreOnly,
+                              .loadsStore = !parts.storeUnloaded,
                               .installsNativeMessagingHosts = args->oneShots.empty()});
     auto& mainQueue = dispatcher.mainQueue();
     if (const auto refusal = storeInUse(app, args->oneShots)) {
