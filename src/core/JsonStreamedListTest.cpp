@@ -75,7 +75,9 @@ TEST(JsonStreamedList, failures) {
         });
         ASSERT_FALSE(rest) << text;
         EXPECT_EQ(rest.error().message(), message) << text;
-        if (text.find("bad") != std::string_view::npos) EXPECT_EQ(seen.size(), 2u) << "stops at the failing element";
+        if (text.find("bad") != std::string_view::npos) {
+            EXPECT_EQ(seen.size(), 2u) << "stops at the failing element";
+        }
     }
 }
 
