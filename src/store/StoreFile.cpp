@@ -18,7 +18,9 @@ using platform::Path;
 
 namespace {
 
-std::string_view textOf(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+std::string_view textOf(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -246,9 +248,9 @@ bool StoreFile::readStoredMacros(const std::function<void(FixtureIDMap)>& fixtur
         return false;
     auto bytes = services_.files.read(storeFilePath());
     if (!bytes) return false;
-    auto opened = services_.sealed.openSealedData(*bytes);
+    // Opened over the bytes read, so the file's size is held once.
+    auto opened = services_.sealed.openSealedDataInPlace(*bytes);
     if (!opened) return false;
-    Bytes().swap(*bytes);
     const std::string_view text = textOf(*opened);
     std::size_t count = 0;
     const auto decodeEach = [&](const json::Value& item) -> json::Result<void> {
