@@ -321,6 +321,18 @@ void listLargeStoreListing(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(macroListing(document.macros));
 }
 
+// What `--list` does in process: the macros read one at a time from the file and listed, none kept.
+void listLargeStoreReadOneByOne(benchmark::State& state) {
+    auto& f = listFixture();
+    for (auto _ : state) {
+        std::string listing;
+        if (!f.store.file.readStoredMacros([&](FixtureIDMap) { listing.clear(); },
+                                           [&](const Macro& macro) { appendMacroListing(listing, macro); }))
+            state.SkipWithError("the store was not read");
+        benchmark::DoNotOptimize(listing);
+    }
+}
+
 BENCHMARK(loadStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadBaselineReadOpenParseDefaultHeap)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadBaselineReadOpenParseInOneResource)->Unit(benchmark::kMillisecond);
@@ -334,6 +346,7 @@ BENCHMARK(listLargeStore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 BENCHMARK(listBaselineNoStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(listLargeStoreLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(listLargeStoreListing)->Unit(benchmark::kMillisecond);
+BENCHMARK(listLargeStoreReadOneByOne)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quillory

@@ -62,6 +62,7 @@ AppContext::AppContext(platform::Platform& services, Options options)
         .undoManager = undoManager,
         .commands = keyboardShortcutActionSubject,
         .nextTip = [] { return std::string(); },
+        .loadsAtOnce = options.loadsStore,
     });
     fixtures_->store = store_.get();
     importerExporter_ = std::make_unique<MacroImporterExporter>(MacroImporterExporter::Services{

@@ -68,6 +68,8 @@ public:
         bool storeOnly = false;
         // Reads the store without its folder's lock, for a command that never changes it.
         bool readsStoreOnly = false;
+        // False for a command that reads the stored macros itself: the store is made without loading them.
+        bool loadsStore = true;
         // Writes the browsers' native-messaging manifests first: the long-lived program does, at every launch, so
         // that the browsers can start our host; a one-shot command leaves the browsers' folders alone.
         bool installsNativeMessagingHosts = false;

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace quillory {
 namespace {
@@ -138,6 +141,44 @@ TEST_F(AssembledProgram, oneWriterHoldsTheStoreUntilItGoesWhileReadersStillRead)
     program.reset();
     const AppContext next(services, {.storeOnly = true});
     EXPECT_EQ(next.storeLockFailure(), std::nullopt);
+}
+
+TEST_F(AssembledProgram, aListingAloneReadsTheStoredMacrosOneByOneAndPrintsWhatTheLoadedStoreLists) {
+    const auto commands = oneShotCommands();
+    const auto list = CommandLine::Request{&*std::ranges::find(commands, "--list", &OneShotCommand::option), ""};
+    const auto exportAll = CommandLine::Request{&*std::ranges::find(commands, "--export", &OneShotCommand::option), ""};
+    EXPECT_TRUE(partsFor({list, list}).storeUnloaded);
+    EXPECT_FALSE(partsFor({list, exportAll}).storeUnloaded);
+    EXPECT_FALSE(partsFor({}).storeUnloaded);
+
+    // Every step kind; a typed address's title shows the next fixture number from the map stored after the macros.
+    std::ifstream in(std::string(QUILLORY_FIXTURES_DIR) + "/saved-store-every-step-kind.json", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string loadedListing;
+    {
+        auto program = makeApp();
+        const auto sealedText = program->sealed.encrypt({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        ASSERT_TRUE(sealedText);
+        ASSERT_TRUE(desk.files().writeAtomically(program->store().storeFile().storeFilePath(), *sealedText,
+                                                 platform::FileMode::ownerOnly));
+        program->store().reload();
+        loadedListing = macroListing(program->store().macros.get());
+    }
+    ASSERT_NE(loadedListing.find("me-10@example.org"), std::string::npos) << loadedListing;
+
+    AppContext lister(services, {.storeOnly = true, .readsStoreOnly = true, .loadsStore = false});
+    EXPECT_FALSE(lister.store().loaded());
+    std::FILE* out = std::tmpfile();
+    std::optional<int> status;
+    runOneShots(lister, {list}, out, stderr, [&](int result) { status = result; });
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(status, 0);
+    std::rewind(out);
+    std::string printed;
+    for (int c; (c = std::fgetc(out)) != EOF;) printed.push_back(static_cast<char>(c));
+    std::fclose(out);
+    EXPECT_EQ(printed, loadedListing);
+    EXPECT_FALSE(lister.store().loaded()) << "read without falling back to the load";
 }
 
 TEST_F(AssembledHotkeys, aWebsiteScopedHotkeyFiresOnceTheExtensionReportedTheActiveTab) {

@@ -41,7 +41,16 @@ std::expected<std::string, std::string> exportFile(AppContext& app, const std::s
 }
 
 std::expected<std::string, std::string> listMacros(AppContext& app, const std::string&) {
-    return macroListing(app.store().macros.get());
+    auto& store = app.store();
+    // A store made for listing alone is read one macro at a time, never whole; what that read cannot do, the load does.
+    if (!store.loaded()) {
+        std::string listing;
+        if (store.readStoredMacros([&] { listing.clear(); },
+                                   [&](const Macro& macro) { appendMacroListing(listing, macro); }))
+            return listing;
+        store.reload();
+    }
+    return macroListing(store.macros.get());
 }
 
 std::shared_ptr<Macro> macroNamed(AppContext& app, const std::string& name) {
@@ -124,7 +133,7 @@ void synchronous(AppContext& app, const std::string& value, const std::function<
 constexpr std::array commands{
     OneShotCommand{"--import", "FILE", "import the macros of an export file into the store", synchronous<importFile>},
     OneShotCommand{"--export", "FILE", "export every macro into FILE", synchronous<exportFile>, false, true},
-    OneShotCommand{"--list", "", "print the macros and their steps", synchronous<listMacros>, false, true},
+    OneShotCommand{"--list", "", "print the macros and their steps", synchronous<listMacros>, false, true, true},
     OneShotCommand{"--record", "NAME", "record into a new macro NAME until Escape is pressed twice", recordMacro, true},
     OneShotCommand{"--run", "NAME", "run the macro NAME; exits 1 when it stops before its end", runMacro, true},
 };
@@ -197,7 +206,8 @@ ProgramParts partsFor(const std::vector<CommandLine::Request>& requests) {
     if (requests.empty()) return {};
     const auto all = [&](auto test) { return std::ranges::all_of(requests, [&](const auto& r) { return test(*r.command); }); };
     return {.storeOnly = all([](const OneShotCommand& c) { return !c.usesDesktop; }),
-            .readsStoreOnly = all([](const OneShotCommand& c) { return c.readsOnly; })};
+            .readsStoreOnly = all([](const OneShotCommand& c) { return c.readsOnly; }),
+            .storeUnloaded = all([](const OneShotCommand& c) { return c.readsMacrosItself; })};
 }
 
 std::optional<std::string> storeInUse(AppContext& app, const std::vector<CommandLine::Request>& requests) {

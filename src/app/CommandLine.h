@@ -29,6 +29,8 @@ struct OneShotCommand {
     bool usesDesktop = false;
     // Never changes the store, so it reads it even while another process holds it.
     bool readsOnly = false;
+    // Reads the stored macros itself, so the store need not load them first.
+    bool readsMacrosItself = false;
 };
 
 std::span<const OneShotCommand> oneShotCommands();
@@ -57,6 +59,7 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const char* c
 struct ProgramParts {
     bool storeOnly = false;       // no request works with the desktop
     bool readsStoreOnly = false;  // every request only reads the store
+    bool storeUnloaded = false;   // every request reads the stored macros itself
 };
 ProgramParts partsFor(const std::vector<CommandLine::Request>& requests);
 

@@ -8,15 +8,16 @@ namespace quillory {
 
 std::string macroListing(const std::vector<std::shared_ptr<Macro>>& macros) {
     std::string out;
-    for (const auto& macro : macros) {
-        const auto& steps = macro->actions.get();
-        out += fmt::format("{} ({} step{})", macro->name.get(), steps.size(), steps.size() == 1 ? "" : "s");
-        if (const auto& hotkey = macro->keyboardShortcut.get())
-            out += "  " + displayString(hotkey->key, hotkey->modifiers);
-        out += '\n';
-        for (std::size_t i = 0; i < steps.size(); ++i) out += fmt::format("  {}. {}\n", i + 1, steps[i]->title());
-    }
+    for (const auto& macro : macros) appendMacroListing(out, *macro);
     return out;
+}
+
+void appendMacroListing(std::string& out, const Macro& macro) {
+    const auto& steps = macro.actions.get();
+    out += fmt::format("{} ({} step{})", macro.name.get(), steps.size(), steps.size() == 1 ? "" : "s");
+    if (const auto& hotkey = macro.keyboardShortcut.get()) out += "  " + displayString(hotkey->key, hotkey->modifiers);
+    out += '\n';
+    for (std::size_t i = 0; i < steps.size(); ++i) out += fmt::format("  {}. {}\n", i + 1, steps[i]->title());
 }
 
 } // namespace quillory

@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
                               .sounds = sounds,
                               .storeOnly = parts.storeOnly,
                               .readsStoreOnly = parts.readsStoreOnly,
+                              .loadsStore = !parts.storeUnloaded,
                               .installsNativeMessagingHosts = args->oneShots.empty()});
     auto& mainQueue = dispatcher.mainQueue();
     if (const auto refusal = storeInUse(app, args->oneShots)) {

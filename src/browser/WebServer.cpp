@@ -3,8 +3,6 @@
 #include "core/Text.h"
 #include "core/UniqueID.h"
 
-#include <boost/algorithm/string/predicate.hpp>
-
 #include <algorithm>
 
 #include <map>
@@ -46,6 +44,9 @@ struct WebServer::State {
 
     Services services;
     std::shared_ptr<Queue> accessQueue;
+    // The Host values a post may carry.
+    const std::string loopbackHost = "127.0.0.1:" + std::to_string(services.port);
+    const std::string localhostHost = "localhost:" + std::to_string(services.port);
 
     // Only on the access queue.
     std::map<std::int64_t, std::shared_ptr<BrowserMessageListener>> messageListeners;
@@ -86,14 +87,13 @@ struct WebServer::State {
     std::optional<platform::HttpResponse> refusal(const platform::HttpRequest& request) {
         for (const std::string_view name : {"Host", "Origin"})
             if (std::ranges::count_if(request.headers, [name](const auto& header) {
-                    return boost::algorithm::iequals(header.first, name);
+                    return platform::isSameHeaderName(header.first, name);
                 }) > 1)
                 return reject(400, "repeated header", name);
         if (auto origin = request.header("Origin");
             origin && !origin->starts_with("chrome-extension://") && !origin->starts_with("moz-extension://"))
             return reject(403, "origin", *origin);
-        const std::string port = std::to_string(services.port);
-        if (auto host = request.header("Host"); host && *host != "127.0.0.1:" + port && *host != "localhost:" + port)
+        if (auto host = request.header("Host"); host && *host != loopbackHost && *host != localhostHost)
             return reject(403, "host", *host);
         return std::nullopt;
     }

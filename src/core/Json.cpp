@@ -1,9 +1,13 @@
 #include "core/Json.h"
+#include "core/JsonStreamedList.h"
 
 #include "core/ReferenceDate.h"
 #include "core/Text.h"
 
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
+#include <boost/json/value_stack.hpp>
 
 #include <algorithm>
 #include <array>
@@ -191,18 +195,205 @@ JsonError JsonError::atIndex(std::size_t index) const {
 
 std::string JsonError::message() const { return path.empty() ? reason : path + ": " + reason; }
 
-Result<Value> parse(std::string_view text, boost::json::storage_ptr storage) {
-    std::string repaired;
-    if (!text::isValidUtf8(text)) {
-        repaired = text::repairUtf8(text);
-        text = repaired;
-    }
+namespace {
+
+// The text every parse reads: `text` itself, or its copy with invalid UTF-8 replaced, kept in `repaired`.
+std::string_view wellFormed(std::string_view text, std::string& repaired) {
+    if (text::isValidUtf8(text)) return text;
+    repaired = text::repairUtf8(text);
+    return repaired;
+}
+
+boost::json::parse_options parseOptions() {
     boost::json::parse_options options;
     options.max_depth = 512;
+    return options;
+}
+
+JsonError invalidJson(const boost::system::error_code& ec) { return invalid("invalid JSON: " + ec.message()); }
+
+// Builds the document as Boost.JSON's own parser does, except for the elements of the list, which go one at a
+// time to a stack of their own, in a resource that is made afresh for each and dropped with it.
+class StreamedListHandler {
+public:
+    static constexpr std::size_t max_object_size = Object::max_size();
+    static constexpr std::size_t max_array_size = Array::max_size();
+    static constexpr std::size_t max_key_size = boost::json::string::max_size();
+    static constexpr std::size_t max_string_size = boost::json::string::max_size();
+
+    StreamedListHandler(std::string_view listKey, const std::function<Result<void>(const Value&)>& element)
+        : listKey_(listKey), element_(element) {}
+
+    bool on_document_begin(boost::system::error_code&) { return true; }
+    bool on_document_end(boost::system::error_code&) { return true; }
+
+    bool on_object_begin(boost::system::error_code& ec) { return open(ec); }
+    bool on_object_end(std::size_t n, boost::system::error_code& ec) {
+        --depth_;
+        target().push_object(n);
+        return ended(ec);
+    }
+    bool on_array_begin(boost::system::error_code& ec) {
+        if (atListKey_ && depth_ == 1) {
+            atListKey_ = false;
+            inList_ = true;
+            ++depth_;
+            startElement();
+            return true;
+        }
+        return open(ec);
+    }
+    bool on_array_end(std::size_t n, boost::system::error_code& ec) {
+        --depth_;
+        if (inList_ && depth_ == 1) {
+            inList_ = false;
+            document_.push_array(0);
+            return true;
+        }
+        target().push_array(n);
+        return ended(ec);
+    }
+
+    bool on_key_part(boost::json::string_view s, std::size_t, boost::system::error_code&) {
+        if (depth_ == 1) key_.append(s.data(), s.size());
+        target().push_chars(s);
+        return true;
+    }
+    bool on_key(boost::json::string_view s, std::size_t, boost::system::error_code& ec) {
+        if (depth_ == 1) {
+            key_.append(s.data(), s.size());
+            if (key_ == listKey_) {
+                // A second list of the same name would be streamed on top of the first.
+                if (listSeen_) return fail(ec, invalid("duplicate key").inKey(listKey_));
+                listSeen_ = atListKey_ = true;
+            }
+            key_.clear();
+        }
+        target().push_key(s);
+        return true;
+    }
+
+    bool on_string_part(boost::json::string_view s, std::size_t, boost::system::error_code&) {
+        scalarStarts();
+        target().push_chars(s);
+        return true;
+    }
+    bool on_string(boost::json::string_view s, std::size_t, boost::system::error_code& ec) {
+        scalarStarts();
+        target().push_string(s);
+        return ended(ec);
+    }
+    bool on_number_part(boost::json::string_view, boost::system::error_code&) { return true; }
+    bool on_int64(std::int64_t i, boost::json::string_view, boost::system::error_code& ec) {
+        scalarStarts();
+        target().push_int64(i);
+        return ended(ec);
+    }
+    bool on_uint64(std::uint64_t u, boost::json::string_view, boost::system::error_code& ec) {
+        scalarStarts();
+        target().push_uint64(u);
+        return ended(ec);
+    }
+    bool on_double(double d, boost::json::string_view, boost::system::error_code& ec) {
+        scalarStarts();
+        target().push_double(d);
+        return ended(ec);
+    }
+    bool on_bool(bool b, boost::system::error_code& ec) {
+        scalarStarts();
+        target().push_bool(b);
+        return ended(ec);
+    }
+    bool on_null(boost::system::error_code& ec) {
+        scalarStarts();
+        target().push_null();
+        return ended(ec);
+    }
+    bool on_comment_part(boost::json::string_view, boost::system::error_code&) { return true; }
+    bool on_comment(boost::json::string_view, boost::system::error_code&) { return true; }
+
+    Value release() { return document_.release(); }
+    const std::optional<JsonError>& failure() const { return failure_; }
+
+private:
+    // The list's elements sit at depth 2: inside the document's object, inside the list.
+    bool inElement() const { return inList_ && depth_ >= 2; }
+    boost::json::value_stack& target() { return inElement() ? elementStack_ : document_; }
+
+    bool open(boost::system::error_code&) {
+        atListKey_ = false;
+        ++depth_;
+        return true;
+    }
+    // The list's value turned out to be no array; it is kept as it is.
+    void scalarStarts() { atListKey_ = false; }
+
+    void startElement() {
+        elementStorage_.reset();
+        elementStorage_.emplace(elementBuffer_.data(), elementBuffer_.size());
+        elementStack_.reset(&*elementStorage_);
+    }
+
+    // After a value ends: an element of the list that is now whole goes to the caller.
+    bool ended(boost::system::error_code& ec) {
+        if (!inList_ || depth_ != 2) return true;
+        Result<void> taken;
+        {
+            const Value element = elementStack_.release();
+            taken = element_(element);
+        }
+        if (!taken) return fail(ec, taken.error().atIndex(index_).inKey(listKey_));
+        ++index_;
+        startElement();
+        return true;
+    }
+
+    bool fail(boost::system::error_code& ec, JsonError error) {
+        failure_ = std::move(error);
+        ec = boost::json::error::exception;
+        return false;
+    }
+
+    std::string_view listKey_;
+    const std::function<Result<void>(const Value&)>& element_;
+    // Most elements fit; a larger one takes more from the heap and gives it back when it is dropped. Declared
+    // before the stacks, which may still hold a part of an element when the parse fails.
+    std::vector<unsigned char> elementBuffer_ = std::vector<unsigned char>(64 * 1024);
+    std::optional<boost::json::monotonic_resource> elementStorage_;
+    boost::json::value_stack document_;
+    boost::json::value_stack elementStack_;
+    std::string key_;
+    std::size_t depth_ = 0;
+    std::size_t index_ = 0;
+    bool atListKey_ = false;
+    bool inList_ = false;
+    bool listSeen_ = false;
+    std::optional<JsonError> failure_;
+};
+
+} // namespace
+
+Result<Value> parse(std::string_view text, boost::json::storage_ptr storage) {
+    std::string repaired;
+    text = wellFormed(text, repaired);
     boost::system::error_code ec;
-    Value v = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec, std::move(storage), options);
-    if (ec) return std::unexpected(invalid("invalid JSON: " + ec.message()));
+    Value v =
+        boost::json::parse(boost::json::string_view(text.data(), text.size()), ec, std::move(storage), parseOptions());
+    if (ec) return std::unexpected(invalidJson(ec));
     return v;
+}
+
+Result<Value> parseStreamingList(std::string_view text, std::string_view listKey,
+                                 const std::function<Result<void>(const Value&)>& element) {
+    std::string repaired;
+    text = wellFormed(text, repaired);
+    boost::json::basic_parser<StreamedListHandler> parser(parseOptions(), listKey, element);
+    boost::system::error_code ec;
+    const std::size_t read = parser.write_some(false, text.data(), text.size(), ec);
+    if (const auto& failure = parser.handler().failure()) return std::unexpected(*failure);
+    if (!ec && read < text.size()) ec = boost::json::error::extra_data;
+    if (ec) return std::unexpected(invalidJson(ec));
+    return parser.handler().release();
 }
 
 std::string serialize(const Value& value) {

@@ -140,11 +140,17 @@ std::optional<std::string> LocaleSettings::ordinal(std::int64_t number) const {
         if (U_FAILURE(status)) return std::nullopt;
         ordinalFormat_ = std::move(format);
         ordinalFormatLocale_ = values_.localeId;
+        smallOrdinals_.assign(256, std::nullopt);
     }
+    const auto index = static_cast<std::size_t>(number);
+    const bool small = number >= 0 && index < smallOrdinals_.size();
+    if (small && smallOrdinals_[index]) return smallOrdinals_[index];
     icu::UnicodeString out;
     ordinalFormat_->format(static_cast<int64_t>(number), out);
     if (out.isEmpty()) return std::nullopt;
-    return utf8(out);
+    auto words = utf8(out);
+    if (small) smallOrdinals_[index] = words;
+    return words;
 }
 
 } // namespace quillory

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unicode/uversion.h>
 
@@ -70,6 +71,9 @@ private:
     // Building ICU's ordinal rules costs far more than using them, and a listing asks for thousands.
     mutable std::unique_ptr<icu::RuleBasedNumberFormat> ordinalFormat_;
     mutable std::string ordinalFormatLocale_;
+    // Even using them costs microseconds, and a listing's steps ask for the same few numbers again and again: the
+    // words of 0 to 255 are kept once made, with the rules they came from.
+    mutable std::vector<std::optional<std::string>> smallOrdinals_;
     // The same holds for date formatters, and every log line and logged event writes its time with one of a few
     // patterns: one formatter per pattern, until the values change.
     mutable std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> dateFormats_;

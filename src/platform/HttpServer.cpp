@@ -1,6 +1,6 @@
 #include "platform/HttpServer.h"
 
-#include <boost/algorithm/string/predicate.hpp>
+#include <algorithm>
 
 namespace quillory::platform {
 
@@ -14,9 +14,14 @@ std::string_view name(NetError error) {
     return "failed";
 }
 
+bool isSameHeaderName(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 std::optional<std::string_view> HttpRequest::header(std::string_view headerName) const {
     for (const auto& [key, value] : headers)
-        if (boost::algorithm::iequals(key, headerName)) return value;
+        if (isSameHeaderName(key, headerName)) return value;
     return std::nullopt;
 }
 

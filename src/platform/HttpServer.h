@@ -21,6 +21,10 @@ enum class NetError {
 
 std::string_view name(NetError error);
 
+// Header names are ASCII tokens and compare without regard to their case. No locale is consulted: this runs for
+// every header of every request.
+bool isSameHeaderName(std::string_view a, std::string_view b);
+
 struct HttpRequest {
     std::string method;
     std::string target;

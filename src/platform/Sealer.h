@@ -2,6 +2,7 @@
 
 #include "platform/Types.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -38,6 +39,15 @@ public:
     virtual ~Sealer() = default;
     virtual std::expected<Bytes, SealError> seal(Key key, std::span<const std::uint8_t> plain) = 0;
     virtual std::expected<Bytes, SealError> open(Key key, std::span<const std::uint8_t> combined) = 0;
+    // The same, with the text written over `combined` itself, so that a large file is held once: the text is the
+    // part of `combined` returned. After a failure `combined` holds neither the sealed bytes nor the text.
+    virtual std::expected<std::span<const std::uint8_t>, SealError> openInPlace(Key key,
+                                                                               std::span<std::uint8_t> combined) {
+        auto plain = open(key, combined);
+        if (!plain) return std::unexpected(plain.error());
+        std::ranges::copy(*plain, combined.begin());
+        return combined.first(plain->size());
+    }
 };
 
 } // namespace quillory::platform

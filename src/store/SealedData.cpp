@@ -44,18 +44,36 @@ std::expected<platform::Bytes, SealedDataError> SealedData::encrypt(std::span<co
     return std::move(*sealed);
 }
 
+namespace {
+
+SealedDataError openFailure(platform::SealError error) {
+    switch (error) {
+    case platform::SealError::tooShort: return SealedDataError::incorrectParameterSize;
+    case platform::SealError::authenticationFailed: return SealedDataError::authenticationFailure;
+    case platform::SealError::sealingFailed: break;
+    }
+    return SealedDataError::authenticationFailure;
+}
+
+} // namespace
+
 std::expected<platform::Bytes, SealedDataError> SealedData::openSealedData(std::span<const std::uint8_t> data) const {
     if (data.size() < platform::Sealer::overhead) return std::unexpected(SealedDataError::incorrectParameterSize);
     const auto& key = encryptionKey();
     if (!key) return std::unexpected(SealedDataError::keyUnavailable);
     auto opened = sealer_.open(*key, data);
-    if (opened) return std::move(*opened);
-    switch (opened.error()) {
-    case platform::SealError::tooShort: return std::unexpected(SealedDataError::incorrectParameterSize);
-    case platform::SealError::authenticationFailed: return std::unexpected(SealedDataError::authenticationFailure);
-    case platform::SealError::sealingFailed: break;
-    }
-    return std::unexpected(SealedDataError::authenticationFailure);
+    if (!opened) return std::unexpected(openFailure(opened.error()));
+    return std::move(*opened);
+}
+
+std::expected<std::span<const std::uint8_t>, SealedDataError>
+SealedData::openSealedDataInPlace(std::span<std::uint8_t> data) const {
+    if (data.size() < platform::Sealer::overhead) return std::unexpected(SealedDataError::incorrectParameterSize);
+    const auto& key = encryptionKey();
+    if (!key) return std::unexpected(SealedDataError::keyUnavailable);
+    auto opened = sealer_.openInPlace(*key, data);
+    if (!opened) return std::unexpected(openFailure(opened.error()));
+    return *opened;
 }
 
 } // namespace quillory

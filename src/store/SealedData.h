@@ -43,6 +43,8 @@ public:
 
     std::expected<platform::Bytes, SealedDataError> encrypt(std::span<const std::uint8_t> data) const;
     std::expected<platform::Bytes, SealedDataError> openSealedData(std::span<const std::uint8_t> data) const;
+    // The same, opened over `data` itself (see `Sealer::openInPlace`); the text is the part of `data` returned.
+    std::expected<std::span<const std::uint8_t>, SealedDataError> openSealedDataInPlace(std::span<std::uint8_t> data) const;
 
 private:
     const platform::Bundle& bundle_;

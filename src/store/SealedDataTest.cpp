@@ -59,6 +59,50 @@ TEST_F(SealedDataTest, sealsUnderTheConfiguredKey) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+// A sealer with only the two required operations: it opens in place through the copy every sealer has.
+struct CopyingSealer final : platform::Sealer {
+    explicit CopyingSealer(platform::Sealer& wrapped) : inner(wrapped) {}
+    std::expected<Bytes, platform::SealError> seal(Key key, std::span<const std::uint8_t> plain) override {
+        return inner.seal(key, plain);
+    }
+    std::expected<Bytes, platform::SealError> open(Key key, std::span<const std::uint8_t> combined) override {
+        return inner.open(key, combined);
+    }
+    platform::Sealer& inner;
+};
+
+TEST_F(SealedDataTest, opensInPlaceWhatItOpensAndFailsAlike) {
+    const auto bundle = bundleWithKey("test-only-key-01");
+    const auto otherBundle = bundleWithKey("test-only-key-02");
+    CopyingSealer copying{sealer};
+    SealedData sealed{bundle, sealer, log}, other{otherBundle, sealer, log}, copied{bundle, copying, log};
+    Bytes plain(70'000);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 7);
+    for (const Bytes& text : {plain, Bytes{}}) {
+        const auto bytes = sealed.encrypt(text);
+        ASSERT_TRUE(bytes);
+        for (const SealedData* opener : {&sealed, &copied}) {
+            Bytes inPlace = *bytes;
+            const auto opened = opener->openSealedDataInPlace(inPlace);
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(Bytes(opened->begin(), opened->end()), text);
+            EXPECT_GE(opened->data(), inPlace.data());
+            EXPECT_LE(opened->data() + opened->size(), inPlace.data() + inPlace.size()) << "over the bytes themselves";
+        }
+    }
+    Bytes wrongKey = *sealed.encrypt(plain);
+    EXPECT_EQ(other.openSealedDataInPlace(wrongKey).error(), SealedDataError::authenticationFailure);
+    Bytes altered = *sealed.encrypt(plain);
+    altered[40] ^= 1;
+    EXPECT_EQ(sealed.openSealedDataInPlace(altered).error(), SealedDataError::authenticationFailure);
+    Bytes tooShort(27, 0);
+    EXPECT_EQ(sealed.openSealedDataInPlace(tooShort).error(), SealedDataError::incorrectParameterSize);
+    const auto keylessBundle = bundleWithKey(std::nullopt);
+    SealedData keyless{keylessBundle, sealer, log};
+    Bytes any(40, 0);
+    EXPECT_EQ(keyless.openSealedDataInPlace(any).error(), SealedDataError::keyUnavailable);
+}
+
 TEST_F(SealedDataTest, unusableKeyFailsEverythingAndIsLoggedOnce) {
     for (const std::optional<std::string>& key :
          {std::optional<std::string>{}, std::optional<std::string>{"too-short"}, std::optional<std::string>{"sixteen-chars-\xC3\xA9"}}) {

@@ -34,9 +34,20 @@ Store::Store(Services services)
     : services_(std::move(services)),
       storeFile_(services_.file, macroContext(), [this] { reload(); }) {
     selectedMacroIndex_.silentSet(services_.file.settings.selectedMacroIndex());
+    if (!services_.loadsAtOnce) return;
     auto document = storeFile_.loadPersistedData();
     macros.silentSet(std::move(document.macros));
     actionIDToLastFixtureIDMap.silentSet(std::move(document.actionIDToLastFixtureIDMap));
+    loaded_ = true;
+}
+
+bool Store::readStoredMacros(const std::function<void()>& begin, const std::function<void(const Macro&)>& each) {
+    return storeFile_.readStoredMacros(
+        [&](FixtureIDMap map) {
+            actionIDToLastFixtureIDMap.silentSet(std::move(map));
+            begin();
+        },
+        each);
 }
 
 MacroContext Store::macroContext() {
@@ -57,6 +68,7 @@ void Store::setSelectedMacroIndex(std::int64_t index) {
 void Store::replaceCollection(PersistedData document) {
     macros = std::move(document.macros);
     actionIDToLastFixtureIDMap = std::move(document.actionIDToLastFixtureIDMap);
+    loaded_ = true;
 }
 
 void Store::reload() { replaceCollection(storeFile_.loadPersistedData()); }

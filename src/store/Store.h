@@ -38,9 +38,12 @@ public:
         std::function<std::string()> nextTip;
         // Registers or unregisters the login-item launcher.
         std::function<void(bool)> setLoginItemEnabled = {};
+        // False for a command that reads the stored macros itself: the collection then stays empty, and only
+        // `readStoredMacros`, `reload` and the store file may be used, until `reload`.
+        bool loadsAtOnce = true;
     };
 
-    // Loads the store file (migrating it when needed) and starts watching it.
+    // Loads the store file (migrating it when needed) and starts watching it, unless told not to load.
     explicit Store(Services services);
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -61,6 +64,11 @@ public:
     void setSelectedMacroIndex(std::int64_t index);
 
     void reload();
+    // False until the store file is loaded, when the store was made without loading it.
+    bool loaded() const { return loaded_; }
+    // Before the store is loaded: `StoreFile::readStoredMacros`, with the fixture numbers of each reading kept
+    // meanwhile, since a step's title may show the next one. `begin` runs before each reading.
+    bool readStoredMacros(const std::function<void()>& begin, const std::function<void(const Macro&)>& each);
     std::shared_ptr<Macro> selectedMacro();
     std::shared_ptr<Macro> lastRecordedMacro() const;
     std::string currentTip();
@@ -102,6 +110,7 @@ private:
     StoreFile storeFile_;
     Published<std::int64_t> selectedMacroIndex_{*this, 0};
     std::optional<std::string> currentTip_;
+    bool loaded_ = false;
 };
 
 // Whether a macro's id is `id`; every lookup by id takes the first macro in list order that matches.

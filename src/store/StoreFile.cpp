@@ -1,6 +1,7 @@
 #include "store/StoreFile.h"
 
 #include "browser/DataDirectory.h"
+#include "core/JsonStreamedList.h"
 #include "model/Localized.h"
 
 #include <boost/json/monotonic_resource.hpp>
@@ -17,7 +18,9 @@ using platform::Path;
 
 namespace {
 
-std::string_view textOf(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+std::string_view textOf(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -236,6 +239,44 @@ PersistedData StoreFile::loadPersistedData() {
     }
     savesRefused_ = false;
     return std::move(*migrated);
+}
+
+bool StoreFile::readStoredMacros(const std::function<void(FixtureIDMap)>& fixtures,
+                                 const std::function<void(const Macro&)>& each) {
+    if (!services_.settings.hasNewStoreExtensionMigrationBeenPerformed() &&
+        services_.files.exists(dataDirectory(services_.files) / legacyStoreFileName))
+        return false;
+    auto bytes = services_.files.read(storeFilePath());
+    if (!bytes) return false;
+    // Opened over the bytes read, so the file's size is held once.
+    auto opened = services_.sealed.openSealedDataInPlace(*bytes);
+    if (!opened) return false;
+    const std::string_view text = textOf(*opened);
+    std::size_t count = 0;
+    const auto decodeEach = [&](const json::Value& item) -> json::Result<void> {
+        auto macro = Macro::fromJson(item, services_.registry, context_);
+        if (!macro) return std::unexpected(macro.error());
+        each(**macro);
+        ++count;
+        return {};
+    };
+    // The rest of the document is read by the same rules as in a load, with the macros all it lacks here.
+    const auto rest = [&](const json::Result<json::Value>& read) -> json::Result<PersistedData> {
+        if (!read) return std::unexpected(read.error());
+        return PersistedData::fromJson(*read, services_.registry, context_);
+    };
+    // A step's title may show its next fixture number, and the numbers come after the macros: they are read
+    // with none, which stands when none are stored, and otherwise read again once the numbers are known.
+    fixtures({});
+    auto document = rest(json::parseStreamingList(text, "macros", decodeEach));
+    if (document && !document->actionIDToLastFixtureIDMap.empty()) {
+        fixtures(std::move(document->actionIDToLastFixtureIDMap));
+        count = 0;
+        document = rest(json::parseStreamingList(text, "macros", decodeEach));
+    }
+    if (!document) return false;
+    if (count == 0) each(*untitledMacro(context_));
+    return true;
 }
 
 void StoreFile::removeAbandonedWrites(const Path& file) {

@@ -86,6 +86,15 @@ public:
     // Main thread. Never fails: an unreadable store gives the default document, the reason is logged, and
     // a file that exists but does not load is set aside first, so no later save can overwrite it.
     PersistedData loadPersistedData();
+    // Main thread. For a command that only reads the macros: decodes them one at a time and hands each to `each`,
+    // so that neither the document's tree nor all of its macros are in memory at once; an empty collection gives
+    // the one "Untitled" macro, as a load does. `fixtures` gets the fixture numbers each reading of the macros
+    // uses, before it; a later reading (there are at most two) replaces what `each` got before. Changes no file.
+    // False where a load would do more than read (no file yet, the older file name still to move, a file that
+    // does not open or is of an older layout): what `each` was given is then not the store, and
+    // `loadPersistedData` does the rest.
+    bool readStoredMacros(const std::function<void(FixtureIDMap)>& fixtures,
+                          const std::function<void(const Macro&)>& each);
     // Main thread. Takes the snapshot now; the write happens on the serial writer, in save order.
     void savePersistedData(const PersistedData& document);
     // Encodes, seals and atomically writes `document` to `file`; failures are logged and reported.

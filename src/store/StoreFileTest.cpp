@@ -144,6 +144,69 @@ TEST_F(StoreFileTest, storeOfEveryStepKindIsSavedBackByteForByte) {
     EXPECT_EQ(h.openedText(h.storePath()), saved);
 }
 
+TEST_F(StoreFileTest, macrosReadOneByOneAreTheLoadedOnesReadWithTheStoredFixtureNumbers) {
+    std::ifstream in(std::string(QUILLORY_FIXTURES_DIR) + "/saved-store-every-step-kind.json", std::ios::binary);
+    const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string empty =
+        R"({"schemaVersion":41,"macros":[],"actionIDToLastFixtureIDMap":["0A000000-0000-4000-8000-000000000003",4]})";
+    for (const std::string& text : {saved, empty, documentAt(41)}) {
+        h.seedStore(text);
+        const auto loaded = file->loadPersistedData();
+        std::vector<FixtureIDMap> readings;
+        std::vector<std::string> names, given;
+        ASSERT_TRUE(file->readStoredMacros(
+            [&](FixtureIDMap map) {
+                readings.push_back(std::move(map));
+                names.clear();
+                given.clear();
+            },
+            [&](const Macro& macro) {
+                names.push_back(macro.name.get());
+                given.push_back(json::serialize(macro.toJson()));
+            }));
+        EXPECT_EQ(names, macroNames(loaded.macros));
+        // The untitled macro of an empty collection is made afresh, with an id of its own, each time.
+        if (text != empty) {
+            std::vector<std::string> expected;
+            for (const auto& macro : loaded.macros) expected.push_back(json::serialize(macro->toJson()));
+            EXPECT_EQ(given, expected);
+        }
+        // Read once with no numbers, then again with the stored ones.
+        ASSERT_EQ(readings.size(), 2u);
+        EXPECT_TRUE(readings[0].empty());
+        EXPECT_EQ(readings[1], loaded.actionIDToLastFixtureIDMap);
+    }
+}
+
+TEST_F(StoreFileTest, readingMacrosOneByOneLeavesToTheLoadWhatOnlyTheLoadDoes) {
+    struct Case {
+        const char* name;
+        std::function<void(testing::StoreHarness&)> seed;
+    };
+    const std::vector<Case> cases{
+        {"no store yet", [](testing::StoreHarness&) {}},
+        {"sealed under another key", [](testing::StoreHarness& s) { s.files.seedFile(s.storePath(), Bytes(64, 7)); }},
+        {"an older layout", [](testing::StoreHarness& s) { s.seedStore(documentAt(35)); }},
+        {"a macro that does not decode",
+         [](testing::StoreHarness& s) { s.seedStore(R"({"schemaVersion":41,"macros":[{"id":1}],"actionIDToLastFixtureIDMap":[]})"); }},
+        {"the older store still to move",
+         [](testing::StoreHarness& s) {
+             s.seedStore(documentAt(41));
+             s.files.seedFile(s.defaultFolder() / legacyStoreFileName, documentAt(41));
+         }},
+    };
+    for (const auto& [name, seed] : cases) {
+        testing::StoreHarness fresh;
+        seed(fresh);
+        StoreFile reader(fresh.fileServices(), MacroContext{fresh.loop, noSave, fresh.undo}, [] {});
+        const auto before = fresh.namesIn(fresh.storePath().parent_path());
+        EXPECT_FALSE(reader.readStoredMacros([](FixtureIDMap) {}, [](const Macro&) {})) << name;
+        fresh.loop.runUntilIdle();
+        EXPECT_EQ(fresh.namesIn(fresh.storePath().parent_path()), before) << name << ": nothing set aside or written";
+        EXPECT_FALSE(fresh.settings.hasNewStoreExtensionMigrationBeenPerformed()) << name;
+    }
+}
+
 // Every file that exists and does not load is moved aside byte for byte before anything can save over it.
 struct UnreadableCase {
     const char* name;

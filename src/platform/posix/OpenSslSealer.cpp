@@ -63,27 +63,48 @@ std::expected<Bytes, SealError> OpenSslSealer::seal(Key key, std::span<const std
     return out;
 }
 
-std::expected<Bytes, SealError> OpenSslSealer::open(Key key, std::span<const std::uint8_t> combined) {
-    if (combined.size() < overhead) return std::unexpected(SealError::tooShort);
-    const auto nonce = combined.first(nonceSize);
-    const auto cipherText = combined.subspan(nonceSize, combined.size() - overhead);
-    // EVP wants a mutable tag buffer.
-    std::uint8_t tag[tagSize];
-    std::copy(combined.end() - tagSize, combined.end(), tag);
+namespace {
 
-    Bytes plain(cipherText.size());
+// Checks the combined form and decrypts its cipher text into `out`: a buffer of its own, or the cipher text's own
+// bytes (EVP decrypts in place, though not into bytes that only partly overlap its input).
+std::expected<void, SealError> decrypt(platform::Sealer::Key key, std::span<const std::uint8_t> combined,
+                                       std::uint8_t* out) {
+    using platform::Sealer;
+    const auto nonce = combined.first(Sealer::nonceSize);
+    const auto cipherText = combined.subspan(Sealer::nonceSize, combined.size() - Sealer::overhead);
+    // EVP wants a mutable tag buffer.
+    std::uint8_t tag[Sealer::tagSize];
+    std::copy(combined.end() - Sealer::tagSize, combined.end(), tag);
+
     CipherContext ctx{EVP_CIPHER_CTX_new()};
     if (!ctx) return std::unexpected(SealError::sealingFailed);
     int finalLength = 0;
     if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonceSize), nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(Sealer::nonceSize), nullptr) != 1 ||
         EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1 ||
-        !update(ctx.get(), false, cipherText, plain.data()) ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tagSize), tag) != 1)
+        !update(ctx.get(), false, cipherText, out) ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(Sealer::tagSize), tag) != 1)
         return std::unexpected(SealError::sealingFailed);
-    if (EVP_DecryptFinal_ex(ctx.get(), plain.data() + plain.size(), &finalLength) != 1)
+    if (EVP_DecryptFinal_ex(ctx.get(), out + cipherText.size(), &finalLength) != 1)
         return std::unexpected(SealError::authenticationFailed);
+    return {};
+}
+
+} // namespace
+
+std::expected<Bytes, SealError> OpenSslSealer::open(Key key, std::span<const std::uint8_t> combined) {
+    if (combined.size() < overhead) return std::unexpected(SealError::tooShort);
+    Bytes plain(combined.size() - overhead);
+    if (auto done = decrypt(key, combined, plain.data()); !done) return std::unexpected(done.error());
     return plain;
+}
+
+std::expected<std::span<const std::uint8_t>, SealError> OpenSslSealer::openInPlace(Key key,
+                                                                                  std::span<std::uint8_t> combined) {
+    if (combined.size() < overhead) return std::unexpected(SealError::tooShort);
+    const auto text = combined.subspan(nonceSize, combined.size() - overhead);
+    if (auto done = decrypt(key, combined, text.data()); !done) return std::unexpected(done.error());
+    return text;
 }
 
 } // namespace quillory::posix

@@ -19,6 +19,8 @@ public:
 
     std::expected<platform::Bytes, platform::SealError> seal(Key key, std::span<const std::uint8_t> plain) override;
     std::expected<platform::Bytes, platform::SealError> open(Key key, std::span<const std::uint8_t> combined) override;
+    std::expected<std::span<const std::uint8_t>, platform::SealError> openInPlace(
+        Key key, std::span<std::uint8_t> combined) override;
 
 private:
     platform::RandomSource& random_;
