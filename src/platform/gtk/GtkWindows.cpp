@@ -126,7 +126,16 @@ GtkShellWindow::GtkShellWindow(GtkWindows& owner, platform::WindowSpec spec) : o
         // Toplevels' configure events carry root coordinates. Mid-animation the frame already is the target.
         if (!self->animation_) {
             const Rect root{{double(e->x), double(e->y)}, {double(e->width), double(e->height)}};
-            self->frame_ = self->owner_.screens_.flipRect(self->owner_.connection_.toGlobal(root));
+            const Rect reported = self->owner_.screens_.flipRect(self->owner_.connection_.toGlobal(root));
+            auto near = [](double a, double b) { return std::abs(a - b) <= 1; };
+            const bool asAsked = near(reported.minX(), self->frame_.minX()) && near(reported.minY(), self->frame_.minY()) &&
+                                 near(reported.size.width, self->frame_.size.width) &&
+                                 near(reported.size.height, self->frame_.size.height);
+            self->lastReported_ = reported;
+            if (asAsked || g_get_monotonic_time() >= self->requestPendingUntil_) {
+                self->requestPendingUntil_ = 0;
+                self->frame_ = reported;
+            }
         }
         return FALSE;
     })), this);
@@ -162,9 +171,14 @@ GtkShellWindow::~GtkShellWindow() {
     g_object_unref(group_);
 }
 
-Rect GtkShellWindow::frame() const { return frame_; }
+Rect GtkShellWindow::frame() const {
+    // The window manager put the window elsewhere than asked, and said so while the request was still pending.
+    if (requestPendingUntil_ && g_get_monotonic_time() >= requestPendingUntil_ && lastReported_) return *lastReported_;
+    return frame_;
+}
 
 void GtkShellWindow::moveTo(const Rect& frame) {
+    requestPendingUntil_ = g_get_monotonic_time() + 500 * G_TIME_SPAN_MILLISECOND;
     const Rect global = owner_.screens_.flipRect(frame);
     const Point root = owner_.connection_.toRoot(global.origin);
     gtk_window_move(GTK_WINDOW(window_), int(std::lround(root.x)), int(std::lround(root.y)));

@@ -130,6 +130,10 @@ private:
         guint tick = 0;
     };
     std::optional<Animation> animation_;
+    // Until the window system reports the frame last asked for (or a short while has passed), reports of where it
+    // was before are stale: frame() answers what was asked at once, as the interface promises.
+    gint64 requestPendingUntil_ = 0;
+    std::optional<Rect> lastReported_;
     Subject<void> willClose_, didResignKey_;
     std::uint64_t nextFilter_ = 1;
     std::vector<std::pair<std::uint64_t, std::function<bool(const platform::LocalEvent&)>>> filters_;
