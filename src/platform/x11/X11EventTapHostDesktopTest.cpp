@@ -98,9 +98,12 @@ TEST_F(EventTapHostDesktop, aSlowCallbackHasItsPressReplayedAndItsTapSwitchedOff
 }
 
 TEST_F(EventTapHostDesktop, clicksAndModifiersAreSeenWithTheirCountsAndFlags) {
+    // Over the application: a middle click on the bare desktop opens the window manager's menu, which would hold
+    // the pointer and the keyboard for the tests after this one on the same display.
+    startApp();
     listen(platform::eventMaskBit(EventType::leftMouseDown) | platform::eventMaskBit(EventType::leftMouseUp) |
            platform::eventMaskBit(EventType::otherMouseDown) | platform::eventMaskBit(EventType::flagsChanged));
-    const Point at{400, 300};
+    const Point at = centre("Click Me");
     for (int i = 0; i < 2; ++i) {
         poster->post({.type = SynthType::leftDown, .location = at});
         poster->post({.type = SynthType::leftUp, .location = at});
