@@ -263,7 +263,8 @@ TEST_F(RecordingDesktop, aMenuItemChosenUnderLoadIsRecordedEveryTime) {
         const auto lines = app->lines();
         return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
     };
-    // The machine as loaded as a shared build host is: the menus close while the recorder still reads them.
+    // Loaded, the recorder reads each event some uneven time after it happened; the click that opened the menu
+    // and the item chosen must both stay in the recording, in their order.
     BusyLoops load(8);
     auto recorder = startRecording("Chosen");
     constexpr int rounds = 8;

@@ -107,9 +107,9 @@ protected:
         return 0;
     }
     // Asks the window manager to focus the application, as a pager would, and waits until its entry has the focus.
-    // A loaded window manager lists a window before it has mapped it and drops a request for a window not yet
-    // viewable, so the request waits for the window to be viewable and is made again each second until the
-    // entry has the focus.
+    // A loaded window manager lists a window before it has mapped it and may drop a request that came too early,
+    // so the request waits for the window to be viewable and is made again each second until the entry has the
+    // focus.
     void focusApp() {
         ::Window w = 0;
         ASSERT_TRUE(pumpUntil([&] {
