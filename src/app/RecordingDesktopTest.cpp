@@ -256,6 +256,50 @@ TEST_F(RecordingDesktop, startingARecordingTakesNoGrabAndLeavesTheFocusAndThePoi
     stopRecording(*recorder);
 }
 
+TEST_F(RecordingDesktop, aMenuItemChosenUnderLoadIsRecordedEveryTime) {
+    startApp();
+    focusApp();
+    auto count = [&](const std::string& prefix) {
+        const auto lines = app->lines();
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+    };
+    // Loaded, the recorder reads each event some uneven time after it happened; the click that opened the menu
+    // and the item chosen must both stay in the recording, in their order.
+    BusyLoops load(8);
+    auto recorder = startRecording("Chosen");
+    constexpr int rounds = 8;
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        const auto inserts = count("geometry menu-item Insert "), signatures = count("geometry menu-item Signature ");
+        click("Edit");
+        ASSERT_TRUE(testing::pumpUntil([&] { return count("geometry menu-item Insert ") > inserts; }));
+        testing::pumpFor(200ms);
+        const Point insert = centre("menu-item Insert");
+        XTestFakeMotionEvent(connection->display(), -1, int(insert.x), int(insert.y), CurrentTime);
+        XSync(connection->display(), False);
+        ASSERT_TRUE(testing::pumpUntil([&] { return count("geometry menu-item Signature ") > signatures; }));
+        testing::pumpFor(200ms);
+        // As the scripted user chooses it: there, a pause, then a press held as a person holds it.
+        const Point signature = centre("menu-item Signature");
+        XTestFakeMotionEvent(connection->display(), -1, int(signature.x), int(signature.y), CurrentTime);
+        XSync(connection->display(), False);
+        std::this_thread::sleep_for(120ms);
+        XTestFakeButtonEvent(connection->display(), 1, True, CurrentTime);
+        XSync(connection->display(), False);
+        std::this_thread::sleep_for(60ms);
+        XTestFakeButtonEvent(connection->display(), 1, False, CurrentTime);
+        XSync(connection->display(), False);
+        ASSERT_TRUE(testing::pumpUntil([&] { return count("menu Signature") == round; }, 10s));
+        testing::pumpFor(300ms);
+    }
+    testing::pumpFor(800ms);
+    stopRecording(*recorder);
+    const std::string steps = recorder->out();
+    int chosen = 0;
+    for (auto at = steps.find("Signature"); at != std::string::npos; at = steps.find("Signature", at + 1)) ++chosen;
+    EXPECT_EQ(chosen, rounds) << steps;
+}
+
 TEST_F(RecordingDesktop, theDoubleEscapeStopsARecordingWhileAMenuIsOpen) {
     startApp();
     focusApp();

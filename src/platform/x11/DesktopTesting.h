@@ -107,11 +107,22 @@ protected:
         return 0;
     }
     // Asks the window manager to focus the application, as a pager would, and waits until its entry has the focus.
+    // A loaded window manager lists a window before it has mapped it and may drop a request that came too early,
+    // so the request waits for the window to be viewable and is made again each second until the entry has the
+    // focus.
     void focusApp() {
         ::Window w = 0;
-        ASSERT_TRUE(pumpUntil([&] { return (w = appWindow()) != 0; }));
-        sendWindowManagerMessage(*connection, w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
-        ASSERT_TRUE(pumpUntil([&] { return app->hasLine("focus entry"); })) << "the application did not take the focus";
+        ASSERT_TRUE(pumpUntil([&] {
+            XWindowAttributes attributes{};
+            return (w = appWindow()) != 0 && XGetWindowAttributes(connection->display(), w, &attributes) &&
+                   attributes.map_state == IsViewable;
+        }, std::chrono::seconds(30))) << "the application's window was never shown";
+        bool focused = false;
+        for (int ask = 0; ask < 30 && !focused; ++ask) {
+            sendWindowManagerMessage(*connection, w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+            focused = pumpUntil([&] { return app->hasLine("focus entry"); }, std::chrono::seconds(1));
+        }
+        ASSERT_TRUE(focused) << "the application did not take the focus";
     }
     Point centre(const std::string& widget) {
         auto frame = reportedGeometry(*app, widget);

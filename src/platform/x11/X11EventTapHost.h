@@ -5,6 +5,7 @@
 #include "platform/TapRegistry.h"
 #include "platform/x11/GLibDispatcher.h"
 #include "platform/x11/KeyCompose.h"
+#include "platform/x11/ServerClock.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11KeyboardLayout.h"
 
@@ -130,8 +131,7 @@ private:
     // Watcher only.
     Point pointer_;
     bool pointerMoved_ = true;
-    std::int64_t serverEpochs_ = 0, closestOffset_ = INT64_MAX;
-    Time lastServerTime_ = 0;
+    ServerClock serverClock_;
     int wakeRead_ = -1, wakeWrite_ = -1;
     std::atomic<bool> stopping_{false};
     std::thread watcher_;

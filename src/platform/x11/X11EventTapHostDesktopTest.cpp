@@ -126,6 +126,22 @@ TEST_F(EventTapHostDesktop, clicksAndModifiersAreSeenWithTheirCountsAndFlags) {
     EXPECT_EQ(seen[5].flags, platform::shiftModifierFlag);
     EXPECT_EQ(seen[5].keyCode, 0x38);
     EXPECT_EQ(seen[6].flags, 0u);
+    // The middle click on the bare desktop opened the window manager's menu, which holds the pointer and the
+    // keyboard: closed, so that the tests after this one on the same display can focus their windows.
+    Display* display = connection->display();
+    auto pointerHeld = [&] {
+        const int grabbed = XGrabPointer(display, connection->root(), False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+        if (grabbed == GrabSuccess) XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+        return grabbed == AlreadyGrabbed;
+    };
+    if (testing::pumpUntil(pointerHeld, std::chrono::seconds(5))) {
+        const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+        XTestFakeKeyEvent(display, escape, True, CurrentTime);
+        XTestFakeKeyEvent(display, escape, False, CurrentTime);
+        XSync(display, False);
+        EXPECT_TRUE(testing::pumpUntil([&] { return !pointerHeld(); })) << "the window manager's menu stayed open";
+    }
 }
 
 } // namespace quillory::x11
