@@ -204,6 +204,17 @@ protected:
         releaseButton(button);
         pumpFor(std::chrono::milliseconds(200));
     }
+    // Pressed at `from`, carried to `to` in a few steps, released there.
+    void drag(Point from, Point to, int steps = 5) {
+        moveTo(from);
+        pressButton();
+        pumpFor(std::chrono::milliseconds(70));
+        for (int step = 1; step <= steps; ++step) {
+            moveTo({from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps});
+            pumpFor(std::chrono::milliseconds(10));
+        }
+        releaseButton();
+    }
     void pressKey(KeySym key, KeySym modifier = NoSymbol) {
         Display* d = connection->display();
         const KeyCode code = XKeysymToKeycode(d, key), mod = modifier ? XKeysymToKeycode(d, modifier) : 0;

@@ -1,5 +1,4 @@
-// Before the X headers, whose None macro would break gtest.
-#include "platform/x11/DesktopTesting.h"
+#include "platform/gtk/GtkDesktopTesting.h"
 
 #include "platform/gtk/GtkAppHost.h"
 #include "platform/gtk/GtkWindows.h"
@@ -16,8 +15,8 @@ namespace quillory::gtk {
 namespace {
 
 using namespace std::chrono_literals;
-using x11::testing::pumpFor;
-using x11::testing::pumpUntil;
+using testing::pumpFor;
+using testing::pumpUntil;
 namespace style = platform::style;
 
 constexpr const char* bundleIdentifier = "com.quillory.Quillory";
@@ -27,13 +26,11 @@ std::string describe(const std::optional<Rect>& r) {
     return std::to_string(r->minX()) + "," + std::to_string(r->minY()) + " " + std::to_string(r->size.width) + "x" + std::to_string(r->size.height);
 }
 
-class GtkWindowsDesktop : public ::testing::Test {
+class GtkWindowsDesktop : public testing::GtkDesktopTest {
 protected:
-    static void SetUpTestSuite() {
-        gtk_init(nullptr, nullptr);
-        adoptProgramIdentity(bundleIdentifier);
-    }
     void SetUp() override {
+        GtkDesktopTest::SetUp();
+        adoptProgramIdentity(bundleIdentifier);
         desktop = x11::X11Desktop::open(dispatcher, {});
         ASSERT_TRUE(desktop) << "no X display";
         // The view reconciler is not wired in here: each content host mounts a box of the test's own, its node
@@ -50,14 +47,17 @@ protected:
         colors = std::make_unique<NamedColors>();
     }
     void TearDown() override {
-        // The screen as a user sees it at the end, kept for every test.
-        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + ".png";
-        pumpFor(100ms);
-        std::error_code ignored;
-        std::filesystem::create_directories(dir ? dir : ".", ignored);
-        if (std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+        // The screen as a user sees it at the end, kept for every test; then everything goes while the toolkit's
+        // complaints still count.
+        keepScreenshot("end");
+        for (auto* sheet : sheets) gtk_widget_destroy(sheet);
+        sheets.clear();
+        kept.clear();
+        host.reset();
+        windows.reset();
+        colors.reset();
+        desktop.reset();
+        GtkDesktopTest::TearDown();
     }
 
     std::shared_ptr<GtkShellWindow> make(Rect frame, platform::StyleMask mask = style::titled | style::closable | style::fullSizeContentView,
@@ -67,7 +67,7 @@ protected:
         spec.style = mask;
         spec.title = std::move(title);
         auto window = std::dynamic_pointer_cast<GtkShellWindow>(windows->create(spec));
-        kept.push_back(window); // on the screen until the screenshot is taken
+        kept.push_back(window);
         // A stand-in host, never looked into: only the mount sees it.
         auto token = std::make_shared<int>(0);
         window->setContent(std::shared_ptr<platform::ViewHost>(token, reinterpret_cast<platform::ViewHost*>(token.get())));
@@ -103,20 +103,13 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return window.isKey(); })) << "the window did not take the keyboard";
     }
 
-    x11::GLibDispatcher dispatcher{2};
     std::unique_ptr<x11::X11Desktop> desktop;
     std::map<platform::ViewHost*, GtkEntry*> entries;
     std::unique_ptr<GtkWindows> windows;
     std::unique_ptr<GtkAppHost> host;
     std::unique_ptr<NamedColors> colors;
-    std::vector<std::shared_ptr<GtkShellWindow>> kept;
-    struct Sheets {
-        std::vector<GtkWidget*> shown;
-        void push_back(GtkWidget* sheet) { shown.push_back(sheet); }
-        ~Sheets() {
-            for (auto* sheet : shown) gtk_widget_destroy(sheet);
-        }
-    } sheets;
+    std::vector<std::shared_ptr<GtkShellWindow>> kept; // on the screen until the screenshot is taken
+    std::vector<GtkWidget*> sheets;                     // likewise
 };
 
 TEST_F(GtkWindowsDesktop, aBottomLeftFrameLandsWhereItShouldAndMovesThere) {
@@ -222,7 +215,7 @@ TEST_F(GtkWindowsDesktop, aKeyTheLocalMonitorSwallowsNeverReachesTheEntry) {
                                          });
     // The window's own filter sits behind the monitor.
     auto filter = window->addEventFilter([](const platform::LocalEvent& e) { return e.characters != "c"; });
-    ASSERT_TRUE(x11::testing::typeAsAPerson(desktop->connection(), "abcB"));
+    ASSERT_TRUE(x11::testing::typeAsAPerson(*connection, "abcB"));
     ASSERT_TRUE(pumpUntil([&] { return std::string(gtk_entry_get_text(entryOf(*window))) == "bB"; }))
         << "the entry has \"" << gtk_entry_get_text(entryOf(*window)) << "\"";
     pumpFor(200ms);
@@ -251,24 +244,16 @@ TEST_F(GtkWindowsDesktop, aSheetInItsWindowsGroupLeavesAnotherWindowUsable) {
 
     focus(*other);
     other->makeFirstResponder("field");
-    ASSERT_TRUE(x11::testing::typeAsAPerson(desktop->connection(), "free"));
+    ASSERT_TRUE(x11::testing::typeAsAPerson(*connection, "free"));
     EXPECT_TRUE(pumpUntil([&] { return std::string(gtk_entry_get_text(entryOf(*other))) == "free"; }))
         << "the other window has \"" << gtk_entry_get_text(entryOf(*other)) << "\"";
-    sheets.push_back(sheet); // shown until the screenshot is taken
+    sheets.push_back(sheet);
 }
 
 TEST_F(GtkWindowsDesktop, anActivationWithNoWindowShownGivesTheNextWindowTheKeyboard) {
     // Another application has the focus, as when the user presses the program's hotkey elsewhere.
-    quillory::testing::TestAppProcess app;
-    ASSERT_TRUE(app.started());
-    ::Window appWindow = 0;
-    ASSERT_TRUE(pumpUntil([&] {
-        for (auto w : x11::clientWindowIds(desktop->connection(), false))
-            if (x11::windowPid(desktop->connection(), w) == app.pid()) appWindow = w;
-        return appWindow != 0;
-    }));
-    x11::sendWindowManagerMessage(desktop->connection(), appWindow, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
-    ASSERT_TRUE(pumpUntil([&] { return app.hasLine("focus entry"); }));
+    startApp();
+    focusApp();
 
     auto launcher = make({{400, 400}, {500, 120}}, style::titled | style::fullSizeContentView, "Launcher");
     host->activateSelf(true);
@@ -290,25 +275,10 @@ TEST_F(GtkWindowsDesktop, aPressNoWidgetTakesReachesTheBackgroundAndDragsAWindow
     window->orderFrontRegardless();
     ASSERT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{200, 300}, {400, 300}}; }));
     ASSERT_TRUE(pumpUntil([&] { return window->frameOfNode("field") && window->frameOfNode("field")->size.width == 400; })) << "laid out";
-    Display* display = desktop->connection().display();
-    auto press = [&](int x, int y, int dx, int dy) {
-        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XSync(display, False);
-        pumpFor(100ms);
-        for (int step = 1; step <= 5; ++step) {
-            XTestFakeMotionEvent(display, -1, x + dx * step / 5, y + dy * step / 5, CurrentTime);
-            XSync(display, False);
-            pumpFor(30ms);
-        }
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-    };
-    press(220, 310, 0, 0); // on the field
-    pumpFor(200ms);
+    click({220, 310}); // on the field
     EXPECT_EQ(background, 0) << "the field took the press";
 
-    press(400, 500, 60, 40); // on the background, dragged
+    drag({400, 500}, {460, 540}); // on the background
     EXPECT_TRUE(pumpUntil([&] { return background == 1; }));
     EXPECT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{260, 340}, {400, 300}}; })) << describe(xGeometry(*window));
     EXPECT_TRUE(pumpUntil([&] { return window->frame() == Rect{{260, 160}, {400, 300}}; })) << "the frame follows the window";
