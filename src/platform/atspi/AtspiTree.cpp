@@ -1228,11 +1228,18 @@ void AtspiTree::watchWindowsOf(platform::Pid pid) {
 
 void AtspiTree::onEvent(const ObjectRef& source, const std::string& type, int detail) {
     if (type == "object:state-changed:focused") {
-        // Secure input is asked on every key event: it is kept from the focus changes.
-        const auto role = roleOf(source);
-        const bool secure = role && *role == Role::passwordText;
-        if (detail == 1) secureTextFocused_ = secure;
-        else if (secure) secureTextFocused_ = false;
+        // Secure input is asked on every key event: it is kept from the focus changes. A focused element whose
+        // role cannot be read (a busy application, a read timing out) counts as a password field until it is
+        // known: losing a few typed keys from a recording is better than recording a secret.
+        if (detail == 1) {
+            secureTextFocused_ = true;
+            auto role = roleOf(source);
+            for (int attempt = 1; !role && role.error() != AXError::invalidUIElement && attempt < 4; ++attempt)
+                role = roleOf(source);
+            secureTextFocused_ = !role ? role.error() != AXError::invalidUIElement : *role == Role::passwordText;
+        } else if (auto role = roleOf(source); role && *role == Role::passwordText) {
+            secureTextFocused_ = false;
+        }
         return;
     }
     std::vector<std::string> names;
