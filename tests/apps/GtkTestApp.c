@@ -418,7 +418,7 @@ static gboolean emitAllGeometry(gpointer data) {
     emitGeometry("password", widget("password"));
     emitGeometry("Wi-Fi", widget("wifi"));
     emitGeometry("Edit", widget("menu-edit"));
-    const char* tools[] = {"tool-add", "tool-up", "tool-down"};
+    const char* tools[] = {"tool-add", "tool-up", "tool-down", "tool-save"};
     for (size_t i = 0; i < G_N_ELEMENTS(tools); ++i)
         emitGeometry(gtk_tool_button_get_label(GTK_TOOL_BUTTON(widget(tools[i]))), widget(tools[i]));
     emitChildGeometry(widget("list"), "row", listRowText);

@@ -1234,7 +1234,7 @@ void AtspiTree::onEvent(const ObjectRef& source, const std::string& type, int de
         if (detail == 1) {
             secureTextFocused_ = true;
             auto role = roleOf(source);
-            for (int attempt = 1; !role && role.error() != AXError::invalidUIElement && attempt < 4; ++attempt)
+            for (int attempt = 1; !role && role.error() != AXError::invalidUIElement && attempt < 2; ++attempt)
                 role = roleOf(source);
             secureTextFocused_ = !role ? role.error() != AXError::invalidUIElement : *role == Role::passwordText;
         } else if (auto role = roleOf(source); role && *role == Role::passwordText) {
