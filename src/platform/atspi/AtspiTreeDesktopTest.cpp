@@ -253,6 +253,13 @@ TEST_F(AtspiTreeDesktop, aLaterWindowMovesAndTheApplicationActivatesOnlyWhenItCh
             if (x11::windowPid(*connection, w) == other.pid())
                 x11::sendWindowManagerMessage(*connection, w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
     };
+    // A loaded window manager may not have given the new window the focus yet: ask, and wait until it has it.
+    bool otherFocused = false;
+    for (int ask = 0; ask < 30 && !otherFocused; ++ask) {
+        focusOther();
+        otherFocused = x11::testing::pumpUntil([&] { return other.hasLine("focus entry"); }, std::chrono::seconds(1));
+    }
+    ASSERT_TRUE(otherFocused) << "the other application did not take the focus";
     std::vector<std::pair<AXElement, std::string>> seen;
     auto observer = tree->createObserver(app->pid(), [&](AXElement e, std::string name) { seen.emplace_back(e, name); });
     ASSERT_TRUE(observer);
