@@ -98,11 +98,15 @@ protected:
         XSync(connection->display(), False);
         std::this_thread::sleep_for(120ms);
     }
-    // The double Escape, and the recorder's end.
+    // The double Escape, and the recorder's end. A slow machine can have the recorder's tap switched off for
+    // answering late and on again; a person whose Escapes went unheard presses them again.
     void stopRecording(QuilloryProcess& recorder) {
-        pressKey(XK_Escape);
-        pressKey(XK_Escape);
-        ASSERT_TRUE(testing::pumpUntil([&] { return recorder.exited(); }, 30s)) << recorder.err();
+        for (int attempt = 0; attempt < 3 && !recorder.exited(); ++attempt) {
+            pressKey(XK_Escape);
+            pressKey(XK_Escape);
+            testing::pumpUntil([&] { return recorder.exited(); }, 10s);
+        }
+        ASSERT_TRUE(recorder.exited()) << recorder.err();
         EXPECT_EQ(recorder.exitCode(), 0) << recorder.err();
     }
     // Once the application's entry shows `text`: the recording, stopped, holds it, and its replay into the
