@@ -62,4 +62,12 @@ NativeWindow* GtkShell::findWindow(std::int64_t windowNumber) const {
     return nullptr;
 }
 
+platform::Shell GtkShell::services() {
+    platform::DistributedNotifications& notifications =
+        notifications_ ? static_cast<platform::DistributedNotifications&>(*notifications_) : noNotifications_;
+    platform::LoginItems& loginItems = loginItems_ ? static_cast<platform::LoginItems&>(*loginItems_) : noLoginItems_;
+    return {*windows_, *appHost_, *menus_, *alerts_, *panels_, webViews_, *quickOpen_, *images_, fonts_,
+            sounds_,   videos_,   notifications, loginItems};
+}
+
 } // namespace quillory::gtk

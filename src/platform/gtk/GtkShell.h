@@ -6,6 +6,7 @@
 #include "core/Queue.h"
 #include "platform/Bundle.h"
 #include "platform/FileSystem.h"
+#include "platform/Shell.h"
 #include "platform/gtk/CanberraSounds.h"
 #include "platform/gtk/GstVideoPlayers.h"
 #include "platform/gtk/GtkAlerts.h"
@@ -55,6 +56,9 @@ public:
     x11::DbusDistributedNotifications* notifications() { return notifications_.get(); }
     // None where the launcher is not beside the executable.
     posix::XdgLoginItems* loginItems() { return loginItems_ ? &*loginItems_ : nullptr; }
+    // All of them, for the program above the platform. Without a session bus notifications go nowhere; without
+    // the launcher beside the executable no login item can be registered.
+    platform::Shell services();
 
 private:
     GtkShell() = default;
@@ -74,6 +78,20 @@ private:
     GstVideoPlayers videos_;
     std::unique_ptr<x11::DbusDistributedNotifications> notifications_;
     std::optional<posix::XdgLoginItems> loginItems_;
+
+    class NoNotifications final : public platform::DistributedNotifications {
+    public:
+        void post(std::string_view, std::string_view) override {}
+        Subscription observe(std::string, std::optional<std::string>, std::function<void(std::string_view)>) override {
+            return {};
+        }
+    };
+    class NoLoginItems final : public platform::LoginItems {
+    public:
+        bool setEnabled(std::string_view, bool) override { return false; }
+    };
+    NoNotifications noNotifications_;
+    NoLoginItems noLoginItems_;
 };
 
 } // namespace quillory::gtk

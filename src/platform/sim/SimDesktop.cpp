@@ -39,6 +39,8 @@ struct SimDesktop::State {
     SimVideoPlayers videos;
     SimUi ui;
     SimWindows windows{model, [this] { return ownApp(); }};
+    SimAppHost appHost{model, workspace, [this] { return ownApp(); }};
+    SimQuickOpenWindows quickOpenWindows;
 
     State() {
         model.ax = &ax;
@@ -118,6 +120,14 @@ SimLoginItems& SimDesktop::loginItems() { return state_->loginItems; }
 SimWebViews& SimDesktop::webViews() { return state_->webViews; }
 SimUi& SimDesktop::ui() { return state_->ui; }
 SimWindows& SimDesktop::windows() { return state_->windows; }
+SimAppHost& SimDesktop::appHost() { return state_->appHost; }
+SimQuickOpenWindows& SimDesktop::quickOpenWindows() { return state_->quickOpenWindows; }
+
+platform::Shell SimDesktop::shell() {
+    auto& s = *state_;
+    return {s.windows, s.appHost, s.menus,  s.alerts, s.panels,        s.webViews,  s.quickOpenWindows,
+            s.images,  s.fonts,   s.sounds, s.videos, s.notifications, s.loginItems};
+}
 
 std::size_t SimDesktop::State::install(const AppSpec& spec) {
     std::size_t index;

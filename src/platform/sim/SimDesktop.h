@@ -27,8 +27,12 @@
 #include "platform/sim/SimUser.h"
 #include "platform/sim/SimWebView.h"
 #include "platform/sim/SimVideoPlayers.h"
+#include "platform/sim/SimAppHost.h"
+#include "platform/sim/SimQuickOpenWindows.h"
 #include "platform/sim/SimWindows.h"
 #include "platform/sim/SimWorkspace.h"
+
+#include "platform/Shell.h"
 
 #include <expected>
 #include <memory>
@@ -80,6 +84,10 @@ public:
     SimVideoPlayers& videos();
     SimUi& ui();
     SimWindows& windows();
+    SimAppHost& appHost();
+    SimQuickOpenWindows& quickOpenWindows();
+    // The program's own UI services, all of them this desktop's.
+    platform::Shell shell();
 
     SimApp installApp(const AppSpec& spec);
     std::optional<SimApp> findApp(std::string_view bundleId);
