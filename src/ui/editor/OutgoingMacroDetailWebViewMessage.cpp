@@ -5,17 +5,20 @@ namespace quillory {
 std::string messageText(const json::Object& message) {
     std::string text = json::serialize(json::Value(message));
     // Both are allowed raw in JSON strings but end a line in older JavaScript.
+    std::size_t at = text.find('\xE2');
+    if (at == std::string::npos) return text;
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
-            (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-            out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
+    out.reserve(text.size() + 16);
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = text.find('\xE2', at + 1)) {
+        if (at + 2 >= text.size() || text[at + 1] != '\x80' || (text[at + 2] != '\xA8' && text[at + 2] != '\xA9'))
             continue;
-        }
-        out += text[i];
+        out.append(text, from, at - from);
+        out += text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+        from = at + 3;
+        at += 2;
     }
+    out.append(text, from, std::string::npos);
     return out;
 }
 
