@@ -37,6 +37,11 @@ struct EditorWithoutPage : ::testing::Test {
 
 TEST_F(Editor, setsUpThePageThenAnswersItsLoadWithTheFullList) {
     EXPECT_EQ(e.desk.webViews().createdCount(), 0u) << "making the controller makes no view";
+    auto node = e.controller->view("editor");
+    EXPECT_EQ(node.kind, platform::ViewKind::webView);
+    auto held = node.representable->make();
+    EXPECT_EQ(dynamic_cast<WebViewNodeController&>(*held).webView(), e.controller->webView());
+    EXPECT_EQ(e.desk.webViews().createdCount(), 1u);
     auto& view = dynamic_cast<sim::SimWebView&>(*e.controller->webView());
     EXPECT_TRUE(view.hasTransparentBackground());
     EXPECT_TRUE(view.hasScriptMessageHandler("messageHandler"));
