@@ -9,6 +9,16 @@ namespace {
 std::shared_ptr<ViewReconciler> reconcilerFor(std::shared_ptr<platform::ViewHost> host, NamedColors& colors) {
     ViewReconciler::Options options;
     options.colors = &colors;
+    // A web-view node shows the widget of the web view its controller holds.
+    options.factories[platform::ViewKind::webView].make = [](const platform::ViewNode&,
+                                                             platform::RepresentableController* controller) {
+        auto* node = dynamic_cast<platform::WebViewNodeController*>(controller);
+        auto* view = node ? dynamic_cast<WebView*>(node->webView().get()) : nullptr;
+        GtkWidget* widget = view ? view->widget() : gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_widget_set_hexpand(widget, TRUE);
+        gtk_widget_set_vexpand(widget, TRUE);
+        return widget;
+    };
     auto* reconciler = new ViewReconciler(*host, std::move(options));
     // The host outlives its reconciler, which observes it.
     return std::shared_ptr<ViewReconciler>(reconciler, [host = std::move(host)](ViewReconciler* r) mutable {

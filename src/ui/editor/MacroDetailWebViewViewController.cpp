@@ -97,7 +97,7 @@ platform::ViewNode MacroDetailWebViewViewController::view(std::string nodeId) {
     auto representable = std::make_shared<platform::Representable>();
     std::weak_ptr<MacroDetailWebViewViewController> weak = weak_from_this();
     auto shown = webView();
-    representable->make = [shown] { return std::make_unique<WebViewNodeController>(shown); };
+    representable->make = [shown] { return std::make_unique<platform::WebViewNodeController>(shown); };
     node.representable = std::move(representable);
     return node;
 }

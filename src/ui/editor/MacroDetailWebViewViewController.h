@@ -192,14 +192,4 @@ private:
     platform::ViewRef viewRef_;
 };
 
-// The per-node object of the editor's web-view node: the toolkit places this web view.
-class WebViewNodeController final : public platform::RepresentableController {
-public:
-    explicit WebViewNodeController(std::shared_ptr<platform::WebView> webView) : webView_(std::move(webView)) {}
-    const std::shared_ptr<platform::WebView>& webView() const { return webView_; }
-
-private:
-    std::shared_ptr<platform::WebView> webView_;
-};
-
 } // namespace quillory

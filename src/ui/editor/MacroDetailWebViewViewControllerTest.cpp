@@ -40,7 +40,7 @@ TEST_F(Editor, setsUpThePageThenAnswersItsLoadWithTheFullList) {
     auto node = e.controller->view("editor");
     EXPECT_EQ(node.kind, platform::ViewKind::webView);
     auto held = node.representable->make();
-    EXPECT_EQ(dynamic_cast<WebViewNodeController&>(*held).webView(), e.controller->webView());
+    EXPECT_EQ(dynamic_cast<platform::WebViewNodeController&>(*held).webView(), e.controller->webView());
     EXPECT_EQ(e.desk.webViews().createdCount(), 1u);
     auto& view = dynamic_cast<sim::SimWebView&>(*e.controller->webView());
     EXPECT_TRUE(view.hasTransparentBackground());
@@ -375,8 +375,9 @@ TEST_F(Editor, theDateFormatPopoverEditsWithOneUndoPerChange) {
 
 TEST_F(Editor, compilingReportsTheErrorOrTheEscapedSource) {
     e.page();
+    // The page may send ids in lower case; the reports carry them in upper case.
     auto compile = [&] {
-        e.post(R"({"type":"compileAppleScriptAction","body":{"actionID":")" + std::string(appleScriptID) + R"("}})");
+        e.post(R"({"type":"compileAppleScriptAction","body":{"actionID":"0a000000-0000-4000-8000-00000000000b"}})");
     };
     compile();
     EXPECT_EQ(json_::serialize(e.received().back()),
