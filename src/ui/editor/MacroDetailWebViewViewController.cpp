@@ -229,9 +229,8 @@ void MacroDetailWebViewViewController::applyUpdate(const std::weak_ptr<MacroDeta
     if (undoActionName) {
         undoManager.registerUndo(
             macro, undoGroupID,
-            [controller, &undoManager, &store, replaced, undoActionName, undoGroupID](Macro& target) {
-                applyUpdate(controller, undoManager, store, target.shared_from_this(), replaced, undoActionName,
-                            undoGroupID);
+            [controller, undo = &undoManager, saver = &store, replaced, undoActionName, undoGroupID](Macro& target) {
+                applyUpdate(controller, *undo, *saver, target.shared_from_this(), replaced, undoActionName, undoGroupID);
             });
         undoManager.setActionName(*undoActionName);
     }
