@@ -422,9 +422,11 @@ TEST_F(Editor, aTornDownEditorLeavesNothingBehind) {
     }
     EXPECT_TRUE(first.expired());
     EXPECT_EQ(e.desk.webViews().live().size(), 1u);
-    auto& view = e.page();
+    // A page that outlives its controller is no longer heard.
+    auto view = e.desk.webViews().last();
+    ASSERT_TRUE(view->hasScriptMessageHandler("messageHandler"));
     e.controller.reset();
-    EXPECT_FALSE(view.hasScriptMessageHandler("messageHandler"));
+    EXPECT_FALSE(view->hasScriptMessageHandler("messageHandler"));
 }
 
 } // namespace
