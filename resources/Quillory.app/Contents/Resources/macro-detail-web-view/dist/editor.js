@@ -22,6 +22,7 @@
 
   let groupCounter = 0;
   let keyboardMenuAt = 0;
+  let rendering = false; // focus moves made by a redraw are not the user's
 
   // ---- transport ----
 
@@ -216,6 +217,12 @@
     const active = document.activeElement;
     const activeKey = active && active.dataset ? active.dataset.key : null;
     const keepActive = activeKey && (active.tagName === "INPUT" || active.tagName === "TEXTAREA");
+    let selection = null;
+    try {
+      if (keepActive && typeof active.selectionStart === "number") selection = [active.selectionStart, active.selectionEnd, active.selectionDirection];
+    } catch (e) {
+      selection = null; // number inputs have no selection
+    }
     const scroll = document.scrollingElement ? document.scrollingElement.scrollTop : 0;
 
     document.body.classList.toggle("hud", state.hud);
@@ -227,10 +234,17 @@
 
     if (activeKey) {
       const twin = fresh.querySelector('[data-key="' + activeKey + '"]');
-      if (twin && keepActive && twin.tagName === active.tagName) {
-        twin.replaceWith(active);
-        active.focus();
-      } else if (twin) twin.focus();
+      rendering = true;
+      try {
+        if (twin && keepActive && twin.tagName === active.tagName) {
+          // The field being typed in stays the same element, with its caret and its undo group.
+          twin.replaceWith(active);
+          active.focus();
+          if (selection) active.setSelectionRange(selection[0], selection[1], selection[2]);
+        } else if (twin) twin.focus();
+      } finally {
+        rendering = false;
+      }
     }
     if (state.hud) window.scrollTo(0, document.body.scrollHeight);
     else if (document.scrollingElement) document.scrollingElement.scrollTop = scroll;
@@ -413,7 +427,7 @@
         const control = el(field.type === "text" ? "input" : "textarea", {
           id: domID, "data-key": key, type: field.type === "text" ? field.inputType || "text" : null,
           rows: field.type === "textarea" ? 2 : null, spellcheck: "false",
-          onfocus: () => { group = newGroup(); },
+          onfocus: () => { if (!rendering) group = newGroup(); },
           oninput: (e) => {
             const v = e.currentTarget.value;
             sendUpdate(id, (s) => { if (field.set) field.set(s, v); else s[field.key] = v; }, field.undo, group || (group = newGroup()));
@@ -427,7 +441,7 @@
         let group = null;
         const control = el("input", {
           id: domID, "data-key": key, type: "number", min: "0", step: field.step || "1", inputmode: "decimal",
-          onfocus: () => { group = newGroup(); },
+          onfocus: () => { if (!rendering) group = newGroup(); },
           oninput: (e) => {
             const raw = e.currentTarget.value;
             const v = Number(raw);
@@ -509,7 +523,7 @@
         const control = el("textarea", {
           id: domID, "data-key": key, class: "code", rows: 5, spellcheck: "false",
           "aria-invalid": result && !result.ok ? "true" : null, "aria-describedby": result ? domID + "-result" : null,
-          onfocus: () => { group = newGroup(); },
+          onfocus: () => { if (!rendering) group = newGroup(); },
           oninput: (e) => {
             const v = e.currentTarget.value;
             sendUpdate(id, (s) => { s[field.key] = v; }, field.undo, group || (group = newGroup()));
@@ -529,7 +543,7 @@
           let group = null;
           const input = el("input", {
             type: "text", "data-key": key + ":" + i, "aria-label": field.label + " level " + (i + 1),
-            onfocus: () => { group = newGroup(); },
+            onfocus: () => { if (!rendering) group = newGroup(); },
             oninput: (e) => {
               const v = e.currentTarget.value;
               sendUpdate(id, (s) => { s[field.key] = (s[field.key] || []).slice(); s[field.key][i] = v; }, field.undo, group || (group = newGroup()));
