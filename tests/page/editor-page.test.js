@@ -172,6 +172,31 @@ test("typing in one field is one undo group; the next visit to the field is anot
   });
 });
 
+test("a change made elsewhere while the field is being typed in shows, and typing on is a new edit", async () => {
+  await rendered(async (editor) => {
+    const id = idOf("typedText");
+    const field = (await openStep(editor, id)).getByLabel("Text to type");
+    await field.focus();
+    await editor.page.keyboard.press("End");
+    await editor.page.keyboard.type("12");
+    const withText = (text) => {
+      const message = clone(fixture);
+      message.actions.find((c) => c.action.id === id).action.keyStrings = [text];
+      return message;
+    };
+    await editor.send(withText("hello1")); // a late echo of the first key
+    assert.equal(await field.inputValue(), "hello12");
+    await editor.send(withText("hello")); // Undo from the program's menu
+    assert.equal(await field.inputValue(), "hello");
+    await editor.page.keyboard.press("End");
+    await editor.page.keyboard.type("3");
+    const updates = (await editor.postedOf("updateAction")).map((m) => m.body);
+    assert.deepEqual(updates.map((b) => b.codableAction.action.keyStrings), [["hello1"], ["hello12"], ["hello3"]]);
+    assert.equal(updates[0].undoGroupID, updates[1].undoGroupID);
+    assert.notEqual(updates[1].undoGroupID, updates[2].undoGroupID);
+  });
+});
+
 test("an edit of a nested step posts that nested step", async () => {
   await rendered(async (editor) => {
     const nestedID = "0C000000-0000-4000-8000-000000000001";

@@ -165,6 +165,7 @@
     post("updateAction", body);
     delete state.compile[String(id).toUpperCase()];
     render();
+    return next.action;
   }
 
   function infoFor(type, id) {
@@ -216,7 +217,7 @@
     const root = document.getElementById("steps");
     const active = document.activeElement;
     const activeKey = active && active.dataset ? active.dataset.key : null;
-    const keepActive = activeKey && (active.tagName === "INPUT" || active.tagName === "TEXTAREA");
+    const keepActive = activeKey && (active.tagName === "TEXTAREA" || (active.tagName === "INPUT" && active.type !== "checkbox"));
     let selection = null;
     try {
       if (keepActive && typeof active.selectionStart === "number") selection = [active.selectionStart, active.selectionEnd, active.selectionDirection];
@@ -237,10 +238,18 @@
       rendering = true;
       try {
         if (twin && keepActive && twin.tagName === active.tagName) {
-          // The field being typed in stays the same element, with its caret and its undo group.
+          // The field being typed in stays the same element, with its caret and its undo group, while the
+          // program only echoes what was typed (possibly a few keys behind). Any other text came from
+          // elsewhere, an undo say: the field shows it, and typing on is a new edit.
+          const now = twin.value;
+          const echo = sameText(active, now, active.value) || (active._sent || []).some((v) => sameText(active, v, now));
           twin.replaceWith(active);
           active.focus();
-          if (selection) active.setSelectionRange(selection[0], selection[1], selection[2]);
+          if (!echo) {
+            active.value = now;
+            active._group = null;
+            active._sent = [];
+          } else if (selection) active.setSelectionRange(selection[0], selection[1], selection[2]);
         } else if (twin) twin.focus();
       } finally {
         rendering = false;
@@ -422,34 +431,25 @@
     switch (field.type) {
       case "text":
       case "textarea": {
-        const value = field.get ? field.get(a) : a[field.key] || "";
-        let group = null;
-        const control = el(field.type === "text" ? "input" : "textarea", {
+        const shown = (s) => (field.get ? field.get(s) : s[field.key] || "");
+        const control = el(field.type === "text" ? "input" : "textarea", Object.assign({
           id: domID, "data-key": key, type: field.type === "text" ? field.inputType || "text" : null,
           rows: field.type === "textarea" ? 2 : null, spellcheck: "false",
-          onfocus: () => { if (!rendering) group = newGroup(); },
-          oninput: (e) => {
-            const v = e.currentTarget.value;
-            sendUpdate(id, (s) => { if (field.set) field.set(s, v); else s[field.key] = v; }, field.undo, group || (group = newGroup()));
-          },
-        });
+        }, typing((v, group) => sendUpdate(id, (s) => { if (field.set) field.set(s, v); else s[field.key] = v; }, field.undo, group), shown)));
+        const value = shown(a);
         control.value = value;
         return labelled(field.label, control);
       }
       case "number": {
         const scale = field.scale || 1;
-        let group = null;
-        const control = el("input", {
+        const control = el("input", Object.assign({
           id: domID, "data-key": key, type: "number", min: "0", step: field.step || "1", inputmode: "decimal",
-          onfocus: () => { if (!rendering) group = newGroup(); },
-          oninput: (e) => {
-            const raw = e.currentTarget.value;
-            const v = Number(raw);
-            if (raw === "" || !Number.isFinite(v) || v < 0) return;
-            const stored = Math.round(v * scale);
-            sendUpdate(id, (s) => { s[field.key] = stored; }, field.undo, group || (group = newGroup()));
-          },
-        });
+        }, typing((raw, group) => {
+          const v = Number(raw);
+          if (raw === "" || !Number.isFinite(v) || v < 0) return null;
+          const stored = Math.round(v * scale);
+          return sendUpdate(id, (s) => { s[field.key] = stored; }, field.undo, group);
+        }, (s) => String((s[field.key] || 0) / scale))));
         control.value = String((a[field.key] || 0) / scale);
         return labelled(field.label, control, [el("span", { class: "unit", "aria-hidden": "true", text: field.unit })]);
       }
@@ -519,16 +519,10 @@
       }
       case "script": {
         const result = state.compile[String(id).toUpperCase()];
-        let group = null;
-        const control = el("textarea", {
+        const control = el("textarea", Object.assign({
           id: domID, "data-key": key, class: "code", rows: 5, spellcheck: "false",
           "aria-invalid": result && !result.ok ? "true" : null, "aria-describedby": result ? domID + "-result" : null,
-          onfocus: () => { if (!rendering) group = newGroup(); },
-          oninput: (e) => {
-            const v = e.currentTarget.value;
-            sendUpdate(id, (s) => { s[field.key] = v; }, field.undo, group || (group = newGroup()));
-          },
-        });
+        }, typing((v, group) => sendUpdate(id, (s) => { s[field.key] = v; }, field.undo, group), (s) => s[field.key] || "")));
         control.value = a[field.key] || "";
         const extra = [el("div", { class: "actions" }, [el("button", {
           type: "button", "data-key": cssID(id) + ":compile",
@@ -540,15 +534,10 @@
       case "path": {
         const items = a[field.key] || [];
         const inputs = items.map((item, i) => {
-          let group = null;
-          const input = el("input", {
+          const input = el("input", Object.assign({
             type: "text", "data-key": key + ":" + i, "aria-label": field.label + " level " + (i + 1),
-            onfocus: () => { if (!rendering) group = newGroup(); },
-            oninput: (e) => {
-              const v = e.currentTarget.value;
-              sendUpdate(id, (s) => { s[field.key] = (s[field.key] || []).slice(); s[field.key][i] = v; }, field.undo, group || (group = newGroup()));
-            },
-          });
+          }, typing((v, group) => sendUpdate(id, (s) => { s[field.key] = (s[field.key] || []).slice(); s[field.key][i] = v; }, field.undo, group),
+            (s) => (s[field.key] || [])[i] || "")));
           input.value = item;
           return input;
         });
@@ -598,6 +587,30 @@
       }, ["Select the faulty part"]));
     }
     return box;
+  }
+
+  // Handlers of a field the user types in: one undo group for each visit to the field, and the values sent
+  // in it, so that a redraw can tell the program's echo of an edit from a change made elsewhere (an undo).
+  // `send` posts the value and returns the step as sent, or nothing; `shown` is the field's text for a step.
+  function typing(send, shown) {
+    return {
+      onfocus: (e) => { if (!rendering) startVisit(e.currentTarget); },
+      oninput: (e) => {
+        const input = e.currentTarget;
+        if (!input._group) startVisit(input);
+        const sent = send(input.value, input._group);
+        if (sent) input._sent.push(shown(sent));
+      },
+    };
+  }
+
+  function startVisit(input) {
+    input._group = newGroup();
+    input._sent = [];
+  }
+
+  function sameText(input, a, b) {
+    return input.type === "number" ? a !== "" && b !== "" && Number(a) === Number(b) : a === b;
   }
 
   function newGroup() {
