@@ -213,6 +213,20 @@
     return String(id).replace(/[^A-Za-z0-9-]/g, "");
   }
 
+  // Redraws what changed: a group whose steps and state are as before keeps its elements, so that a long
+  // macro redraws quickly and a focused control that did not change is left alone.
+  const drawnGroups = new Map(); // group key -> { signature, node }
+
+  function groupSignature(group) {
+    const ids = [];
+    walk(group.steps, (c) => ids.push(String(c.action.id).toUpperCase()));
+    const scope = group.scope;
+    return JSON.stringify([group.steps, scope, state.icons[scope.kind + ":" + scope.identifier] || null,
+      ids.map((id) => [state.open.has(id), state.compile[id] || null,
+        state.capture && String(state.capture.actionID).toUpperCase() === id ? state.capture : null]),
+      group.steps.map((c) => infoFor(c.actionType, c.action.id) || null)]);
+  }
+
   function render() {
     const root = document.getElementById("steps");
     const active = document.activeElement;
@@ -224,17 +238,35 @@
     } catch (e) {
       selection = null; // number inputs have no selection
     }
-    const scroll = document.scrollingElement ? document.scrollingElement.scrollTop : 0;
 
-    document.body.classList.toggle("hud", state.hud);
-    const fresh = el("div", { id: "steps", class: "steps", role: "list", "aria-label": "Steps of the macro" });
+    if (document.body.classList.contains("hud") !== state.hud) {
+      document.body.classList.toggle("hud", state.hud);
+      drawnGroups.clear();
+    }
     const groups = groupsOf(state.actions);
-    groups.forEach((group, n) => fresh.appendChild(drawGroup(group, n)));
+    const seen = new Set();
+    const nodes = groups.map((group) => {
+      const key = group.steps.map((c) => c.action.id).join("-");
+      const signature = groupSignature(group);
+      const drawn = drawnGroups.get(key);
+      seen.add(key);
+      if (drawn && drawn.signature === signature && !seen.has(key + "#")) {
+        seen.add(key + "#");
+        return drawn.node;
+      }
+      const node = drawGroup(group);
+      drawnGroups.set(key, { signature, node });
+      return node;
+    });
+    Array.from(drawnGroups.keys()).forEach((key) => { if (!seen.has(key)) drawnGroups.delete(key); });
+    nodes.forEach((node, i) => {
+      if (root.children[i] !== node) root.insertBefore(node, root.children[i] || null);
+    });
+    while (root.children.length > nodes.length) root.lastElementChild.remove();
     document.getElementById("empty").hidden = !state.rendered || state.actions.length > 0;
-    root.replaceWith(fresh);
 
-    if (activeKey) {
-      const twin = fresh.querySelector('[data-key="' + activeKey + '"]');
+    if (activeKey && document.activeElement !== active) {
+      const twin = root.querySelector('[data-key="' + activeKey + '"]');
       rendering = true;
       try {
         if (twin && keepActive && twin.tagName === active.tagName) {
@@ -256,7 +288,6 @@
       }
     }
     if (state.hud) window.scrollTo(0, document.body.scrollHeight);
-    else if (document.scrollingElement) document.scrollingElement.scrollTop = scroll;
     askForIcons(groups);
   }
 
@@ -270,12 +301,12 @@
     });
   }
 
-  function drawGroup(group, n) {
+  function drawGroup(group) {
     const ids = group.steps.map((c) => c.action.id);
     const scope = group.scope;
     const icon = state.icons[scope.kind + ":" + scope.identifier];
     const label = scope.kind === "website" ? "Website " + scope.name : scope.kind === "app" ? scope.name : "Any application";
-    const headID = "group-" + n;
+    const headID = "group-" + cssID(ids[0]);
     const head = el("div", {
       class: "group-head",
       oncontextmenu: (e) => {
@@ -318,7 +349,7 @@
       "aria-expanded": state.hud ? null : String(isOpen), "aria-controls": isOpen ? editorID : null,
       "aria-label": kind.name + ": " + title + (description ? ", " + description : ""),
       onclick: () => { if (!state.hud) toggle(id); },
-      onkeydown: (e) => stepKey(e, id),
+      onkeydown: stepKey,
     }, [
       el("span", { class: "kind-icon kind-" + type, "aria-hidden": "true", text: kind.icon }),
       el("span", { class: "step-text" }, [
@@ -367,7 +398,7 @@
     if (first) first.focus();
   }
 
-  function stepKey(e, id) {
+  function stepKey(e) {
     if (e.key === "ArrowDown" || e.key === "ArrowUp") {
       if (e.ctrlKey || e.metaKey || e.altKey) return;
       const rows = Array.from(document.querySelectorAll(".step-main"));
@@ -379,10 +410,6 @@
       const rows = Array.from(document.querySelectorAll(".step-main"));
       const target = e.key === "Home" ? rows[0] : rows[rows.length - 1];
       if (target) target.focus();
-      e.preventDefault();
-    } else if (e.key === "Delete" || e.key === "Backspace") {
-      // The native menu holds the delete command, with its undo.
-      post("showActionContextMenu", { actionID: id, point: pointOf(null, e.currentTarget) });
       e.preventDefault();
     }
   }
