@@ -2,7 +2,7 @@
 
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { launch, openEditor, renderFixture } = require("./harness");
+const { launch, openEditor, renderFixture, programRenderFixture } = require("./harness");
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -86,6 +86,23 @@ test("a render draws every step with its title, grouped by application or websit
     await editor.send(fixture);
     assert.equal((await editor.postedOf("fetchAppScopeIconImage")).length, icons.length);
   });
+});
+
+test("the render message the program writes draws every step, and every step's editor opens", { skip: !programRenderFixture() && "the program's fixture is not written yet" }, async () => {
+  const message = programRenderFixture();
+  await rendered(async (editor) => {
+    const { page } = editor;
+    const all = message.actions.concat(nestedOf(message.actions));
+    assert.equal(new Set(message.actions.map((c) => c.actionType)).size, 20);
+    for (const codable of all) {
+      const row = page.locator(`[data-step="${codable.action.id}"]`);
+      assert.equal(await row.count(), 1, codable.actionType);
+      assert.notEqual((await row.locator(".step-title").textContent()).trim(), "", codable.actionType);
+      await row.click();
+      assert.equal(await page.locator(`#editor-${codable.action.id}`).count(), 1, codable.actionType);
+    }
+    assert.equal((await editor.postedOf("updateAction")).length, 0);
+  }, message);
 });
 
 test("an empty macro says so, and step text from the macro is shown as text", async () => {

@@ -9,10 +9,15 @@ const { chromium } = require("playwright-core");
 const pageFile = path.resolve(__dirname, "../../resources/Quillory.app/Contents/Resources/macro-detail-web-view/dist/index.html");
 const pageURL = "file://" + pageFile;
 
+// A render message with every kind of step, written for these tests.
 function renderFixture() {
-  const shared = path.resolve(__dirname, "../fixtures/editor/render-every-kind.json");
-  const own = path.resolve(__dirname, "fixtures/render-every-kind.json");
-  return JSON.parse(fs.readFileSync(fs.existsSync(shared) ? shared : own, "utf8"));
+  return JSON.parse(fs.readFileSync(path.resolve(__dirname, "fixtures/render-every-kind.json"), "utf8"));
+}
+
+// The render message that the program's own tests write, when it is there.
+function programRenderFixture() {
+  const file = path.resolve(__dirname, "../fixtures/editor/render-every-kind.json");
+  return fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, "utf8")) : null;
 }
 
 async function launch() {
@@ -71,4 +76,4 @@ async function openEditor(browser, options) {
   return editor;
 }
 
-module.exports = { launch, openEditor, renderFixture, pageURL };
+module.exports = { launch, openEditor, renderFixture, programRenderFixture, pageURL };
