@@ -285,6 +285,14 @@ test("each request is posted with its exact JSON by the gesture that asks for it
     await page.keyboard.press("Shift+F10");
     const menuButton = await page.locator(`[data-key="${idOf("manualWait")}:menu"]`).boundingBox();
     assert.deepEqual(await editor.posted(), [{ type: "showActionContextMenu", body: { actionID: idOf("manualWait"), point: [Math.round(menuButton.x), Math.round(menuButton.y + menuButton.height)] } }]);
+    await groupOf("newTabNavigation").locator(".scope").focus();
+    await editor.clearPosted();
+    await page.keyboard.press("ContextMenu");
+    assert.deepEqual((await editor.posted()).map((m) => [m.type, m.body.actionIDs]), [["showGroupContextMenu", [idOf("newTabNavigation"), idOf("waitForPageLoads")]]]);
+    // A right-click after that is a right-click again.
+    const again = await box(`[data-step="${idOf("manualWait")}"]`);
+    await page.mouse.click(Math.round(again.x + 30), Math.round(again.y + 10), { button: "right" });
+    assert.deepEqual(await last(), { type: "showActionContextMenu", body: { actionID: idOf("manualWait"), point: [Math.round(again.x + 30), Math.round(again.y + 10)] } });
   });
 });
 

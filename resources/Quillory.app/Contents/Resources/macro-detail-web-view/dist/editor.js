@@ -21,7 +21,9 @@
   };
 
   let groupCounter = 0;
-  let keyboardMenuAt = 0;
+  // Set when a menu was asked for from the keyboard, until the browser's context-menu event for the same key
+  // (if any) has come, so that the menu is not asked for twice.
+  let keyboardMenuPending = false;
   let rendering = false; // focus moves made by a redraw are not the user's
 
   // ---- transport ----
@@ -311,7 +313,7 @@
       class: "group-head",
       oncontextmenu: (e) => {
         e.preventDefault();
-        if (Date.now() - keyboardMenuAt < 500) return;
+        if (keyboardMenuPending) { keyboardMenuPending = false; return; }
         post("showGroupContextMenu", { actionIDs: ids, point: [Math.round(e.clientX), Math.round(e.clientY)] });
       },
     }, [
@@ -361,7 +363,7 @@
       class: "step-head",
       oncontextmenu: (e) => {
         e.preventDefault();
-        if (Date.now() - keyboardMenuAt < 500) return;
+        if (keyboardMenuPending) { keyboardMenuPending = false; return; }
         post("showActionContextMenu", { actionID: id, point: [Math.round(e.clientX), Math.round(e.clientY)] });
       },
     }, [
@@ -674,7 +676,7 @@
       const row = e.target && e.target.closest ? e.target.closest(".step-head, .group-head") : null;
       if (!row) return;
       e.preventDefault();
-      keyboardMenuAt = Date.now();
+      keyboardMenuPending = true;
       const menuButton = row.querySelector(".icon-button");
       if (menuButton) menuButton.click();
     }
@@ -682,8 +684,10 @@
 
   // The browser's own context menu offers nothing here but in text fields; steps and groups ask for ours.
   document.addEventListener("contextmenu", (e) => {
+    keyboardMenuPending = false;
     if (!editable(e.target)) e.preventDefault();
   });
+  document.addEventListener("pointerdown", () => { keyboardMenuPending = false; }, true);
 
   window.addEventListener("DOMContentLoaded", () => {
     render();
