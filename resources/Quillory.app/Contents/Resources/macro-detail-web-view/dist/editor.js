@@ -268,7 +268,7 @@
     document.getElementById("empty").hidden = !state.rendered || state.actions.length > 0;
 
     if (activeKey && document.activeElement !== active) {
-      const twin = root.querySelector('[data-key="' + activeKey + '"]');
+      const twin = root.querySelector('[data-key="' + CSS.escape(activeKey) + '"]');
       rendering = true;
       try {
         if (twin && keepActive && twin.tagName === active.tagName) {
@@ -319,13 +319,13 @@
     }, [
       icon ? el("img", { class: "scope-icon", src: icon, alt: "" }) : el("span", { class: "scope-icon placeholder", "aria-hidden": "true", text: (scope.name || "?").slice(0, 1).toUpperCase() }),
       el("button", {
-        class: "scope", id: headID, type: "button", "aria-haspopup": "menu", "data-key": "group:" + ids.join("-") + ":scope",
+        class: "scope", id: headID, type: "button", "aria-haspopup": "menu", "data-key": "group:" + ids.map(cssID).join("-") + ":scope",
         "aria-label": "Application for these steps: " + label,
         onclick: (e) => post("showAppScopePickerContextMenu", { actionIDs: ids, point: pointOf(e, e.currentTarget) }),
       }, [el("span", { text: label }), el("span", { class: "chevron", "aria-hidden": "true", text: "\u25BE" })]),
       el("span", { class: "spacer" }),
       el("button", {
-        class: "icon-button", type: "button", "aria-haspopup": "menu", "data-key": "group:" + ids.join("-") + ":menu",
+        class: "icon-button", type: "button", "aria-haspopup": "menu", "data-key": "group:" + ids.map(cssID).join("-") + ":menu",
         "aria-label": "Options for these " + ids.length + " steps", title: "Options for these steps",
         onclick: (e) => post("showGroupContextMenu", { actionIDs: ids, point: pointOf(e, e.currentTarget) }),
       }, ["\u22EF"]),
