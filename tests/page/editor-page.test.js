@@ -133,7 +133,7 @@ const edits = [
   ["cyborgWait", (ed) => ed.getByLabel("Delay before this step").fill("500"), (a) => { a.waitTime = 500; }],
   ["executeAppleScript", (ed) => ed.getByLabel("Script", { exact: true }).fill("beep"), (a) => { a.scriptText = "beep"; }],
   ["executeQuilloryMacro", (ed) => ed.getByLabel("Delay before this step").fill("0"), (a) => { a.waitTime = 0; }],
-  ["executeAppleShortcut", (ed) => ed.getByLabel("Open the application if it is not running").check(), (a) => { a.shouldAutomaticallyLaunchApp = true; }],
+  ["executeAppleShortcut", (ed) => ed.getByLabel("Delay before this step").fill("1250"), (a) => { a.waitTime = 1250; }],
   ["insertDate", (ed) => ed.getByLabel("Delay before this step").fill("40"), (a) => { a.waitTime = 40; }],
   ["systemClick", (ed) => ed.getByLabel("Clicks").selectOption("3"), (a) => { a.clickNumberState = 3; }],
   ["browserClick", (ed) => ed.getByLabel("Mouse button").selectOption("1"), (a) => { a.buttonNumber = 1; }],

@@ -196,18 +196,18 @@
       icon: "{ }", name: "AppleScript",
       title: () => "Run AppleScript",
       description: (a) => (a.scriptText || "").split("\n")[0],
-      fields: [{ type: "script", key: "scriptText", label: "Script", undo: "Change Script" }, waitField, launchField],
+      fields: [{ type: "script", key: "scriptText", label: "Script", undo: "Change Script" }, waitField],
     },
     executeQuilloryMacro: {
       icon: "\u25B6", name: "Run macro",
       title: (a, info) => (info && info.selectedMacroName !== undefined ? "Run macro " + quoted(info.selectedMacroName, 60)
         : a.macroID ? "Run a macro that no longer exists" : "Run another macro"),
-      fields: [{ type: "menu", label: "Choose macro\u2026", name: "Choose the macro this step runs" }, waitField, launchField],
+      fields: [{ type: "menu", label: "Choose macro\u2026", name: "Choose the macro this step runs" }, waitField],
     },
     executeAppleShortcut: {
       icon: "\u25C6", name: "Run Shortcut",
       title: (a, info) => (info && info.selectedShortcutName !== undefined ? "Run Shortcut " + quoted(info.selectedShortcutName, 60) : "Run a Shortcut"),
-      fields: [{ type: "menu", label: "Choose Shortcut\u2026", name: "Choose the Shortcut this step runs" }, waitField, launchField],
+      fields: [{ type: "menu", label: "Choose Shortcut\u2026", name: "Choose the Shortcut this step runs" }, waitField],
     },
     insertDate: {
       icon: "31", name: "Insert date",
