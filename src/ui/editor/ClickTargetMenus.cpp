@@ -1,6 +1,7 @@
 #include "ui/editor/ClickTargetMenus.h"
 
 #include "core/Text.h"
+#include "ui/editor/MenuItems.h"
 #include "elements/AccessibilityRole.h"
 #include "elements/ToggleableWordPair.h"
 
@@ -9,7 +10,6 @@
 namespace quillory {
 namespace {
 
-using platform::CheckState;
 using platform::Menu;
 using platform::MenuItem;
 
@@ -32,21 +32,6 @@ template <class Neighbor>
 std::vector<Neighbor> inNeighborOrder(std::vector<Neighbor> neighbors) {
     std::ranges::stable_sort(neighbors, {}, [](const Neighbor& n) { return edgeRank(n.edge); });
     return neighbors;
-}
-
-MenuItem separator() {
-    MenuItem item;
-    item.separator = true;
-    return item;
-}
-
-MenuItem choice(std::string title, bool ticked, std::any payload, std::function<void(const MenuItem&)> onSelect) {
-    MenuItem item;
-    item.title = std::move(title);
-    item.state = ticked ? CheckState::on : CheckState::off;
-    item.representedObject = std::move(payload);
-    item.onSelect = std::move(onSelect);
-    return item;
 }
 
 // A target description fit for one menu line: line breaks shown as ⏎, and cut after 49 characters.
@@ -91,24 +76,24 @@ Menu systemClickTargetMenu(const std::shared_ptr<SystemClickAction>& step, const
     if (!strategy.is<ClickTargetStrategy::WindowRelative>() && target) {
         if (rawValue(target->accessibilityRole) != "AXTextArea" && toggleableWordPair(target->attributeIdentifier.value)) {
             if (const auto description = target->toggleableWordDescription())
-                menu.items.push_back(choice(text::trimmed(*description), strategy.is<ClickTargetStrategy::ToggleableWordElement>(),
+                menu.items.push_back(choiceItem(text::trimmed(*description), strategy.is<ClickTargetStrategy::ToggleableWordElement>(),
                                             payload({SystemClickActionTask::UseToggleableWordElementStrategy{}}), select));
         }
-        menu.items.push_back(choice(elementItemTitle(target->targetDescription()), strategy.is<ClickTargetStrategy::Element>(),
+        menu.items.push_back(choiceItem(elementItemTitle(target->targetDescription()), strategy.is<ClickTargetStrategy::Element>(),
                                     payload({SystemClickActionTask::UseElementStrategy{}}), select));
     }
     if (!step->neighboringElements().empty()) {
-        menu.items.push_back(separator());
+        menu.items.push_back(separatorItem());
         const auto phrase = rolePhrase(target);
         for (const auto& neighbor : inNeighborOrder(step->neighboringElements())) {
             const auto description = neighbor.relativePositionDescription();
             const auto title = text::trimmed(phrase.empty() ? description : phrase + " " + description);
             const bool ticked = strategy.neighbor() && rawValue(strategy.neighbor()->edge) == rawValue(neighbor.edge);
-            menu.items.push_back(choice(title, ticked, payload({SystemClickActionTask::UseNeighborRelativeStrategy{neighbor}}), select));
+            menu.items.push_back(choiceItem(title, ticked, payload({SystemClickActionTask::UseNeighborRelativeStrategy{neighbor}}), select));
         }
-        menu.items.push_back(separator());
+        menu.items.push_back(separatorItem());
     }
-    menu.items.push_back(choice("At point...", strategy.is<ClickTargetStrategy::WindowRelative>(),
+    menu.items.push_back(choiceItem("At point...", strategy.is<ClickTargetStrategy::WindowRelative>(),
                                 payload({SystemClickActionTask::UseCoordinateStrategy{}}), select));
     return menu;
 }
@@ -123,35 +108,35 @@ Menu browserClickTargetMenu(const std::shared_ptr<BrowserClickAction>& step, con
     if (handle && !handle->identifyingNodeType() &&
         toggleableWordPair(handle->ariaLabel() ? *handle->ariaLabel() : handle->textContent())) {
         if (const auto description = handle->toggleableWordDescription())
-            menu.items.push_back(choice(*description, strategy.is<BrowserClickTargetStrategy::ToggleableWordElement>(),
+            menu.items.push_back(choiceItem(*description, strategy.is<BrowserClickTargetStrategy::ToggleableWordElement>(),
                                         payload({BrowserClickActionTask::UseToggleableWordElementStrategy{}}), select));
     }
     if (handle) {
-        menu.items.push_back(choice(text::trimmed(handle->elementDescription(true, true)), strategy.is<BrowserClickTargetStrategy::Element>(),
+        menu.items.push_back(choiceItem(text::trimmed(handle->elementDescription(true, true)), strategy.is<BrowserClickTargetStrategy::Element>(),
                                     payload({BrowserClickActionTask::UseElementStrategy{}}), select));
         if (step->hasDistinctFullTextDescription())
-            menu.items.push_back(choice(text::trimmed(handle->elementDescription(true, false)),
+            menu.items.push_back(choiceItem(text::trimmed(handle->elementDescription(true, false)),
                                         strategy.is<BrowserClickTargetStrategy::ElementFullText>(),
                                         payload({BrowserClickActionTask::UseElementFullTextStrategy{}}), select));
     }
     if (const auto& neighbors = step->neighboringElements(); neighbors && !neighbors->empty()) {
-        menu.items.push_back(separator());
+        menu.items.push_back(separatorItem());
         const auto noun = handle ? BrowserElementHandle::elementNoun(handle->nodeName()).value_or("text") : std::string("text");
         for (const auto& neighbor : inNeighborOrder(*neighbors)) {
             const bool ticked = strategy.neighbor() && rawValue(strategy.neighbor()->edge) == rawValue(neighbor.edge);
-            menu.items.push_back(choice("the " + noun + " " + neighbor.relativePositionDescription(), ticked,
+            menu.items.push_back(choiceItem("the " + noun + " " + neighbor.relativePositionDescription(), ticked,
                                         payload({BrowserClickActionTask::UseNeighborRelativeStrategy{neighbor}}), select));
         }
     }
     if (step->listAncestorHandle()) {
-        menu.items.push_back(separator());
-        menu.items.push_back(choice("the first item in the list", step->isTargetingFirstListItem(),
+        menu.items.push_back(separatorItem());
+        menu.items.push_back(choiceItem("the first item in the list", step->isTargetingFirstListItem(),
                                     payload({BrowserClickActionTask::UseListElementStrategy{ListElementIdentifier::first()}}), select));
-        menu.items.push_back(choice("the last item in the list", step->isTargetingLastListItem(),
+        menu.items.push_back(choiceItem("the last item in the list", step->isTargetingLastListItem(),
                                     payload({BrowserClickActionTask::UseListElementStrategy{ListElementIdentifier::last()}}), select));
     }
-    menu.items.push_back(separator());
-    menu.items.push_back(choice("At point...", false, payload({BrowserClickActionTask::UseCoordinateStrategy{}}), select));
+    menu.items.push_back(separatorItem());
+    menu.items.push_back(choiceItem("At point...", false, payload({BrowserClickActionTask::UseCoordinateStrategy{}}), select));
     return menu;
 }
 

@@ -3,22 +3,13 @@
 #include "actions/MacroReferenceCycle.h"
 #include "model/Localized.h"
 #include "model/Macro.h"
+#include "ui/editor/MenuItems.h"
 
 namespace quillory {
 namespace {
 
-using platform::CheckState;
 using platform::Menu;
 using platform::MenuItem;
-
-MenuItem choice(std::string title, bool ticked, std::any payload, std::function<void(const MenuItem&)> onSelect) {
-    MenuItem item;
-    item.title = std::move(title);
-    item.state = ticked ? CheckState::on : CheckState::off;
-    item.representedObject = std::move(payload);
-    item.onSelect = std::move(onSelect);
-    return item;
-}
 
 void saveAndRender(const StepSpecificMenuServices& services) {
     if (services.clicks.save) services.clicks.save();
@@ -52,9 +43,9 @@ Menu menuBarItemStrategyMenu(const std::shared_ptr<MenuBarItemSelectAction>& ste
     const auto strategy = step->clickTargetStrategy();
     const auto& path = step->menuItemPath();
     Menu menu{.title = "Alternatives"};
-    menu.items.push_back(choice(step->toggleableWordLastMenuItemPathElement(), strategy == MenuItemClickTargetStrategy::toggleableWordSuffix,
+    menu.items.push_back(choiceItem(step->toggleableWordLastMenuItemPathElement(), strategy == MenuItemClickTargetStrategy::toggleableWordSuffix,
                                 MenuBarItemSelectActionMenuAction{step, MenuItemClickTargetStrategy::toggleableWordSuffix}, select));
-    menu.items.push_back(choice(path.empty() ? "" : path.back(), strategy == MenuItemClickTargetStrategy::exactMatch,
+    menu.items.push_back(choiceItem(path.empty() ? "" : path.back(), strategy == MenuItemClickTargetStrategy::exactMatch,
                                 MenuBarItemSelectActionMenuAction{step, MenuItemClickTargetStrategy::exactMatch}, select));
     return menu;
 }
@@ -64,7 +55,7 @@ Menu pasteTypeMenu(const std::shared_ptr<PasteAction>& step, const StepSpecificM
     Menu menu{.title = "Alternatives"};
     for (const auto& [title, strategy] : {std::pair{"Paste current clipboard", PasteStrategy::pasteCurrentClipboard},
                                           std::pair{"Paste text", PasteStrategy::pasteText}})
-        menu.items.push_back(choice(title, step->pasteStrategy() == strategy, PasteActionMenuAction{step, strategy}, select));
+        menu.items.push_back(choiceItem(title, step->pasteStrategy() == strategy, PasteActionMenuAction{step, strategy}, select));
     return menu;
 }
 
@@ -74,7 +65,7 @@ Menu runMacroMenu(const std::shared_ptr<ExecuteQuilloryMacroAction>& step, const
     Menu menu{.title = "Macros"};
     for (const auto& macro : services.macros ? services.macros() : std::vector<std::shared_ptr<Macro>>{}) {
         if ((selected && macro->id() == selected->id()) || step->macroID() == macro->id()) continue;
-        menu.items.push_back(choice(macro->name.get(), false, ExecuteQuilloryMacroActionMenuAction{step, macro->id()}, select));
+        menu.items.push_back(choiceItem(macro->name.get(), false, ExecuteQuilloryMacroActionMenuAction{step, macro->id()}, select));
     }
     return menu;
 }
