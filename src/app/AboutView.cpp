@@ -54,8 +54,8 @@ platform::ViewNode AboutView::render() const {
 
     ViewNode details{.kind = ViewKind::vstack, .id = "details"};
     details.attrs.alignment = platform::Alignment::leading;
-    details.attrs.spacing = 8;
-    details.attrs.padding = platform::EdgeInsets::all(16);
+    // The spacers share what is left of the window's 200 points; the rows themselves sit close.
+    details.attrs.padding = platform::EdgeInsets::all(12);
     details.children = {
         text("name", localizer.text("Quillory", "The application's name in the About window"), nameSize, "primaryText"),
         text("version",
