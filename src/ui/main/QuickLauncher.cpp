@@ -112,6 +112,9 @@ std::optional<platform::ViewNode> QuickLauncher::rowView(const platform::QuickOp
 void QuickLauncher::itemChosen(const platform::QuickOpenItem& item, bool modifierFlag) {
     const auto macro = macroOf(item);
     if (!macro) return;
+    // Like the run commands: nothing happens while a recording or a run is under way (a recording goes into the
+    // selected macro, so not even the selection moves).
+    if (services_.isBusy && services_.isBusy()) return;
     auto& store = services_.store;
     const auto position = positionOf(store.macros.get(), macro->id());
     if (!position) return;
@@ -127,8 +130,6 @@ void QuickLauncher::itemChosen(const platform::QuickOpenItem& item, bool modifie
             return;
         }
     }
-    // Like the run commands: nothing starts while a recording or a run is under way.
-    if (services_.isBusy && services_.isBusy()) return;
     if (services_.runSelectedMacro) services_.runSelectedMacro(1);
 }
 
