@@ -62,7 +62,10 @@ MacroDetailHeader::~MacroDetailHeader() = default;
 
 void MacroDetailHeader::update(Inputs inputs) {
     const bool otherMacro = inputs.macro != inputs_.macro;
+    const bool runStarted = inputs.isRunning && !inputs_.isRunning;
     inputs_ = std::move(inputs);
+    // A capture does not outlive the start of a run: the run's own keys must not become the hotkey.
+    if (runStarted) endHotkeyCapture();
     if (otherMacro) {
         isEditingHotkey_ = false;
         textFieldShouldFocus_ = false;

@@ -157,6 +157,15 @@ TEST_F(MacroDetailHeaderTest, PillCaptureSetsTheHotkeyAndEndsEditing) {
     tree = header.render();
     EXPECT_EQ(platform::findNode(tree, "hotkeyButton")->attrs.text, "⌃⌥K");
     EXPECT_FALSE(header.pill());
+
+    // A run that starts ends a capture under way without a change.
+    header.startEditingHotkey();
+    tree = header.render();
+    platform::callHandler(platform::findNode(tree, "hotkeyPill")->on.appear);
+    ASSERT_TRUE(listener.hasExclusiveCallback());
+    header.update(inputs(true));
+    EXPECT_FALSE(listener.hasExclusiveCallback());
+    EXPECT_EQ(macro->keyboardShortcut.get(), (Keystroke{K::k, {M::control, M::alt}}));
 }
 
 TEST_F(MacroDetailHeaderTest, WarningSignsConflictFirstThenStolenCharacter) {
