@@ -291,6 +291,45 @@ TEST_F(MacroDetailHeaderTest, MoreMenuWiring) {
     EXPECT_EQ(edited, std::vector<Uuid>{macro->actions->back()->id()});
 }
 
+TEST_F(MacroDetailHeaderTest, DrivenThroughItsViews) {
+    std::unique_ptr<platform::ViewHost> host;
+    MacroDetailHeader shown{{*store, harness.commands, harness.loop, listener, desk.keyboardLayout(), desk.alerts(),
+                             desk.fonts(), desk.defaults(), steps, [this] { return window; }, &analytics, &desk.menus(),
+                             nullptr, [] { return false; }},
+                            inputs(), [&] { host->setNeedsRender(); }};
+    host = std::make_unique<platform::ViewHost>(desk.loop(), [&] { return shown.render(); });
+    host->observe(*macro);
+    auto& ui = desk.ui();
+
+    macro->name.set("");
+    desk.loop().runUntilIdle();
+    ASSERT_TRUE(ui.type(ui.find(*host, "macroName"), "Mail"));
+    ASSERT_TRUE(ui.press(ui.find(*host, "macroName"), platform::FieldKey::returnKey));
+    EXPECT_EQ(macro->name.get(), "Mail");
+
+    ASSERT_TRUE(ui.tap(ui.find(*host, "runButton")));
+    EXPECT_EQ(calls, std::vector<std::string>{"run"});
+
+    // The pill on screen: clicking starts a capture, ⌘J sets the hotkey, the display replaces the pill.
+    ASSERT_TRUE(ui.tap(ui.find(*host, "hotkeyPill")));
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(ui.find(*host, "hotkeyPill").node()->attrs.text, "Type Hotkey...");
+    listener.handleEvent(std::make_shared<ModifiersChangedSystemEvent>(platform::EventType::flagsChanged, SystemTime{},
+                                                                       AccessibilityDataType{}, ModifierSet{M::command}));
+    listener.handleEvent(std::make_shared<KeystrokeSystemEvent>(platform::EventType::keyDown, SystemTime{},
+                                                                AccessibilityDataType{}, K::j));
+    desk.loop().runUntilIdle();
+    ASSERT_TRUE(ui.find(*host, "hotkeyButton"));
+    EXPECT_EQ(ui.find(*host, "hotkeyButton").node()->attrs.text, "⌘J");
+
+    // "Clear hotkey" from the hotkey's context menu brings the empty pill back.
+    desk.menus().willChoose("Clear hotkey");
+    ASSERT_TRUE(ui.rightClick(ui.find(*host, "hotkeyButton")));
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(macro->keyboardShortcut.get(), std::nullopt);
+    EXPECT_EQ(ui.find(*host, "hotkeyPill").node()->attrs.text, "Set Hotkey");
+}
+
 TEST_F(MacroDetailHeaderTest, FocusRequestRaisesTheFieldsFlagAgain) {
     header.focusNameField();
     EXPECT_TRUE(header.textFieldShouldFocus());
