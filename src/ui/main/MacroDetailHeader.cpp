@@ -56,7 +56,12 @@ platform::ViewNode warningSign(std::string id, std::string tooltip) {
 } // namespace
 
 MacroDetailHeader::MacroDetailHeader(Services services, Inputs inputs, std::function<void()> setNeedsRender)
-    : services_(std::move(services)), inputs_(std::move(inputs)), setNeedsRender_(std::move(setNeedsRender)) {}
+    : services_(std::move(services)), inputs_(std::move(inputs)), setNeedsRender_(std::move(setNeedsRender)) {
+    if (services_.editHotkeySignals)
+        editHotkeySubscription_ = services_.editHotkeySignals->subscribe([this] { startEditingHotkey(); });
+    if (services_.changeNameSignals)
+        changeNameSubscription_ = services_.changeNameSignals->subscribe([this] { focusNameField(); });
+}
 
 MacroDetailHeader::~MacroDetailHeader() = default;
 

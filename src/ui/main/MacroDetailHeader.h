@@ -53,6 +53,10 @@ public:
         platform::Menus* menus = nullptr;
         const platform::InputState* input = nullptr;
         std::function<bool()> shortcutsToolInstalled;
+        // The status menu's requests to edit the hotkey and the name; a signal sent while no header is on screen
+        // is lost.
+        const Publisher<void>* editHotkeySignals = nullptr;
+        const Publisher<void>* changeNameSignals = nullptr;
     };
 
     struct Inputs {
@@ -137,6 +141,7 @@ private:
     bool moreHovered_ = false;
     // Made when the hotkey row shows the pill, dropped when it shows the hotkey.
     mutable std::unique_ptr<HotkeyPill> pill_;
+    Subscription editHotkeySubscription_, changeNameSubscription_;
     // Expires with the header, for the sheets that may answer after it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

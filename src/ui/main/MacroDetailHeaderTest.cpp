@@ -331,6 +331,21 @@ TEST_F(MacroDetailHeaderTest, DrivenThroughItsViews) {
 }
 
 TEST_F(MacroDetailHeaderTest, FocusRequestRaisesTheFieldsFlagAgain) {
+    Subject<void> editHotkey, changeName;
+    {
+        MacroDetailHeader shown{{*store, harness.commands, harness.loop, listener, desk.keyboardLayout(), desk.alerts(),
+                                 desk.fonts(), desk.defaults(), steps, {}, nullptr, nullptr, nullptr, {}, &editHotkey,
+                                 &changeName},
+                                inputs(), {}};
+        editHotkey.send();
+        changeName.send();
+        EXPECT_TRUE(shown.isEditingHotkey());
+        EXPECT_TRUE(shown.textFieldShouldFocus());
+    }
+    // No header on screen: the signals are lost.
+    editHotkey.send();
+    changeName.send();
+
     header.focusNameField();
     EXPECT_TRUE(header.textFieldShouldFocus());
     EXPECT_TRUE(platform::findNode(header.render(), "macroName")->attrs.focused);
