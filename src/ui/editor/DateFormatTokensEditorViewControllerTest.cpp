@@ -92,7 +92,7 @@ TEST_F(DateFormatTokens, thePasteboardCarriesTheFormatAsJsonAndOnlyAFormatComesB
     const auto text = Editor::writeRepresentedObjects(copied);
     EXPECT_EQ(text, R"({"parts":[{"type":"dateField","value":"monthFull"},{"type":"rawString","value":" "},{"type":"dateField","value":"year"}]})");
     EXPECT_EQ(editor.readFromPasteboard(text).size(), 3u);
-    for (const std::optional<std::string> bad : {std::optional<std::string>(), std::optional<std::string>("hello"),
+    for (const std::optional<std::string>& bad : {std::optional<std::string>(), std::optional<std::string>("hello"),
                                                  std::optional<std::string>(R"({"parts":[{"type":"emoji","value":"x"}]})")})
         EXPECT_TRUE(editor.readFromPasteboard(bad).empty());
     EXPECT_TRUE(Editor::shouldAddObjects(Editor::prototypeFieldTag, copied).empty());
