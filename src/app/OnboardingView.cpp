@@ -1,8 +1,5 @@
 #include "app/OnboardingView.h"
 
-#include "browser/BrowserEvent.h"
-#include "browser/BrowserEventListener.h"
-#include "core/UniqueID.h"
 
 #include <chrono>
 
@@ -110,46 +107,28 @@ ViewNode column(const std::string& step, std::vector<ViewNode> children) {
 
 } // namespace
 
-// The state that callbacks outliving the window keep: the browser-event callback and the permission polls.
+// The state that the permission polls keep: they may outlive the window.
 struct OnboardingView::Shared {
     Queue& mainQueue;
-    platform::AppHost& appHost;
     std::function<void()> changed;
-    bool hasChromeExtensionConnectivity = false;
-    bool hasFirefoxExtensionConnectivity = false;
-    bool hasChromeInstalled = true;
-    bool hasFirefoxInstalled = true;
     bool hasAXPermissions = false;
-    bool viewAlive = true;
 
     void notify() {
-        if (viewAlive && changed) changed();
-    }
-    void connected(ExtensionSupportedBrowser browser) {
-        (browser == ExtensionSupportedBrowser::firefox ? hasFirefoxExtensionConnectivity : hasChromeExtensionConnectivity) = true;
-        notify();
-    }
-    // The first event of a browser whose extension was not yet seen brings the program to the front.
-    void handleBrowserEvent(const std::string& browserName) {
-        for (const auto browser : {ExtensionSupportedBrowser::chrome, ExtensionSupportedBrowser::firefox}) {
-            if (browserName != (browser == ExtensionSupportedBrowser::chrome ? "chrome" : "firefox")) continue;
-            auto& flag = browser == ExtensionSupportedBrowser::chrome ? hasChromeExtensionConnectivity : hasFirefoxExtensionConnectivity;
-            if (!flag) appHost.activateSelf(true);
-            flag = true;
-            notify();
-        }
+        if (changed) changed();
     }
 };
 
 OnboardingView::OnboardingView(OnboardingServices services, double onboardingViewWidth)
     : services_(std::move(services)), width_(onboardingViewWidth),
-      shared_(std::make_shared<Shared>(Shared{services_.mainQueue, services_.appHost, {}})) {
+      extensions_(std::make_shared<ExtensionConnectivity>(services_.mainQueue, services_.appHost)),
+      shared_(std::make_shared<Shared>(Shared{services_.mainQueue, {}})) {
     shared_->changed = [this] { changed(); };
+    extensions_->changed = [this] { changed(); };
 }
 
 OnboardingView::~OnboardingView() {
-    shared_->viewAlive = false;
     shared_->changed = nullptr;
+    extensions_->changed = nullptr;
 }
 
 OnboardingView::Screen OnboardingView::shownScreen() const {
@@ -208,32 +187,18 @@ void OnboardingView::finish() {
 }
 
 void OnboardingView::appear() {
-    // The pings go out once; a later connection is seen through the extension's events.
-    if (services_.requestPing) {
-        for (const auto browser : {ExtensionSupportedBrowser::chrome, ExtensionSupportedBrowser::firefox}) {
-            services_.requestPing(browser)
-                .then(services_.mainQueue, [shared = shared_, browser] { shared->connected(browser); })
-                .recover(services_.mainQueue, [](const Failure&) {});
-        }
-    }
-    if (services_.browserEvents) {
-        // Kept for the life of the process: an extension installed after a skipped step still brings us forward.
-        (void)nextUniqueID();
-        services_.browserEvents->addCallback([shared = shared_](const BrowserEventPtr& event) {
-            if (!event) return;
-            shared->mainQueue.post([shared, name = event->browserName] { shared->handleBrowserEvent(name); });
-        });
-    }
-    shared_->hasChromeInstalled = services_.workspace.urlForApplication(chromeBundleId).has_value();
-    shared_->hasFirefoxInstalled = services_.workspace.urlForApplication(firefoxBundleId).has_value();
+    // The pings go out once; a later connection is seen through the extension's events, which are followed for
+    // good: an extension installed after a skipped step still brings the program forward.
+    extensions_->ping(services_.requestPing);
+    if (services_.browserEvents) extensions_->follow(*services_.browserEvents);
+    hasChromeInstalled_ = services_.workspace.urlForApplication(chromeBundleId).has_value();
+    hasFirefoxInstalled_ = services_.workspace.urlForApplication(firefoxBundleId).has_value();
     if (services_.accessibility.isProcessTrusted()) shared_->hasAXPermissions = true;
     changed();
 }
 
-bool OnboardingView::hasChromeExtensionConnectivity() const { return shared_->hasChromeExtensionConnectivity; }
-bool OnboardingView::hasFirefoxExtensionConnectivity() const { return shared_->hasFirefoxExtensionConnectivity; }
-bool OnboardingView::hasChromeInstalled() const { return shared_->hasChromeInstalled; }
-bool OnboardingView::hasFirefoxInstalled() const { return shared_->hasFirefoxInstalled; }
+bool OnboardingView::hasChromeExtensionConnectivity() const { return extensions_->isConnected(ExtensionSupportedBrowser::chrome); }
+bool OnboardingView::hasFirefoxExtensionConnectivity() const { return extensions_->isConnected(ExtensionSupportedBrowser::firefox); }
 bool OnboardingView::hasAXPermissions() const { return shared_->hasAXPermissions; }
 
 bool OnboardingView::isInstallButtonSecondary(ExtensionSupportedBrowser browser) const {

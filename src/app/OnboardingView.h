@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ExtensionConnectivity.h"
 #include "core/Promise.h"
 #include "core/Queue.h"
 #include "model/ExtensionSupportedBrowser.h"
@@ -81,8 +82,8 @@ public:
     // Extension step.
     bool hasChromeExtensionConnectivity() const;
     bool hasFirefoxExtensionConnectivity() const;
-    bool hasChromeInstalled() const;
-    bool hasFirefoxInstalled() const;
+    bool hasChromeInstalled() const { return hasChromeInstalled_; }
+    bool hasFirefoxInstalled() const { return hasFirefoxInstalled_; }
     bool isInstallButtonSecondary(ExtensionSupportedBrowser browser) const;
     void openExtensionStorePage(ExtensionSupportedBrowser browser);
 
@@ -109,7 +110,9 @@ private:
     double width_;
     int stepNumber_ = 1;
     bool isShowingStep2SkipConfirmation_ = false;
-    // Held also by the browser-event callback and the permission polls, which outlive the window.
+    bool hasChromeInstalled_ = true, hasFirefoxInstalled_ = true;
+    std::shared_ptr<ExtensionConnectivity> extensions_;
+    // Held also by the permission polls, which outlive the window.
     std::shared_ptr<Shared> shared_;
 };
 
