@@ -34,7 +34,8 @@ std::shared_ptr<BrowserClickAction> browserClick() {
 // A pane over a real store, with stand-ins for the header, the editor and the button it places.
 struct PaneFixture : ::testing::Test {
     testing::StoreHarness harness;
-    std::unique_ptr<Store> store = harness.makeStore();
+    // The folder exists, so that saves reach the store file.
+    std::unique_ptr<Store> store = (harness.files.createDirectories(harness.defaultFolder()), harness.makeStore());
     ActionStepFactory steps;
     LocaleSettings locale{{"en_US", "gregorian", "America/New_York"}};
     IcuDateDetector dates{harness.loop, locale};
@@ -202,7 +203,9 @@ TEST_F(PaneFixture, wiresTheEditorsRequestsToTheMacrosEdits) {
     callbacks.onDeleteAction(toDelete->id());
     harness.loop.runUntilIdle();
     EXPECT_EQ(shown->actions.get().size(), 2u);
-    EXPECT_EQ(harness.openedText(harness.storePath()).find(toDelete->id().string()), std::string::npos) << "saved";
+    const std::string saved = harness.openedText(harness.storePath());
+    EXPECT_NE(saved.find(toPaste->id().string()), std::string::npos);
+    EXPECT_EQ(saved.find(toDelete->id().string()), std::string::npos) << "saved after the delete";
 
     callbacks.onConvertTypedTextActionToPasteAction(toPaste->id());
     EXPECT_EQ(shown->actions.get()[0]->actionType(), ActionType::paste);
