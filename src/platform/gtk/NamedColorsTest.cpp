@@ -34,6 +34,9 @@ TEST(NamedColors, holdsEveryThemeColourInALightAndADarkForm) {
             EXPECT_NE(sheet.find("." + NamedColors::backgroundClass(entry.name) + " { background-color: " + value + ";"),
                       std::string::npos) << entry.name;
         }
+        auto secondary = std::ranges::find(NamedColors::table(), "secondaryBackground", &NamedColors::Entry::name);
+        EXPECT_NE(sheet.find("list, treeview { background-color: " + std::string(isDark ? secondary->dark : secondary->light)),
+                  std::string::npos) << "every table's background";
     }
 }
 

@@ -62,7 +62,7 @@ struct MacroDetailServices {
     std::function<platform::ViewNode(const MacroDetailEditorInput& input)> editor;
     // A call-to-action button in its primary look.
     std::function<platform::ViewNode(std::string label, std::function<void()> action)> ctaButton;
-    // The recording banner's icon state, kept across renders.
+    // The recording banner's icon state, kept across renders; the host renders again on its onChange.
     ViewState<bool> recordIconAnimating{false};
 };
 
