@@ -449,7 +449,9 @@ void ViewReconciler::forget(const std::string& id) {
     if (found == entries_.end()) return;
     std::unique_ptr<Entry> e = std::move(found->second);
     entries_.erase(found);
-    // The children go with the widget; only their entries are dropped.
+    // The children go with the widget; only their entries are dropped, after it: destroying it unmaps them, and
+    // their handlers still read their entries then.
+    std::vector<std::unique_ptr<Entry>> descendants;
     std::vector<std::string> pending = e->childIds;
     while (!pending.empty()) {
         std::string next = std::move(pending.back());
@@ -457,15 +459,18 @@ void ViewReconciler::forget(const std::string& id) {
         auto c = entries_.find(next);
         if (c == entries_.end()) continue;
         pending.insert(pending.end(), c->second->childIds.begin(), c->second->childIds.end());
-        if (c->second->row) g_object_unref(c->second->row);
-        g_object_unref(outerOf(*c->second));
-        if (c->second->style) g_object_unref(c->second->style);
-        ++counts_.destroyed;
+        descendants.push_back(std::move(c->second));
         entries_.erase(c);
     }
     ++counts_.destroyed;
     GtkWidget* top = e->row ? e->row : outerOf(*e);
     gtk_widget_destroy(top);
+    for (auto& d : descendants) {
+        if (d->row) g_object_unref(d->row);
+        g_object_unref(outerOf(*d));
+        if (d->style) g_object_unref(d->style);
+        ++counts_.destroyed;
+    }
     if (e->row) g_object_unref(e->row);
     g_object_unref(outerOf(*e));
     if (e->style) g_object_unref(e->style);
