@@ -1,4 +1,5 @@
 #include "platform/gtk/GtkMenus.h"
+#include "platform/KeyNames.h"
 
 #include "platform/KeyboardLayout.h"
 
@@ -31,6 +32,10 @@ TEST(GtkMenus, keyEquivalentsBecomeTheAcceleratorsOfTheirKeys) {
         {"f5", command, accel(GDK_KEY_F5, GDK_SUPER_MASK)},
         {"comma", command, accel(GDK_KEY_comma, GDK_SUPER_MASK)},
         {"leftArrow", 0, accel(GDK_KEY_Left, 0)},
+        // The function-key characters the status menu's key equivalents carry.
+        {platform::functionKeyCharacter(platform::f1FunctionKey + 4), option | command,
+         accel(GDK_KEY_F5, GDK_MOD1_MASK | GDK_SUPER_MASK)},
+        {platform::functionKeyCharacter(platform::upArrowFunctionKey), 0, accel(GDK_KEY_Up, 0)},
         {"é", command, accel(gdk_unicode_to_keyval(0xE9), GDK_SUPER_MASK)},
         {"", command, std::nullopt},
         {"noSuchKey", command, std::nullopt},
