@@ -25,6 +25,12 @@ constexpr int searchFieldTag = 3;
 AppDelegate::AppDelegate(Services services)
     : services_(std::move(services)), themeChangeListener_(services_.shell.notifications) {
     statusMenu_ = makeStatusMenu(*this);
+    subscriberStorage_ += services_.shell.appHost.onWillResignActive([this] { applicationWillResignActive(); });
+}
+
+void AppDelegate::acceptLaterStarts(platform::SingleInstance& instance) {
+    subscriberStorage_ += instance.onReopen([this] { (void)applicationShouldHandleReopen(); });
+    subscriberStorage_ += instance.onOpen([this](std::vector<std::string> urls) { applicationOpenURLs(urls); });
 }
 
 platform::Path AppDelegate::safeModeSentinelPath() const {

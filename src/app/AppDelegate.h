@@ -9,6 +9,7 @@
 #include "platform/Analytics.h"
 #include "platform/Menus.h"
 #include "platform/Shell.h"
+#include "platform/SingleInstance.h"
 #include "platform/Types.h"
 
 #include <functional>
@@ -94,6 +95,9 @@ public:
     void applicationOpenURLs(const std::vector<std::string>& urls);
     void applicationWillResignActive();
     void applicationWillTerminate() {}
+
+    // Later starts of the program reach this one: a plain start reopens it, one with URLs or files opens them.
+    void acceptLaterStarts(platform::SingleInstance& instance);
 
     void startUp();
     bool reopen();
