@@ -1,0 +1,210 @@
+// `Quillory` started with no command on a desktop, as a user starts it: one instance, its tray menu over D-Bus, and a
+// clean end on SIGTERM.
+
+#include "platform/x11/DesktopTesting.h"
+
+#include "app/QuilloryProcessTesting.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixUserDefaults.h"
+
+#include <gio/gio.h>
+
+#include <map>
+
+namespace quillory::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using quillory::testing::QuilloryProcess;
+using testing::pumpUntil;
+
+constexpr const char* programName = "com.quillory.Quillory";
+
+// The session bus as another program on it sees Quillory.
+class SessionBus {
+public:
+    SessionBus() : connection_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
+    ~SessionBus() {
+        if (connection_) g_object_unref(connection_);
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+    bool connected() const { return connection_ != nullptr; }
+
+    // Null on an error (the caller owns the reply).
+    GVariant* call(const std::string& destination, const std::string& path, const char* interface, const char* method,
+                   GVariant* parameters) {
+        return g_dbus_connection_call_sync(connection_, destination.c_str(), path.c_str(), interface, method,
+                                           parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    }
+    std::optional<std::string> owner(const char* name) {
+        GVariant* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+                               g_variant_new("(s)", name));
+        if (!reply) return std::nullopt;
+        const char* unique = nullptr;
+        g_variant_get(reply, "(&s)", &unique);
+        std::string result = unique;
+        g_variant_unref(reply);
+        return result;
+    }
+    // The first object below `path` of that process that implements `interface`, depth first.
+    std::optional<std::string> findObject(const std::string& destination, const std::string& path, const char* interface) {
+        GVariant* reply = call(destination, path, "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
+        if (!reply) return std::nullopt;
+        const char* xml = nullptr;
+        g_variant_get(reply, "(&s)", &xml);
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, nullptr);
+        g_variant_unref(reply);
+        if (!node) return std::nullopt;
+        std::optional<std::string> found;
+        if (g_dbus_node_info_lookup_interface(node, interface)) found = path;
+        for (int i = 0; !found && node->nodes && node->nodes[i]; ++i)
+            found = findObject(destination, (path == "/" ? "" : path) + "/" + node->nodes[i]->path, interface);
+        g_dbus_node_info_unref(node);
+        return found;
+    }
+
+private:
+    GDBusConnection* connection_;
+};
+
+// One item of the exported menu: its label and its shortcut keys ("Super", "q").
+struct TrayItem {
+    std::string label;
+    std::vector<std::string> shortcut;
+    bool visible = true;
+};
+
+void collectItems(GVariant* node, std::vector<TrayItem>& items) {
+    gint32 id = 0;
+    GVariant* properties = nullptr;
+    GVariant* children = nullptr;
+    g_variant_get(node, "(i@a{sv}@av)", &id, &properties, &children);
+    TrayItem item;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, properties);
+    const char* key = nullptr;
+    GVariant* value = nullptr;
+    while (g_variant_iter_next(&iter, "{&sv}", &key, &value)) {
+        const std::string name = key;
+        if (name == "label") item.label = g_variant_get_string(value, nullptr);
+        if (name == "visible") item.visible = g_variant_get_boolean(value);
+        if (name == "shortcut" && g_variant_n_children(value) > 0) {
+            GVariant* first = g_variant_get_child_value(value, 0);
+            const gchar** keys = g_variant_get_strv(first, nullptr);
+            for (int i = 0; keys[i]; ++i) item.shortcut.emplace_back(keys[i]);
+            g_free(keys);
+            g_variant_unref(first);
+        }
+        g_variant_unref(value);
+    }
+    if (id != 0) items.push_back(item);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+        GVariant* boxed = g_variant_get_child_value(children, i);
+        GVariant* child = g_variant_get_variant(boxed);
+        collectItems(child, items);
+        g_variant_unref(child);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(properties);
+    g_variant_unref(children);
+}
+
+class AppShellDesktop : public testing::DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        char folder[] = "/tmp/quillory-shell-XXXXXX";
+        ASSERT_TRUE(mkdtemp(folder));
+        home = folder;
+    }
+    void TearDown() override {
+        DesktopTest::TearDown();
+        if (!HasFailure()) std::filesystem::remove_all(home);
+    }
+    // Runs a one-shot command to its end; its exit code.
+    int runToEnd(std::vector<std::string> arguments, std::string* out = nullptr) {
+        QuilloryProcess command(home, std::move(arguments));
+        if (!pumpUntil([&] { return command.exited(); }, 60s)) return -1;
+        if (out) *out = command.out();
+        return command.exitCode();
+    }
+    // Onboarding done, as its last step leaves it.
+    void setLaunchedBefore() {
+        const auto environment = [this](std::string_view name) -> std::optional<std::string> {
+            if (name == "QUILLORY_HOME") return home.string();
+            return std::nullopt;
+        };
+        auto folders = posix::knownFoldersFromEnvironment(environment, home);
+        ASSERT_TRUE(folders) << folders.error();
+        posix::PosixFileSystem files(*folders);
+        (void)files.createDirectories(posix::PosixUserDefaults::defaultsFile(files, programName).parent_path());
+        posix::PosixUserDefaults defaults(files, posix::PosixUserDefaults::defaultsFile(files, programName));
+        defaults.set("hasBeenLaunchedBefore-2", platform::PlistValue(true));
+    }
+    void keepScreenshot(const std::string& name) {
+        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
+        const std::string shot = std::string(dir ? dir : ".") + "/AppShellDesktop." + name + ".png";
+        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
+        if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+    }
+
+    std::filesystem::path home;
+};
+
+TEST_F(AppShellDesktop, runsOnceWithItsTrayMenuAndEndsCleanlyOnSigterm) {
+    // A store of two macros: the first start's one, exported and imported again.
+    ASSERT_EQ(runToEnd({"--export", (home / "one.quillory").string()}), 0);
+    ASSERT_EQ(runToEnd({"--import", (home / "one.quillory").string()}), 0);
+    setLaunchedBefore();
+
+    SessionBus bus;
+    ASSERT_TRUE(bus.connected());
+    QuilloryProcess program(home, {});
+    std::optional<std::string> owner, menuPath;
+    ASSERT_TRUE(pumpUntil([&] { return (owner = bus.owner(programName)).has_value(); }, 30s))
+        << "Quillory did not take its name on the bus: " << program.err();
+    ASSERT_TRUE(pumpUntil([&] { return (menuPath = bus.findObject(*owner, "/", "com.canonical.dbusmenu")).has_value(); }, 30s))
+        << "no tray menu was exported: " << program.err();
+
+    std::vector<TrayItem> items;
+    ASSERT_TRUE(pumpUntil([&] {
+        GVariant* reply = bus.call(*owner, *menuPath, "com.canonical.dbusmenu", "GetLayout",
+                                   g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+        if (!reply) return false;
+        GVariant* root = g_variant_get_child_value(reply, 1);
+        items.clear();
+        collectItems(root, items);
+        g_variant_unref(root);
+        g_variant_unref(reply);
+        return items.size() > 10;
+    }, 10s));
+    std::map<std::string, TrayItem> byLabel;
+    for (const auto& item : items) byLabel[item.label] = item;
+    for (const char* label : {"About Quillory", "New Macro", "Record New Macro", "Quick Launcher", "Edit Macro",
+                              "Add Step", "Quit Quillory"})
+        EXPECT_TRUE(byLabel.contains(label)) << label;
+    EXPECT_EQ(byLabel["Quit Quillory"].shortcut, (std::vector<std::string>{"Super", "q"}));
+    EXPECT_EQ(byLabel["New Macro"].shortcut, (std::vector<std::string>{"Super", "n"}));
+    // The global hotkeys' items carry them as shortcuts.
+    EXPECT_FALSE(byLabel["Quick Launcher"].shortcut.empty());
+    EXPECT_FALSE(byLabel["Record New Macro"].shortcut.empty());
+    EXPECT_FALSE(byLabel["Sign Up for the Newsletter"].visible);
+    keepScreenshot("runsOnceWithItsTrayMenuAndEndsCleanlyOnSigterm");
+
+    // A second start hands over to the first and ends at once.
+    QuilloryProcess second(home, {});
+    ASSERT_TRUE(pumpUntil([&] { return second.exited(); }, 10s)) << "the second start kept running";
+    EXPECT_EQ(second.exitCode(), 0) << second.err();
+    EXPECT_FALSE(program.exited()) << program.err();
+
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s)) << "SIGTERM did not end Quillory";
+    EXPECT_EQ(program.exitCode(), 0) << program.err();
+    std::string listing;
+    ASSERT_EQ(runToEnd({"--list"}, &listing), 0);
+    EXPECT_EQ(listing, "Untitled (0 steps)\nUntitled (0 steps)\n");
+}
+
+} // namespace
+} // namespace quillory::x11
