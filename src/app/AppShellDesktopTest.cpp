@@ -129,18 +129,39 @@ protected:
         if (out) *out = command.out();
         return command.exitCode();
     }
-    // Onboarding done, as its last step leaves it.
-    void setLaunchedBefore() {
+    // The program's files under the test's home.
+    posix::PosixFileSystem files() {
         const auto environment = [this](std::string_view name) -> std::optional<std::string> {
             if (name == "QUILLORY_HOME") return home.string();
             return std::nullopt;
         };
         auto folders = posix::knownFoldersFromEnvironment(environment, home);
-        ASSERT_TRUE(folders) << folders.error();
-        posix::PosixFileSystem files(*folders);
+        EXPECT_TRUE(folders) << folders.error();
+        return posix::PosixFileSystem(folders.value_or(platform::KnownFolders::underHome(home)));
+    }
+    // Onboarding done, as its last step leaves it.
+    void setLaunchedBefore() {
+        auto files = this->files();
         (void)files.createDirectories(posix::PosixUserDefaults::defaultsFile(files, programName).parent_path());
         posix::PosixUserDefaults defaults(files, posix::PosixUserDefaults::defaultsFile(files, programName));
         defaults.set("hasBeenLaunchedBefore-2", platform::PlistValue(true));
+    }
+    // The process's first window that the window manager shows; 0 while it has none.
+    ::Window shownWindowOf(pid_t pid) {
+        for (auto w : clientWindowIds(*connection, false)) {
+            XWindowAttributes attributes{};
+            if (windowPid(*connection, w) == pid && XGetWindowAttributes(connection->display(), w, &attributes) &&
+                attributes.map_state == IsViewable)
+                return w;
+        }
+        return 0;
+    }
+    void pressReturn() {
+        Display* d = connection->display();
+        const KeyCode code = XKeysymToKeycode(d, XK_Return);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XSync(d, False);
     }
     void keepScreenshot(const std::string& name) {
         const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
@@ -204,6 +225,31 @@ TEST_F(AppShellDesktop, runsOnceWithItsTrayMenuAndEndsCleanlyOnSigterm) {
     std::string listing;
     ASSERT_EQ(runToEnd({"--list"}, &listing), 0);
     EXPECT_EQ(listing, "Untitled (0 steps)\nUntitled (0 steps)\n");
+}
+
+TEST_F(AppShellDesktop, aLaunchThatNeverFinishedMakesTheNextOneSaySoAndQuitWithStatusZero) {
+    auto files = this->files();
+    const auto sentinel = files.knownFolder(platform::KnownFolder::appState) / "safe-mode-sentinel";
+    ASSERT_TRUE(files.createDirectories(sentinel.parent_path()));
+    const std::string started = "boot started";
+    ASSERT_TRUE(files.write(sentinel, std::span(reinterpret_cast<const std::uint8_t*>(started.data()), started.size())));
+
+    QuilloryProcess program(home, {});
+    ::Window alert = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (alert = shownWindowOf(program.pid())) != 0; }, 30s))
+        << "no alert was shown: " << program.err();
+    keepScreenshot("aLaunchThatNeverFinishedMakesTheNextOneSaySoAndQuitWithStatusZero");
+    // Answered as a person would, once the alert has the keyboard.
+    bool ended = false;
+    for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
+        sendWindowManagerMessage(*connection, alert, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+        pumpUntil([] { return false; }, 300ms);
+        pressReturn();
+        ended = pumpUntil([&] { return program.exited(); }, 1s);
+    }
+    ASSERT_TRUE(ended) << "the alert's OK did not end Quillory: " << program.err();
+    EXPECT_EQ(program.exitCode(), 0) << program.err();
+    EXPECT_FALSE(files.exists(sentinel));
 }
 
 } // namespace
