@@ -49,6 +49,8 @@ TEST(StatusMenuKeyEquivalents, everyKeyGoesThroughOneTableOfKeyEquivalentCharact
                   (MenuKeyEquivalent{c.expected, commandFlag}))
             << rawValue(c.key);
     EXPECT_EQ(menuKeyEquivalent({KeyboardKey::f5, {Modifier::alt, Modifier::command}}).modifierMask, altFlag | commandFlag);
+    // The system's F5 function-key character, as the tray's accelerators read it.
+    EXPECT_EQ(menuKeyEquivalent({KeyboardKey::f5, {}}).key, "\uF708");
 }
 
 struct StatusMenu : ::testing::Test, DelegateOnSimulatedDesktop {

@@ -1,5 +1,4 @@
 #include "platform/gtk/GtkMenus.h"
-#include "platform/KeyNames.h"
 
 #include "platform/KeyboardLayout.h"
 
@@ -33,9 +32,9 @@ TEST(GtkMenus, keyEquivalentsBecomeTheAcceleratorsOfTheirKeys) {
         {"comma", command, accel(GDK_KEY_comma, GDK_SUPER_MASK)},
         {"leftArrow", 0, accel(GDK_KEY_Left, 0)},
         // The function-key characters the status menu's key equivalents carry.
-        {platform::functionKeyCharacter(platform::f1FunctionKey + 4), option | command,
+        {"\uF708", option | command,
          accel(GDK_KEY_F5, GDK_MOD1_MASK | GDK_SUPER_MASK)},
-        {platform::functionKeyCharacter(platform::upArrowFunctionKey), 0, accel(GDK_KEY_Up, 0)},
+        {"\uF700", 0, accel(GDK_KEY_Up, 0)},
         {"é", command, accel(gdk_unicode_to_keyval(0xE9), GDK_SUPER_MASK)},
         {"", command, std::nullopt},
         {"noSuchKey", command, std::nullopt},
