@@ -23,7 +23,11 @@ constexpr int searchFieldTag = 3;
 } // namespace
 
 AppDelegate::AppDelegate(Services services)
-    : services_(std::move(services)), themeChangeListener_(services_.shell.notifications) {
+    : services_(std::move(services)),
+      themeChangeListener_(services_.shell.notifications),
+      // Computed once: the folder does not move while the program runs.
+      safeModeSentinelPath_(services_.app.platform.files.knownFolder(platform::KnownFolder::appState) /
+                            safeModeSentinelName) {
     statusMenu_ = makeStatusMenu(*this);
     subscriberStorage_ += services_.shell.appHost.onWillResignActive([this] { applicationWillResignActive(); });
 }
@@ -31,14 +35,6 @@ AppDelegate::AppDelegate(Services services)
 void AppDelegate::acceptLaterStarts(platform::SingleInstance& instance) {
     subscriberStorage_ += instance.onReopen([this] { (void)applicationShouldHandleReopen(); });
     subscriberStorage_ += instance.onOpen([this](std::vector<std::string> urls) { applicationOpenURLs(urls); });
-}
-
-platform::Path AppDelegate::safeModeSentinelPath() const {
-    // Computed once: the folder does not move while the program runs.
-    if (!safeModeSentinelPath_)
-        const_cast<AppDelegate*>(this)->safeModeSentinelPath_ =
-            services_.app.platform.files.knownFolder(platform::KnownFolder::appState) / safeModeSentinelName;
-    return *safeModeSentinelPath_;
 }
 
 void AppDelegate::removeSafeModeSentinel() { (void)services_.app.platform.files.remove(safeModeSentinelPath()); }

@@ -172,7 +172,7 @@ public:
     const std::shared_ptr<platform::StatusItem>& statusItem() const { return statusItem_; }
     ThemeChangeListener& themeChangeListener() { return themeChangeListener_; }
     // Where the crash-loop sentinel lies: the program's own writable state folder.
-    platform::Path safeModeSentinelPath() const;
+    const platform::Path& safeModeSentinelPath() const { return safeModeSentinelPath_; }
 
 private:
     void updateStatusMenuItem(std::string_view id, const std::function<void(platform::MenuItem&)>& change);
@@ -185,7 +185,7 @@ private:
     ThemeChangeListener themeChangeListener_;
     platform::Menu statusMenu_;
     std::shared_ptr<platform::StatusItem> statusItem_;
-    std::optional<platform::Path> safeModeSentinelPath_;
+    platform::Path safeModeSentinelPath_;
     SubscriptionSet subscriberStorage_;
     Subscription menuWillOpenSubscription_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
