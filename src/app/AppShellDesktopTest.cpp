@@ -218,6 +218,12 @@ TEST_F(AppShellDesktop, runsOnceWithItsTrayMenuAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(pumpUntil([&] { return second.exited(); }, 10s)) << "the second start kept running";
     EXPECT_EQ(second.exitCode(), 0) << second.err();
     EXPECT_FALSE(program.exited()) << program.err();
+    // One with a URL hands it to the first, which is asked to open it.
+    QuilloryProcess withURL(home, {"quillory://run-macro/x"});
+    ASSERT_TRUE(pumpUntil([&] { return withURL.exited(); }, 10s)) << "the start with a URL kept running";
+    EXPECT_EQ(withURL.exitCode(), 0) << withURL.err();
+    EXPECT_TRUE(pumpUntil([&] { return program.err().find("Opening URLs: [quillory://run-macro/x]") != std::string::npos; }, 10s))
+        << program.err();
 
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s)) << "SIGTERM did not end Quillory";
