@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppDelegateTesting.h"
+#include "browser/SupportedBrowsers.h"
 #include "platform/sim/SimSingleInstance.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,25 @@ TEST_F(StartUp, resigningActiveSendsItsCommand) {
     desk.appHost().resignActive();
     desk.loop().runUntilIdle();
     EXPECT_EQ(std::ranges::count(commandNames(), "appWillResignActive"), 1);
+}
+
+TEST_F(StartUp, aChangeOfTheAppearanceTellsChromeAndThenFirefox) {
+    launch();
+    ExtensionPortReader ports(desk.files(), simulated.bundle, app->logger);
+    for (auto [browser, port] : {std::pair{ExtensionSupportedBrowser::chrome, "7001"},
+                                 std::pair{ExtensionSupportedBrowser::firefox, "7002"}}) {
+        const auto path = ports.portFilePath(browser);
+        ASSERT_TRUE(desk.files().createDirectories(path.parent_path()));
+        ASSERT_TRUE(desk.files().write(path, std::span(reinterpret_cast<const std::uint8_t*>(port), 4)));
+    }
+    const auto before = client.calls().size();
+    desk.notifications().setAppearance(true);
+    desk.loop().runUntilIdle();
+    const auto calls = client.calls();
+    ASSERT_EQ(calls.size(), before + 2);
+    EXPECT_NE(calls[before].url.find(":7001"), std::string::npos) << calls[before].url;
+    EXPECT_NE(calls[before + 1].url.find(":7002"), std::string::npos) << calls[before + 1].url;
+    EXPECT_NE(calls[before].body.find("theme change"), std::string::npos) << calls[before].body;
 }
 
 } // namespace
