@@ -4,11 +4,14 @@
 #include "platform/x11/DesktopTesting.h"
 
 #include "app/QuilloryProcessTesting.h"
+#include "platform/atspi/AtspiTree.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/PosixUserDefaults.h"
 
 #include <gio/gio.h>
 
+#include <algorithm>
+#include <deque>
 #include <map>
 
 namespace quillory::x11 {
@@ -70,6 +73,7 @@ private:
 
 // One item of the exported menu: its label and its shortcut keys ("Super", "q").
 struct TrayItem {
+    int id = 0;
     std::string label;
     std::vector<std::string> shortcut;
     bool visible = true;
@@ -81,6 +85,7 @@ void collectItems(GVariant* node, std::vector<TrayItem>& items) {
     GVariant* children = nullptr;
     g_variant_get(node, "(i@a{sv}@av)", &id, &properties, &children);
     TrayItem item;
+    item.id = id;
     GVariantIter iter;
     g_variant_iter_init(&iter, properties);
     const char* key = nullptr;
@@ -170,6 +175,25 @@ protected:
         if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
     }
 
+    // Every text the process's windows show to the accessibility bus (titles and values), breadth first.
+    std::vector<std::string> accessibleTexts(atspi::AtspiTree& tree, pid_t pid) {
+        std::vector<std::string> texts;
+        std::deque<platform::AXElement> queue{tree.application(pid)};
+        for (int visited = 0; !queue.empty() && visited < 2000; ++visited) {
+            const auto element = queue.front();
+            queue.pop_front();
+            for (auto name : {"AXTitle", "AXValue"}) {
+                auto value = tree.attribute(element, name);
+                if (auto* text = value ? std::get_if<std::string>(&*value) : nullptr; text && !text->empty())
+                    texts.push_back(*text);
+            }
+            auto children = tree.attribute(element, "AXChildren");
+            if (auto* list = children ? std::get_if<std::vector<platform::AXElement>>(&*children) : nullptr)
+                queue.insert(queue.end(), list->begin(), list->end());
+        }
+        return texts;
+    }
+
     std::filesystem::path home;
 };
 
@@ -211,6 +235,21 @@ TEST_F(AppShellDesktop, runsOnceWithItsTrayMenuAndEndsCleanlyOnSigterm) {
     EXPECT_FALSE(byLabel["Quick Launcher"].shortcut.empty());
     EXPECT_FALSE(byLabel["Record New Macro"].shortcut.empty());
     EXPECT_FALSE(byLabel["Sign Up for the Newsletter"].visible);
+
+    // Choosing About from the tray shows the About window, whose version and copyright the bus reads.
+    GVariant* clicked = bus.call(*owner, *menuPath, "com.canonical.dbusmenu", "Event",
+                                 g_variant_new("(isvu)", byLabel["About Quillory"].id, "clicked",
+                                               g_variant_new_int32(0), 0u));
+    ASSERT_TRUE(clicked);
+    g_variant_unref(clicked);
+    auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
+    ASSERT_TRUE(tree) << "no accessibility bus";
+    std::vector<std::string> texts;
+    const auto shows = [&](const std::string& text) { return std::ranges::find(texts, text) != texts.end(); };
+    EXPECT_TRUE(pumpUntil([&] {
+        texts = accessibleTexts(*tree, program.pid());
+        return shows("Version 1.0") && shows("Copyright © 2024 Quillory. All rights reserved.");
+    }, 20s)) << "the About window's texts were not read: " << ::testing::PrintToString(texts);
     keepScreenshot("runsOnceWithItsTrayMenuAndEndsCleanlyOnSigterm");
 
     // A second start hands over to the first and ends at once.

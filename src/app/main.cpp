@@ -1,5 +1,7 @@
+#include "app/AboutViewWindowController.h"
 #include "app/AppContext.h"
 #include "app/AppDelegate.h"
+#include "app/OpenURLs.h"
 #include "app/CommandLine.h"
 #include "app/ConsoleAlerts.h"
 #include "core/AsioDispatcher.h"
@@ -235,7 +237,33 @@ int main(int argc, char** argv) {
                                    simulatedShell.images, simulatedShell.fonts, simulatedShell.sounds,
                                    simulatedShell.videos, simulatedShell.notifications, simulatedShell.loginItems});
     desk.appHost().setArguments(std::vector<std::string>(argv + 1, argv + argc));
-    AppDelegate delegate({.app = app, .shell = *ui});
+    // The shared About window, made on first use.
+    std::unique_ptr<AboutViewWindowController> about;
+    const auto showAbout = [&] {
+        if (!about)
+            about = std::make_unique<AboutViewWindowController>(
+                AboutViewWindowController::Services{*ui, mainQueue},
+                AboutView{.bundle = bundle, .localizer = app.localizer, .workspace = services.workspace});
+        if (auto window = about->window()) {
+            about->showWindow();
+            window->center();
+        }
+    };
+    const OpenURLsServices urlServices{
+        .logger = app.logger,
+        .files = files,
+        .importerExporter = app.importerExporter(),
+        .commands = app.keyboardShortcutActionSubject,
+        // The main window and the gallery come with their own wiring.
+        .showMainWindow = [] {},
+        .installGalleryMacro = [&](std::string_view id) {
+            app.logger.log("Gallery download failed: " + std::string(id) + " no gallery in this program", true);
+        },
+    };
+    AppDelegate delegate({.app = app,
+                          .shell = *ui,
+                          .showAbout = showAbout,
+                          .openURLs = [&](const std::vector<std::string>& urls) { openURLs(urls, urlServices); }});
 #if QUILLORY_HAVE_X11
     if (instance) delegate.acceptLaterStarts(*instance);
 #endif
