@@ -297,5 +297,20 @@ TEST_F(AppShellDesktop, aLaunchThatNeverFinishedMakesTheNextOneSaySoAndQuitWithS
     EXPECT_FALSE(files.exists(sentinel));
 }
 
+TEST_F(AppShellDesktop, aFirstLaunchShowsOnboardingAndNoTrayIcon) {
+    SessionBus bus;
+    ASSERT_TRUE(bus.connected());
+    QuilloryProcess program(home, {});
+    ASSERT_TRUE(pumpUntil([&] { return shownWindowOf(program.pid()) != 0; }, 30s))
+        << "no onboarding window was shown: " << program.err();
+    keepScreenshot("aFirstLaunchShowsOnboardingAndNoTrayIcon");
+    const auto owner = bus.owner(programName);
+    ASSERT_TRUE(owner);
+    EXPECT_FALSE(bus.findObject(*owner, "/", "com.canonical.dbusmenu")) << "onboarding's last step makes the tray icon";
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
+    EXPECT_EQ(program.exitCode(), 0) << program.err();
+}
+
 } // namespace
 } // namespace quillory::x11

@@ -1,6 +1,7 @@
 #include "app/AboutViewWindowController.h"
 #include "app/AppContext.h"
 #include "app/AppDelegate.h"
+#include "app/OnboardingViewWindowController.h"
 #include "app/OpenURLs.h"
 #include "app/CommandLine.h"
 #include "app/ConsoleAlerts.h"
@@ -260,9 +261,23 @@ int main(int argc, char** argv) {
             app.logger.log("Gallery download failed: " + std::string(id) + " no gallery in this program", true);
         },
     };
+    // The first-run window while onboarding exists.
+    std::unique_ptr<OnboardingViewWindowController> onboarding;
+    const AppDelegate::OnboardingHooks onboardingHooks{
+        .open =
+            [&] {
+                onboarding = std::make_unique<OnboardingViewWindowController>(
+                    OnboardingViewWindowController::Services{*ui, mainQueue});
+                onboarding->show();
+            },
+        .isVisible = [&] { return onboarding && onboarding->window() && onboarding->window()->isVisible(); },
+        .show = [&] { if (onboarding) onboarding->show(); },
+        .close = [&] { if (onboarding && onboarding->window()) onboarding->window()->close(); },
+    };
     AppDelegate delegate({.app = app,
                           .shell = *ui,
                           .showAbout = showAbout,
+                          .onboarding = onboardingHooks,
                           .openURLs = [&](const std::vector<std::string>& urls) { openURLs(urls, urlServices); }});
 #if QUILLORY_HAVE_X11
     if (instance) delegate.acceptLaterStarts(*instance);
