@@ -162,10 +162,11 @@ std::string usageText() {
     text += "With none of";
     for (std::size_t i = 0; i < commands.size(); ++i)
         text += fmt::format("{} {}", i == 0 ? "" : i + 1 == commands.size() ? " and" : ",", commands[i].option);
-    text += ", Quillory is the program a user runs: on a desktop (DISPLAY set) it puts its icon in the tray,\n"
-            "whose menu has every command, and opens its main window; it runs until it is quit from the tray or\n"
-            "stopped (Ctrl-C, SIGTERM). Only one runs per session: starting Quillory again shows the running\n"
-            "one's main window, and a start with quillory:// URLs or exported .quillory files hands them to it.\n"
+    text += ", Quillory is the program a user runs:\n"
+            "on a desktop (DISPLAY set) it puts its icon in the tray, whose menu has every command, and opens its\n"
+            "main window (onboarding on the first launch); it runs until it is quit from the tray or stopped\n"
+            "(Ctrl-C, SIGTERM). Only one runs per session: starting Quillory again shows the running one's main\n"
+            "window, and a start with quillory:// URLs or exported .quillory files hands them to it.\n"
             "isAutoLaunched (as the login item starts it) keeps the main window closed. Without a display the\n"
             "one-shot commands above still work, and Quillory runs on the simulated desktop.\n"
             "QUILLORY_HOME=FOLDER keeps every file Quillory reads or writes under FOLDER.\n";
