@@ -84,6 +84,8 @@ AppContext::AppContext(platform::Platform& services, Options options)
     makeRunnerAndCommands(options);
 }
 
+const StepFactory& AppContext::stepFactory() const { return *steps_; }
+
 void AppContext::makeInputAndRecorder(const Options& options) {
     auto& services = platform;
     auto& main = services.dispatcher.mainQueue();

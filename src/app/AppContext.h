@@ -43,6 +43,7 @@ class GlobalShortcutRecognizer;
 class MacroRecorder;
 class MacroRunner;
 class ShiftedCharacterMap;
+class StepFactory;
 class SystemEventFactory;
 class SystemEventListener;
 class WebServer;
@@ -101,6 +102,10 @@ public:
     MacroRecorder& recorder() { return *recorder_; }
     MacroRunner& runner() { return *runner_; }
     CommandHandler& commandHandler() { return *commandHandler_; }
+    const StepFactory& stepFactory() const;
+    AccessibilityAppWorkspace& apps() { return *apps_; }
+    // {"notificationType": type} to each browser's extension, Chrome first.
+    void broadcastExtensionNotification(std::string_view type);
     // Why this program could not take the store folder's lock, which makes it the store's one writer: `locked`
     // while another process holds it. None when it holds the lock, or was made to read only.
     std::optional<platform::IoError> storeLockFailure() const { return storeLockFailure_; }

@@ -113,4 +113,9 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
     });
 }
 
+void AppContext::broadcastExtensionNotification(std::string_view type) {
+    // The runner's client is always the HTTP one (see above).
+    static_cast<HttpExtensionRequestClient&>(*extensionRequests_).broadcastNotification(type);
+}
+
 } // namespace quillory

@@ -149,7 +149,7 @@ std::string usageText() {
     for (const auto& command : commands)
         text += command.valueName.empty() ? fmt::format(" [{}]", command.option)
                                           : fmt::format(" [{} {}]", command.option, command.valueName);
-    text += " [isAutoLaunched]\n";
+    text += " [isAutoLaunched] [URL | FILE ...]\n";
     const auto line = [&](std::string_view option, std::string_view summary) {
         text += fmt::format("  {:<15} {}\n", option, summary);
     };
@@ -162,7 +162,13 @@ std::string usageText() {
     text += "With none of";
     for (std::size_t i = 0; i < commands.size(); ++i)
         text += fmt::format("{} {}", i == 0 ? "" : i + 1 == commands.size() ? " and" : ",", commands[i].option);
-    text += ", Quillory runs until it is stopped (Ctrl-C).\n"
+    text += ", Quillory is the program a user runs:\n"
+            "on a desktop (DISPLAY set) it puts its icon in the tray, whose menu has every command, and opens its\n"
+            "main window (onboarding on the first launch); it runs until it is quit from the tray or stopped\n"
+            "(Ctrl-C, SIGTERM). Only one runs per session: starting Quillory again shows the running one's main\n"
+            "window, and a start with quillory:// URLs or exported .quillory files hands them to it.\n"
+            "isAutoLaunched (as the login item starts it) keeps the main window closed. Without a display the\n"
+            "one-shot commands above still work, and Quillory runs on the simulated desktop.\n"
             "QUILLORY_HOME=FOLDER keeps every file Quillory reads or writes under FOLDER.\n";
     return text;
 }
@@ -188,6 +194,11 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const char* c
             line.desktop = std::move(*file);
             continue;
         }
+        // Anything not an option is a URL or a file for the program to open.
+        if (!argument.empty() && argument[0] != '-') {
+            line.opened.emplace_back(argument);
+            continue;
+        }
         const auto* command = std::find_if(commands.begin(), commands.end(),
                                            [&](const OneShotCommand& c) { return c.option == argument; });
         if (command == commands.end()) return std::unexpected(fmt::format("unknown option {}", argument));
@@ -199,6 +210,9 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const char* c
         }
         line.oneShots.push_back({command, std::move(given)});
     }
+    if (!line.opened.empty() && !line.oneShots.empty())
+        return std::unexpected(fmt::format("{} is no option; URLs and files are opened only without a command",
+                                           line.opened.front()));
     return line;
 }
 

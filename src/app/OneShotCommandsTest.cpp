@@ -213,5 +213,13 @@ TEST_F(OneShotCommands, runOfAnUnknownMacroFailsAtOnce) {
     EXPECT_EQ(err.text(), "There is no macro named Nothing\n");
 }
 
+TEST(CommandLineParsing, wordsThatAreNoOptionsAreOpenedByTheProgramAndTheLoginItemsWordIsNoFile) {
+    const std::vector<const char*> arguments{"isAutoLaunched", "quillory://run-macro/x", "a.quillory"};
+    const auto line = parseCommandLine(arguments);
+    ASSERT_TRUE(line) << line.error();
+    EXPECT_EQ(line->opened, (std::vector<std::string>{"quillory://run-macro/x", "a.quillory"}));
+    EXPECT_TRUE(line->oneShots.empty());
+}
+
 } // namespace
 } // namespace quillory

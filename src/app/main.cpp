@@ -1,5 +1,10 @@
+#include "app/AboutViewWindowController.h"
 #include "app/AppContext.h"
+#include "app/AppDelegate.h"
+#include "app/OnboardingViewWindowController.h"
+#include "app/OpenURLs.h"
 #include "app/CommandLine.h"
+#include "app/ConsoleAlerts.h"
 #include "core/AsioDispatcher.h"
 #include "platform/posix/BeastHttpClient.h"
 #include "platform/posix/BeastHttpServer.h"
@@ -12,6 +17,7 @@
 #include "platform/posix/PosixUserDefaults.h"
 #include "platform/sim/SimDesktop.h"
 #if QUILLORY_HAVE_X11
+#include "platform/x11/GioSingleInstance.h"
 #include "platform/x11/X11Desktop.h"
 #endif
 #if QUILLORY_HAVE_ATSPI
@@ -108,6 +114,18 @@ int main(int argc, char** argv) {
     posix::OpenSslRandomSource random;
     posix::OpenSslSealer sealer(random);
     posix::MinizipZipWriter zipWriter(files);
+
+    // The long-lived program is one per session: a later start hands what it was asked for to the first and ends.
+    const bool longLived = args->oneShots.empty();
+#if QUILLORY_HAVE_X11
+    std::optional<x11::GioSingleInstance> instance;
+    if (longLived && !args->desktop) {
+        instance.emplace(bundle.bundleIdentifier());
+        if (instance->claim(args->opened) == platform::SingleInstance::Role::handedOver) return 0;
+        if (instance->failure())
+            std::fprintf(stderr, "Cannot make sure Quillory runs once: %s\n", instance->failure()->c_str());
+    }
+#endif
 
     auto& desk = *desktop;
     std::optional<platform::Platform> chosen;
@@ -206,13 +224,77 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    app.logger.rotateLogsIfNeeded(app.settings);
+    // The program's own UI: the GTK shell on a display, else the simulated desktop's, whose questions are asked on
+    // the console.
+    ConsoleAlerts consoleAlerts(mainQueue, printDiagnostic);
+    const auto simulatedShell = desk.shell();
+    std::optional<platform::Shell> ui;
+#if QUILLORY_HAVE_GTK
+    if (shell) ui.emplace(shell->services());
+#endif
+    if (!ui)
+        ui.emplace(platform::Shell{simulatedShell.windows, simulatedShell.appHost, simulatedShell.menus, consoleAlerts,
+                                   simulatedShell.panels, simulatedShell.webViews, simulatedShell.quickOpenWindows,
+                                   simulatedShell.images, simulatedShell.fonts, simulatedShell.sounds,
+                                   simulatedShell.videos, simulatedShell.notifications, simulatedShell.loginItems});
+    desk.appHost().setArguments(std::vector<std::string>(argv + 1, argv + argc));
+    // The shared About window, made on first use.
+    std::unique_ptr<AboutViewWindowController> about;
+    const auto showAbout = [&] {
+        if (!about)
+            about = std::make_unique<AboutViewWindowController>(
+                AboutViewWindowController::Services{*ui, mainQueue},
+                AboutView{.bundle = bundle, .localizer = app.localizer, .workspace = services.workspace});
+        if (auto window = about->window()) {
+            about->showWindow();
+            window->center();
+        }
+    };
+    const OpenURLsServices urlServices{
+        .logger = app.logger,
+        .files = files,
+        .importerExporter = app.importerExporter(),
+        .commands = app.keyboardShortcutActionSubject,
+        // The main window and the gallery come with their own wiring.
+        .showMainWindow = [] {},
+        .installGalleryMacro = [&](std::string_view id) {
+            app.logger.log("Gallery download failed: " + std::string(id) + " no gallery in this program", true);
+        },
+    };
+    // The first-run window while onboarding exists.
+    std::unique_ptr<OnboardingViewWindowController> onboarding;
+    const AppDelegate::OnboardingHooks onboardingHooks{
+        .open =
+            [&] {
+                onboarding = std::make_unique<OnboardingViewWindowController>(
+                    OnboardingViewWindowController::Services{*ui, mainQueue});
+                onboarding->show();
+            },
+        .isVisible = [&] { return onboarding && onboarding->window() && onboarding->window()->isVisible(); },
+        .show = [&] { if (onboarding) onboarding->show(); },
+        .close = [&] { if (onboarding && onboarding->window()) onboarding->window()->close(); },
+    };
+    AppDelegate delegate({.app = app,
+                          .shell = *ui,
+                          .showAbout = showAbout,
+                          .onboarding = onboardingHooks,
+                          .openURLs = [&](const std::vector<std::string>& urls) { openURLs(urls, urlServices); }});
+#if QUILLORY_HAVE_X11
+    if (instance) delegate.acceptLaterStarts(*instance);
+#endif
+    delegate.applicationWillFinishLaunching();
+    mainQueue.post([&] {
+        delegate.applicationDidFinishLaunching();
+        if (!args->opened.empty()) delegate.applicationOpenURLs(args->opened);
+    });
     // The simulated desktop keeps its own virtual clock; keep it in step with real time on the main loop.
     auto last = std::chrono::steady_clock::now();
     Timer desktopClock = mainQueue.repeating(std::chrono::milliseconds(10), [&] {
         const auto now = std::chrono::steady_clock::now();
         desk.loop().advance(now - last);
         last = now;
+        // The simulated desktop's program only notes a request to quit.
+        if (desk.appHost().terminations() > 0) mainQueue.stop();
     });
 #if QUILLORY_HAVE_X11
     if (glib) glib->stopOnSignals();
