@@ -1,5 +1,6 @@
 #include "app/Analytics.h"
 
+#include "app/OnboardingView.h"
 #include "core/Json.h"
 #include "model/Action.h"
 #include "model/KeyboardKey.h"

@@ -22,8 +22,6 @@ namespace quillory {
 
 class Store;
 
-inline constexpr std::string_view isUsageDataCollectionEnabledKey = "isUsageDataCollectionEnabled";
-
 // The hourly summary of the user's macros. The client's properties are texts, so each value is given in its JSON
 // form: true, 3, ["⌥⌘R"], [0,2,0].
 platform::PropertyMap identityProperties(const std::vector<std::shared_ptr<Macro>>& macros,

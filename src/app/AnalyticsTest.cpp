@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppTesting.h"
+#include "app/OnboardingView.h"
 #include "platform/NullTelemetry.h"
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimHttpClient.h"
