@@ -10,6 +10,7 @@
 #include "platform/sim/SimSounds.h"
 #include "core/LocaleSettings.h"
 #include "core/Localizer.h"
+#include "core/Promise.h"
 #include "core/Subject.h"
 #include "input/KeyboardShortcutAction.h"
 #include "model/CodableAction.h"
@@ -106,6 +107,8 @@ public:
     AccessibilityAppWorkspace& apps() { return *apps_; }
     // {"notificationType": type} to each browser's extension, Chrome first.
     void broadcastExtensionNotification(std::string_view type);
+    // Asks the browser's extension whether it is there; fulfilled on the main queue when it answers.
+    Promise<void> pingExtension(ExtensionSupportedBrowser browser);
     // Why this program could not take the store folder's lock, which makes it the store's one writer: `locked`
     // while another process holds it. None when it holds the lock, or was made to read only.
     std::optional<platform::IoError> storeLockFailure() const { return storeLockFailure_; }

@@ -119,3 +119,14 @@ void AppContext::broadcastExtensionNotification(std::string_view type) {
 }
 
 } // namespace quillory
+
+namespace quillory {
+
+Promise<void> AppContext::pingExtension(ExtensionSupportedBrowser browser) {
+    // A context made for the store alone reaches no browser: the answer never comes.
+    if (!extensionRequests_) return Promise<void>();
+    auto& client = static_cast<HttpExtensionRequestClient&>(*extensionRequests_);
+    return client.requestPing(browser).response.then(platform.dispatcher.mainQueue(), [](const std::string&) {});
+}
+
+} // namespace quillory

@@ -1,7 +1,6 @@
-#include "app/AboutViewWindowController.h"
 #include "app/AppContext.h"
+#include "app/ApplicationWindows.h"
 #include "app/AppDelegate.h"
-#include "app/OnboardingViewWindowController.h"
 #include "app/OpenURLs.h"
 #include "app/CommandLine.h"
 #include "app/ConsoleAlerts.h"
@@ -238,47 +237,21 @@ int main(int argc, char** argv) {
                                    simulatedShell.images, simulatedShell.fonts, simulatedShell.sounds,
                                    simulatedShell.videos, simulatedShell.notifications, simulatedShell.loginItems});
     desk.appHost().setArguments(std::vector<std::string>(argv + 1, argv + argc));
-    // The shared About window, made on first use.
-    std::unique_ptr<AboutViewWindowController> about;
-    const auto showAbout = [&] {
-        if (!about)
-            about = std::make_unique<AboutViewWindowController>(
-                AboutViewWindowController::Services{*ui, mainQueue},
-                AboutView{.bundle = bundle, .localizer = app.localizer, .workspace = services.workspace});
-        if (auto window = about->window()) {
-            about->showWindow();
-            window->center();
-        }
-    };
+    ApplicationWindows windows({.app = app, .shell = *ui, .http = httpClient ? &*httpClient : nullptr});
     const OpenURLsServices urlServices{
         .logger = app.logger,
         .files = files,
         .importerExporter = app.importerExporter(),
         .commands = app.keyboardShortcutActionSubject,
-        // The main window and the gallery come with their own wiring.
-        .showMainWindow = [] {},
+        .showMainWindow = [&] { if (windows.showMainWindow) windows.showMainWindow(); },
         .installGalleryMacro = [&](std::string_view id) {
             app.logger.log("Gallery download failed: " + std::string(id) + " no gallery in this program", true);
         },
     };
-    // The first-run window while onboarding exists.
-    std::unique_ptr<OnboardingViewWindowController> onboarding;
-    const AppDelegate::OnboardingHooks onboardingHooks{
-        .open =
-            [&] {
-                onboarding = std::make_unique<OnboardingViewWindowController>(
-                    OnboardingViewWindowController::Services{*ui, mainQueue});
-                onboarding->show();
-            },
-        .isVisible = [&] { return onboarding && onboarding->window() && onboarding->window()->isVisible(); },
-        .show = [&] { if (onboarding) onboarding->show(); },
-        .close = [&] { if (onboarding && onboarding->window()) onboarding->window()->close(); },
-    };
-    AppDelegate delegate({.app = app,
-                          .shell = *ui,
-                          .showAbout = showAbout,
-                          .onboarding = onboardingHooks,
-                          .openURLs = [&](const std::vector<std::string>& urls) { openURLs(urls, urlServices); }});
+    auto delegateServices = windows.delegateServices();
+    delegateServices.openURLs = [&](const std::vector<std::string>& urls) { openURLs(urls, urlServices); };
+    AppDelegate delegate(std::move(delegateServices));
+    windows.delegate = &delegate;
 #if QUILLORY_HAVE_X11
     if (instance) delegate.acceptLaterStarts(*instance);
 #endif
