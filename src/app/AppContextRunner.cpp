@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "actions/ActionStepFactory.h"
-#include "app/CommandHandler.h"
 #include "browser/BrowserActiveTabURLListener.h"
 #include "browser/BrowserEventListener.h"
 #include "browser/HttpExtensionRequestClient.h"
@@ -94,7 +93,12 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
             .isRunning = [this] { return runner_->isRunning; },
         },
         store_->macros.publisher(),
-        [this](const KeyboardShortcutAction& command) { keyboardShortcutActionSubject.send(command); });
+        [this](const KeyboardShortcutAction& command) {
+            if (hotkeyReceiver_)
+                hotkeyReceiver_(command);
+            else
+                keyboardShortcutActionSubject.send(command);
+        });
     removeRecognizer_ = recognizer_->registerWith(*systemEventListener_, services.keyboardLayout);
     // A global command's new hotkey has to be among the keys the taps may swallow before it is first pressed.
     globalShortcutChanges_ =
@@ -104,13 +108,6 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
             .subscribe([this](const std::string&) { recognizer_->globalKeyboardShortcutsChanged(); });
     // Website-scoped hotkeys are decided from the address each browser last reported, never by asking it.
     activeTabs_->start();
-    commandHandler_ = std::make_shared<CommandHandler>(CommandHandler::Services{
-        .commands = keyboardShortcutActionSubject,
-        .store = *store_,
-        .runner = *runner_,
-        .startRecording = startRecording_,
-        .stopRecording = stopRecording_,
-    });
 }
 
 } // namespace quillory
