@@ -8,7 +8,7 @@
 #include "input/SystemEventListener.h"
 #include "model/Keystroke.h"
 #include "model/Macro.h"
-#include "store/Logger.h"
+#include "model/LogSink.h"
 #include "store/Store.h"
 #include "ui/main/ContentViewState.h"
 #include "ui/main/MainWindowController.h"
@@ -49,7 +49,7 @@ ContentView::ContentView(MacroRecorder& macroRecorder, MacroRunner& macroRunner,
     state.subscriberStorage += state.services.commands.subscribe(
         [this, weak = std::weak_ptr<ContentView*>(state.self)](const KeyboardShortcutAction& command) {
             if (!state_->hasBeenSetUp) {
-                state_->services.logger.log("Command dropped before set-up: " + std::string(command.name()));
+                state_->services.logger.log("Command dropped before set-up: " + std::string(command.name()), false);
                 return;
             }
             state_->services.platform.dispatcher.mainQueue().post([weak, command] {
@@ -150,7 +150,7 @@ void ContentView::setUp() {
 
 void ContentView::setUpListeners() {
     auto& services = state_->services;
-    services.logger.log("ContentView#setUpListeners");
+    services.logger.log("ContentView#setUpListeners", false);
     if (services.receiveHotkeys)
         services.receiveHotkeys([weak = std::weak_ptr<ContentView*>(state_->self)](const KeyboardShortcutAction& command) {
             if (auto self = weak.lock(); self && *self) (*self)->handleCommand(command);

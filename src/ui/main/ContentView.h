@@ -28,7 +28,7 @@ class BrowserEventListener;
 class ElementClickRecorder;
 class EnhancedAXModeManager;
 class Localizer;
-class Logger;
+class LogSink;
 class Macro;
 class MacroImporterExporter;
 class MacroRecorder;
@@ -49,7 +49,7 @@ public:
     struct Services {
         platform::Platform& platform;
         platform::Shell shell;
-        Logger& logger;
+        LogSink& logger;
         Localizer& localizer;
         UserSettings& settings;
         UndoManager& undoManager;

@@ -5,7 +5,7 @@
 #include "core/Localizer.h"
 #include "input/HotkeyConflict.h"
 #include "model/Macro.h"
-#include "store/Logger.h"
+#include "model/LogSink.h"
 #include "store/MacroImporterExporter.h"
 #include "store/Store.h"
 #include "store/UserSettings.h"
@@ -77,7 +77,7 @@ void ContentView::importMacros(const std::vector<std::shared_ptr<Macro>>& macros
     std::vector<AccessibilityApp> missing;
     for (const auto& app : apps) {
         services.logger.log("ContentView#importMacros NSWorkspace.shared.urlForApplication(withBundleIdentifier:) " +
-                            app.bundleIdentifier);
+                            app.bundleIdentifier, false);
         if (!services.platform.workspace.urlForApplication(app.bundleIdentifier)) missing.push_back(app);
     }
     if (services.cacheIcon)

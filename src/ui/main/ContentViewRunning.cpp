@@ -10,7 +10,7 @@
 #include "model/Macro.h"
 #include "platform/ProcessRunner.h"
 #include "runner/MacroRunner.h"
-#include "store/Logger.h"
+#include "model/LogSink.h"
 #include "store/Store.h"
 #include "store/UserSettings.h"
 #include "ui/main/ContentViewState.h"
@@ -80,7 +80,7 @@ bool ContentView::runMacro(const std::shared_ptr<Macro>& macro, std::int64_t rep
         services.platform.dispatcher.mainQueue().post([weak = std::weak_ptr<ContentView*>(state.self)] {
             if (auto self = weak.lock(); self && *self) (*self)->checkExtensionVersions();
         });
-    services.logger.log("running macro " + macro->description() + "\n\t" + actionsDescription(macro->actions.get()));
+    services.logger.log("running macro " + macro->description() + "\n\t" + actionsDescription(macro->actions.get()), false);
     macro->recordRunStart();
     std::vector<AccessibilityApp> apps;
     const auto add = [&](AccessibilityApp app) {
