@@ -151,6 +151,8 @@ public:
     // --- View tree -----------------------------------------------------------------------------------------------
     std::vector<std::shared_ptr<Macro>> displayedMacros() const;
     void startElementClickRecorder(const Uuid& actionID);
+    // The element-click recorder's completion: the window comes back and the step gets its new target.
+    void finishElementClickRecording(std::shared_ptr<Action> recorded, const Uuid& actionID);
     void hideFilterField();
     void addMacroFromList();
     void selectMacroFromList(const Macro& macro);
@@ -172,7 +174,6 @@ private:
     void handleRerecordWarningResponse(platform::AlertAnswer answer);
     void enterCompactMode(double width, double height);
     void restoreMinimumSizeLater();
-    void finishElementClickRecording(std::shared_ptr<Action> recorded, const Uuid& actionID);
 
     // Whether the run started; `whenRunEnds` is taken only then.
     bool runMacro(const std::shared_ptr<Macro>& macro, std::int64_t repetitions, bool useMacroRepeatCount,

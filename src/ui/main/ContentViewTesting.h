@@ -29,12 +29,18 @@ class RunnerHarness;
 
 // What the view asked of the window: "enter 500x300", "expand", "exit", "show".
 struct NotingWindowController final : MainWindowController {
-    void show() override { calls.emplace_back("show"); }
+    void show() override { note("show"); }
     void enterCompactMode(double width, double height) override {
-        calls.push_back("enter " + std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)));
+        note("enter " + std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height)));
     }
-    void expandCompactWindow(const Macro&) override { calls.emplace_back("expand"); }
-    void exitCompactMode() override { calls.emplace_back("exit"); }
+    void expandCompactWindow(const Macro&) override { note("expand"); }
+    void exitCompactMode() override { note("exit"); }
+    void note(std::string call) {
+        if (onCall) onCall(call);
+        calls.push_back(std::move(call));
+    }
+    // Sees each call before it is noted.
+    std::function<void(const std::string&)> onCall;
     std::shared_ptr<platform::Window> window() const override { return hasWindow ? window_ : nullptr; }
 
     std::shared_ptr<sim::SimWindow> window_ = std::make_shared<sim::SimWindow>(7);
