@@ -14,6 +14,7 @@
 #include "input/GlobalShortcutRecognizer.h"
 #include "input/SystemEventListener.h"
 #include "runner/MacroRunner.h"
+#include "ui/main/ContentView.h"
 
 namespace quillory {
 
@@ -62,7 +63,11 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
         .dispatcher = services.dispatcher,
         .elementAtPoint = *elementAtPoint_,
         .storedMacros = [this] { return store_->macros.get(); },
-        .mainWindow = [this]() -> platform::Window* { return &mainWindow; },
+        // The main window once it exists; until then, and on the command line, the console.
+        .mainWindow = [this]() -> platform::Window* {
+            auto* shown = contentView_ ? contentView_->mainWindow() : nullptr;
+            return shown ? shown : &mainWindow;
+        },
         .activateOwnApplication = [] {},
         .currentBrowser = currentBrowser,
         .supportAddress = "support@quillory.app",
