@@ -73,6 +73,12 @@ const std::optional<platform::RunningApp>& ContentView::activeAppWhenQuickLaunch
 
 void ContentView::setWindowController(MainWindowController* controller) { state_->windowController = controller; }
 
+void ContentView::setShellParts(std::function<void(const std::shared_ptr<Macro>&)> showRepeatPrompt,
+                                std::function<void()> closeMenuBarIconArrowWindow) {
+    state_->services.showRepeatPrompt = std::move(showRepeatPrompt);
+    state_->services.closeMenuBarIconArrowWindow = std::move(closeMenuBarIconArrowWindow);
+}
+
 platform::Window* ContentView::mainWindow() const {
     if (!state_->windowController) return nullptr;
     return state_->windowController->window().get();

@@ -112,6 +112,9 @@ public:
 
     // The window that shows this view; none on the command line.
     void setWindowController(MainWindowController* controller);
+    // The shell's parts, for a shell made after this view: they replace the ones given at construction.
+    void setShellParts(std::function<void(const std::shared_ptr<Macro>&)> showRepeatPrompt,
+                       std::function<void()> closeMenuBarIconArrowWindow);
     // The main window, when there is one.
     platform::Window* mainWindow() const;
 
