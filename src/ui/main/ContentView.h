@@ -181,11 +181,13 @@ private:
     // Whether the run started; `whenRunEnds` is taken only then.
     bool runMacro(const std::shared_ptr<Macro>& macro, std::int64_t repetitions, bool useMacroRepeatCount,
                   std::function<void(RunEnd)>& whenRunEnds);
-    void runFinishedFirstPass(const std::shared_ptr<Macro>& macro);
+    // The run's completion, after its first pass: closes the macro's run log and may suggest the extension.
+    void showExtensionHintIfNeeded(const std::shared_ptr<Macro>& macro);
     void showExtensionHintAlert(bool chrome);
     void handleDeleteConfirmation(platform::AlertAnswer answer);
     void alertNoMacroNamed(const std::string& name);
     void alertMultipleMacrosNamed(const std::string& name, std::size_t count);
+    void createNewMacro();
     void abortSequence();
     void runMacroNamed(const std::string& name, DirectRun* direct);
     void toggleQuickLauncher();

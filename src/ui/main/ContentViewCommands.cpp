@@ -87,7 +87,7 @@ void ContentView::dispatch(const KeyboardShortcutAction& command, DirectRun* dir
             } else if constexpr (std::is_same_v<Case, StartElementClickRecorder>) {
                 startElementClickRecorder(payload.actionID);
             } else if constexpr (std::is_same_v<Case, CreateNew>) {
-                if (!store.isRecording.get()) store.addMacro();
+                if (!store.isRecording.get()) createNewMacro();
             } else if constexpr (std::is_same_v<Case, StartRecording>) {
                 startRecording(true);
             } else if constexpr (std::is_same_v<Case, StartRecordingToScratch>) {
@@ -143,6 +143,9 @@ void ContentView::dispatch(const KeyboardShortcutAction& command, DirectRun* dir
         },
         command.value());
 }
+
+// The next untitled name, selected.
+void ContentView::createNewMacro() { state_->store.addMacro(); }
 
 void ContentView::abortSequence() {
     auto& state = *state_;

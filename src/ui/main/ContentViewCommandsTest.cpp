@@ -196,6 +196,20 @@ TEST_F(Commands, abortMarksTheMacroThatRanNotTheOneSelectedMeanwhile) {
     EXPECT_EQ(long_->runLogs().size(), 1u);
 }
 
+TEST_F(Commands, theExtensionsAbortStopsARunLikeTheStopButton) {
+    const auto long_ = slow();
+    select("Slow");
+    send(command::Run{});
+    ASSERT_TRUE(runner().isRunning);
+    platform::HttpRequest post{"POST", "/", {{"Host", "127.0.0.1:" + std::to_string(WebServer::productionPort)}},
+                               R"({"eventType": "abort", "browserEvent": {"browserName": "chrome"}, "browserName": "chrome"})"};
+    post.headers.emplace_back("Origin", "chrome-extension://abcdefghijklmnopabcdefghijklmnop");
+    (void)server.deliver(post);
+    loop.runUntilIdle();
+    EXPECT_FALSE(runner().isRunning);
+    EXPECT_TRUE(long_->runLogs().back().wasAborted);
+}
+
 TEST_F(Commands, aRepeatOfNoPassesStartsNothing) {
     for (const std::int64_t count : {0, -2}) send(command::RepeatMacro{b->id(), count});
     EXPECT_TRUE(b->runLogs().empty());

@@ -97,7 +97,7 @@ bool ContentView::runMacro(const std::shared_ptr<Macro>& macro, std::int64_t rep
     state.runningMacro = macro;
     state.macroRunner.run(macro, false, repetitions, useMacroRepeatCount,
                           [weak = std::weak_ptr<ContentView*>(state.self), macro] {
-                              if (auto self = weak.lock(); self && *self) (*self)->runFinishedFirstPass(macro);
+                              if (auto self = weak.lock(); self && *self) (*self)->showExtensionHintIfNeeded(macro);
                           });
     // Set after the run began: an earlier run that ended only now, as this one starts, is not this caller's.
     if (whenRunEnds) {
@@ -107,7 +107,7 @@ bool ContentView::runMacro(const std::shared_ptr<Macro>& macro, std::int64_t rep
     return true;
 }
 
-void ContentView::runFinishedFirstPass(const std::shared_ptr<Macro>& macro) {
+void ContentView::showExtensionHintIfNeeded(const std::shared_ptr<Macro>& macro) {
     auto& services = state_->services;
     if (macroWithID(macro->id())) macro->recordRunStop();
     if (platform::boolean(services.platform.defaults, suppressedExtensionHintKey).value_or(false)) return;

@@ -105,7 +105,7 @@ public:
     }};
     sim::SimHttpServer server;
     WebServer webServer{{server, loop, log, desk.bundle(), [] { return std::set<ExtensionSupportedBrowser>(); },
-                         [](const std::set<ExtensionSupportedBrowser>&) {}, 0}};
+                         [](const std::set<ExtensionSupportedBrowser>&) {}, WebServer::productionPort}};
     BrowserEventListener browserEvents{webServer};
     Subject<void> runningApplicationsChanged;
     EnhancedAXModeManager enhancedAXMode{{desk.workspace(), desk.accessibility(), desk.files(), desk.defaults(), log,
