@@ -1,6 +1,7 @@
 // Recording from the main window and the element-click bar, on the simulated desktop.
 
 #include "recording/ElementClickRecorder.h"
+#include "recording/MacroRecorder.h"
 #include "ui/main/ContentViewTesting.h"
 
 #include "actions/TypedTextActions.h"
@@ -124,6 +125,12 @@ TEST_F(Recording, startAndStopRunTheirStepsInOrderAndASecondStartChangesNothing)
     // A stop without a recording does nothing.
     send(command::StopRecording{});
     EXPECT_EQ(broadcasts.size(), 2u);
+}
+
+TEST_F(Recording, theBarGrowsAsTheRecordersStepsArrive) {
+    send(command::StartRecording{});
+    recorder().runReduction(true);
+    EXPECT_EQ(controller.calls, (std::vector<std::string>{"enter 500x300", "expand"}));
 }
 
 TEST_F(Recording, aBarEnteredWithinASecondOfTheLastKeepsItsSize) {
