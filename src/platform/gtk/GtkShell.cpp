@@ -50,6 +50,11 @@ std::unique_ptr<GtkShell> GtkShell::open(x11::X11Desktop& desktop, Dispatcher& d
     shell->quickOpen_ = std::make_unique<GtkQuickOpenWindows>(main, ViewReconciler::Options{.colors = &colors, .factories = {}});
     shell->images_ = std::make_unique<PixbufImages>(bundle);
     shell->notifications_ = x11::DbusDistributedNotifications::connectToSessionBus();
+    // The desktop's colour scheme recolours our windows and is told to the browser extensions as a theme change.
+    shell->colorScheme_ = ColorSchemePortal::connect([&colors, notifications = shell->notifications_.get()](bool dark) {
+        colors.setDark(dark);
+        if (notifications) notifications->post(platform::themeChangedNotification, "");
+    });
     if (auto launcher = posix::XdgLoginItems::launcherBesideExecutable()) shell->loginItems_.emplace(files, *launcher);
     return shell;
 }

@@ -196,7 +196,8 @@ std::optional<AXValue> SimAccessibilityTree::lookup(std::uint64_t id, const Node
     // Stored values win over derived ones, except for what a window takes from the desktop's window.
     bool windowBound = n.window && (name == "AXFrame" || name == "AXPosition" || name == "AXSize" || name == "AXTitle" ||
                                     name == "AXMinimized" || name == "AXMain" || name == "AXFocused" || name == "AXParent");
-    bool appBound = n.application && name != "AXRole";
+    // A test may give an application the menu-bar extras (status items) its tray shows.
+    bool appBound = n.application && name != "AXRole" && name != "AXExtrasMenuBar";
     if (!windowBound && !appBound)
         if (auto it = n.values.find(name); it != n.values.end()) return it->second;
     return bound(id, n, name);

@@ -1,0 +1,696 @@
+// The macro editor page: draws the steps the program sends and turns the user's edits into requests.
+// The program is the only source of truth: every edit is posted as the step's full stored form, and the
+// program answers with a fresh list of steps.
+"use strict";
+
+(function () {
+  const K = window.QuilloryKinds;
+
+  const state = {
+    macroID: null,
+    actions: [],
+    hud: false,
+    infos: { date: {}, click: {}, menuBar: {}, macro: {}, shortcut: {} },
+    open: new Set(),
+    capture: null, // { actionID, modifiers, key }
+    compile: {}, // actionID -> { ok, message, range }
+    icons: {}, // "app:com.x" -> data URL
+    askedIcons: new Set(),
+    pendingEdit: null,
+    rendered: false,
+  };
+
+  let groupCounter = 0;
+  // Set when a menu was asked for from the keyboard, until the browser's context-menu event for the same key
+  // (if any) has come, so that the menu is not asked for twice.
+  let keyboardMenuPending = false;
+  let rendering = false; // focus moves made by a redraw are not the user's
+
+  // ---- transport ----
+
+  function post(type, body) {
+    const text = JSON.stringify({ type: type, body: body || {} });
+    const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.messageHandler;
+    if (handler) handler.postMessage(text);
+  }
+
+  function pointOf(event, element) {
+    if (event && event.detail > 0 && typeof event.clientX === "number" && (event.clientX || event.clientY)) {
+      return [Math.round(event.clientX), Math.round(event.clientY)];
+    }
+    const r = element.getBoundingClientRect();
+    return [Math.round(r.left), Math.round(r.bottom)];
+  }
+
+  const handlers = {
+    renderActions(m) {
+      state.macroID = m.macroID;
+      state.actions = Array.isArray(m.actions) ? m.actions : [];
+      state.hud = m.isHUDViewMode === true;
+      state.infos = {
+        date: byID(m.extraInsertDateActionInfos),
+        click: byID(m.extraClickActionInfos),
+        menuBar: byID(m.extraMenuBarItemSelectActionInfos),
+        macro: byID(m.extraExecuteQuilloryMacroActionInfos),
+        shortcut: byID(m.extraExecuteAppleShortcutActionInfos),
+      };
+      state.rendered = true;
+      if (state.pendingEdit && find(state.pendingEdit)) {
+        state.open.add(state.pendingEdit);
+      }
+      render();
+      if (state.pendingEdit && find(state.pendingEdit)) {
+        const id = state.pendingEdit;
+        state.pendingEdit = null;
+        focusEditor(id);
+      }
+    },
+    enterActionEditMode(m) {
+      const id = String(m.actionID || "").toUpperCase();
+      if (!id) return;
+      if (!find(id)) {
+        state.pendingEdit = id;
+        return;
+      }
+      state.open.add(id);
+      render();
+      focusEditor(id);
+    },
+    reportUpdatedKeystrokeMessage(m) {
+      const capture = state.capture;
+      if (!capture) return;
+      capture.modifiers = Array.isArray(m.modifiers) ? m.modifiers : [];
+      if (typeof m.keyString === "string") {
+        capture.key = m.keyString;
+        const modifiers = capture.modifiers.slice();
+        sendUpdate(capture.actionID, (a) => {
+          a.key = m.keyString;
+          a.activeModifiers = modifiers;
+        }, "Change Keystroke");
+      }
+      showCapture();
+    },
+    keystrokeMonitoringStopped(m) {
+      const id = String(m.actionID || "").toUpperCase();
+      if (state.capture && state.capture.actionID.toUpperCase() === id) {
+        const done = state.capture;
+        state.capture = null;
+        render();
+        announce(done.key ? "Recorded " + K.keystrokeLabel(done.modifiers, done.key) : "Stopped recording the keystroke");
+        const button = document.querySelector('[data-key="' + cssID(done.actionID) + ':capture"]');
+        if (button) button.focus();
+      }
+    },
+    reportAppleScriptCompilationResults(m) {
+      const id = String(m.actionID || "").toUpperCase();
+      if (typeof m.richTextHTML === "string") state.compile[id] = { ok: true, message: "The script compiles." };
+      else if (typeof m.errorMessage === "string") {
+        const r = Array.isArray(m.errorRange) && m.errorRange.length === 2 ? m.errorRange : null;
+        state.compile[id] = { ok: false, message: m.errorMessage, range: r };
+      } else return;
+      render();
+    },
+    cacheAppScopeIconImage(m) {
+      if (typeof m.imageURLString !== "string" || !m.imageURLString.startsWith("data:image/png;base64,")) return;
+      state.icons[m.scopeType + ":" + m.identifier] = m.imageURLString;
+      render();
+    },
+  };
+
+  window.onMessageFromApp = function (message) {
+    if (typeof message === "string") {
+      try { message = JSON.parse(message); } catch (e) { return; }
+    }
+    if (!message || typeof message !== "object") return;
+    const handler = Object.prototype.hasOwnProperty.call(handlers, message.type) ? handlers[message.type] : null;
+    if (handler) handler(message);
+  };
+
+  function byID(list) {
+    const out = {};
+    (Array.isArray(list) ? list : []).forEach((info) => {
+      if (info && typeof info.actionID === "string") out[info.actionID.toUpperCase()] = info;
+    });
+    return out;
+  }
+
+  // ---- the steps ----
+
+  function walk(list, visit, depth) {
+    (list || []).forEach((codable, index) => {
+      visit(codable, list, index, depth || 0);
+      const nested = codable && codable.action && codable.action.nestedActions;
+      if (Array.isArray(nested)) walk(nested, visit, (depth || 0) + 1);
+    });
+  }
+
+  function find(id) {
+    let found = null;
+    const want = String(id).toUpperCase();
+    walk(state.actions, (codable, list, index) => {
+      if (!found && codable && codable.action && String(codable.action.id).toUpperCase() === want) found = { codable, list, index };
+    });
+    return found;
+  }
+
+  // Posts the step's stored form with one change made by `change`, and keeps the page showing it until the
+  // program's next render arrives.
+  function sendUpdate(id, change, undoName, groupID) {
+    const where = find(id);
+    if (!where) return;
+    const next = JSON.parse(JSON.stringify(where.codable));
+    change(next.action);
+    where.list[where.index] = next;
+    const body = { codableAction: next };
+    if (undoName) body.undoActionName = undoName;
+    if (groupID) body.undoGroupID = groupID;
+    post("updateAction", body);
+    delete state.compile[String(id).toUpperCase()];
+    render();
+    return next.action;
+  }
+
+  function infoFor(type, id) {
+    const i = state.infos;
+    const key = String(id).toUpperCase();
+    switch (type) {
+      case "insertDate": return i.date[key];
+      case "systemClick": case "browserClick": return i.click[key];
+      case "menuBarItemSelect": return i.menuBar[key];
+      case "executeQuilloryMacro": return i.macro[key];
+      case "executeAppleShortcut": return i.shortcut[key];
+      default: return undefined;
+    }
+  }
+
+  function groupsOf(list) {
+    const groups = [];
+    list.forEach((codable) => {
+      if (!codable || !codable.action) return;
+      const scope = K.scopeOf(codable.actionType, codable.action);
+      const last = groups[groups.length - 1];
+      if (last && scope.key !== null && last.scope.key === scope.key) last.steps.push(codable);
+      else groups.push({ scope, steps: [codable] });
+    });
+    return groups;
+  }
+
+  // ---- drawing ----
+
+  function el(tag, attrs, children) {
+    const node = document.createElement(tag);
+    Object.keys(attrs || {}).forEach((name) => {
+      const value = attrs[name];
+      if (value === undefined || value === null || value === false) return;
+      if (name === "text") node.textContent = value;
+      else if (name === "class") node.className = value;
+      else if (name.startsWith("on")) node.addEventListener(name.slice(2), value);
+      else node.setAttribute(name, value === true ? "" : String(value));
+    });
+    (children || []).forEach((c) => { if (c) node.appendChild(typeof c === "string" ? document.createTextNode(c) : c); });
+    return node;
+  }
+
+  function cssID(id) {
+    return String(id).replace(/[^A-Za-z0-9-]/g, "");
+  }
+
+  // Redraws what changed: a group whose steps and state are as before keeps its elements, so that a long
+  // macro redraws quickly and a focused control that did not change is left alone.
+  const drawnGroups = new Map(); // group key -> { signature, node }
+
+  function groupSignature(group) {
+    const ids = [];
+    walk(group.steps, (c) => ids.push(String(c.action.id).toUpperCase()));
+    const scope = group.scope;
+    return JSON.stringify([group.steps, scope, state.icons[scope.kind + ":" + scope.identifier] || null,
+      ids.map((id) => [state.open.has(id), state.compile[id] || null,
+        state.capture && String(state.capture.actionID).toUpperCase() === id ? state.capture : null]),
+      group.steps.map((c) => infoFor(c.actionType, c.action.id) || null)]);
+  }
+
+  function render() {
+    const root = document.getElementById("steps");
+    const active = document.activeElement;
+    const activeKey = active && active.dataset ? active.dataset.key : null;
+    const keepActive = activeKey && (active.tagName === "TEXTAREA" || (active.tagName === "INPUT" && active.type !== "checkbox"));
+    let selection = null;
+    try {
+      if (keepActive && typeof active.selectionStart === "number") selection = [active.selectionStart, active.selectionEnd, active.selectionDirection];
+    } catch (e) {
+      selection = null; // number inputs have no selection
+    }
+
+    if (document.body.classList.contains("hud") !== state.hud) {
+      document.body.classList.toggle("hud", state.hud);
+      drawnGroups.clear();
+    }
+    const groups = groupsOf(state.actions);
+    const seen = new Set();
+    const nodes = groups.map((group) => {
+      const key = group.steps.map((c) => c.action.id).join("-");
+      const signature = groupSignature(group);
+      const drawn = drawnGroups.get(key);
+      seen.add(key);
+      if (drawn && drawn.signature === signature && !seen.has(key + "#")) {
+        seen.add(key + "#");
+        return drawn.node;
+      }
+      const node = drawGroup(group);
+      drawnGroups.set(key, { signature, node });
+      return node;
+    });
+    Array.from(drawnGroups.keys()).forEach((key) => { if (!seen.has(key)) drawnGroups.delete(key); });
+    nodes.forEach((node, i) => {
+      if (root.children[i] !== node) root.insertBefore(node, root.children[i] || null);
+    });
+    while (root.children.length > nodes.length) root.lastElementChild.remove();
+    document.getElementById("empty").hidden = !state.rendered || state.actions.length > 0;
+
+    if (activeKey && document.activeElement !== active) {
+      const twin = root.querySelector('[data-key="' + CSS.escape(activeKey) + '"]');
+      rendering = true;
+      try {
+        if (twin && keepActive && twin.tagName === active.tagName) {
+          // The field being typed in stays the same element, with its caret and its undo group, while the
+          // program only echoes what was typed (possibly a few keys behind). Any other text came from
+          // elsewhere, an undo say: the field shows it, and typing on is a new edit.
+          const now = twin.value;
+          const echo = sameText(active, now, active.value) || (active._sent || []).some((v) => sameText(active, v, now));
+          twin.replaceWith(active);
+          active.focus();
+          if (!echo) {
+            active.value = now;
+            active._group = null;
+            active._sent = [];
+          } else if (selection) active.setSelectionRange(selection[0], selection[1], selection[2]);
+        } else if (twin) twin.focus();
+      } finally {
+        rendering = false;
+      }
+    }
+    if (state.hud) window.scrollTo(0, document.body.scrollHeight);
+    askForIcons(groups);
+  }
+
+  function askForIcons(groups) {
+    groups.forEach((g) => {
+      if (g.scope.kind !== "app" && g.scope.kind !== "website") return;
+      const key = g.scope.kind + ":" + g.scope.identifier;
+      if (state.askedIcons.has(key)) return;
+      state.askedIcons.add(key);
+      post("fetchAppScopeIconImage", { scopeType: g.scope.kind, identifier: g.scope.identifier });
+    });
+  }
+
+  function drawGroup(group) {
+    const ids = group.steps.map((c) => c.action.id);
+    const scope = group.scope;
+    const icon = state.icons[scope.kind + ":" + scope.identifier];
+    const label = scope.kind === "website" ? "Website " + scope.name : scope.kind === "app" ? scope.name : "Any application";
+    const headID = "group-" + cssID(ids[0]);
+    const head = el("div", {
+      class: "group-head",
+      oncontextmenu: (e) => {
+        e.preventDefault();
+        if (keyboardMenuPending) { keyboardMenuPending = false; return; }
+        post("showGroupContextMenu", { actionIDs: ids, point: [Math.round(e.clientX), Math.round(e.clientY)] });
+      },
+    }, [
+      icon ? el("img", { class: "scope-icon", src: icon, alt: "" }) : el("span", { class: "scope-icon placeholder", "aria-hidden": "true", text: (scope.name || "?").slice(0, 1).toUpperCase() }),
+      el("button", {
+        class: "scope", id: headID, type: "button", "aria-haspopup": "menu", "data-key": "group:" + ids.map(cssID).join("-") + ":scope",
+        "aria-label": "Application for these steps: " + label,
+        onclick: (e) => post("showAppScopePickerContextMenu", { actionIDs: ids, point: pointOf(e, e.currentTarget) }),
+      }, [el("span", { text: label }), el("span", { class: "chevron", "aria-hidden": "true", text: "\u25BE" })]),
+      el("span", { class: "spacer" }),
+      el("button", {
+        class: "icon-button", type: "button", "aria-haspopup": "menu", "data-key": "group:" + ids.map(cssID).join("-") + ":menu",
+        "aria-label": "Options for these " + ids.length + " steps", title: "Options for these steps",
+        onclick: (e) => post("showGroupContextMenu", { actionIDs: ids, point: pointOf(e, e.currentTarget) }),
+      }, ["\u22EF"]),
+    ]);
+    const list = el("div", { class: "group-steps", role: "group", "aria-labelledby": headID });
+    group.steps.forEach((codable) => list.appendChild(drawStep(codable, 0)));
+    return el("div", { class: "group", role: "listitem" }, [head, list]);
+  }
+
+  function drawStep(codable, depth) {
+    const type = codable.actionType;
+    const a = codable.action;
+    const id = a.id;
+    const kind = K.kinds[type] || { icon: "?", name: type, title: () => type, fields: [] };
+    const info = depth === 0 ? infoFor(type, id) : undefined;
+    const title = kind.title(a, info);
+    const description = K.describe(type, a);
+    const isOpen = state.open.has(String(id).toUpperCase()) && !state.hud;
+    const editorID = "editor-" + cssID(id);
+
+    const main = el("button", {
+      class: "step-main", type: "button", "data-key": cssID(id) + ":row", "data-step": id,
+      "aria-expanded": state.hud ? null : String(isOpen), "aria-controls": isOpen ? editorID : null,
+      "aria-label": kind.name + ": " + title + (description ? ", " + description : ""),
+      onclick: () => { if (!state.hud) toggle(id); },
+      onkeydown: stepKey,
+    }, [
+      el("span", { class: "kind-icon kind-" + type, "aria-hidden": "true", text: kind.icon }),
+      el("span", { class: "step-text" }, [
+        el("span", { class: "step-title", text: title }),
+        description ? el("span", { class: "step-description", text: description }) : null,
+      ]),
+    ]);
+    const head = el("div", {
+      class: "step-head",
+      oncontextmenu: (e) => {
+        e.preventDefault();
+        if (keyboardMenuPending) { keyboardMenuPending = false; return; }
+        post("showActionContextMenu", { actionID: id, point: [Math.round(e.clientX), Math.round(e.clientY)] });
+      },
+    }, [
+      main,
+      el("button", {
+        class: "icon-button step-menu", type: "button", "aria-haspopup": "menu", "data-key": cssID(id) + ":menu",
+        "aria-label": "Options for step " + title, title: "Options",
+        onclick: (e) => post("showActionContextMenu", { actionID: id, point: pointOf(e, e.currentTarget) }),
+      }, ["\u22EF"]),
+    ]);
+    const item = el("div", { class: "step" + (isOpen ? " open" : "") + (depth ? " nested" : ""), role: "listitem", "data-type": type }, [head]);
+    if (isOpen) item.appendChild(drawEditor(codable, kind, editorID));
+    if (Array.isArray(a.nestedActions) && a.nestedActions.length) {
+      const nested = el("div", { class: "nested-steps", role: "list", "aria-label": "Steps for each item" },
+        [el("div", { class: "nested-caption", "aria-hidden": "true", text: "For each item" })]);
+      a.nestedActions.forEach((c) => { if (c && c.action) nested.appendChild(drawStep(c, depth + 1)); });
+      item.appendChild(nested);
+    }
+    return item;
+  }
+
+  function toggle(id) {
+    const key = String(id).toUpperCase();
+    if (state.open.has(key)) state.open.delete(key);
+    else state.open.add(key);
+    render();
+  }
+
+  function focusEditor(id) {
+    const editor = document.getElementById("editor-" + cssID(id));
+    if (!editor) return;
+    editor.scrollIntoView({ block: "nearest" });
+    const first = editor.querySelector("input, textarea, select, button");
+    if (first) first.focus();
+  }
+
+  function stepKey(e) {
+    if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+      if (e.ctrlKey || e.metaKey || e.altKey) return;
+      const rows = Array.from(document.querySelectorAll(".step-main"));
+      const i = rows.indexOf(e.currentTarget);
+      const next = rows[i + (e.key === "ArrowDown" ? 1 : -1)];
+      if (next) next.focus();
+      e.preventDefault();
+    } else if (e.key === "Home" || e.key === "End") {
+      const rows = Array.from(document.querySelectorAll(".step-main"));
+      const target = e.key === "Home" ? rows[0] : rows[rows.length - 1];
+      if (target) target.focus();
+      e.preventDefault();
+    }
+  }
+
+  // ---- the editor of one step ----
+
+  function drawEditor(codable, kind, editorID) {
+    const a = codable.action;
+    const id = a.id;
+    const rows = [];
+    kind.fields.forEach((field, n) => {
+      if (field.key && !(field.key in a)) return;
+      if (field.when && !field.when(a)) return;
+      const node = drawField(codable, field, n);
+      if (node) rows.push(node);
+    });
+    const editor = el("div", {
+      class: "editor", id: editorID, role: "region", "aria-label": "Edit " + kind.name.toLowerCase() + " step",
+      onkeydown: (e) => {
+        if (e.key === "Escape" && !state.capture) {
+          e.preventDefault();
+          state.open.delete(String(id).toUpperCase());
+          render();
+          const row = document.querySelector('[data-key="' + cssID(id) + ':row"]');
+          if (row) row.focus();
+        }
+      },
+    }, rows);
+    return editor;
+  }
+
+  function fieldKey(id, field, n) {
+    return cssID(id) + ":" + (field.key || field.type) + ":" + n;
+  }
+
+  function labelled(label, control, extra) {
+    return el("div", { class: "field" }, [el("label", { for: control.id, text: label }), control].concat(extra || []));
+  }
+
+  function drawField(codable, field, n) {
+    const a = codable.action;
+    const id = a.id;
+    const type = codable.actionType;
+    const key = fieldKey(id, field, n);
+    const domID = "f-" + key.replace(/:/g, "-");
+    switch (field.type) {
+      case "text":
+      case "textarea": {
+        const shown = (s) => (field.get ? field.get(s) : s[field.key] || "");
+        const control = el(field.type === "text" ? "input" : "textarea", Object.assign({
+          id: domID, "data-key": key, type: field.type === "text" ? field.inputType || "text" : null,
+          rows: field.type === "textarea" ? 2 : null, spellcheck: "false",
+        }, typing((v, group) => sendUpdate(id, (s) => { if (field.set) field.set(s, v); else s[field.key] = v; }, field.undo, group), shown)));
+        const value = shown(a);
+        control.value = value;
+        return labelled(field.label, control);
+      }
+      case "number": {
+        const scale = field.scale || 1;
+        const control = el("input", Object.assign({
+          id: domID, "data-key": key, type: "number", min: "0", step: field.step || "1", inputmode: "decimal",
+        }, typing((raw, group) => {
+          const v = Number(raw);
+          if (raw === "" || !Number.isFinite(v) || v < 0) return null;
+          const stored = Math.round(v * scale);
+          return sendUpdate(id, (s) => { s[field.key] = stored; }, field.undo, group);
+        }, (s) => String((s[field.key] || 0) / scale))));
+        control.value = String((a[field.key] || 0) / scale);
+        return labelled(field.label, control, [el("span", { class: "unit", "aria-hidden": "true", text: field.unit })]);
+      }
+      case "checkbox": {
+        const control = el("input", {
+          id: domID, "data-key": key, type: "checkbox",
+          onchange: (e) => {
+            const v = e.currentTarget.checked;
+            sendUpdate(id, (s) => { s[field.key] = v; }, field.undo);
+          },
+        });
+        control.checked = a[field.key] === true;
+        return el("div", { class: "field check" }, [control, el("label", { for: domID, text: field.label })]);
+      }
+      case "select": {
+        const control = el("select", {
+          id: domID, "data-key": key,
+          onchange: (e) => {
+            const v = Number(e.currentTarget.value);
+            sendUpdate(id, (s) => { s[field.key] = v; }, field.undo);
+          },
+        }, field.options.map(([value, label]) => el("option", { value: String(value), text: label })));
+        const known = field.options.some(([value]) => value === a[field.key]);
+        if (!known) control.insertBefore(el("option", { value: String(a[field.key]), text: String(a[field.key]) }), control.firstChild);
+        control.value = String(a[field.key]);
+        return labelled(field.label, control);
+      }
+      case "modifiers": {
+        const held = a[field.key] || [];
+        const boxes = K.modifierOrder.slice(0, 4).map((m) => {
+          const boxID = domID + "-" + m;
+          const box = el("input", {
+            id: boxID, type: "checkbox", "data-key": key + ":" + m,
+            onchange: (e) => {
+              const on = e.currentTarget.checked;
+              sendUpdate(id, (s) => {
+                const list = (s[field.key] || []).filter((x) => x !== m);
+                if (on) list.push(m);
+                s[field.key] = on ? list : list;
+              }, field.undo);
+            },
+          });
+          box.checked = held.indexOf(m) >= 0;
+          return el("span", { class: "modifier" }, [box, el("label", { for: boxID, text: K.modifierNames[m] })]);
+        });
+        return el("fieldset", { class: "field modifiers" }, [el("legend", { text: field.label })].concat(boxes));
+      }
+      case "keystroke": {
+        const capturing = state.capture && state.capture.actionID === id;
+        const shown = capturing ? K.keystrokeLabel(state.capture.modifiers, state.capture.key) : K.keystrokeLabel(a.activeModifiers, a.key);
+        return el("div", { class: "field" }, [
+          el("span", { class: "label", id: domID + "-label", text: field.label }),
+          el("kbd", { class: "keystroke" + (capturing ? " capturing" : ""), id: domID + "-value", "aria-live": "polite", "aria-labelledby": domID + "-label",
+            text: capturing ? (shown || "Press a key\u2026") : shown || "None" }),
+          el("button", {
+            type: "button", "data-key": cssID(id) + ":capture", "aria-pressed": capturing ? "true" : "false",
+            "aria-describedby": domID + "-value",
+            onclick: () => {
+              if (state.capture && state.capture.actionID === id) return;
+              state.capture = { actionID: id, modifiers: [], key: null };
+              post("beginMonitoringKeystrokes", { actionID: id });
+              render();
+              announce("Press the keystroke to record");
+            },
+          }, [capturing ? "Recording\u2026" : "Record keystroke"]),
+        ]);
+      }
+      case "script": {
+        const result = state.compile[String(id).toUpperCase()];
+        const control = el("textarea", Object.assign({
+          id: domID, "data-key": key, class: "code", rows: 5, spellcheck: "false",
+          "aria-invalid": result && !result.ok ? "true" : null, "aria-describedby": result ? domID + "-result" : null,
+        }, typing((v, group) => sendUpdate(id, (s) => { s[field.key] = v; }, field.undo, group), (s) => s[field.key] || "")));
+        control.value = a[field.key] || "";
+        const extra = [el("div", { class: "actions" }, [el("button", {
+          type: "button", "data-key": cssID(id) + ":compile",
+          onclick: () => post("compileAppleScriptAction", { actionID: id }),
+        }, ["Check script"])])];
+        if (result) extra.push(drawCompileResult(result, a[field.key] || "", domID));
+        return labelled(field.label, control, extra);
+      }
+      case "path": {
+        const items = a[field.key] || [];
+        const inputs = items.map((item, i) => {
+          const input = el("input", Object.assign({
+            type: "text", "data-key": key + ":" + i, "aria-label": field.label + " level " + (i + 1),
+          }, typing((v, group) => sendUpdate(id, (s) => { s[field.key] = (s[field.key] || []).slice(); s[field.key][i] = v; }, field.undo, group),
+            (s) => (s[field.key] || [])[i] || "")));
+          input.value = item;
+          return input;
+        });
+        const joined = [];
+        inputs.forEach((input, i) => { if (i) joined.push(el("span", { class: "sep", "aria-hidden": "true", text: "\u203A" })); joined.push(input); });
+        return el("fieldset", { class: "field path" }, [el("legend", { text: field.label })].concat(joined));
+      }
+      case "menu":
+        return el("div", { class: "field actions" }, [el("button", {
+          type: "button", "aria-haspopup": "menu", "data-key": key, "aria-label": field.name,
+          onclick: (e) => post("showActionSpecificContextMenu", { actionID: id, point: pointOf(e, e.currentTarget) }),
+        }, [field.label])]);
+      case "popover":
+        return el("div", { class: "field actions" }, [
+          el("span", { class: "preview", text: (infoFor(type, id) || {}).formattedCurrentDate || "" }),
+          el("button", {
+            type: "button", "aria-haspopup": "dialog", "data-key": key, "aria-label": field.name,
+            onclick: (e) => post("showInsertDateActionPopover", { actionID: id, point: pointOf(e, e.currentTarget) }),
+          }, [field.label]),
+        ]);
+      case "request":
+        return el("div", { class: "field actions" }, [el("button", {
+          type: "button", "data-key": key,
+          onclick: () => post(field.request, { actionID: id }),
+        }, [field.label])]);
+      default:
+        return null;
+    }
+  }
+
+  function drawCompileResult(result, script, domID) {
+    const box = el("div", { class: "compile " + (result.ok ? "ok" : "error"), id: domID + "-result", role: "status" }, [
+      el("span", { text: result.message }),
+    ]);
+    if (!result.ok && result.range) {
+      const start = Math.max(0, Math.min(script.length, Number(result.range[0]) || 0));
+      const end = Math.max(start, Math.min(script.length, start + (Number(result.range[1]) || 0)));
+      box.appendChild(el("pre", { class: "excerpt", "aria-label": "The script with the faulty part marked" }, [
+        script.slice(0, start), el("mark", { text: script.slice(start, end) || " " }), script.slice(end),
+      ]));
+      box.appendChild(el("button", {
+        type: "button", class: "link", "data-key": domID + ":show-error",
+        onclick: () => {
+          const area = document.getElementById(domID);
+          if (area) { area.focus(); area.setSelectionRange(start, end); }
+        },
+      }, ["Select the faulty part"]));
+    }
+    return box;
+  }
+
+  // Handlers of a field the user types in: one undo group for each visit to the field, and the values sent
+  // in it, so that a redraw can tell the program's echo of an edit from a change made elsewhere (an undo).
+  // `send` posts the value and returns the step as sent, or nothing; `shown` is the field's text for a step.
+  function typing(send, shown) {
+    return {
+      onfocus: (e) => { if (!rendering) startVisit(e.currentTarget); },
+      oninput: (e) => {
+        const input = e.currentTarget;
+        if (!input._group) startVisit(input);
+        const sent = send(input.value, input._group);
+        if (sent) input._sent.push(shown(sent));
+      },
+    };
+  }
+
+  function startVisit(input) {
+    input._group = newGroup();
+    input._sent = [];
+  }
+
+  function sameText(input, a, b) {
+    return input.type === "number" ? a !== "" && b !== "" && Number(a) === Number(b) : a === b;
+  }
+
+  function newGroup() {
+    groupCounter += 1;
+    return "edit-" + Date.now().toString(36) + "-" + groupCounter;
+  }
+
+  function showCapture() {
+    const c = state.capture;
+    if (!c) return;
+    const value = document.querySelector('.keystroke.capturing');
+    if (value) value.textContent = K.keystrokeLabel(c.modifiers, c.key) || "Press a key\u2026";
+  }
+
+  function announce(text) {
+    const live = document.getElementById("announcer");
+    if (live) live.textContent = text;
+  }
+
+  // ---- keys and menus for the whole page ----
+
+  function editable(target) {
+    return target && (target.tagName === "INPUT" || target.tagName === "TEXTAREA" || target.isContentEditable);
+  }
+
+  document.addEventListener("keydown", (e) => {
+    if (state.capture) return; // the program is taking these keys for a keystroke step
+    if ((e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey && (e.key === "ArrowUp" || e.key === "ArrowDown") && !editable(e.target)) {
+      e.preventDefault();
+      post(e.key === "ArrowUp" ? "selectPreviousMacro" : "selectNextMacro");
+      return;
+    }
+    if (e.key === "ContextMenu" || (e.key === "F10" && e.shiftKey)) {
+      const row = e.target && e.target.closest ? e.target.closest(".step-head, .group-head") : null;
+      if (!row) return;
+      e.preventDefault();
+      keyboardMenuPending = true;
+      const menuButton = row.querySelector(".icon-button");
+      if (menuButton) menuButton.click();
+    }
+  });
+
+  // The browser's own context menu offers nothing here but in text fields; steps and groups ask for ours.
+  document.addEventListener("contextmenu", (e) => {
+    keyboardMenuPending = false;
+    if (!editable(e.target)) e.preventDefault();
+  });
+  document.addEventListener("pointerdown", () => { keyboardMenuPending = false; }, true);
+
+  window.addEventListener("DOMContentLoaded", () => {
+    render();
+    post("appLoaded");
+  });
+})();

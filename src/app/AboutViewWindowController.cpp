@@ -1,0 +1,22 @@
+#include "app/AboutViewWindowController.h"
+
+namespace quillory {
+
+AboutViewWindowController::AboutViewWindowController(Services services, AboutView view)
+    : services_(std::move(services)), view_(std::move(view)) {
+    host_ = std::make_shared<platform::ViewHost>(services_.mainQueue, [this] { return view_.render(); });
+    platform::WindowSpec spec;
+    spec.contentRect = {{0, 0}, windowSize};
+    spec.style = windowStyle;
+    spec.titlebarTransparent = true;
+    spec.titleVisible = false;
+    spec.movableByBackground = true;
+    window_ = services_.shell.windows.create(spec);
+    window_->setContent(host_);
+}
+
+void AboutViewWindowController::showWindow() {
+    if (window_) window_->makeKeyAndOrderFront();
+}
+
+} // namespace quillory

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/ExtensionConnectivity.h"
+#include "core/Promise.h"
+#include "core/Queue.h"
+#include "model/ExtensionSupportedBrowser.h"
+#include "platform/AccessibilityTree.h"
+#include "platform/AppHost.h"
+#include "platform/UserDefaults.h"
+#include "platform/ViewTree.h"
+#include "platform/Workspace.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+class BrowserEventListener;
+
+inline constexpr std::string_view hasBeenLaunchedBeforeKey = "hasBeenLaunchedBefore-2";
+inline constexpr std::string_view isCrashReportingEnabledKey = "isCrashReportingEnabled";
+inline constexpr std::string_view isUsageDataCollectionEnabledKey = "isUsageDataCollectionEnabled";
+
+// What the first-launch flow reaches outside its window. The hooks belong to the application delegate, the
+// telemetry and the arrow window; an empty hook does nothing.
+struct OnboardingServices {
+    Queue& mainQueue;
+    platform::UserDefaults& defaults;
+    platform::AccessibilityTree& accessibility;
+    platform::Workspace& workspace;
+    platform::AppHost& appHost;
+    // None: browser events are never followed.
+    BrowserEventListener* browserEvents = nullptr;
+    std::function<Promise<void>(ExtensionSupportedBrowser)> requestPing;
+    std::function<bool()> shouldLaunchAtLogin;
+    std::function<void(bool)> setShouldLaunchAtLogin;
+    std::function<void()> setUpStatusItem;
+    std::function<void()> openMainWindow;
+    // Makes a new arrow window controller, replacing the one before, and shows it.
+    std::function<void()> showMenuBarIconArrow;
+    std::function<void()> orderOnboardingWindowBack;
+    std::function<void()> setUpCrashReporting;
+    std::function<void()> startAnalytics;
+    std::function<void(std::string name)> logAnalyticsEvent;
+    // Opens a web page with the default handler; an extension's store page in that browser when it is installed.
+    std::function<void(std::string_view url)> openWebPage;
+    std::function<void(std::string_view url, std::string_view bundleId)> openExtensionStorePage;
+    std::string licenceAgreementPage, videoPage, privacyPolicyPage, chromeStorePage, firefoxStorePage;
+    // The looping clip of the permission step.
+    std::string permissionVideo;
+};
+
+// The first-launch flow: six steps that slide in from the right, with the extension step's skip confirmation.
+// Everything it decides lives in its own state; nothing of it is stored before the privacy step's Continue and
+// the arrival at the last step. Main queue only.
+class OnboardingView {
+public:
+    // The seven screens, each placed in one stack.
+    enum class Screen { step1, step2, confirmation, step3, step4, step5, step6 };
+
+    OnboardingView(OnboardingServices services, double onboardingViewWidth = 600);
+    ~OnboardingView();
+    OnboardingView(const OnboardingView&) = delete;
+    OnboardingView& operator=(const OnboardingView&) = delete;
+
+    int stepNumber() const { return stepNumber_; }
+    bool isShowingStep2SkipConfirmation() const { return isShowingStep2SkipConfirmation_; }
+    Screen shownScreen() const;
+    // Where a screen waits: 0 on screen, +width to the right, −width done on the left.
+    double offset(Screen screen) const;
+
+    void goToNextStep();
+    void goToPreviousStep();
+    void skipStep2();
+    void backFromConfirmation();
+
+    // The appearance actions, run when the window opens: every step exists from then on.
+    void appear();
+
+    // Extension step.
+    bool hasChromeExtensionConnectivity() const;
+    bool hasFirefoxExtensionConnectivity() const;
+    bool hasChromeInstalled() const { return hasChromeInstalled_; }
+    bool hasFirefoxInstalled() const { return hasFirefoxInstalled_; }
+    bool isInstallButtonSecondary(ExtensionSupportedBrowser browser) const;
+    void openExtensionStorePage(ExtensionSupportedBrowser browser);
+
+    // Permission step.
+    bool hasAXPermissions() const;
+    void openSecurityAndPrivacy();
+
+    // Privacy step.
+    bool shouldSendCrashReports = true;
+    bool shouldSendUsageData = true;
+    void savePrivacyChoices();
+
+    platform::ViewNode render();
+    // Asked for by every change of the flow's state.
+    std::function<void()> changed = [] {};
+
+private:
+    struct Shared;
+    void finish();
+    void pollAccessibilityPermission();
+    platform::ViewNode renderScreen(Screen screen);
+
+    OnboardingServices services_;
+    double width_;
+    int stepNumber_ = 1;
+    bool isShowingStep2SkipConfirmation_ = false;
+    bool hasChromeInstalled_ = true, hasFirefoxInstalled_ = true;
+    std::shared_ptr<ExtensionConnectivity> extensions_;
+    // Held also by the permission polls, which outlive the window.
+    std::shared_ptr<Shared> shared_;
+};
+
+} // namespace quillory

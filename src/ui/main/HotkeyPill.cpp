@@ -1,0 +1,178 @@
+#include "ui/main/HotkeyPill.h"
+
+#include "input/SystemEvent.h"
+#include "model/KeyboardKey.h"
+#include "model/Modifier.h"
+#include "platform/EventTapHost.h"
+
+#include <utility>
+
+namespace quillory {
+
+std::string keyDisplayText(KeyboardKey key) { return capitalizedWords(displayName(key, false)); }
+
+std::string displayText(const Keystroke& keystroke) {
+    return displayString(keystroke.key, keystroke.modifiers) + keyDisplayText(keystroke.key);
+}
+
+std::string modifiersDisplayText(const ModifierSet& modifiers) { return displayString(std::nullopt, modifiers); }
+
+namespace {
+
+bool showsTheSame(const HotkeyPill::Inputs& a, const HotkeyPill::Inputs& b) {
+    return a.keystroke == b.keystroke && a.emptyText == b.emptyText &&
+           a.recordingInstructionsText == b.recordingInstructionsText && a.shouldHideKey == b.shouldHideKey &&
+           a.allowsUnmodified == b.allowsUnmodified && a.allowsEscape == b.allowsEscape;
+}
+
+// The chord this desktop pastes with (⌃V here, ⌘V where Command pastes), as a hotkey.
+Keystroke pasteKeystroke(const platform::KeyboardLayout& layout) {
+    const auto chord = layout.clipboardChords().paste;
+    return Keystroke{keyboardKeyFromRawValue(chord.keyName).value_or(KeyboardKey::v),
+                     modifiersFromEventFlags(chord.modifierFlags)};
+}
+
+} // namespace
+
+HotkeyPill::HotkeyPill(SystemEventListener& listener, const platform::KeyboardLayout& layout, Inputs inputs,
+                       std::function<void()> setNeedsRender)
+    : listener_(listener), layout_(layout), inputs_(std::move(inputs)) {
+    state_->redraw = std::move(setNeedsRender);
+}
+
+HotkeyPill::~HotkeyPill() {
+    state_->redraw = nullptr;
+    endCapture();
+}
+
+void HotkeyPill::update(Inputs inputs) {
+    const bool same = showsTheSame(inputs_, inputs);
+    inputs_ = std::move(inputs);
+    if (!same) endCapture();
+}
+
+void HotkeyPill::redraw() const {
+    if (auto redraw = state_->redraw) redraw();
+}
+
+void HotkeyPill::stopEditing(State& state) {
+    state.currentModifiers.clear();
+    state.isEditing = false;
+    // The remover acts once, and only while its callback is still the current one.
+    if (auto remove = state.removeExclusiveCallback) remove();
+}
+
+void HotkeyPill::endCapture() {
+    if (!state_->isEditing) return;
+    stopEditing(*state_);
+    redraw();
+}
+
+void HotkeyPill::toggleEditing() {
+    if (state_->isEditing) {
+        const auto keystroke = inputs_.keystroke;
+        auto onChange = inputs_.onChange;
+        stopEditing(*state_);
+        redraw();
+        if (onChange) onChange(keystroke);
+        return;
+    }
+    state_->isEditing = true;
+    std::weak_ptr<State> weakState = state_;
+    const platform::KeyboardLayout* layout = &layout_;
+    Inputs captured = inputs_;
+    state_->removeExclusiveCallback = listener_.setExclusiveCallback(
+        [weakState, layout, captured](const ExclusiveCallbackMessage& message) {
+            auto state = weakState.lock();
+            if (!state) return EventConsumptionStatus::unconsumed;
+            return handleExclusiveEvent(*state, captured, *layout, message);
+        });
+    redraw();
+}
+
+EventConsumptionStatus HotkeyPill::handleExclusiveEvent(State& state, const Inputs& captured,
+                                                        const platform::KeyboardLayout& layout,
+                                                        const ExclusiveCallbackMessage& message) {
+    if (!state.isEditing) return EventConsumptionStatus::unconsumed;
+    const auto finish = [&](std::optional<Keystroke> outcome) {
+        stopEditing(state);
+        if (auto redraw = state.redraw) redraw();
+        if (captured.onChange) captured.onChange(std::move(outcome));
+        return EventConsumptionStatus::consumed;
+    };
+    if (std::holds_alternative<ListenerTerminated>(message)) {
+        state.currentModifiers.clear();
+        state.isEditing = false;
+        if (auto redraw = state.redraw) redraw();
+        return EventConsumptionStatus::unconsumed;
+    }
+    const auto& record = std::get<std::shared_ptr<SystemEvent>>(message);
+    if (!record) return EventConsumptionStatus::unconsumed;
+    if (const auto* key = dynamic_cast<const KeystrokeSystemEvent*>(record.get())) {
+        if (key->eventType != platform::EventType::keyDown) return EventConsumptionStatus::unconsumed;
+        const bool unmodified = state.currentModifiers.empty();
+        if (key->key == KeyboardKey::escape && unmodified && !captured.allowsEscape) return finish(std::nullopt);
+        if (unmodified && !captured.allowsUnmodified) return EventConsumptionStatus::unconsumed;
+        return finish(Keystroke{key->key, state.currentModifiers});
+    }
+    if (dynamic_cast<const PasteSystemEvent*>(record.get())) return finish(pasteKeystroke(layout));
+    if (const auto* flags = dynamic_cast<const ModifiersChangedSystemEvent*>(record.get())) {
+        state.currentModifiers = flags->activeModifiers;
+        if (auto redraw = state.redraw) redraw();
+        return EventConsumptionStatus::unconsumed;
+    }
+    return EventConsumptionStatus::unconsumed;
+}
+
+std::string HotkeyPill::text() const {
+    if (state_->isEditing && !state_->currentModifiers.empty()) return modifiersDisplayText(state_->currentModifiers);
+    if (state_->isEditing) return inputs_.recordingInstructionsText;
+    if (inputs_.keystroke && inputs_.shouldHideKey) return modifiersDisplayText(inputs_.keystroke->modifiers);
+    if (inputs_.keystroke) return displayText(*inputs_.keystroke);
+    return inputs_.emptyText;
+}
+
+platform::ViewNode HotkeyPill::render(std::string id) const {
+    const bool editing = state_->isEditing;
+    const bool hovering = state_->isHovering;
+    platform::ColorName textColor, borderColor;
+    if (editing) {
+        textColor = state_->currentModifiers.empty() ? "secondaryText" : "primaryText";
+        borderColor = "midlight";
+    } else if (inputs_.keystroke) {
+        textColor = borderColor = hovering ? "secondaryText" : "primaryText";
+    } else {
+        textColor = borderColor = hovering ? "primaryText" : "secondaryText";
+    }
+
+    platform::ViewNode node;
+    node.kind = platform::ViewKind::button;
+    node.id = std::move(id);
+    auto& a = node.attrs;
+    a.text = text();
+    a.font = platform::FontSpec{"Helvetica Neue", 12};
+    a.foreground = textColor;
+    a.borderColor = borderColor;
+    a.borderWidth = editing ? 3 : 1;
+    a.cornerRadius = 5;
+    a.padding = {4, 12, 4, 12};
+    a.buttonStyle = platform::ButtonStyle::plain;
+    a.frame.height = 21;
+    if (editing) a.frame.minWidth = 125;
+    else if (!inputs_.keystroke) a.frame.minWidth = 75;
+
+    auto* self = const_cast<HotkeyPill*>(this);
+    node.on.tap = [self] { self->toggleEditing(); };
+    node.on.hover = [self](bool inside) {
+        if (self->state_->isHovering == inside) return;
+        self->state_->isHovering = inside;
+        self->redraw();
+    };
+    node.on.appear = [self] {
+        if (self->inputs_.startsInEditMode) self->toggleEditing();
+    };
+    node.on.disappear = [self] { self->endCapture(); };
+    return node;
+}
+
+} // namespace quillory
