@@ -12,6 +12,7 @@
 #include "store/Store.h"
 #include "ui/main/ContentViewState.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/QuickLauncher.h"
 
 #include <algorithm>
 
@@ -22,15 +23,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::string_view launchedBeforeKey = "hasBeenLaunchedBefore-2";
-
-// Stands in for the quick launcher's own delegate where none is given: it finds nothing.
-class EmptyQuickLauncher final : public platform::QuickOpenDelegate {
-public:
-    std::vector<platform::QuickOpenItem> matches(std::string_view) override { return {}; }
-    std::optional<platform::ViewNode> rowView(const platform::QuickOpenItem&) override { return std::nullopt; }
-    void itemChosen(const platform::QuickOpenItem&, bool) override {}
-    void didClose() override {}
-};
 
 } // namespace
 
@@ -129,18 +121,17 @@ void ContentView::setUp() {
     }
     hasPermissions = true;
     if (services.closeMenuBarIconArrowWindow) services.closeMenuBarIconArrowWindow();
-    state.quickLauncherDelegate = services.makeQuickLauncherDelegate ? services.makeQuickLauncherDelegate(*this)
-                                                                     : std::make_unique<EmptyQuickLauncher>();
-    state.quickLauncher = services.shell.quickOpenWindows.create(
-        platform::QuickOpenOptions{
-            .placeholder = text("Search macros..."),
-            .contentInsets = {.top = 10, .leading = 20, .bottom = 0, .trailing = 20},
-            .resultCount = 5,
-            .width = 500,
-            .rowHeight = 56,
-            .searchFieldHeight = 44,
-        },
-        *state.quickLauncherDelegate);
+    state.quickLauncherDelegate = std::make_unique<QuickLauncher>(QuickLauncher::Services{
+        .store = state.store,
+        .commands = services.commands,
+        .appHost = services.shell.appHost,
+        .workspace = services.platform.workspace,
+        .input = services.platform.inputState,
+        .runSelectedMacro = [this](std::int64_t count) { runSelectedMacro(count); },
+        .isBusy = [this] { return isBusy(); },
+    });
+    state.quickLauncher = services.shell.quickOpenWindows.create(QuickLauncher::options(text("Search macros...")),
+                                                                 *state.quickLauncherDelegate);
     setUpListeners();
     state.eventMonitor = services.shell.appHost.addLocalMonitor(
         platform::EventKinds{1} << platform::EventType::flagsChanged,

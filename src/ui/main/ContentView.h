@@ -72,8 +72,6 @@ public:
         std::function<void(const std::string&)> cacheIcon = {};
         // Called only when the user allowed crash reporting.
         std::function<void(const std::string&)> sendCrashReport = {};
-        // The quick launcher's delegate, which answers the quick-open window's questions.
-        std::function<std::unique_ptr<platform::QuickOpenDelegate>(ContentView&)> makeQuickLauncherDelegate = {};
         // The shell's parts the view reaches up to; empty on the command line.
         std::function<void(const std::shared_ptr<Macro>&)> showRepeatPrompt = {};
         std::function<void()> closeMenuBarIconArrowWindow = {};

@@ -6,10 +6,10 @@
 #include "recording/ElementClickRecorder.h"
 #include "store/Store.h"
 #include "ui/main/ContentViewState.h"
+#include "ui/main/MacroSearch.h"
 #include "ui/main/MainWindowController.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace quillory {
 
@@ -19,22 +19,6 @@ namespace {
 
 constexpr double minimumWidth = 800, minimumHeight = 600;
 constexpr double elementClickBarWidth = 500, elementClickBarHeight = 150;
-
-std::string lowercased(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// A stand-in for the macro search: the macros whose name holds the text, in any letter case.
-// TODO(lead): the macro search replaces this at merge.
-std::vector<std::shared_ptr<Macro>> filterMacros(const std::vector<std::shared_ptr<Macro>>& macros,
-                                                 const std::string& searchText) {
-    const auto wanted = lowercased(searchText);
-    std::vector<std::shared_ptr<Macro>> found;
-    for (const auto& macro : macros)
-        if (lowercased(macro->name.get()).find(wanted) != std::string::npos) found.push_back(macro);
-    return found;
-}
 
 platform::ViewNode node(platform::ViewKind kind, std::string id, platform::Attributes attrs = {},
                         std::vector<platform::ViewNode> children = {}) {

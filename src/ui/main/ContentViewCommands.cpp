@@ -164,6 +164,8 @@ void ContentView::toggleQuickLauncher() {
     if (!state.quickLauncher) return;
     if (state.quickLauncher->isVisible()) return state.quickLauncher->close();
     state.activeAppWhenQuickLauncherOpened = state.services.platform.workspace.frontmostApplication();
+    // The launcher gives the focus back to it when it closes.
+    state.quickLauncherDelegate->setActiveAppWhenOpened(state.activeAppWhenQuickLauncherOpened);
     state.services.shell.appHost.activateSelf(true);
     state.services.platform.dispatcher.mainQueue().post([weak = std::weak_ptr<ContentView*>(state.self)] {
         if (auto self = weak.lock(); self && *self && (*self)->state_->quickLauncher)

@@ -4,6 +4,7 @@
 
 #include "core/Subscription.h"
 #include "ui/main/ContentView.h"
+#include "ui/main/QuickLauncher.h"
 
 #include <functional>
 #include <memory>
@@ -40,7 +41,7 @@ struct ContentView::State {
     bool hasBeenSetUp = false;
     ModifierSet activeModifiers;
     SubscriptionSet subscriberStorage;
-    std::unique_ptr<platform::QuickOpenDelegate> quickLauncherDelegate;
+    std::unique_ptr<QuickLauncher> quickLauncherDelegate;
     std::shared_ptr<platform::QuickOpenWindow> quickLauncher;
     std::optional<platform::RunningApp> activeAppWhenQuickLauncherOpened;
     Subscription eventMonitor;
