@@ -187,6 +187,7 @@ int main(int argc, char** argv) {
                               .httpClient = httpClient ? &*httpClient : nullptr,
                               .alerts = alerts,
                               .sounds = sounds,
+                              .shell = desk.shell(),
                               .storeOnly = parts.storeOnly,
                               .readsStoreOnly = parts.readsStoreOnly,
                               .loadsStore = !parts.storeUnloaded,
