@@ -121,6 +121,8 @@ public:
     ElementClickRecorder& elementClickRecorder() { return *elementClickRecorder_; }
     // The one handler of every command; the main window shows it.
     ContentView& contentView() { return *contentView_; }
+    // None for a store command.
+    MinimumSupportedExtensionVersionChecker* versionChecker() { return versionChecker_.get(); }
     // False for a store command, which makes no view.
     bool hasContentView() const { return contentView_ != nullptr; }
     // From the call on, recognized hotkeys go to the receiver; until then they travel on the command bus.

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppleShortcutService.h"
+#include "ui/main/ContentView.h"
 #include "model/AccessibilityAppWorkspace.h"
 #include "platform/Bundle.h"
 
@@ -17,6 +18,9 @@ ApplicationWindows::ApplicationWindows(Services services) : services_(std::move(
     analytics_ = std::make_unique<quillory::Analytics>(quillory::Analytics::Services{
         platform.defaults, platform.bundle, platform.dispatcher.mainQueue(), platform.dispatcher.clock(), app.locale, app.logger,
         app.store(), nullptr, nullptr, services_.http});
+    if (app.hasContentView())
+        app.contentView().setShellParts([this](const std::shared_ptr<Macro>& macro) { showRepeatPrompt(macro); },
+                                        [this] { arrow_.dismiss(); });
     if (services_.http)
         iconCache_ = std::make_unique<AppIconCache>(AppIconCache::Services{platform.files, platform.workspace, services_.shell.images,
                                                                            *services_.http, platform.dispatcher, app.logger, &app.apps(),
@@ -28,6 +32,7 @@ ApplicationWindows::~ApplicationWindows() = default;
 AppDelegate::Services ApplicationWindows::delegateServices() {
     auto& app = services_.app;
     AppDelegate::Services s{.app = app, .shell = services_.shell};
+    s.mainWindowController = [this]() -> MainWindowController* { return mainWindowController(); };
     s.showAbout = [this] { showAbout(); };
     s.showPreferences = [this] { showPreferences(); };
     s.onboarding = {
@@ -48,6 +53,20 @@ AppDelegate::Services ApplicationWindows::delegateServices() {
     s.chromeExtensionPage = platform::Url(services_.chromeStorePage);
     s.firefoxExtensionPage = platform::Url(services_.firefoxStorePage);
     return s;
+}
+
+ContentViewWindowController* ApplicationWindows::mainWindowController() {
+    auto& app = services_.app;
+    if (!main_ && app.hasContentView()) {
+        ContentViewWindowController::Services s{services_.shell, app.platform.screens, app.platform.dispatcher.mainQueue()};
+        if (auto* checker = app.versionChecker()) s.checkExtensionVersion = ContentViewWindowController::versionChecks(*checker);
+        main_ = std::make_unique<ContentViewWindowController>(std::move(s), app.contentView());
+    }
+    return main_.get();
+}
+
+void ApplicationWindows::showMainWindow() {
+    if (auto* controller = mainWindowController()) controller->show();
 }
 
 void ApplicationWindows::showAbout() {

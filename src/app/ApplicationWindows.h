@@ -3,6 +3,7 @@
 #include "app/AboutViewWindowController.h"
 #include "app/AppDelegate.h"
 #include "app/Analytics.h"
+#include "app/ContentViewWindowController.h"
 #include "app/AppIconCache.h"
 #include "app/MenuBarIconArrowViewWindowController.h"
 #include "app/OnboardingView.h"
@@ -48,11 +49,12 @@ public:
     void showRepeatPrompt(const std::shared_ptr<Macro>& macro);
     void showMenuBarIconArrow();
     RepeatMacroWindowController& repeatPrompt();
+    // The shared main window controller, made on first use, which shows the window; null without a main view.
+    ContentViewWindowController* mainWindowController();
     MenuBarIconArrowWindowHolder& arrow() { return arrow_; }
     // Set by the delegate's owner once the delegate exists, for the first-launch flow's hand-over.
     AppDelegate* delegate = nullptr;
-    // The main window's show, from its controller; empty until it exists.
-    std::function<void()> showMainWindow;
+    void showMainWindow();
 
 private:
     void openOnboarding();
@@ -60,6 +62,7 @@ private:
     Promise<void> ping(ExtensionSupportedBrowser browser);
 
     Services services_;
+    std::unique_ptr<ContentViewWindowController> main_;
     std::unique_ptr<AboutViewWindowController> about_;
     std::unique_ptr<PreferencesViewWindowController> preferences_;
     std::unique_ptr<RepeatMacroWindowController> repeat_;

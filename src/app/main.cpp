@@ -182,12 +182,20 @@ int main(int argc, char** argv) {
         sounds = &commandSounds.emplace();
     }
 #endif
+    // The program's own UI: the GTK shell on a display, else the simulated desktop's.
+    const auto simulatedShell = desk.shell();
+    std::optional<platform::Shell> ui;
+#if QUILLORY_HAVE_GTK
+    if (shell) ui.emplace(shell->services());
+#endif
+    const bool drawsOwnWindows = ui.has_value();
+    if (!ui) ui.emplace(simulatedShell);
     AppContext app(services, {.console = printDiagnostic,
                               .httpServer = httpServer ? &*httpServer : nullptr,
                               .httpClient = httpClient ? &*httpClient : nullptr,
                               .alerts = alerts,
                               .sounds = sounds,
-                              .shell = desk.shell(),
+                              .shell = *ui,
                               .storeOnly = parts.storeOnly,
                               .readsStoreOnly = parts.readsStoreOnly,
                               .loadsStore = !parts.storeUnloaded,
@@ -224,19 +232,12 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    // The program's own UI: the GTK shell on a display, else the simulated desktop's, whose questions are asked on
-    // the console.
+    // Without a display the simulated desktop's windows stand in, and questions are asked on the console.
     ConsoleAlerts consoleAlerts(mainQueue, printDiagnostic);
-    const auto simulatedShell = desk.shell();
-    std::optional<platform::Shell> ui;
-#if QUILLORY_HAVE_GTK
-    if (shell) ui.emplace(shell->services());
-#endif
-    if (!ui)
-        ui.emplace(platform::Shell{simulatedShell.windows, simulatedShell.appHost, simulatedShell.menus, consoleAlerts,
-                                   simulatedShell.panels, simulatedShell.webViews, simulatedShell.quickOpenWindows,
-                                   simulatedShell.images, simulatedShell.fonts, simulatedShell.sounds,
-                                   simulatedShell.videos, simulatedShell.notifications, simulatedShell.loginItems});
+    if (!drawsOwnWindows) ui.emplace(platform::Shell{simulatedShell.windows, simulatedShell.appHost, simulatedShell.menus, consoleAlerts,
+                                           simulatedShell.panels, simulatedShell.webViews, simulatedShell.quickOpenWindows,
+                                           simulatedShell.images, simulatedShell.fonts, simulatedShell.sounds,
+                                           simulatedShell.videos, simulatedShell.notifications, simulatedShell.loginItems});
     desk.appHost().setArguments(std::vector<std::string>(argv + 1, argv + argc));
     ApplicationWindows windows({.app = app, .shell = *ui, .http = httpClient ? &*httpClient : nullptr});
     const OpenURLsServices urlServices{
@@ -244,7 +245,7 @@ int main(int argc, char** argv) {
         .files = files,
         .importerExporter = app.importerExporter(),
         .commands = app.keyboardShortcutActionSubject,
-        .showMainWindow = [&] { if (windows.showMainWindow) windows.showMainWindow(); },
+        .showMainWindow = [&] { windows.showMainWindow(); },
         .installGalleryMacro = [&](std::string_view id) {
             app.logger.log("Gallery download failed: " + std::string(id) + " no gallery in this program", true);
         },
