@@ -1,5 +1,9 @@
 #include "app/AppContext.h"
 
+#include "model/IcuDateDetector.h"
+#include "ui/editor/MacroDetailWebViewViewController.h"
+#include "ui/editor/NativeEditorMenus.h"
+
 #include "actions/ActionKinds.h"
 #include "actions/ActionStepFactory.h"
 #include "browser/BrowserEventListener.h"
@@ -103,6 +107,25 @@ void AppContext::makeContentView(const Options& options) {
     const platform::Shell shell{given.windows,    given.appHost, given.menus,  *alerts_,     given.panels,
                                 given.webViews,   given.quickOpenWindows,     given.images, given.fonts,
                                 given.sounds,     given.videos,  given.notifications,       given.loginItems};
+    dates_ = std::make_unique<IcuDateDetector>(services.dispatcher.clock(), locale);
+    auto editor = std::make_shared<MacroDetailWebViewServices>(MacroDetailWebViewServices{
+        shell.webViews, shell.panels, services.bundle, main, services.dispatcher.clock(), locale, registry, undoManager, *store_,
+        logger, keyboardShortcutActionSubject, *systemEventListener_, appleScripts_});
+    editor->menus = nativeEditorMenus({.menus = shell.menus,
+                                       .alerts = *alerts_,
+                                       .dates = *dates_,
+                                       .locale = locale,
+                                       .steps = *steps_,
+                                       .undoManager = undoManager,
+                                       .saver = *store_,
+                                       .macros = [this] { return store_->macros.get(); },
+                                       .selectedMacro = [this] { return store_->selectedMacro(); },
+                                       .mainWindow = [this]() -> std::shared_ptr<platform::Window> {
+                                           auto* window = contentView_ ? contentView_->mainWindow() : nullptr;
+                                           return window ? std::shared_ptr<platform::Window>(std::shared_ptr<void>(), window) : nullptr;
+                                       },
+                                       .hasShortcutsTool = [] { return false; }});
+    editorServices_ = editor;
     contentView_ = std::make_shared<ContentView>(*recorder_, *runner_, *store_, *elementClickRecorder_, ContentView::Services{
         .platform = services,
         .shell = shell,
@@ -116,6 +139,9 @@ void AppContext::makeContentView(const Options& options) {
         .enhancedAXMode = *enhancedAXModeManager_,
         .importerExporter = *importerExporter_,
         .steps = *steps_,
+        .editor = editorServices_,
+        .dates = dates_.get(),
+        .locale = &locale,
         .receiveHotkeys = [this](ContentView::CommandReceiver receiver) { receiveHotkeys(std::move(receiver)); },
         .broadcastRecordingStarting = [this] { extensionRequests_->broadcastRecordingStarting(); },
         .broadcastRecordingStopping = [this] { extensionRequests_->broadcastRecordingStopping(); },

@@ -15,6 +15,7 @@
 #include "input/KeyboardShortcutAction.h"
 #include "model/CodableAction.h"
 #include "model/UndoManager.h"
+#include "platform/DateDetector.h"
 #include "platform/Platform.h"
 #include "platform/Shell.h"
 #include "store/Logger.h"
@@ -47,6 +48,7 @@ class ElementClickRecorder;
 class EnhancedAXModeManager;
 class HttpExtensionRequestClient;
 class MinimumSupportedExtensionVersionChecker;
+struct MacroDetailWebViewServices;
 class GlobalShortcutRecognizer;
 class MacroRecorder;
 class MacroRunner;
@@ -191,6 +193,8 @@ private:
     Subscription globalShortcutChanges_;
     std::shared_ptr<ElementClickRecorder> elementClickRecorder_;
     std::shared_ptr<MinimumSupportedExtensionVersionChecker> versionChecker_;
+    std::unique_ptr<platform::DateDetector> dates_;
+    std::shared_ptr<const MacroDetailWebViewServices> editorServices_;
     std::shared_ptr<ContentView> contentView_;
 };
 

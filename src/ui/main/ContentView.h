@@ -34,6 +34,12 @@ class MacroImporterExporter;
 class MacroRecorder;
 class MacroRunner;
 class MainWindowController;
+struct MacroDetailWebViewServices;
+struct MacroListingRowInput;
+class LocaleSettings;
+namespace platform {
+class DateDetector;
+}
 class StepFactory;
 class Store;
 class SystemEventListener;
@@ -61,6 +67,10 @@ public:
         MacroImporterExporter& importerExporter;
         // Makes the steps a recording's name suggestion reads.
         const StepFactory& steps;
+        // What the step editor and the macro header need beyond the above; none draws the pane without them.
+        std::shared_ptr<const MacroDetailWebViewServices> editor = {};
+        platform::DateDetector* dates = nullptr;
+        const LocaleSettings* locale = nullptr;
         // From the call on, recognized hotkeys go to the receiver; set-up hands over `handleCommand`.
         std::function<void(CommandReceiver)> receiveHotkeys = {};
         // The browser extensions are told when a recording starts and stops.
@@ -156,6 +166,9 @@ public:
     void finishElementClickRecording(std::shared_ptr<Action> recorded, const Uuid& actionID);
     void hideFilterField();
     void addMacroFromList();
+    // The list's row and the detail pane for the shown macro, kept across renders.
+    platform::ViewNode listRow(const MacroListingRowInput& input) const;
+    platform::ViewNode detailPane(const std::shared_ptr<Macro>& macro, bool recording) const;
     void selectMacroFromList(const Macro& macro);
     void deleteMacroFromList(const Macro& macro);
     platform::ViewNode render() const;

@@ -7,6 +7,7 @@
 #include "store/Store.h"
 #include "ui/main/ContentViewState.h"
 #include "ui/main/MacroSearch.h"
+#include "ui/main/MacrosListingView.h"
 #include "ui/main/MainWindowController.h"
 
 #include <algorithm>
@@ -25,11 +26,6 @@ platform::ViewNode node(platform::ViewKind kind, std::string id, platform::Attri
     return {.kind = kind, .id = std::move(id), .attrs = std::move(attrs), .children = std::move(children)};
 }
 
-platform::ViewNode button(std::string id, std::string title, std::function<void()> tap) {
-    auto made = node(platform::ViewKind::button, std::move(id), {.text = std::move(title)});
-    made.on.tap = std::move(tap);
-    return made;
-}
 
 } // namespace
 
@@ -124,22 +120,22 @@ platform::ViewNode ContentView::render() const {
                                     {.background = "lightBorder", .padding = {.top = 8}})});
             column.children.push_back(std::move(block));
         }
-        // TODO(lead): the macro list view takes this place at merge; its rows highlight the search text.
         const auto selected = state.store.selectedMacro();
-        auto list = node(ViewKind::list, "macroList");
-        for (const auto& macro : displayedMacros()) {
-            auto row = button("macro-" + macro->id().string(), macro->name.get(),
-                              [weak, macro] {
-                                  if (auto self = weak.lock(); self && *self) (*self)->selectMacroFromList(*macro);
-                              });
-            row.attrs.on = selected && selected->id() == macro->id();
-            row.on.secondaryTap = [weak, macro] {
+        MacrosListingView list{
+            .macros = displayedMacros(),
+            .onNewMacro = act([](ContentView& view) { view.addMacroFromList(); }),
+            .onSelectMacro = [weak](const std::shared_ptr<Macro>& macro) {
+                if (auto self = weak.lock(); self && *self) (*self)->selectMacroFromList(*macro);
+            },
+            .onDeleteMacro = [weak](const std::shared_ptr<Macro>& macro) {
                 if (auto self = weak.lock(); self && *self) (*self)->deleteMacroFromList(*macro);
-            };
-            list.children.push_back(std::move(row));
-        }
-        column.children.push_back(std::move(list));
-        column.children.push_back(button("newMacro", text("New Macro"), act([](ContentView& view) { view.addMacroFromList(); })));
+            },
+            .store = &state.store,
+            .selectedMacroID = selected ? selected->id() : Uuid(),
+            .searchFieldText = isShowingFilterField.get() ? searchFieldText.get() : std::string(),
+            .row = [this](const MacroListingRowInput& input) { return listRow(input); },
+        };
+        column.children.push_back(list.render());
         auto sidebar = node(ViewKind::zstack, "sidebar",
                             {.background = "secondaryBackground",
                              .padding = {.top = 36},
@@ -152,28 +148,8 @@ platform::ViewNode ContentView::render() const {
         content.children.push_back(node(ViewKind::divider, "sidebarDivider", {.background = "lightBorder"}));
     }
 
-    // TODO(lead): the macro detail pane takes this place at merge, with the same seven callbacks.
     const auto shown = clickRecording ? state.elementClickRecorder.macro : state.store.selectedMacro();
-    auto detail = node(ViewKind::vstack, "macroDetail",
-                       {.frame = {.maxWidth = platform::Frame::infinity, .maxHeight = platform::Frame::infinity}});
-    detail.children.push_back(node(ViewKind::text, "macroName", {.text = shown ? shown->name.get() : std::string()}));
-    if (recording) {
-        detail.children.push_back(button("stopRecording", text("Stop"), act([](ContentView& view) { view.stopAnyRecording(); })));
-    } else {
-        detail.children.push_back(button("record", text("Record"), act([](ContentView& view) { view.startRecording(true); })));
-        if (contentview::isRunning(state.macroRunner))
-            detail.children.push_back(button("abort", text("Stop"), act([](ContentView& view) { view.abortRun(); })));
-        else
-            detail.children.push_back(button("run", text("Run"), act([](ContentView& view) { view.runSelectedMacro(1); })));
-        detail.children.push_back(
-            button("repeat", text("Repeat"), act([](ContentView& view) { view.showRepeatPromptForSelectedMacro(); })));
-        detail.children.push_back(
-            button("delete", text("Delete"), act([](ContentView& view) { view.confirmDeleteSelectedMacro(); })));
-    }
-    if (shown)
-        for (const auto& step : shown->actions.get())
-            detail.children.push_back(node(ViewKind::text, "step-" + step->id().string(), {.text = step->title()}));
-    content.children.push_back(std::move(detail));
+    content.children.push_back(detailPane(shown, recording));
     root.children.push_back(std::move(content));
     return root;
 }

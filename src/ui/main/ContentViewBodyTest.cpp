@@ -24,8 +24,12 @@ struct Body : ::testing::Test, ContentViewHarness {
     std::vector<std::string> listed() const {
         std::vector<std::string> shown;
         const auto root = tree();
-        if (const auto* list = findNode(root, "macroList"))
-            for (const auto& row : list->children) shown.push_back(row.attrs.text);
+        // Each row of the list shows its macro's name first.
+        const std::function<void(const ViewNode&)> collect = [&](const ViewNode& n) {
+            if (n.id.starts_with("macroRowName")) shown.push_back(n.attrs.text);
+            for (const auto& child : n.children) collect(child);
+        };
+        if (const auto* list = findNode(root, "macroList")) collect(*list);
         return shown;
     }
     std::vector<std::string> all() const { return names(); }
@@ -80,7 +84,7 @@ TEST_F(Body, whileRecordingTheSidebarGoesAndTheListsNewMacroButtonDoesNothing) {
     auto root = tree();
     EXPECT_FALSE(findNode(root, "sidebar"));
     EXPECT_FALSE(findNode(root, "sidebarDivider"));
-    EXPECT_TRUE(findNode(root, "stopRecording"));
+    EXPECT_TRUE(findNode(root, "macroDetail/recordingBanner"));
     const auto count = store->macros->size();
     view->addMacroFromList();
     EXPECT_EQ(store->macros->size(), count);

@@ -54,6 +54,9 @@ struct ContentView::State {
     std::function<void(RunEnd)> whenRunEnds;
     std::optional<std::string> stopMessage;
 
+    // The detail pane's header and step editor, which live across renders.
+    std::shared_ptr<void> detailParts;
+
     // Lets timers and queued work find out that the view is gone.
     std::shared_ptr<ContentView*> self;
 };

@@ -23,6 +23,8 @@ ContentView::Services ContentViewHarness::services() {
         .enhancedAXMode = enhancedAXMode,
         .importerExporter = importerExporter,
         .steps = steps,
+        .dates = &dates,
+        .locale = &locale,
         .receiveHotkeys = [this](ContentView::CommandReceiver receiver) { hotkeyReceiver = std::move(receiver); },
         .broadcastRecordingStarting = [this] { broadcasts.emplace_back("recording starting"); },
         .broadcastRecordingStopping = [this] { broadcasts.emplace_back("recording stopping"); },

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/IcuDateDetector.h"
+
 // Test support: the main view over the simulated desktop, with the real store, recorders and runner, a window
 // controller that notes what it is asked, and every sheet in one place. The runner's and the recorders' headers
 // cannot share a file, so each half is made in its own file and a test includes the half it looks into.
@@ -111,6 +113,8 @@ public:
     EnhancedAXModeManager enhancedAXMode{{desk.workspace(), desk.accessibility(), desk.files(), desk.defaults(), log,
                                           loop, runningApplicationsChanged.publisher()}};
     ActionStepFactory steps;
+    LocaleSettings locale{LocaleSettings::Values{"en_US", "gregorian", "UTC"}};
+    IcuDateDetector dates{desk.loop(), locale};
     NotingWindowController controller;
 
     ContentView::CommandReceiver hotkeyReceiver;

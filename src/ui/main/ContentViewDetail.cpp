@@ -1,0 +1,142 @@
+// The main window's list rows and its detail pane: the selected macro's header and step editor.
+
+#include "ui/main/ContentView.h"
+
+#include "input/SystemEventListener.h"
+#include "model/Macro.h"
+#include "store/Store.h"
+#include "ui/editor/MacroDetailWebViewViewController.h"
+#include "ui/main/CTAButton.h"
+#include "ui/main/ContentViewState.h"
+#include "ui/main/MacroDetail.h"
+#include "ui/main/MacroDetailHeader.h"
+#include "ui/main/MacroListRow.h"
+#include "ui/main/MacrosListingView.h"
+#include "ui/main/MainWindowController.h"
+
+namespace quillory {
+
+// What the pane keeps from one render to the next: the header's own state and the one editor page.
+struct DetailParts {
+    std::unique_ptr<MacroDetailServices> services;
+    std::unique_ptr<MacroDetailHeader> header;
+    std::shared_ptr<MacroDetailWebViewViewController> editor;
+};
+
+platform::ViewNode ContentView::listRow(const MacroListingRowInput& input) const {
+    auto& services = state_->services;
+    MacroListRow row{.macro = input.macro,
+                     .isSelected = input.isSelected,
+                     .onDelete = input.onDelete,
+                     .filterText = input.filterText,
+                     .commands = &services.commands,
+                     .globalShortcuts = services.settings.globalKeyboardShortcuts(),
+                     .storeMacros = state_->store.macros.get(),
+                     .menus = &services.shell.menus,
+                     .view = {}};
+    return row.render();
+}
+
+platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, bool recording) const {
+    auto& state = *state_;
+    auto& services = state.services;
+    const auto weak = std::weak_ptr<ContentView*>(state.self);
+    const auto act = [weak](void (*operation)(ContentView&)) {
+        return [weak, operation] {
+            if (auto self = weak.lock(); self && *self) operation(**self);
+        };
+    };
+    if (!macro || !services.dates || !services.locale) return {.kind = platform::ViewKind::vstack, .id = "macroDetail"};
+    if (!state.detailParts) state.detailParts = std::make_shared<DetailParts>();
+    auto& parts = *std::static_pointer_cast<DetailParts>(state.detailParts);
+    auto* self = const_cast<ContentView*>(this);
+    const auto redraw = [weak] {
+        if (auto view = weak.lock(); view && *view) (*view)->objectWillChange.send();
+    };
+
+    if (!parts.services) {
+        parts.services = std::make_unique<MacroDetailServices>(MacroDetailServices{
+            .store = state.store,
+            .steps = services.steps,
+            .dateDetector = *services.dates,
+            .locale = *services.locale,
+            .mainQueue = services.platform.dispatcher.mainQueue(),
+            .openExamplesPage = [] {},
+            .header = {},
+            .editor = {},
+            .ctaButton = [](std::string label, std::function<void()> action) {
+                platform::ViewNode text{.kind = platform::ViewKind::text, .id = "ctaLabel"};
+                text.attrs.text = std::move(label);
+                return FatCTAButton(std::move(action), false, std::move(text)).render("cta");
+            },
+        });
+        parts.services->header = [&parts, self, redraw, &state, &services](const MacroDetail& pane) {
+            MacroDetailHeader::Inputs inputs{.macro = pane.macro,
+                                             .isRunning = pane.isRunning,
+                                             .onStartRecording = pane.onStartRecording,
+                                             .onRun = pane.onRun,
+                                             .onRepeat = pane.onRepeat,
+                                             .onAbort = pane.onAbort,
+                                             .onDelete = pane.onDelete,
+                                             .isOptionHeldDown = pane.isOptionHeldDown};
+            if (!parts.header) {
+                parts.header = std::make_unique<MacroDetailHeader>(
+                    MacroDetailHeader::Services{
+                        .store = state.store,
+                        .commands = services.commands,
+                        .mainQueue = services.platform.dispatcher.mainQueue(),
+                        .systemEvents = services.systemEvents,
+                        .layout = services.platform.keyboardLayout,
+                        .alerts = services.shell.alerts,
+                        .fonts = services.shell.fonts,
+                        .defaults = services.platform.defaults,
+                        .steps = services.steps,
+                        .mainWindow = [self]() -> std::shared_ptr<platform::Window> {
+                            return self->state_->windowController ? self->state_->windowController->window() : nullptr;
+                        },
+                        .menus = &services.shell.menus,
+                        .input = &services.platform.inputState,
+                    },
+                    inputs, redraw);
+            } else {
+                parts.header->update(std::move(inputs));
+            }
+            return parts.header->render();
+        };
+        if (services.editor) {
+            parts.services->editor = [&parts, editorServices = services.editor](const MacroDetailEditorInput& input) {
+                const MacroDetailWebViewCallbacks callbacks{input.callbacks.onDeleteAction,
+                                                            input.callbacks.onAddAction,
+                                                            input.callbacks.onConvertTypedTextActionToPasteAction,
+                                                            input.callbacks.onConvertFormattableDateActionToInsertDate,
+                                                            input.callbacks.onConvertTypedTextActionToKeystroke,
+                                                            input.callbacks.onConvertToSystemClickAction};
+                if (!parts.editor)
+                    parts.editor = MacroDetailWebViewViewController::make(*editorServices, input.macro, input.isHUDViewMode, callbacks);
+                else if (parts.editor->macro() != input.macro || parts.editor->isHUDViewMode() != input.isHUDViewMode)
+                    parts.editor->update(input.macro, input.isHUDViewMode, callbacks);
+                return parts.editor->view("macroEditor");
+            };
+        }
+    }
+
+    MacroDetail pane{.services = parts.services.get(),
+                     .macro = macro,
+                     .isRunning = contentview::isRunning(state.macroRunner),
+                     .isRecording = recording,
+                     .onStartRecording = act([](ContentView& view) { view.startRecording(true); }),
+                     .onStopRecording = act([](ContentView& view) { view.stopAnyRecording(); }),
+                     .onRecordElementClickForAction = [weak](const Uuid& id) {
+                         if (auto view = weak.lock(); view && *view) (*view)->startElementClickRecorder(id);
+                     },
+                     .onRun = act([](ContentView& view) { view.runSelectedMacro(1); }),
+                     .onRepeat = act([](ContentView& view) { view.showRepeatPromptForSelectedMacro(); }),
+                     .onAbort = act([](ContentView& view) { view.abortRun(); }),
+                     .onDelete = act([](ContentView& view) { view.confirmDeleteSelectedMacro(); }),
+                     .isOptionHeldDown = isOptionHeldDown.get()};
+    auto node = pane.render();
+    node.attrs.frame.maxWidth = node.attrs.frame.maxHeight = platform::Frame::infinity;
+    return node;
+}
+
+} // namespace quillory
