@@ -556,6 +556,9 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         if (expandsHorizontally(a)) {
             gtk_widget_set_hexpand(outer, TRUE);
             gtk_widget_set_halign(outer, GTK_ALIGN_FILL);
+        } else if (f.width) {
+            // A fixed width holds even when a child wants to grow: GTK would otherwise hand its wish up.
+            gtk_widget_set_hexpand(outer, FALSE);
         }
         if (expandsVertically(a)) {
             gtk_widget_set_vexpand(outer, TRUE);

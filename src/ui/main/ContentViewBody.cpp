@@ -136,13 +136,13 @@ platform::ViewNode ContentView::render() const {
             .row = [this](const MacroListingRowInput& input) { return listRow(input); },
         };
         column.children.push_back(list.render());
-        auto sidebar = node(ViewKind::zstack, "sidebar",
+        // The drag area sits above the list rather than over it: an overlaid list would take no width of its own.
+        auto sidebar = node(ViewKind::vstack, "sidebar",
                             {.background = "secondaryBackground",
-                             .padding = {.top = 36},
                              .alignment = platform::Alignment::top,
-                             .frame = {.maxWidth = 220, .maxHeight = platform::Frame::infinity}},
+                             .frame = {.width = 220, .maxHeight = platform::Frame::infinity}},
                             {node(ViewKind::windowDragArea, "windowDrag",
-                                  {.frame = {.height = 44, .maxWidth = platform::Frame::infinity}}),
+                                  {.frame = {.height = 36, .maxWidth = platform::Frame::infinity}}),
                              std::move(column)});
         content.children.push_back(std::move(sidebar));
         content.children.push_back(node(ViewKind::divider, "sidebarDivider", {.background = "lightBorder"}));
