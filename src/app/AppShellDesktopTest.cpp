@@ -194,6 +194,59 @@ protected:
         return texts;
     }
 
+    // The tray menu's items by label, once the program has exported more than a few.
+    std::map<std::string, TrayItem> trayMenu(SessionBus& bus, const std::string& owner, const std::string& menuPath) {
+        std::vector<TrayItem> items;
+        EXPECT_TRUE(pumpUntil([&] {
+            GVariant* reply = bus.call(owner, menuPath, "com.canonical.dbusmenu", "GetLayout",
+                                       g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+            if (!reply) return false;
+            GVariant* root = g_variant_get_child_value(reply, 1);
+            items.clear();
+            collectItems(root, items);
+            g_variant_unref(root);
+            g_variant_unref(reply);
+            return items.size() > 10;
+        }, 10s));
+        std::map<std::string, TrayItem> byLabel;
+        for (const auto& item : items) byLabel[item.label] = item;
+        return byLabel;
+    }
+    // The user chooses the item in the tray menu.
+    bool choose(SessionBus& bus, const std::string& owner, const std::string& menuPath, const TrayItem& item) {
+        GVariant* clicked = bus.call(owner, menuPath, "com.canonical.dbusmenu", "Event",
+                                     g_variant_new("(isvu)", item.id, "clicked", g_variant_new_int32(0), 0u));
+        if (!clicked) return false;
+        g_variant_unref(clicked);
+        return true;
+    }
+    // The window manager is asked to close the window, as its close button does.
+    void closeWindow(::Window window) {
+        Display* d = connection->display();
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = 2;
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(d, False);
+    }
+    // The window's place and size on the root window.
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Geometry geometryOf(::Window window) {
+        Display* d = connection->display();
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(d, window, &attributes);
+        ::Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        return {x, y, attributes.width, attributes.height};
+    }
+
     std::filesystem::path home;
 };
 
@@ -212,20 +265,7 @@ TEST_F(AppShellDesktop, runsOnceWithItsTrayMenuAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(pumpUntil([&] { return (menuPath = bus.findObject(*owner, "/", "com.canonical.dbusmenu")).has_value(); }, 30s))
         << "no tray menu was exported: " << program.err();
 
-    std::vector<TrayItem> items;
-    ASSERT_TRUE(pumpUntil([&] {
-        GVariant* reply = bus.call(*owner, *menuPath, "com.canonical.dbusmenu", "GetLayout",
-                                   g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-        if (!reply) return false;
-        GVariant* root = g_variant_get_child_value(reply, 1);
-        items.clear();
-        collectItems(root, items);
-        g_variant_unref(root);
-        g_variant_unref(reply);
-        return items.size() > 10;
-    }, 10s));
-    std::map<std::string, TrayItem> byLabel;
-    for (const auto& item : items) byLabel[item.label] = item;
+    auto byLabel = trayMenu(bus, *owner, *menuPath);
     for (const char* label : {"About Quillory", "New Macro", "Record New Macro", "Quick Launcher", "Edit Macro",
                               "Add Step", "Quit Quillory"})
         EXPECT_TRUE(byLabel.contains(label)) << label;
@@ -237,11 +277,7 @@ TEST_F(AppShellDesktop, runsOnceWithItsTrayMenuAndEndsCleanlyOnSigterm) {
     EXPECT_FALSE(byLabel["Sign Up for the Newsletter"].visible);
 
     // Choosing About from the tray shows the About window, whose version and copyright the bus reads.
-    GVariant* clicked = bus.call(*owner, *menuPath, "com.canonical.dbusmenu", "Event",
-                                 g_variant_new("(isvu)", byLabel["About Quillory"].id, "clicked",
-                                               g_variant_new_int32(0), 0u));
-    ASSERT_TRUE(clicked);
-    g_variant_unref(clicked);
+    ASSERT_TRUE(choose(bus, *owner, *menuPath, byLabel["About Quillory"]));
     auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
     ASSERT_TRUE(tree) << "no accessibility bus";
     std::vector<std::string> texts;
@@ -295,6 +331,53 @@ TEST_F(AppShellDesktop, aLaunchThatNeverFinishedMakesTheNextOneSaySoAndQuitWithS
     ASSERT_TRUE(ended) << "the alert's OK did not end Quillory: " << program.err();
     EXPECT_EQ(program.exitCode(), 0) << program.err();
     EXPECT_FALSE(files.exists(sentinel));
+}
+
+TEST_F(AppShellDesktop, theMainWindowComesBackOnALaterStartAndBecomesTheRecordingBarAtTheTopRight) {
+    setLaunchedBefore();
+    SessionBus bus;
+    ASSERT_TRUE(bus.connected());
+    QuilloryProcess program(home, {});
+    ::Window main = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (main = shownWindowOf(program.pid())) != 0; }, 30s))
+        << "the main window was not shown: " << program.err();
+    // Made 700 × 500, the window grows to its content's minimum size.
+    const auto normal = geometryOf(main);
+    EXPECT_EQ(normal.width, 800);
+    EXPECT_EQ(normal.height, 600);
+    keepScreenshot("mainWindow");
+
+    closeWindow(main);
+    ASSERT_TRUE(pumpUntil([&] { return shownWindowOf(program.pid()) == 0; }, 10s)) << "the main window did not close";
+    QuilloryProcess again(home, {});
+    ASSERT_TRUE(pumpUntil([&] { return again.exited(); }, 10s)) << "the second start kept running";
+    EXPECT_EQ(again.exitCode(), 0) << again.err();
+    ASSERT_TRUE(pumpUntil([&] { return (main = shownWindowOf(program.pid())) != 0; }, 10s))
+        << "a later start did not bring the main window back: " << program.err();
+
+    std::optional<std::string> owner, menuPath;
+    ASSERT_TRUE(pumpUntil([&] { return (owner = bus.owner(programName)).has_value(); }, 10s));
+    ASSERT_TRUE(pumpUntil([&] { return (menuPath = bus.findObject(*owner, "/", "com.canonical.dbusmenu")).has_value(); }, 10s));
+    auto byLabel = trayMenu(bus, *owner, *menuPath);
+    ASSERT_TRUE(byLabel.contains("Record New Macro"));
+    ASSERT_TRUE(choose(bus, *owner, *menuPath, byLabel["Record New Macro"]));
+    Display* d = connection->display();
+    const int screenWidth = DisplayWidth(d, DefaultScreen(d));
+    Geometry bar;
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto shown = shownWindowOf(program.pid());
+        if (!shown) return false;
+        bar = geometryOf(shown);
+        return bar.width == 500 && bar.height == 300;
+    }, 15s)) << "the window did not become the recording bar: " << bar.width << "x" << bar.height << " " << program.err();
+    // Ten points from the right edge and 33 below the top of the primary screen.
+    EXPECT_EQ(bar.x + bar.width, screenWidth - 10);
+    EXPECT_EQ(bar.y, 33);
+    keepScreenshot("recordingBar");
+
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
+    EXPECT_EQ(program.exitCode(), 0) << program.err();
 }
 
 TEST_F(AppShellDesktop, aFirstLaunchShowsOnboardingAndNoTrayIcon) {
