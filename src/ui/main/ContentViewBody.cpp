@@ -142,7 +142,7 @@ platform::ViewNode ContentView::render() const {
                              .alignment = platform::Alignment::top,
                              .frame = {.width = 220, .maxHeight = platform::Frame::infinity}},
                             {node(ViewKind::windowDragArea, "windowDrag",
-                                  {.frame = {.height = 36, .maxWidth = platform::Frame::infinity}}),
+                                  {.frame = {.width = 220, .height = 36}}),
                              std::move(column)});
         content.children.push_back(std::move(sidebar));
         content.children.push_back(node(ViewKind::divider, "sidebarDivider", {.background = "lightBorder"}));
