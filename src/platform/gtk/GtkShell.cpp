@@ -74,11 +74,19 @@ std::unique_ptr<GtkShell> GtkShell::open(x11::X11Desktop& desktop, Dispatcher& d
     shell->quickOpen_ = std::make_unique<GtkQuickOpenWindows>(main, ViewReconciler::Options{.colors = &colors, .factories = {}, .imageFile = resourceImages(bundle.resourcesDir())});
     shell->images_ = std::make_unique<PixbufImages>(bundle);
     shell->notifications_ = x11::DbusDistributedNotifications::connectToSessionBus();
-    // The desktop's colour scheme recolours our windows and is told to the browser extensions as a theme change.
-    shell->colorScheme_ = ColorSchemePortal::connect([&colors, notifications = shell->notifications_.get()](bool dark) {
-        colors.setDark(dark);
-        if (notifications) notifications->post(platform::themeChangedNotification, "");
-    });
+    // The desktop's colour scheme, as the settings portal has it, recolours our windows at start and whenever it
+    // changes (the notifications carry the portal's change as the appearance change).
+    if (shell->notifications_) {
+        std::shared_ptr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr),
+                                             [](GDBusConnection* c) { if (c) g_object_unref(c); });
+        const auto follow = [&colors, bus] {
+            if (!bus) return;
+            if (const auto scheme = x11::readColorScheme(bus.get(), 500)) colors.setDark(*scheme == x11::ColorScheme::dark);
+        };
+        follow();
+        shell->themeChanges_ = shell->notifications_->observe(std::string(platform::themeChangedNotification), std::nullopt,
+                                                              [follow](std::string_view) { follow(); });
+    }
     if (auto launcher = posix::XdgLoginItems::launcherBesideExecutable()) shell->loginItems_.emplace(files, *launcher);
     return shell;
 }

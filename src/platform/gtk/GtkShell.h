@@ -8,7 +8,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
 #include "platform/gtk/CanberraSounds.h"
-#include "platform/gtk/ColorSchemePortal.h"
 #include "platform/gtk/GstVideoPlayers.h"
 #include "platform/gtk/GtkAlerts.h"
 #include "platform/gtk/GtkAppHost.h"
@@ -78,7 +77,7 @@ private:
     CanberraSounds sounds_;
     GstVideoPlayers videos_;
     std::unique_ptr<x11::DbusDistributedNotifications> notifications_;
-    std::unique_ptr<ColorSchemePortal> colorScheme_;
+    Subscription themeChanges_;
     std::optional<posix::XdgLoginItems> loginItems_;
 
     class NoNotifications final : public platform::DistributedNotifications {
