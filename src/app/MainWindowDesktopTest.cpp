@@ -110,9 +110,10 @@ TEST_F(MainWindowDesktop, recordPressedInTheWindowRecordsTheSessionAndRunReplays
     EXPECT_NE(listing().find("hello"), std::string::npos) << listing() << program.err();
     keepScreenshot("after");
 
-    // The application starts afresh, and Run in the window types the text into it again.
+    // The application starts afresh, changed (elsewhere, smaller, its list reordered), and Run in the window types
+    // the text into it again.
     app.reset();
-    startApp();
+    startApp({"--changed"});
     focusApp();
     ASSERT_TRUE(press(*tree, program.pid(), "Run")) << program.err();
     EXPECT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text hello"; }, 30s))
