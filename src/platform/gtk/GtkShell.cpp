@@ -1,14 +1,16 @@
 #include "platform/gtk/GtkShell.h"
 
+#include "platform/gtk/TokenField.h"
 #include "platform/gtk/ViewReconciler.h"
 
 namespace quillory::gtk {
 namespace {
 
 // A reconciler for a content host, kept as long as the widgets it returns are wanted.
-std::shared_ptr<ViewReconciler> reconcilerFor(std::shared_ptr<platform::ViewHost> host, NamedColors& colors) {
+std::shared_ptr<ViewReconciler> reconcilerFor(std::shared_ptr<platform::ViewHost> host, NamedColors& colors, platform::Menus& menus) {
     ViewReconciler::Options options;
     options.colors = &colors;
+    options.factories[platform::ViewKind::tokenField] = tokenFieldFactory(menus);
     auto* reconciler = new ViewReconciler(*host, std::move(options));
     // The host outlives its reconciler, which observes it.
     return std::shared_ptr<ViewReconciler>(reconciler, [host = std::move(host)](ViewReconciler* r) mutable {
@@ -28,8 +30,8 @@ std::unique_ptr<GtkShell> GtkShell::open(x11::X11Desktop& desktop, Dispatcher& d
     shell->colors_ = std::make_unique<NamedColors>();
     NamedColors& colors = *shell->colors_;
     shell->windows_ = std::make_unique<GtkWindows>(
-        desktop.connection(), desktop.screens(), [&colors](std::shared_ptr<platform::ViewHost> host) {
-            auto reconciler = reconcilerFor(host, colors);
+        desktop.connection(), desktop.screens(), [&colors, self = shell.get()](std::shared_ptr<platform::ViewHost> host) {
+            auto reconciler = reconcilerFor(host, colors, *self->menus_);
             return MountedContent{reconciler->root(),
                                   [reconciler](std::string_view id) { return reconciler->widgetForNode(id); }, {}};
         });
@@ -37,9 +39,9 @@ std::unique_ptr<GtkShell> GtkShell::open(x11::X11Desktop& desktop, Dispatcher& d
     auto find = [self = shell.get()](std::int64_t number) { return self->findWindow(number); };
     shell->menus_ = std::make_unique<GtkMenus>(main, find, bundle.resourcesDir(), bundle.bundleIdentifier());
     shell->alerts_ = std::make_unique<GtkAlerts>(main);
-    shell->panels_ = std::make_unique<GtkPanels>(main, find, [&colors](std::shared_ptr<platform::ViewHost> host) {
+    shell->panels_ = std::make_unique<GtkPanels>(main, find, [&colors, self = shell.get()](std::shared_ptr<platform::ViewHost> host) {
         // A popover's content lives until its widgets go: the reconciler is let go on the turn after.
-        auto* kept = new std::shared_ptr<ViewReconciler>(reconcilerFor(host, colors));
+        auto* kept = new std::shared_ptr<ViewReconciler>(reconcilerFor(host, colors, *self->menus_));
         GtkWidget* root = (*kept)->root();
         g_signal_connect(root, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                              g_idle_add_once([](gpointer d) { delete static_cast<std::shared_ptr<ViewReconciler>*>(d); }, data);
