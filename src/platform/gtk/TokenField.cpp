@@ -89,6 +89,7 @@ struct Field {
     std::set<std::size_t> selected;  // chip positions
     bool editable = false;
     bool applying = false;
+    bool wantsFocus = false;  // the node asks for the keyboard focus: typing goes to the field's end once it shows
 
     void show(std::shared_ptr<const TokenFieldContent> fresh);
     std::string shownText(const Segment& segment) const;
@@ -395,6 +396,11 @@ GtkWidget* makeField(platform::Menus* menus) {
     gtk_drag_dest_set(field->outer, GTK_DEST_DEFAULT_ALL, &plainTextTarget, 1, GDK_ACTION_COPY);
     g_signal_connect(field->outer, "drag-data-received", G_CALLBACK(&onDropReceived), nullptr);
     g_signal_connect(field->outer, "key-press-event", G_CALLBACK(&onFieldKey), nullptr);
+    g_signal_connect(field->outer, "map", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                         Field* self = fieldOf(widget);
+                         if (self->wantsFocus && self->editable && !self->segments.empty()) gtk_widget_grab_focus(self->segments.back().widget);
+                     }),
+                     nullptr);
     return field->outer;
 }
 
@@ -404,7 +410,10 @@ WidgetFactory tokenFieldFactory(platform::Menus& menus) {
     return {
         [&menus](const platform::ViewNode&, platform::RepresentableController*) { return makeField(&menus); },
         [](GtkWidget* widget, const platform::ViewNode& node, platform::RepresentableController*) {
-            if (Field* field = fieldOf(widget)) field->show(node.tokenField);
+            Field* field = fieldOf(widget);
+            if (!field) return;
+            field->wantsFocus = node.attrs.focused;
+            field->show(node.tokenField);
         },
     };
 }

@@ -160,6 +160,7 @@ platform::ViewNode DateFormatTokensEditorViewController::render() {
     ViewNode container{.kind = ViewKind::vstack, .id = "containerView", .children = {std::move(main), std::move(help), std::move(section)}};
     container.attrs.alignment = platform::Alignment::leading;
     container.attrs.frame.height = 120;
+    container.attrs.frame.maxWidth = platform::Frame::infinity;  // from the root's leading to its trailing inset
     ViewNode root{.kind = ViewKind::vstack, .id = "dateFormatTokensEditor", .children = {std::move(container)}};
     root.attrs.frame.width = 500;
     root.attrs.frame.height = 140;

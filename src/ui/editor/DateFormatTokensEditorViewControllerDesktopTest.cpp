@@ -7,6 +7,9 @@
 #include "platform/gtk/GtkDesktopTesting.h"
 
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -19,6 +22,18 @@ using gtk::testing::pumpUntil;
 using gtk::testing::screenCentre;
 using gtk::testing::screenPoint;
 
+GtkWidget* itemTitled(GtkMenu* menu, const std::string& title) {
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* l = children; l && !found; l = l->next)
+        if (GTK_IS_MENU_ITEM(l->data) && !GTK_IS_SEPARATOR_MENU_ITEM(l->data)) {
+            const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
+            if (label && label == title) found = GTK_WIDGET(l->data);
+        }
+    g_list_free(children);
+    return found;
+}
+
 bool drawn(GtkWidget* widget) { return widget && gtk_widget_get_mapped(widget) && gtk_widget_get_allocated_width(widget) > 1; }
 
 class DateFormatTokensEditorDesktop : public gtk::testing::GtkDesktopTest {
@@ -27,6 +42,38 @@ protected:
         if (window) gtk_widget_destroy(window);
         pumpFor(100ms);
         GtkDesktopTest::TearDown();
+    }
+
+    // The editor in a window of its own, drawn.
+    void showEditor() {
+        host.observe(editor);
+        options.colors = &colors;
+        options.factories[platform::ViewKind::tokenField] = gtk::tokenFieldFactory(menus);
+        views.emplace(host, options);
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window), "Date format");
+        gtk_window_set_default_size(GTK_WINDOW(window), 520, 180);
+        gtk_window_move(GTK_WINDOW(window), 60, 60);
+        gtk_container_add(GTK_CONTAINER(window), views->root());
+        gtk_widget_show(window);
+        main = views->widgetForNode("mainTokenField");
+        year = views->widgetForNode("yearTokenField");
+        ASSERT_TRUE(pumpUntil([&] { return drawn(main) && !gtk::tokenFieldChips(year).empty() && drawn(gtk::tokenFieldChips(year)[0]); }))
+            << "the editor never showed";
+        pumpFor(300ms);
+    }
+    // Runs `user` on the nested loop of the menu popped up next, once that menu shows.
+    void whenMenuShows(std::function<void(GtkMenu*)> user) {
+        pendingUser_ = std::move(user);
+        g_timeout_add(20, +[](gpointer data) -> gboolean {
+            auto* self = static_cast<DateFormatTokensEditorDesktop*>(data);
+            GtkMenu* menu = self->menus.openPopUp();
+            if (!menu || !drawn(GTK_WIDGET(menu))) return G_SOURCE_CONTINUE;
+            pumpFor(300ms);
+            auto act = std::move(self->pendingUser_);
+            act(menu);
+            return G_SOURCE_REMOVE;
+        }, this);
     }
 
     SystemClock clock;
@@ -38,28 +85,20 @@ protected:
     gtk::GtkMenus menus{dispatcher.mainQueue(), [](std::int64_t) -> gtk::NativeWindow* { return nullptr; },
                         platform::Path(QUILLORY_SOURCE_DIR) / "resources/Quillory.app/Contents/Resources", "com.quillory.Quillory"};
     GtkWidget* window = nullptr;
+    platform::ViewHost host{dispatcher.mainQueue(), [this] { return editor.render(); }};
+    gtk::NamedColors colors;
+    gtk::ViewReconciler::Options options;
+    std::optional<gtk::ViewReconciler> views;
+    GtkWidget* main = nullptr;
+    GtkWidget* year = nullptr;
+
+private:
+    std::function<void(GtkMenu*)> pendingUser_;
 };
 
 TEST_F(DateFormatTokensEditorDesktop, aPrototypeChipDraggedIntoTheMainFieldAndTextTypedAfterItMakeTheFormat) {
-    platform::ViewHost host(dispatcher.mainQueue(), [this] { return editor.render(); });
-    host.observe(editor);
-    gtk::NamedColors colors;
-    gtk::ViewReconciler::Options options;
-    options.colors = &colors;
-    options.factories[platform::ViewKind::tokenField] = gtk::tokenFieldFactory(menus);
-    gtk::ViewReconciler views(host, options);
-    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "Date format");
-    gtk_window_set_default_size(GTK_WINDOW(window), 520, 180);
-    gtk_window_move(GTK_WINDOW(window), 60, 60);
-    gtk_container_add(GTK_CONTAINER(window), views.root());
-    gtk_widget_show(window);
-
-    GtkWidget* main = views.widgetForNode("mainTokenField");
-    GtkWidget* year = views.widgetForNode("yearTokenField");
-    ASSERT_TRUE(pumpUntil([&] { return drawn(main) && !gtk::tokenFieldChips(year).empty() && drawn(gtk::tokenFieldChips(year)[0]); }))
-        << "the editor never showed";
-    pumpFor(300ms);
+    showEditor();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(gtk::tokenFieldChips(main).size(), 1u);
 
     // Carried in small steps, as a hand does, and let go at the field's end.
@@ -88,6 +127,42 @@ TEST_F(DateFormatTokensEditorDesktop, aPrototypeChipDraggedIntoTheMainFieldAndTe
     EXPECT_EQ(reported.size(), reports);
     EXPECT_EQ(gtk::tokenFieldChips(year).size(), 1u);
     keepScreenshot("dragged");
+}
+
+TEST_F(DateFormatTokensEditorDesktop, aChipsMenuChoosesAnotherFormAndACopiedChipPastesAsANewOne) {
+    showEditor();
+    if (HasFatalFailure()) return;
+    const std::string shortMonth = textFor(DateFormatField::monthFirstThree, clock.wallNow(), locale);
+    bool ticked = false;
+    whenMenuShows([&](GtkMenu* open) {
+        GtkWidget* current = itemTitled(open, textFor(DateFormatField::monthFull, clock.wallNow(), locale));
+        ticked = current && GTK_IS_CHECK_MENU_ITEM(current) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(current));
+        keepScreenshot("menu");
+        if (GtkWidget* item = itemTitled(open, shortMonth))
+            click(screenCentre(item));
+        else
+            pressKey(XK_Escape);
+    });
+    click(screenCentre(gtk::tokenFieldChips(main)[0]), 3);
+    ASSERT_TRUE(pumpUntil([&] { return !reported.empty(); })) << "no alternative was chosen";
+    EXPECT_TRUE(ticked) << "the token's own form is ticked";
+    EXPECT_EQ(reported.back(), (DateFormat{{DateFormatPart::dateField(DateFormatField::monthFirstThree), DateFormatPart::rawString(" ")}}));
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto chips = gtk::tokenFieldChips(main);
+        return chips.size() == 1 && drawn(chips[0]);
+    }));
+
+    // Selected by a click, copied and pasted after itself with the keys.
+    click(screenCentre(gtk::tokenFieldChips(main)[0]));
+    pressKey(XK_c, XK_Control_L);
+    pressKey(XK_v, XK_Control_L);
+    ASSERT_TRUE(pumpUntil([&] { return reported.back().parts.size() == 3; })) << reported.back().tokenString();
+    EXPECT_EQ(reported.back(), (DateFormat{{DateFormatPart::dateField(DateFormatField::monthFirstThree),
+                                            DateFormatPart::dateField(DateFormatField::monthFirstThree), DateFormatPart::rawString(" ")}}));
+    const auto ids = editor.mainObjects();
+    EXPECT_NE(std::get<IdentifiableDateFormatPart>(ids[0]).id, std::get<IdentifiableDateFormatPart>(ids[1]).id);
+    pumpFor(300ms);
+    keepScreenshot("pasted");
 }
 
 } // namespace
