@@ -22,18 +22,6 @@ using gtk::testing::pumpUntil;
 using gtk::testing::screenCentre;
 using gtk::testing::screenPoint;
 
-GtkWidget* itemTitled(GtkMenu* menu, const std::string& title) {
-    GtkWidget* found = nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
-    for (GList* l = children; l && !found; l = l->next)
-        if (GTK_IS_MENU_ITEM(l->data) && !GTK_IS_SEPARATOR_MENU_ITEM(l->data)) {
-            const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
-            if (label && label == title) found = GTK_WIDGET(l->data);
-        }
-    g_list_free(children);
-    return found;
-}
-
 bool drawn(GtkWidget* widget) { return widget && gtk_widget_get_mapped(widget) && gtk_widget_get_allocated_width(widget) > 1; }
 
 class DateFormatTokensEditorDesktop : public gtk::testing::GtkDesktopTest {
@@ -62,20 +50,6 @@ protected:
             << "the editor never showed";
         pumpFor(300ms);
     }
-    // Runs `user` on the nested loop of the menu popped up next, once that menu shows.
-    void whenMenuShows(std::function<void(GtkMenu*)> user) {
-        pendingUser_ = std::move(user);
-        g_timeout_add(20, +[](gpointer data) -> gboolean {
-            auto* self = static_cast<DateFormatTokensEditorDesktop*>(data);
-            GtkMenu* menu = self->menus.openPopUp();
-            if (!menu || !drawn(GTK_WIDGET(menu))) return G_SOURCE_CONTINUE;
-            pumpFor(300ms);
-            auto act = std::move(self->pendingUser_);
-            act(menu);
-            return G_SOURCE_REMOVE;
-        }, this);
-    }
-
     SystemClock clock;
     LocaleSettings locale{LocaleSettings::Values{"en_US", "gregorian", "UTC"}};
     std::vector<DateFormat> reported;
@@ -91,9 +65,6 @@ protected:
     std::optional<gtk::ViewReconciler> views;
     GtkWidget* main = nullptr;
     GtkWidget* year = nullptr;
-
-private:
-    std::function<void(GtkMenu*)> pendingUser_;
 };
 
 TEST_F(DateFormatTokensEditorDesktop, aPrototypeChipDraggedIntoTheMainFieldAndTextTypedAfterItMakeTheFormat) {
@@ -134,11 +105,11 @@ TEST_F(DateFormatTokensEditorDesktop, aChipsMenuChoosesAnotherFormAndACopiedChip
     if (HasFatalFailure()) return;
     const std::string shortMonth = textFor(DateFormatField::monthFirstThree, clock.wallNow(), locale);
     bool ticked = false;
-    whenMenuShows([&](GtkMenu* open) {
-        GtkWidget* current = itemTitled(open, textFor(DateFormatField::monthFull, clock.wallNow(), locale));
+    whenMenuShows([this] { return menus.openPopUp(); }, [&](GtkMenu* open) {
+        GtkWidget* current = gtk::testing::menuItemTitled(open, textFor(DateFormatField::monthFull, clock.wallNow(), locale));
         ticked = current && GTK_IS_CHECK_MENU_ITEM(current) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(current));
         keepScreenshot("menu");
-        if (GtkWidget* item = itemTitled(open, shortMonth))
+        if (GtkWidget* item = gtk::testing::menuItemTitled(open, shortMonth))
             click(screenCentre(item));
         else
             pressKey(XK_Escape);
