@@ -10,7 +10,12 @@
 #include "input/SystemEventFactory.h"
 #include "input/SystemEventListener.h"
 #include "model/AccessibilityAppWorkspace.h"
+#include "recording/ElementClickRecorder.h"
 #include "recording/MacroRecorder.h"
+#include "browser/HttpExtensionRequestClient.h"
+#include "browser/MinimumSupportedExtensionVersionChecker.h"
+#include "platform/sim/SimDesktop.h"
+#include "ui/main/ContentView.h"
 #include "browser/DataDirectory.h"
 #include "browser/NativeMessagingHosts.h"
 #include "model/Localized.h"
@@ -82,7 +87,66 @@ AppContext::AppContext(platform::Platform& services, Options options)
     if (options.storeOnly) return;
     makeInputAndRecorder(options);
     makeRunnerAndCommands(options);
+    makeContentView(options);
 }
+
+void AppContext::receiveHotkeys(std::function<void(const KeyboardShortcutAction&)> receiver) {
+    hotkeyReceiver_ = std::move(receiver);
+}
+
+void AppContext::makeContentView(const Options& options) {
+    auto& services = platform;
+    auto& main = services.dispatcher.mainQueue();
+    if (!options.shell) ownDesktop_ = std::make_unique<sim::SimDesktop>();
+    const auto given = options.shell ? *options.shell : ownDesktop_->shell();
+    // The context's alerts answer the view's sheets, as they answer the runner's.
+    const platform::Shell shell{given.windows,    given.appHost, given.menus,  *alerts_,     given.panels,
+                                given.webViews,   given.quickOpenWindows,     given.images, given.fonts,
+                                given.sounds,     given.videos,  given.notifications,       given.loginItems};
+    contentView_ = std::make_shared<ContentView>(*recorder_, *runner_, *store_, *elementClickRecorder_, ContentView::Services{
+        .platform = services,
+        .shell = shell,
+        .logger = logger,
+        .localizer = localizer,
+        .settings = settings,
+        .undoManager = undoManager,
+        .commands = keyboardShortcutActionSubject,
+        .systemEvents = *systemEventListener_,
+        .browserEvents = *browserEventListener_,
+        .enhancedAXMode = *enhancedAXModeManager_,
+        .importerExporter = *importerExporter_,
+        .steps = *steps_,
+        .receiveHotkeys = [this](ContentView::CommandReceiver receiver) { receiveHotkeys(std::move(receiver)); },
+        .broadcastRecordingStarting = [this] { extensionRequests_->broadcastRecordingStarting(); },
+        .broadcastRecordingStopping = [this] { extensionRequests_->broadcastRecordingStopping(); },
+        .checkExtensionVersions =
+            [this] {
+                for (const auto browser : {ExtensionSupportedBrowser::chrome, ExtensionSupportedBrowser::firefox}) {
+                    auto [promise, resolver] = Promise<void>::pending();
+                    versionChecker_->check(resolver, browser);
+                }
+            },
+    });
+    versionChecker_ = std::make_shared<MinimumSupportedExtensionVersionChecker>(MinimumSupportedExtensionVersionChecker::Services{
+        .requests = *extensionRequests_,
+        .mainQueue = main,
+        .bundle = services.bundle,
+        .alerts = *alerts_,
+        .workspace = services.workspace,
+        .localizer = localizer,
+        .mainWindow = {.window = [this] { return contentView_->mainWindow(); },
+                       .isVisible = [this] {
+                           auto* window = contentView_->mainWindow();
+                           return window && window->isVisible();
+                       },
+                       .show = [] {}},
+        .startUpdateCheck = [] {},
+        .chromeStorePage = platform::Url("https://chromewebstore.google.com/detail/quillory"),
+        .firefoxStorePage = platform::Url("https://addons.mozilla.org/firefox/addon/quillory/"),
+    });
+}
+
+const StepFactory& AppContext::stepFactory() const { return *steps_; }
 
 void AppContext::makeInputAndRecorder(const Options& options) {
     auto& services = platform;
@@ -158,9 +222,19 @@ void AppContext::makeInputAndRecorder(const Options& options) {
         .reducer = {&logger, locale, logger, ownBundleIdentifier, [this] { return settings.globalKeyboardShortcuts(); },
                     services.keyboardLayout, *shiftedCharacters_},
         .steps = *steps_,
+        .growCompactWindow = [this](const Macro& macro) {
+            if (contentView_) contentView_->growCompactWindow(macro);
+        },
     });
-    startRecording_ = [this] { recorder_->startRecording(); };
-    stopRecording_ = [this] { recorder_->stopRecording(); };
+    elementClickRecorder_ = std::make_shared<ElementClickRecorder>(ElementClickRecorder::Services{
+        .systemEvents = *systemEventListener_,
+        .browserEvents = *browserEventListener_,
+        .clock = services.dispatcher.clock(),
+        .mainQueue = main,
+        .reducer = {&logger, locale, logger, ownBundleIdentifier, [this] { return settings.globalKeyboardShortcuts(); },
+                    services.keyboardLayout, *shiftedCharacters_},
+        .macroContext = {services.dispatcher.clock(), *store_, undoManager, &logger},
+    });
 }
 
 AppContext::~AppContext() {

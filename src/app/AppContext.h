@@ -10,11 +10,13 @@
 #include "platform/sim/SimSounds.h"
 #include "core/LocaleSettings.h"
 #include "core/Localizer.h"
+#include "core/Promise.h"
 #include "core/Subject.h"
 #include "input/KeyboardShortcutAction.h"
 #include "model/CodableAction.h"
 #include "model/UndoManager.h"
 #include "platform/Platform.h"
+#include "platform/Shell.h"
 #include "store/Logger.h"
 #include "store/MacroImporterExporter.h"
 #include "store/SealedData.h"
@@ -28,6 +30,10 @@
 
 namespace quillory {
 
+namespace sim {
+class SimDesktop;
+}
+
 class AccessibilityAppWorkspace;
 class ActiveAppListener;
 class ActionStepFactory;
@@ -35,14 +41,17 @@ class ApplicationActivator;
 class BrowserActiveTabURLListener;
 class BrowserEventListener;
 class ExtensionPortReader;
-class CommandHandler;
+class ContentView;
 class ElementAtPoint;
+class ElementClickRecorder;
 class EnhancedAXModeManager;
-class ExtensionRequestClient;
+class HttpExtensionRequestClient;
+class MinimumSupportedExtensionVersionChecker;
 class GlobalShortcutRecognizer;
 class MacroRecorder;
 class MacroRunner;
 class ShiftedCharacterMap;
+class StepFactory;
 class SystemEventFactory;
 class SystemEventListener;
 class WebServer;
@@ -63,6 +72,9 @@ public:
         platform::Alerts* alerts = nullptr;
         // None: sounds are only logged, as on the simulated desktop.
         platform::Sounds* sounds = nullptr;
+        // The program's own UI services; its alerts are replaced by the ones above. None: a simulated desktop of
+        // the context's own, on which nothing is ever shown.
+        std::optional<platform::Shell> shell = std::nullopt;
         // Only the store and its import and export, for a command that needs nothing else: no input, recorder,
         // runner, hotkeys or browser endpoint is made, and their accessors must not be called.
         bool storeOnly = false;
@@ -100,7 +112,21 @@ public:
     BrowserEventListener& browserEventListener() { return *browserEventListener_; }
     MacroRecorder& recorder() { return *recorder_; }
     MacroRunner& runner() { return *runner_; }
-    CommandHandler& commandHandler() { return *commandHandler_; }
+    const StepFactory& stepFactory() const;
+    AccessibilityAppWorkspace& apps() { return *apps_; }
+    // {"notificationType": type} to each browser's extension, Chrome first.
+    void broadcastExtensionNotification(std::string_view type);
+    // Asks the browser's extension whether it is there; fulfilled on the main queue when it answers.
+    Promise<void> pingExtension(ExtensionSupportedBrowser browser);
+    ElementClickRecorder& elementClickRecorder() { return *elementClickRecorder_; }
+    // The one handler of every command; the main window shows it.
+    ContentView& contentView() { return *contentView_; }
+    // None for a store command.
+    MinimumSupportedExtensionVersionChecker* versionChecker() { return versionChecker_.get(); }
+    // False for a store command, which makes no view.
+    bool hasContentView() const { return contentView_ != nullptr; }
+    // From the call on, recognized hotkeys go to the receiver; until then they travel on the command bus.
+    void receiveHotkeys(std::function<void(const KeyboardShortcutAction&)> receiver);
     // Why this program could not take the store folder's lock, which makes it the store's one writer: `locked`
     // while another process holds it. None when it holds the lock, or was made to read only.
     std::optional<platform::IoError> storeLockFailure() const { return storeLockFailure_; }
@@ -119,6 +145,7 @@ private:
     // The recorder and the runner each name their own event lists, so they are made in separate files.
     void makeInputAndRecorder(const Options& options);
     void makeRunnerAndCommands(const Options& options);
+    void makeContentView(const Options& options);
 
     std::shared_ptr<StoreFixtureCounter> fixtures_ = std::make_shared<StoreFixtureCounter>();
     // Taken before the store first loads, so that nothing another process saves meanwhile can be saved over.
@@ -143,7 +170,8 @@ private:
     GlobalKeyboardShortcuts globalShortcuts_;
     Subject<void> runningApplicationsChanged_;
     Subscription runningApplicationsSubscription_;
-    std::function<void()> startRecording_, stopRecording_;
+    std::function<void(const KeyboardShortcutAction&)> hotkeyReceiver_;
+    std::unique_ptr<sim::SimDesktop> ownDesktop_;
     // Shared pointers, so that each is destroyed by the file that made it.
     std::shared_ptr<ShiftedCharacterMap> shiftedCharacters_;
     std::shared_ptr<ActionStepFactory> steps_;
@@ -156,12 +184,14 @@ private:
     std::shared_ptr<BrowserEventListener> browserEventListener_;
     std::shared_ptr<ApplicationActivator> activator_;
     std::shared_ptr<MacroRecorder> recorder_;
-    std::shared_ptr<ExtensionRequestClient> extensionRequests_;
+    std::shared_ptr<HttpExtensionRequestClient> extensionRequests_;
     std::shared_ptr<MacroRunner> runner_;
     std::shared_ptr<GlobalShortcutRecognizer> recognizer_;
     std::function<void()> removeRecognizer_;
     Subscription globalShortcutChanges_;
-    std::shared_ptr<CommandHandler> commandHandler_;
+    std::shared_ptr<ElementClickRecorder> elementClickRecorder_;
+    std::shared_ptr<MinimumSupportedExtensionVersionChecker> versionChecker_;
+    std::shared_ptr<ContentView> contentView_;
 };
 
 } // namespace quillory

@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "actions/ActionStepFactory.h"
-#include "app/CommandHandler.h"
 #include "browser/BrowserActiveTabURLListener.h"
 #include "browser/BrowserEventListener.h"
 #include "browser/HttpExtensionRequestClient.h"
@@ -15,6 +14,7 @@
 #include "input/GlobalShortcutRecognizer.h"
 #include "input/SystemEventListener.h"
 #include "runner/MacroRunner.h"
+#include "ui/main/ContentView.h"
 
 namespace quillory {
 
@@ -63,7 +63,11 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
         .dispatcher = services.dispatcher,
         .elementAtPoint = *elementAtPoint_,
         .storedMacros = [this] { return store_->macros.get(); },
-        .mainWindow = [this]() -> platform::Window* { return &mainWindow; },
+        // The main window once it exists; until then, and on the command line, the console.
+        .mainWindow = [this]() -> platform::Window* {
+            auto* shown = contentView_ ? contentView_->mainWindow() : nullptr;
+            return shown ? shown : &mainWindow;
+        },
         .activateOwnApplication = [] {},
         .currentBrowser = currentBrowser,
         .supportAddress = "support@quillory.app",
@@ -94,7 +98,12 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
             .isRunning = [this] { return runner_->isRunning; },
         },
         store_->macros.publisher(),
-        [this](const KeyboardShortcutAction& command) { keyboardShortcutActionSubject.send(command); });
+        [this](const KeyboardShortcutAction& command) {
+            if (hotkeyReceiver_)
+                hotkeyReceiver_(command);
+            else
+                keyboardShortcutActionSubject.send(command);
+        });
     removeRecognizer_ = recognizer_->registerWith(*systemEventListener_, services.keyboardLayout);
     // A global command's new hotkey has to be among the keys the taps may swallow before it is first pressed.
     globalShortcutChanges_ =
@@ -104,13 +113,22 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
             .subscribe([this](const std::string&) { recognizer_->globalKeyboardShortcutsChanged(); });
     // Website-scoped hotkeys are decided from the address each browser last reported, never by asking it.
     activeTabs_->start();
-    commandHandler_ = std::make_shared<CommandHandler>(CommandHandler::Services{
-        .commands = keyboardShortcutActionSubject,
-        .store = *store_,
-        .runner = *runner_,
-        .startRecording = startRecording_,
-        .stopRecording = stopRecording_,
-    });
+}
+
+void AppContext::broadcastExtensionNotification(std::string_view type) {
+    // The runner's client is always the HTTP one (see above).
+    static_cast<HttpExtensionRequestClient&>(*extensionRequests_).broadcastNotification(type);
+}
+
+} // namespace quillory
+
+namespace quillory {
+
+Promise<void> AppContext::pingExtension(ExtensionSupportedBrowser browser) {
+    // A context made for the store alone reaches no browser: the answer never comes.
+    if (!extensionRequests_) return Promise<void>();
+    auto& client = static_cast<HttpExtensionRequestClient&>(*extensionRequests_);
+    return client.requestPing(browser).response.then(platform.dispatcher.mainQueue(), [](const std::string&) {});
 }
 
 } // namespace quillory

@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
-#include "app/CommandHandler.h"
 #include "app/MacroListing.h"
 #include "actions/SystemClickAction.h"
+#include "ui/main/ContentView.h"
 
 #include <fmt/format.h>
 
@@ -59,7 +59,12 @@ std::shared_ptr<Macro> macroNamed(AppContext& app, const std::string& name) {
     return nullptr;
 }
 
-// Records through the command bus, as the hotkeys do; the double Escape or Ctrl-C stops it.
+// Hotkeys go straight to the handler: the bus waits for the main window's set-up, which a command never has.
+void handleHotkeysDirectly(AppContext& app) {
+    app.receiveHotkeys([&app](const KeyboardShortcutAction& command) { app.contentView().handleCommand(command); });
+}
+
+// Records through the command handler, as the hotkeys do; the double Escape or Ctrl-C stops it.
 void recordMacro(AppContext& app, const std::string& name, const std::function<void(std::string_view)>& notice,
                  std::function<void(OneShotResult)> done) {
     if (app.store().isRecording.get()) return done(std::unexpected(std::string("Quillory is recording already")));
@@ -88,7 +93,8 @@ void recordMacro(AppContext& app, const std::string& name, const std::function<v
         });
     });
     notice(fmt::format("Recording into {}: press Escape twice, or Ctrl-C, to stop", name));
-    app.keyboardShortcutActionSubject.send(command::StartRecording{});
+    handleHotkeysDirectly(app);
+    app.contentView().handleCommand(command::StartRecording{});
     if (!state->started) {
         state->watch.cancel();
         state->done(std::unexpected(std::string("Quillory could not start recording while a macro runs")));
@@ -112,16 +118,16 @@ void runMacro(AppContext& app, const std::string& name, const std::function<void
         notice("Clicking at the recorded coordinates instead of finding the elements");
         useRecordedCoordinates(*macro);
     }
-    auto watch = std::make_shared<Subscription>();
-    auto finished = std::make_shared<bool>(false);
-    *watch = app.commandHandler().runEnded.subscribe(
-        [watch, finished, name, done = std::move(done)](const CommandHandler::RunEnded& ended) {
-            watch->cancel();
-            *finished = true;
+    // Nothing to play; the runner would have finished at once.
+    if (macro->actions->empty()) return done(fmt::format("Ran {}\n", name));
+    handleHotkeysDirectly(app);
+    // The named macro runs without being selected, and the answer comes after its last pass.
+    app.contentView().handleCommand(
+        command::RunMacro{macro->id()}, [name, done = std::move(done)](const ContentView::RunEnd& ended) {
+            if (!ended.started) return done(std::unexpected(fmt::format("{} did not run: Quillory is busy", name)));
             if (ended.stopMessage) return done(std::unexpected(fmt::format("{} stopped: {}", name, *ended.stopMessage)));
             done(fmt::format("Ran {}\n", name));
         });
-    app.keyboardShortcutActionSubject.send(command::RunMacroByName{name});
 }
 
 template <OneShotResult (*command)(AppContext&, const std::string&)>
@@ -149,7 +155,7 @@ std::string usageText() {
     for (const auto& command : commands)
         text += command.valueName.empty() ? fmt::format(" [{}]", command.option)
                                           : fmt::format(" [{} {}]", command.option, command.valueName);
-    text += " [isAutoLaunched]\n";
+    text += " [isAutoLaunched] [URL | FILE ...]\n";
     const auto line = [&](std::string_view option, std::string_view summary) {
         text += fmt::format("  {:<15} {}\n", option, summary);
     };
@@ -162,7 +168,13 @@ std::string usageText() {
     text += "With none of";
     for (std::size_t i = 0; i < commands.size(); ++i)
         text += fmt::format("{} {}", i == 0 ? "" : i + 1 == commands.size() ? " and" : ",", commands[i].option);
-    text += ", Quillory runs until it is stopped (Ctrl-C).\n"
+    text += ", Quillory is the program a user runs:\n"
+            "on a desktop (DISPLAY set) it puts its icon in the tray, whose menu has every command, and opens its\n"
+            "main window (onboarding on the first launch); it runs until it is quit from the tray or stopped\n"
+            "(Ctrl-C, SIGTERM). Only one runs per session: starting Quillory again shows the running one's main\n"
+            "window, and a start with quillory:// URLs or exported .quillory files hands them to it.\n"
+            "isAutoLaunched (as the login item starts it) keeps the main window closed. Without a display the\n"
+            "one-shot commands above still work, and Quillory runs on the simulated desktop.\n"
             "QUILLORY_HOME=FOLDER keeps every file Quillory reads or writes under FOLDER.\n";
     return text;
 }
@@ -188,6 +200,11 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const char* c
             line.desktop = std::move(*file);
             continue;
         }
+        // Anything not an option is a URL or a file for the program to open.
+        if (!argument.empty() && argument[0] != '-') {
+            line.opened.emplace_back(argument);
+            continue;
+        }
         const auto* command = std::find_if(commands.begin(), commands.end(),
                                            [&](const OneShotCommand& c) { return c.option == argument; });
         if (command == commands.end()) return std::unexpected(fmt::format("unknown option {}", argument));
@@ -199,6 +216,9 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const char* c
         }
         line.oneShots.push_back({command, std::move(given)});
     }
+    if (!line.opened.empty() && !line.oneShots.empty())
+        return std::unexpected(fmt::format("{} is no option; URLs and files are opened only without a command",
+                                           line.opened.front()));
     return line;
 }
 
@@ -218,8 +238,10 @@ std::optional<std::string> storeInUse(AppContext& app, const std::vector<Command
 }
 
 void interruptOneShots(AppContext& app) {
-    app.keyboardShortcutActionSubject.send(command::Abort{});
-    app.keyboardShortcutActionSubject.send(command::StopRecording{});
+    // A store command has nothing to stop.
+    if (!app.hasContentView()) return;
+    app.contentView().handleCommand(command::Abort{});
+    app.contentView().handleCommand(command::StopRecording{});
 }
 
 namespace {

@@ -46,6 +46,8 @@ struct CommandLine {
     std::optional<std::string> desktop;
     // In the order given.
     std::vector<Request> oneShots;
+    // URLs and files for the running program to open, in the order given (not with a one-shot command).
+    std::vector<std::string> opened;
     bool help = false;
 };
 

@@ -253,6 +253,10 @@ TEST_F(CommandLineTest, helpAndUnknownOptions) {
     auto missingValue = quillory({"--import"});
     EXPECT_EQ(missingValue.status, 2);
     EXPECT_TRUE(missingValue.err.starts_with("Quillory: --import needs a FILE\n")) << missingValue.err;
+    // URLs and files are for the running program, never beside a command.
+    auto mixed = quillory({"quillory://run-macro/x", "--list"});
+    EXPECT_EQ(mixed.status, 2);
+    EXPECT_TRUE(mixed.err.starts_with("Quillory: quillory://run-macro/x is no option")) << mixed.err;
 }
 
 } // namespace

@@ -41,6 +41,7 @@ MainWindowContent MainWindowContent::of(ContentView& view) {
     return {
         .render = [&view] { return view.render(); },
         .setWindowController = [&view](MainWindowController* controller) { view.setWindowController(controller); },
+        .observed = view.observedObjects(),
     };
 }
 
@@ -57,6 +58,7 @@ ContentViewWindowController::ContentViewWindowController(Services services, Main
 
     if (content_.setWindowController) content_.setWindowController(this);
     host_ = std::make_shared<platform::ViewHost>(services_.mainQueue, content_.render);
+    for (auto* object : content_.observed) host_->observe(*object);
     window->setContent(host_);
     window->makeKeyAndOrderFront();
 

@@ -38,6 +38,8 @@ private:
 struct MainWindowContent {
     std::function<platform::ViewNode()> render;
     std::function<void(MainWindowController*)> setWindowController = {};
+    // What the drawing reads: a change of any of them redraws the window.
+    std::vector<ObservableObject*> observed = {};
 
     static MainWindowContent of(ContentView& view);
 };

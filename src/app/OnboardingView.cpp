@@ -1,5 +1,7 @@
 #include "app/OnboardingView.h"
 
+#include "ui/main/CTAButton.h"
+
 
 #include <chrono>
 
@@ -54,15 +56,11 @@ ViewNode image(std::string id, std::string asset, std::optional<double> side = s
 
 // The flow's forward buttons: the shared call-to-action look, primary or secondary.
 ViewNode ctaButton(std::string id, std::string label, bool secondary, std::function<void()> action) {
-    auto n = node(ViewKind::button, std::move(id));
-    n.attrs.text = std::move(label);
-    n.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 14};
-    n.attrs.foreground = secondary ? "secondaryText" : "white";
-    n.attrs.background = secondary ? "secondaryBackground" : "blue";
-    n.attrs.cornerRadius = 6;
-    n.attrs.padding = {8, 16, 8, 16};
-    n.on.tap = std::move(action);
-    return n;
+    auto text = node(ViewKind::text, id + ".label");
+    text.attrs.text = std::move(label);
+    text.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 14};
+    text.attrs.foreground = secondary ? "secondaryText" : "white";
+    return FatCTAButton(std::move(action), secondary, std::move(text)).render(std::move(id));
 }
 
 ViewNode linkButton(std::string id, std::string label, std::function<void()> action) {

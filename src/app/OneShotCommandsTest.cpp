@@ -120,14 +120,22 @@ TEST_F(OneShotCommands, interruptStopsTheRecordingLikeTheDoubleEscape) {
     EXPECT_TRUE(macroNamed("Quiet"));
 }
 
-TEST_F(OneShotCommands, runExitsZeroWhenTheMacroFinished) {
+TEST_F(OneShotCommands, runExitsZeroWhenTheMacroFinishedAndLeavesTheSelectionAlone) {
+    // This home never finished onboarding: the command runs all the same.
+    ASSERT_FALSE(services.defaults.object("hasBeenLaunchedBefore-2"));
     storedMacro("Greet", {std::make_shared<TypedTextAction>(std::vector<std::string>{"hi"}, 0, std::nullopt,
                                                             std::nullopt)});
+    storedMacro("Other", {});
+    const auto selected = app.store().selectedMacroIndex();
+    app.store().macros->front()->setKeyboardShortcut(Keystroke{KeyboardKey::g, {Modifier::command}});
+    ASSERT_TRUE(app.undoManager.canUndo());
     start({"--run", "Greet"});
     advance(5s);
     ASSERT_EQ(status, 0) << err.text();
     EXPECT_EQ(out.text(), "Ran Greet\n");
     EXPECT_EQ(typedText(), u"hi");
+    EXPECT_EQ(app.store().selectedMacroIndex(), selected);
+    EXPECT_TRUE(app.undoManager.canUndo());
 }
 
 TEST_F(OneShotCommands, runExitsOneWithTheMessageWhenStopped) {
@@ -211,6 +219,14 @@ TEST_F(OneShotCommands, runOfAnUnknownMacroFailsAtOnce) {
     advance(1s);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.text(), "There is no macro named Nothing\n");
+}
+
+TEST(CommandLineParsing, wordsThatAreNoOptionsAreOpenedByTheProgramAndTheLoginItemsWordIsNoFile) {
+    const std::vector<const char*> arguments{"isAutoLaunched", "quillory://run-macro/x", "a.quillory"};
+    const auto line = parseCommandLine(arguments);
+    ASSERT_TRUE(line) << line.error();
+    EXPECT_EQ(line->opened, (std::vector<std::string>{"quillory://run-macro/x", "a.quillory"}));
+    EXPECT_TRUE(line->oneShots.empty());
 }
 
 } // namespace

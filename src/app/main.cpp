@@ -1,5 +1,9 @@
 #include "app/AppContext.h"
+#include "app/ApplicationWindows.h"
+#include "app/AppDelegate.h"
+#include "app/OpenURLs.h"
 #include "app/CommandLine.h"
+#include "app/ConsoleAlerts.h"
 #include "core/AsioDispatcher.h"
 #include "platform/posix/BeastHttpClient.h"
 #include "platform/posix/BeastHttpServer.h"
@@ -12,6 +16,7 @@
 #include "platform/posix/PosixUserDefaults.h"
 #include "platform/sim/SimDesktop.h"
 #if QUILLORY_HAVE_X11
+#include "platform/x11/GioSingleInstance.h"
 #include "platform/x11/X11Desktop.h"
 #endif
 #if QUILLORY_HAVE_ATSPI
@@ -109,6 +114,18 @@ int main(int argc, char** argv) {
     posix::OpenSslSealer sealer(random);
     posix::MinizipZipWriter zipWriter(files);
 
+    // The long-lived program is one per session: a later start hands what it was asked for to the first and ends.
+    const bool longLived = args->oneShots.empty();
+#if QUILLORY_HAVE_X11
+    std::optional<x11::GioSingleInstance> instance;
+    if (longLived && !args->desktop) {
+        instance.emplace(bundle.bundleIdentifier());
+        if (instance->claim(args->opened) == platform::SingleInstance::Role::handedOver) return 0;
+        if (instance->failure())
+            std::fprintf(stderr, "Cannot make sure Quillory runs once: %s\n", instance->failure()->c_str());
+    }
+#endif
+
     auto& desk = *desktop;
     std::optional<platform::Platform> chosen;
 #if QUILLORY_HAVE_X11
@@ -165,11 +182,20 @@ int main(int argc, char** argv) {
         sounds = &commandSounds.emplace();
     }
 #endif
+    // The program's own UI: the GTK shell on a display, else the simulated desktop's.
+    const auto simulatedShell = desk.shell();
+    std::optional<platform::Shell> ui;
+#if QUILLORY_HAVE_GTK
+    if (shell) ui.emplace(shell->services());
+#endif
+    const bool drawsOwnWindows = ui.has_value();
+    if (!ui) ui.emplace(simulatedShell);
     AppContext app(services, {.console = printDiagnostic,
                               .httpServer = httpServer ? &*httpServer : nullptr,
                               .httpClient = httpClient ? &*httpClient : nullptr,
                               .alerts = alerts,
                               .sounds = sounds,
+                              .shell = *ui,
                               .storeOnly = parts.storeOnly,
                               .readsStoreOnly = parts.readsStoreOnly,
                               .loadsStore = !parts.storeUnloaded,
@@ -206,13 +232,44 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    app.logger.rotateLogsIfNeeded(app.settings);
+    // Without a display the simulated desktop's windows stand in, and questions are asked on the console.
+    ConsoleAlerts consoleAlerts(mainQueue, printDiagnostic);
+    if (!drawsOwnWindows) ui.emplace(platform::Shell{simulatedShell.windows, simulatedShell.appHost, simulatedShell.menus, consoleAlerts,
+                                           simulatedShell.panels, simulatedShell.webViews, simulatedShell.quickOpenWindows,
+                                           simulatedShell.images, simulatedShell.fonts, simulatedShell.sounds,
+                                           simulatedShell.videos, simulatedShell.notifications, simulatedShell.loginItems});
+    desk.appHost().setArguments(std::vector<std::string>(argv + 1, argv + argc));
+    ApplicationWindows windows({.app = app, .shell = *ui, .http = httpClient ? &*httpClient : nullptr});
+    const OpenURLsServices urlServices{
+        .logger = app.logger,
+        .files = files,
+        .importerExporter = app.importerExporter(),
+        .commands = app.keyboardShortcutActionSubject,
+        .showMainWindow = [&] { windows.showMainWindow(); },
+        .installGalleryMacro = [&](std::string_view id) {
+            app.logger.log("Gallery download failed: " + std::string(id) + " no gallery in this program", true);
+        },
+    };
+    auto delegateServices = windows.delegateServices();
+    delegateServices.openURLs = [&](const std::vector<std::string>& urls) { openURLs(urls, urlServices); };
+    AppDelegate delegate(std::move(delegateServices));
+    windows.delegate = &delegate;
+#if QUILLORY_HAVE_X11
+    if (instance) delegate.acceptLaterStarts(*instance);
+#endif
+    delegate.applicationWillFinishLaunching();
+    mainQueue.post([&] {
+        delegate.applicationDidFinishLaunching();
+        if (!args->opened.empty()) delegate.applicationOpenURLs(args->opened);
+    });
     // The simulated desktop keeps its own virtual clock; keep it in step with real time on the main loop.
     auto last = std::chrono::steady_clock::now();
     Timer desktopClock = mainQueue.repeating(std::chrono::milliseconds(10), [&] {
         const auto now = std::chrono::steady_clock::now();
         desk.loop().advance(now - last);
         last = now;
+        // The simulated desktop's program only notes a request to quit.
+        if (desk.appHost().terminations() > 0) mainQueue.stop();
     });
 #if QUILLORY_HAVE_X11
     if (glib) glib->stopOnSignals();

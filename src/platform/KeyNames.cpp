@@ -1,5 +1,7 @@
 #include "platform/KeyNames.h"
 
+#include <utility>
+
 namespace quillory::platform {
 
 namespace {
@@ -77,6 +79,46 @@ const FixedKey* fixedKey(std::uint16_t code) {
     for (const auto& key : fixedKeyTable)
         if (key.code == code) return &key;
     return nullptr;
+}
+
+std::string functionKeyCharacter(char32_t c) {
+    // Every function-key character lies in U+F700 to U+F8FF: three bytes of UTF-8.
+    return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+std::optional<std::string> keyEquivalentForKeyName(std::string_view name) {
+    struct Special {
+        std::string_view name;
+        std::string_view character;
+    };
+    static constexpr Special specials[] = {
+        {"space", " "},     {"return", "\n"},    {"tab", "\t"},      {"escape", "\x1b"}, {"delete", "\x08"},
+        {"forwardDelete", "\x7f"}, {"yen", "\u00a5"}, {"underscore", "_"}, {"at", "@"},  {"caret", "^"},
+        {"colon", ":"},     {"section", "\u00a7"}, {"keypadComma", ","},
+    };
+    for (const auto& special : specials)
+        if (name == special.name) return std::string(special.character);
+    static constexpr std::pair<std::string_view, char32_t> arrows[] = {
+        {"upArrow", upArrowFunctionKey}, {"downArrow", downArrowFunctionKey},
+        {"leftArrow", leftArrowFunctionKey}, {"rightArrow", rightArrowFunctionKey}};
+    for (auto [arrow, character] : arrows)
+        if (name == arrow) return functionKeyCharacter(character);
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
+        int number = 0;
+        for (char c : name.substr(1)) {
+            if (c < '0' || c > '9') return std::nullopt;
+            number = number * 10 + (c - '0');
+        }
+        if (number < 1 || number > 20 || name[1] == '0') return std::nullopt;
+        return functionKeyCharacter(f1FunctionKey + static_cast<char32_t>(number - 1));
+    }
+    if (auto character = typedCharacterForKeyName(name)) return character;
+    for (const auto& fixed : fixedKeyTable) {
+        // The keypad's digits and signs; its Enter and Clear name actions.
+        if (name == fixed.name && name.starts_with("keypad") && fixed.plain[0] > ' ') return std::string(fixed.plain);
+    }
+    return std::nullopt;
 }
 
 } // namespace quillory::platform

@@ -28,4 +28,14 @@ std::optional<std::string> typedCharacterForKeyName(std::string_view name);
 // no key of the program's (such as "ü") is named so; none for codes of no character key.
 std::optional<std::string> positionKeyName(std::uint16_t code);
 
+// The characters the system's menus use for keys that type none: the arrows and F1 to F35, as UTF-8.
+inline constexpr char32_t upArrowFunctionKey = 0xF700, downArrowFunctionKey = 0xF701, leftArrowFunctionKey = 0xF702,
+                          rightArrowFunctionKey = 0xF703, f1FunctionKey = 0xF704;
+std::string functionKeyCharacter(char32_t character);
+
+// A menu item's key equivalent for the key of that name ("a", "comma", "space", "return", "f5"): what the key types
+// for the character keys, a control character for Return, Tab, Escape and the two Deletes, a function-key character
+// for the arrows and F1 to F20. None for a key that has no such character (Home, Help, the keypad's Enter).
+std::optional<std::string> keyEquivalentForKeyName(std::string_view name);
+
 } // namespace quillory::platform

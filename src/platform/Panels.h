@@ -28,6 +28,8 @@ struct OpenPanelSpec {
     bool treatsFilePackagesAsDirectories = false;
     std::vector<std::string> allowedFileTypes;
     std::optional<Path> directory;
+    // Further folders offered beside the one it starts in.
+    std::vector<Path> shortcutFolders;
 };
 
 struct PopoverSpec {

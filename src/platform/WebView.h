@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "platform/ViewTree.h"
 
 #include <boost/json/value.hpp>
 
@@ -36,6 +37,16 @@ public:
 // Whether `file` lies inside `folder` (at any depth), judged on the lexically normal absolute paths: ".." cannot
 // step out.
 bool liesInFolder(const Path& file, const Path& folder);
+
+// The per-node object of a web-view node: the toolkit places this web view's own widget there.
+class WebViewNodeController final : public RepresentableController {
+public:
+    explicit WebViewNodeController(std::shared_ptr<WebView> webView) : webView_(std::move(webView)) {}
+    const std::shared_ptr<WebView>& webView() const { return webView_; }
+
+private:
+    std::shared_ptr<WebView> webView_;
+};
 
 class WebViews {
 public:

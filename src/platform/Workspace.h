@@ -39,6 +39,12 @@ struct DockPreferences {
     friend bool operator==(const DockPreferences&, const DockPreferences&) = default;
 };
 
+// An application as its bundle on disk names it (on Linux, its desktop-entry file).
+struct InstalledApplication {
+    std::string name, bundleId;
+    friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
+};
+
 using AppFn = std::function<void(const RunningApp&)>;
 
 // The running applications. Main queue only, except where noted.
@@ -65,6 +71,11 @@ public:
     // May arrive on any thread.
     virtual Subscription onRunningApplicationsChanged(std::function<void()> fn) = 0;
     virtual DockPreferences dockPreferences() = 0;
+    // The application whose bundle is at the path, with the name and the identifier the bundle gives; none when the
+    // path is not an application's or gives no name or no identifier.
+    virtual std::optional<InstalledApplication> applicationAt(const Path&) { return std::nullopt; }
+    // The folders that hold applications, the one a chooser starts in first.
+    virtual std::vector<Path> applicationFolders() { return {Path("/Applications/")}; }
 };
 
 } // namespace quillory::platform

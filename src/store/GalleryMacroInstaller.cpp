@@ -25,7 +25,10 @@ std::string printable(std::string_view id) {
     return text;
 }
 
-platform::Url builtInBaseURL() { return platform::Url(*boost::urls::parse_absolute_uri(defaultRailsAppBaseURL)); }
+platform::Url builtInBaseURL() {
+    if (defaultRailsAppBaseURL.empty()) return {};
+    return platform::Url(*boost::urls::parse_absolute_uri(defaultRailsAppBaseURL));
+}
 
 } // namespace
 
@@ -56,14 +59,18 @@ std::expected<void, platform::IoError> GalleryMacroInstaller::ensureGalleryMacro
     return services_.files.createDirectories(galleryMacrosFolder_);
 }
 
+platform::Url appendingPathComponents(platform::Url url, std::initializer_list<std::string_view> components) {
+    auto segments = url.segments();
+    if (!segments.empty() && (*std::prev(segments.end())).empty()) segments.erase(std::prev(segments.end()));
+    for (auto component : components) segments.push_back(component);
+    return url;
+}
+
 platform::Url GalleryMacroInstaller::sourceURL(std::string_view id) const {
     platform::Url url = services_.railsAppBaseURL ? services_.railsAppBaseURL() : platform::Url();
     if (url.empty() || platform::checkRequestUrl(url)) url = builtInBaseURL();
-    auto segments = url.segments();
-    if (!segments.empty() && (*std::prev(segments.end())).empty()) segments.erase(std::prev(segments.end()));
-    segments.push_back("gallery-macros");
-    segments.push_back(id);
-    return url;
+    if (url.empty()) return url;
+    return appendingPathComponents(std::move(url), {"gallery-macros", id});
 }
 
 void GalleryMacroInstaller::installGalleryMacro(std::string_view id) {
@@ -75,11 +82,16 @@ void GalleryMacroInstaller::installGalleryMacro(std::string_view id) {
         fail(id, platform::name(made.error()), nullptr);
         return;
     }
+    auto source = sourceURL(id);
+    if (source.empty()) {
+        fail(id, "no web service", nullptr);
+        return;
+    }
     const platform::Path destination = galleryMacrosFolder_ / std::string(id);
     platform::HttpLimits limits;
     limits.maxBodyBytes = maxDownloadBytes;
     services_.http.download(
-        sourceURL(id), destination,
+        source, destination,
         [this, alive = std::weak_ptr<bool>(alive_), id = std::string(id), destination](platform::DownloadResult result) {
             if (alive.expired()) return;
             finishDownload(id, destination, result);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,12 +19,15 @@ namespace quillory {
 
 class MacroImporterExporter;
 
-// The web service's built-in address, used whenever the configured one may not be requested.
-inline constexpr std::string_view defaultRailsAppBaseURL = "https://quillory.com";
+// The web service's built-in address, used whenever the configured one may not be requested. Linux has no
+// maker's web service: it is empty, and an empty address is never requested.
+inline constexpr std::string_view defaultRailsAppBaseURL = "";
 
 // The web service's base address, read at every call: Config.plist's "RailsAppBase" when it is an https
-// address, otherwise the built-in one.
+// address, otherwise the built-in one (empty: no web service).
 platform::Url railsAppBaseURL(const platform::Bundle& bundle);
+// The address with the path components added after its last one ("https://x/api/" + "a" gives "https://x/api/a").
+platform::Url appendingPathComponents(platform::Url url, std::initializer_list<std::string_view> components);
 
 // Installs a ready-made macro of the web service's gallery: downloads its export file, imports it and hands the
 // macros to the main window as one `importMacros` command. Main thread only.
@@ -53,7 +57,8 @@ public:
 
     // Usable as one file name of our choosing: 1 to 128 of A-Z, a-z, 0-9, "-", "_" and ".", not starting with ".".
     static bool isValidGalleryMacroID(std::string_view id);
-    // The base address (only https, or plain http to this machine), then "gallery-macros", then the id.
+    // The base address (only https, or plain http to this machine), then "gallery-macros", then the id; empty
+    // when there is no web service to ask.
     platform::Url sourceURL(std::string_view id) const;
 
 private:

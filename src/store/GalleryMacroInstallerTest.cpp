@@ -93,9 +93,10 @@ TEST_F(GalleryMacroInstallerTest, onlyHttpsOrLoopbackBaseAddressesAreUsed) {
         {"https://gallery.example.com/api/", "https://gallery.example.com/api/gallery-macros/x"},
         {"https://gallery.example.com", "https://gallery.example.com/gallery-macros/x"},
         {"http://127.0.0.1:8080/base", "http://127.0.0.1:8080/base/gallery-macros/x"},
-        {"http://gallery.example.com/api/", "https://quillory.com/gallery-macros/x"},
-        {"ftp://gallery.example.com/", "https://quillory.com/gallery-macros/x"},
-        {"", "https://quillory.com/gallery-macros/x"},
+        // Any other address falls back to the built-in one, which on Linux is none.
+        {"http://gallery.example.com/api/", ""},
+        {"ftp://gallery.example.com/", ""},
+        {"", ""},
     };
     for (const auto& c : cases) {
         base = url(c.base);
@@ -103,8 +104,8 @@ TEST_F(GalleryMacroInstallerTest, onlyHttpsOrLoopbackBaseAddressesAreUsed) {
     }
     base = url("http://gallery.example.com/api/");
     installer.installGalleryMacro("x");
-    ASSERT_EQ(http.calls().size(), 1u);
-    EXPECT_EQ(http.calls()[0].url, "https://quillory.com/gallery-macros/x");
+    EXPECT_TRUE(http.calls().empty());
+    EXPECT_EQ(h.log.lines, std::vector<std::string>{"Gallery download failed: x no web service"});
 }
 
 TEST(RailsAppBaseURL, onlyAnHttpsAddressFromTheConfigurationIsUsed) {
@@ -115,13 +116,15 @@ TEST(RailsAppBaseURL, onlyAnHttpsAddressFromTheConfigurationIsUsed) {
     using platform::PlistDictionary;
     const Case cases[] = {
         {PlistDictionary{{"RailsAppBase", "https://x.example/base"}}, "https://x.example/base"},
-        {PlistDictionary{{"RailsAppBase", "http://x.example"}}, "https://quillory.com"},
-        {PlistDictionary{{"RailsAppBase", "not an address"}}, "https://quillory.com"},
-        {PlistDictionary{{"RailsAppBase", "https://"}}, "https://quillory.com"},
-        {PlistDictionary{{"RailsAppBase", 7}}, "https://quillory.com"},
-        {PlistDictionary{}, "https://quillory.com"},
-        {platform::PlistValue("not a dictionary"), "https://quillory.com"},
-        {std::nullopt, "https://quillory.com"},
+        // Everything else gives the built-in address, which is empty on Linux.
+        {PlistDictionary{{"RailsAppBase", "http://x.example"}}, ""},
+        {PlistDictionary{{"RailsAppBase", "not an address"}}, ""},
+        {PlistDictionary{{"RailsAppBase", "https://"}}, ""},
+        {PlistDictionary{{"RailsAppBase", ""}}, ""},
+        {PlistDictionary{{"RailsAppBase", 7}}, ""},
+        {PlistDictionary{}, ""},
+        {platform::PlistValue("not a dictionary"), ""},
+        {std::nullopt, ""},
     };
     for (const auto& c : cases) {
         sim::SimBundleContents contents;

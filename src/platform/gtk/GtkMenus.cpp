@@ -44,8 +44,15 @@ std::optional<guint> keyvalFor(std::string_view key, bool& impliesShift) {
         case 0x7F: return GDK_KEY_BackSpace;
         case 0x1B: return GDK_KEY_Escape;
         case 0xF728: return GDK_KEY_Delete; // the system's forward-delete function key
+        case platform::upArrowFunctionKey: return GDK_KEY_Up;
+        case platform::downArrowFunctionKey: return GDK_KEY_Down;
+        case platform::leftArrowFunctionKey: return GDK_KEY_Left;
+        case platform::rightArrowFunctionKey: return GDK_KEY_Right;
         default: break;
         }
+        // F1 to F35 as the system's function-key characters.
+        if (first >= platform::f1FunctionKey && first < platform::f1FunctionKey + 35)
+            return static_cast<guint>(GDK_KEY_F1 + (first - platform::f1FunctionKey));
         if (g_unichar_isupper(first)) {
             impliesShift = true;
             return gdk_unicode_to_keyval(g_unichar_tolower(first));

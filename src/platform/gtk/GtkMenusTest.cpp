@@ -31,6 +31,10 @@ TEST(GtkMenus, keyEquivalentsBecomeTheAcceleratorsOfTheirKeys) {
         {"f5", command, accel(GDK_KEY_F5, GDK_SUPER_MASK)},
         {"comma", command, accel(GDK_KEY_comma, GDK_SUPER_MASK)},
         {"leftArrow", 0, accel(GDK_KEY_Left, 0)},
+        // The function-key characters the status menu's key equivalents carry.
+        {"\uF708", option | command,
+         accel(GDK_KEY_F5, GDK_MOD1_MASK | GDK_SUPER_MASK)},
+        {"\uF700", 0, accel(GDK_KEY_Up, 0)},
         {"é", command, accel(gdk_unicode_to_keyval(0xE9), GDK_SUPER_MASK)},
         {"", command, std::nullopt},
         {"noSuchKey", command, std::nullopt},

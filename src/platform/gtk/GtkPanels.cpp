@@ -165,6 +165,7 @@ void GtkPanels::beginOpenSheet(platform::Window& window, platform::OpenPanelSpec
     auto* files = GTK_FILE_CHOOSER(chooser);
     gtk_file_chooser_set_select_multiple(files, spec.allowsMultipleSelection);
     if (spec.directory) gtk_file_chooser_set_current_folder(files, spec.directory->c_str());
+    for (const auto& folder : spec.shortcutFolders) gtk_file_chooser_add_shortcut_folder(files, folder.c_str(), nullptr);
     if (!foldersOnly) addTypeFilter(files, spec.allowedFileTypes);
     onceAnswered(chooser, main_, [done = std::move(done)](GtkFileChooser* c, bool accepted) {
         std::vector<platform::Path> paths;

@@ -7,10 +7,33 @@ namespace quillory::gtk {
 namespace {
 
 // A reconciler for a content host, kept as long as the widgets it returns are wanted.
-std::shared_ptr<ViewReconciler> reconcilerFor(std::shared_ptr<platform::ViewHost> host, NamedColors& colors, platform::Menus& menus) {
+// A named image of the program's resources, as an SVG or a PNG.
+std::function<std::optional<std::string>(std::string_view)> resourceImages(const platform::Path& resources) {
+    return [resources](std::string_view name) -> std::optional<std::string> {
+        for (const char* extension : {".svg", ".png"}) {
+            const auto path = resources / (std::string(name) + extension);
+            if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return path.string();
+        }
+        return std::nullopt;
+    };
+}
+
+std::shared_ptr<ViewReconciler> reconcilerFor(std::shared_ptr<platform::ViewHost> host, NamedColors& colors,
+                                              const platform::Path& resources, platform::Menus& menus) {
     ViewReconciler::Options options;
     options.colors = &colors;
     options.factories[platform::ViewKind::tokenField] = tokenFieldFactory(menus);
+    options.imageFile = resourceImages(resources);
+    // A web-view node shows the widget of the web view its controller holds.
+    options.factories[platform::ViewKind::webView].make = [](const platform::ViewNode&,
+                                                             platform::RepresentableController* controller) {
+        auto* node = dynamic_cast<platform::WebViewNodeController*>(controller);
+        auto* view = node ? dynamic_cast<WebView*>(node->webView().get()) : nullptr;
+        GtkWidget* widget = view ? view->widget() : gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_widget_set_hexpand(widget, TRUE);
+        gtk_widget_set_vexpand(widget, TRUE);
+        return widget;
+    };
     auto* reconciler = new ViewReconciler(*host, std::move(options));
     // The host outlives its reconciler, which observes it.
     return std::shared_ptr<ViewReconciler>(reconciler, [host = std::move(host)](ViewReconciler* r) mutable {
@@ -29,9 +52,10 @@ std::unique_ptr<GtkShell> GtkShell::open(x11::X11Desktop& desktop, Dispatcher& d
     auto& main = dispatcher.mainQueue();
     shell->colors_ = std::make_unique<NamedColors>();
     NamedColors& colors = *shell->colors_;
+    const platform::Path resources = bundle.resourcesDir();
     shell->windows_ = std::make_unique<GtkWindows>(
-        desktop.connection(), desktop.screens(), [&colors, self = shell.get()](std::shared_ptr<platform::ViewHost> host) {
-            auto reconciler = reconcilerFor(host, colors, *self->menus_);
+        desktop.connection(), desktop.screens(), [&colors, resources, self = shell.get()](std::shared_ptr<platform::ViewHost> host) {
+            auto reconciler = reconcilerFor(host, colors, resources, *self->menus_);
             return MountedContent{reconciler->root(),
                                   [reconciler](std::string_view id) { return reconciler->widgetForNode(id); }, {}};
         });
@@ -39,9 +63,9 @@ std::unique_ptr<GtkShell> GtkShell::open(x11::X11Desktop& desktop, Dispatcher& d
     auto find = [self = shell.get()](std::int64_t number) { return self->findWindow(number); };
     shell->menus_ = std::make_unique<GtkMenus>(main, find, bundle.resourcesDir(), bundle.bundleIdentifier());
     shell->alerts_ = std::make_unique<GtkAlerts>(main);
-    shell->panels_ = std::make_unique<GtkPanels>(main, find, [&colors, self = shell.get()](std::shared_ptr<platform::ViewHost> host) {
+    shell->panels_ = std::make_unique<GtkPanels>(main, find, [&colors, resources, self = shell.get()](std::shared_ptr<platform::ViewHost> host) {
         // A popover's content lives until its widgets go: the reconciler is let go on the turn after.
-        auto* kept = new std::shared_ptr<ViewReconciler>(reconcilerFor(host, colors, *self->menus_));
+        auto* kept = new std::shared_ptr<ViewReconciler>(reconcilerFor(host, colors, resources, *self->menus_));
         GtkWidget* root = (*kept)->root();
         g_signal_connect(root, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                              g_idle_add_once([](gpointer d) { delete static_cast<std::shared_ptr<ViewReconciler>*>(d); }, data);
@@ -49,7 +73,7 @@ std::unique_ptr<GtkShell> GtkShell::open(x11::X11Desktop& desktop, Dispatcher& d
                          kept);
         return root;
     });
-    shell->quickOpen_ = std::make_unique<GtkQuickOpenWindows>(main, ViewReconciler::Options{.colors = &colors, .factories = {}});
+    shell->quickOpen_ = std::make_unique<GtkQuickOpenWindows>(main, ViewReconciler::Options{.colors = &colors, .factories = {}, .imageFile = resourceImages(bundle.resourcesDir())});
     shell->images_ = std::make_unique<PixbufImages>(bundle);
     shell->notifications_ = x11::DbusDistributedNotifications::connectToSessionBus();
     // The desktop's colour scheme recolours our windows and is told to the browser extensions as a theme change.

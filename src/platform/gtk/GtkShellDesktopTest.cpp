@@ -96,5 +96,26 @@ TEST_F(GtkShellDesktop, aPopoversViewIsDrawnAndGoesWithIt) {
     ASSERT_TRUE(pumpUntil([&] { return content.expired(); })) << "the popover's view outlived it";
 }
 
+TEST_F(GtkShellDesktop, aWebViewNodeShowsItsControllersWebView) {
+    auto page = shell->services().webViews.create();
+    auto content = std::make_shared<platform::ViewHost>(dispatcher.mainQueue(), [page] {
+        ViewNode root{.kind = ViewKind::vstack, .id = "root"};
+        ViewNode web{.kind = ViewKind::webView, .id = "page"};
+        auto representable = std::make_shared<platform::Representable>();
+        representable->make = [page] { return std::make_unique<platform::WebViewNodeController>(page); };
+        web.representable = std::move(representable);
+        root.children.push_back(std::move(web));
+        return root;
+    });
+    auto window = shell->windows().create({.contentRect = {{200, 300}, {360, 240}}, .title = "Quillory"});
+    window->setContent(content);
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
+    GtkWidget* shown = dynamic_cast<NativeWindow&>(*window).widgetForNode("page");
+    EXPECT_EQ(shown, dynamic_cast<WebView&>(*page).widget());
+    EXPECT_TRUE(gtk_widget_get_vexpand(shown));
+    window->close();
+}
+
 } // namespace
 } // namespace quillory::gtk

@@ -34,6 +34,8 @@ std::string NamedColors::css(bool dark) {
         const std::string value(dark ? e.dark : e.light);
         out += "." + foregroundClass(e.name) + " { color: " + value + "; }\n";
         out += "." + backgroundClass(e.name) + " { background-color: " + value + "; background-image: none; }\n";
+        // Every list and table of the program takes the secondary background, without exception.
+        if (e.name == "secondaryBackground") out += "list, treeview { background-color: " + value + "; }\n";
     }
     return out;
 }

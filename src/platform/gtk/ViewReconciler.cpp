@@ -449,7 +449,9 @@ void ViewReconciler::forget(const std::string& id) {
     if (found == entries_.end()) return;
     std::unique_ptr<Entry> e = std::move(found->second);
     entries_.erase(found);
-    // The children go with the widget; only their entries are dropped.
+    // The children go with the widget; only their entries are dropped, after it: destroying it unmaps them, and
+    // their handlers still read their entries then.
+    std::vector<std::unique_ptr<Entry>> descendants;
     std::vector<std::string> pending = e->childIds;
     while (!pending.empty()) {
         std::string next = std::move(pending.back());
@@ -457,15 +459,18 @@ void ViewReconciler::forget(const std::string& id) {
         auto c = entries_.find(next);
         if (c == entries_.end()) continue;
         pending.insert(pending.end(), c->second->childIds.begin(), c->second->childIds.end());
-        if (c->second->row) g_object_unref(c->second->row);
-        g_object_unref(outerOf(*c->second));
-        if (c->second->style) g_object_unref(c->second->style);
-        ++counts_.destroyed;
+        descendants.push_back(std::move(c->second));
         entries_.erase(c);
     }
     ++counts_.destroyed;
     GtkWidget* top = e->row ? e->row : outerOf(*e);
     gtk_widget_destroy(top);
+    for (auto& d : descendants) {
+        if (d->row) g_object_unref(d->row);
+        g_object_unref(outerOf(*d));
+        if (d->style) g_object_unref(d->style);
+        ++counts_.destroyed;
+    }
     if (e->row) g_object_unref(e->row);
     g_object_unref(outerOf(*e));
     if (e->style) g_object_unref(e->style);
@@ -487,7 +492,12 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
 
     if (QY_CHANGED(hidden)) {
         gtk_widget_set_visible(outer, !a.hidden);
-        if (e.row) gtk_widget_set_visible(e.row, !a.hidden);
+        // A window showing its content shows all of it; a hidden node must stay out of that.
+        gtk_widget_set_no_show_all(outer, a.hidden);
+        if (e.row) {
+            gtk_widget_set_visible(e.row, !a.hidden);
+            gtk_widget_set_no_show_all(e.row, a.hidden);
+        }
         count(fresh);
     }
     if (QY_CHANGED(enabled)) {
@@ -590,11 +600,25 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         }
         break;
     case ViewKind::image:
-        if (QY_CHANGED(image)) {
-            const int size = gtk_image_get_pixel_size(GTK_IMAGE(w));
-            if (a.image.find('/') != std::string::npos) gtk_image_set_from_file(GTK_IMAGE(w), a.image.c_str());
-            else gtk_image_set_from_icon_name(GTK_IMAGE(w), a.image.c_str(), GTK_ICON_SIZE_BUTTON);
-            if (size > 0) gtk_image_set_pixel_size(GTK_IMAGE(w), size);
+        if (QY_CHANGED(image) || QY_CHANGED(frame)) {
+            std::optional<std::string> file;
+            if (a.image.find('/') != std::string::npos) file = a.image;
+            else if (options_.imageFile) file = options_.imageFile(a.image);
+            GdkPixbuf* pixbuf = nullptr;
+            // A file is drawn at the node's size, which an SVG of any size fills sharply.
+            if (file) {
+                const int width = a.frame.width ? static_cast<int>(*a.frame.width) : -1;
+                const int height = a.frame.height ? static_cast<int>(*a.frame.height) : -1;
+                pixbuf = gdk_pixbuf_new_from_file_at_size(file->c_str(), width, height, nullptr);
+            }
+            if (pixbuf) {
+                gtk_image_set_from_pixbuf(GTK_IMAGE(w), pixbuf);
+                g_object_unref(pixbuf);
+            } else {
+                const int size = gtk_image_get_pixel_size(GTK_IMAGE(w));
+                gtk_image_set_from_icon_name(GTK_IMAGE(w), a.image.c_str(), GTK_ICON_SIZE_BUTTON);
+                if (size > 0) gtk_image_set_pixel_size(GTK_IMAGE(w), size);
+            }
             count(fresh);
         }
         break;

@@ -35,6 +35,8 @@ public:
     struct Options {
         NamedColors* colors = nullptr;   // resolves colours drawn as text attributes (highlights)
         std::map<platform::ViewKind, WidgetFactory> factories;
+        // The file of a named image of the program's own ("AppIcon"); none leaves the name to the icon theme.
+        std::function<std::optional<std::string>(std::string_view name)> imageFile;
     };
     explicit ViewReconciler(platform::ViewHost& host);
     ViewReconciler(platform::ViewHost& host, Options options);

@@ -2,6 +2,9 @@
 
 #include "platform/posix/PlistCodec.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace quillory::posix {
 
 using platform::Path;
@@ -40,7 +43,11 @@ Path PosixBundle::locate(const platform::FileSystem& files, const Path& executab
         if (isBundle(given)) return given;
         if (isBundle(given / bundleName)) return given / bundleName;
     }
-    auto bin = executable.parent_path();
+    // The program is named by a link ("/proc/self/exe", or one on the PATH into an installed tree): its folder
+    // is the one the link leads to.
+    std::error_code unresolved;
+    auto real = std::filesystem::canonical(executable, unresolved);
+    auto bin = (unresolved ? executable : real).parent_path();
     for (const auto& candidate : {bin.parent_path() / "share" / "quillory" / bundleName, bin / "resources" / bundleName})
         if (isBundle(candidate)) return candidate;
     return Path(QUILLORY_RESOURCES_FALLBACK) / bundleName;

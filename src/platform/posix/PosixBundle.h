@@ -14,7 +14,7 @@ public:
 
     // Where the program's bundle lies: $QUILLORY_RESOURCES (the bundle itself or the folder
     // holding "Quillory.app"), then <prefix>/share/quillory beside the executable's bin folder,
-    // then "resources" beside the executable, and finally the source tree's resources folder.
+    // then "resources" beside the executable (its links followed), and finally the source tree's resources folder.
     static platform::Path locate(const platform::FileSystem& files, const platform::Path& executable,
                                  const Environment& env);
 

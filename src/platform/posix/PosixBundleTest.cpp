@@ -83,6 +83,11 @@ TEST_F(PosixBundleTest, locatesTheBundleFromTheEnvironmentThenBesideTheExecutabl
     auto installed = tmp / "prefix" / "share" / "quillory" / "Quillory.app";
     put(installed / "Contents" / "Info.plist", xmlPlist(PlistDictionary{}));
     EXPECT_EQ(PosixBundle::locate(fs, tmp / "prefix" / "bin" / "Quillory", noEnvironment()), installed);
+    // Started through a link elsewhere, as /proc/self/exe always is: the tree the link leads into counts.
+    put(tmp / "prefix" / "bin" / "Quillory", Bytes{'#', '!'});
+    ASSERT_TRUE(fs.createDirectories(tmp / "links"));
+    std::filesystem::create_symlink(tmp / "prefix" / "bin" / "Quillory", tmp / "links" / "Quillory");
+    EXPECT_EQ(PosixBundle::locate(fs, tmp / "links" / "Quillory", noEnvironment()), installed);
 
     auto fallback = PosixBundle::locate(fs, "/nowhere/bin/Quillory", noEnvironment());
     EXPECT_EQ(fallback, Path(QUILLORY_SOURCE_DIR) / "resources" / "Quillory.app");

@@ -206,4 +206,13 @@ void SimWorkspace::notifyRunningChanged() { deliver(runningChanged_); }
 
 platform::DockPreferences SimWorkspace::dockPreferences() { return model_.dock; }
 
+std::optional<platform::InstalledApplication> SimWorkspace::applicationAt(const platform::Path& path) {
+    Lock lock(model_.mutex);
+    auto index = model_.appIndexByPath(path);
+    if (!index) return std::nullopt;
+    const auto& app = *model_.apps[*index];
+    if (app.name.empty() || app.bundleId.empty()) return std::nullopt;
+    return platform::InstalledApplication{app.name, app.bundleId};
+}
+
 } // namespace quillory::sim

@@ -44,6 +44,8 @@ public:
     Subscription onDidActivate(platform::AppFn fn) override;
     Subscription onRunningApplicationsChanged(std::function<void()> fn) override;
     platform::DockPreferences dockPreferences() override;
+    // An installed app by its bundle path: its name and identifier.
+    std::optional<platform::InstalledApplication> applicationAt(const platform::Path& path) override;
 
     // The desktop's side, run inside main-queue tasks.
     // Makes the app frontmost and raises its windows, then tells the AX observers and did-activate listeners.

@@ -114,6 +114,20 @@ std::optional<std::string> DesktopEntries::bundleIdOfFile(const platform::Path& 
     return bundleIdOfEntry(file.stem().string());
 }
 
+std::optional<platform::InstalledApplication> DesktopEntries::applicationOfFile(const platform::Path& file) {
+    auto bundleId = bundleIdOfFile(file);
+    if (!bundleId) return std::nullopt;
+    GKeyFile* keys = g_key_file_new();
+    std::optional<platform::InstalledApplication> out;
+    if (g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, nullptr))
+        if (char* name = g_key_file_get_locale_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr)) {
+            if (*name) out = platform::InstalledApplication{name, *bundleId};
+            g_free(name);
+        }
+    g_key_file_free(keys);
+    return out;
+}
+
 std::optional<std::string> DesktopEntries::iconOfFile(const platform::Path& file) {
     GKeyFile* keys = g_key_file_new();
     std::optional<std::string> out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "platform/Workspace.h"
 
 #include <chrono>
 #include <optional>
@@ -28,6 +29,9 @@ public:
     std::optional<platform::Path> fileForId(std::string_view bundleId) const;
     // The bundle identifier of the entry in a desktop file, when the file is any entry file.
     static std::optional<std::string> bundleIdOfFile(const platform::Path& file);
+    // The application of a desktop file: the entry's (localized) Name and its bundle identifier as above; none when
+    // the file is not a ".desktop" file, cannot be read, or its entry has no Name.
+    static std::optional<platform::InstalledApplication> applicationOfFile(const platform::Path& file);
     // The Icon key of a desktop entry file: an icon name of the icon theme, or an absolute path. Any thread.
     static std::optional<std::string> iconOfFile(const platform::Path& file);
 

@@ -142,6 +142,15 @@ std::optional<platform::Path> X11Workspace::urlForApplication(std::string_view b
     return entries_.fileForId(bundleId);
 }
 
+std::optional<platform::InstalledApplication> X11Workspace::applicationAt(const platform::Path& path) {
+    return DesktopEntries::applicationOfFile(path);
+}
+
+std::vector<platform::Path> X11Workspace::applicationFolders() {
+    // The user's folder follows XDG_DATA_HOME (~/.local/share without it).
+    return {platform::Path("/usr/share/applications"), platform::Path(g_get_user_data_dir()) / "applications"};
+}
+
 void X11Workspace::openApplication(const platform::Path& bundlePath, std::vector<std::string> arguments,
                                    std::function<void(std::optional<RunningApp>)> done) {
     auto fail = [this, done] { dispatcher_.mainQueue().post([done] { done(std::nullopt); }); };

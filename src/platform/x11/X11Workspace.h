@@ -37,6 +37,9 @@ public:
     Subscription onDidActivate(platform::AppFn fn) override;
     Subscription onRunningApplicationsChanged(std::function<void()> fn) override;
     platform::DockPreferences dockPreferences() override { return {}; }
+    // A desktop-entry file with a Name; the folders are the system's and the user's entry folders.
+    std::optional<platform::InstalledApplication> applicationAt(const platform::Path& path) override;
+    std::vector<platform::Path> applicationFolders() override;
 
     static constexpr std::chrono::seconds launchLimit{30};
 

@@ -1,0 +1,93 @@
+// The editor's render message for a 1,000-step macro (the fixture's twenty step kinds fifty times), written and
+// handed to the page double, beside writing the same steps' stored JSON alone.
+
+#include "actions/ActionKinds.h"
+#include "core/LocaleSettings.h"
+#include "core/ManualRunLoop.h"
+#include "model/CodableAction.h"
+#include "model/Macro.h"
+#include "model/UndoManager.h"
+#include "platform/sim/SimWebView.h"
+#include "store/StoreTesting.h"
+#include "ui/editor/OutgoingMacroDetailWebViewMessage.h"
+#include "ui/editor/RenderActionsMessage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <boost/json/parse.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace quillory {
+namespace {
+
+struct World {
+    ManualRunLoop loop;
+    testing::NoSave saver;
+    UndoManager undo{loop};
+    ActionRegistry registry;
+    LocaleSettings locale{LocaleSettings::Values{"en_US", "gregorian", "UTC"}};
+    std::shared_ptr<Macro> macro;
+    std::vector<std::shared_ptr<Macro>> macros;
+
+    World() {
+        registerAllActionKinds(registry);
+        std::ifstream in(std::string(QUILLORY_FIXTURES_DIR) + "/all-action-kinds.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        auto read = Macro::fromJson(boost::json::parse(text.str()), registry, MacroContext{loop, saver, undo});
+        if (!read) throw std::runtime_error(read.error().message());
+        macro = *read;
+        std::vector<std::shared_ptr<Action>> steps;
+        for (int round = 0; round < 50; ++round)
+            for (const auto& step : macro->actions.get()) steps.push_back(step->copy());
+        macro->actions = std::move(steps);
+        macros = {macro};
+    }
+
+    RenderActionsMessage message() const { return {macro->id(), macro->actions.get(), false}; }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+void renderMessageEncodedAndDelivered(benchmark::State& state) {
+    auto& w = world();
+    sim::SimWebView page;
+    page.loadFile("/bundle/Resources/macro-detail-web-view/dist/index.html", "/bundle/Resources/macro-detail-web-view/dist");
+    page.load();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto text = messageText(w.message().toJson({w.loop, w.locale, w.macros}));
+        bytes = text.size();
+        page.evaluateJavaScript(onMessageFromAppCall(text));
+        benchmark::DoNotOptimize(page.messagesFromApp().back());
+        state.PauseTiming();
+        page = sim::SimWebView();
+        page.loadFile("/bundle/Resources/macro-detail-web-view/dist/index.html", "/bundle/Resources/macro-detail-web-view/dist");
+        page.load();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(renderMessageEncodedAndDelivered)->Unit(benchmark::kMillisecond);
+
+void renderMessageEncoded(benchmark::State& state) {
+    auto& w = world();
+    for (auto _ : state) benchmark::DoNotOptimize(messageText(w.message().toJson({w.loop, w.locale, w.macros})));
+}
+BENCHMARK(renderMessageEncoded)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same steps in their stored form, as the store file writes them.
+void baselineStoredStepsEncoded(benchmark::State& state) {
+    auto& w = world();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(json::serialize(json::Value(encodeTaggedActions(w.macro->actions.get()))));
+}
+BENCHMARK(baselineStoredStepsEncoded)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace quillory

@@ -1,0 +1,83 @@
+#include "ui/editor/RenderActionsMessage.h"
+
+#include "actions/BrowserClickAction.h"
+#include "actions/ExecuteQuilloryMacroAction.h"
+#include "actions/InsertDateAction.h"
+#include "actions/MenuBarItemSelectAction.h"
+#include "actions/ScriptActions.h"
+#include "actions/SystemClickAction.h"
+#include "core/Text.h"
+#include "model/CodableAction.h"
+#include "model/Macro.h"
+
+namespace quillory {
+
+namespace {
+
+template <class T>
+const T* as(const std::shared_ptr<Action>& step) {
+    return dynamic_cast<const T*>(step.get());
+}
+
+json::Object info(const Uuid& id) {
+    return json::ObjectWriter().add("actionID", id).take();
+}
+
+json::Object info(const Uuid& id, std::string_view key, const std::string& text) {
+    json::Object object = info(id);
+    object.emplace(key, text);
+    return object;
+}
+
+std::optional<std::string> nonEmpty(std::string text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+json::Object RenderActionsMessage::toJson(const Context& context) const {
+    json::Array steps, dates, clicks, menuBarItems, macroRuns, shortcuts;
+    for (const auto& step : actions) {
+        steps.emplace_back(CodableAction(step).toJson());
+        const Uuid& id = step->id();
+        if (auto* date = as<InsertDateAction>(step))
+            dates.emplace_back(info(id, "formattedCurrentDate", date->formattedCurrentDate(context.clock, context.locale)));
+        if (auto* click = as<SystemClickAction>(step))
+            clicks.emplace_back(info(id, "userVisibleClickTargetDescription",
+                                     std::string(text::trimmed(click->userVisibleClickTargetDescription()))));
+        else if (auto* browserClick = as<BrowserClickAction>(step))
+            clicks.emplace_back(info(id, "userVisibleClickTargetDescription",
+                                     browserClick->userVisibleClickTargetDescription()));
+        if (auto* item = as<MenuBarItemSelectAction>(step)) {
+            auto text = nonEmpty(item->toggleableWordLastMenuItemPathElement());
+            menuBarItems.emplace_back(text ? info(id, "toggleableWordLastMenuItemPathElement", *text) : info(id));
+        }
+        if (auto* run = as<ExecuteQuilloryMacroAction>(step)) {
+            std::optional<std::string> name;
+            if (run->macroID())
+                for (const auto& macro : context.macros)
+                    if (macro->id() == *run->macroID()) {
+                        name = macro->name.get();
+                        break;
+                    }
+            macroRuns.emplace_back(name ? info(id, "selectedMacroName", *name) : info(id));
+        }
+        if (auto* shortcut = as<ExecuteAppleShortcutAction>(step))
+            shortcuts.emplace_back(shortcut->shortcutName() ? info(id, "selectedShortcutName", *shortcut->shortcutName())
+                                                            : info(id));
+    }
+    return json::ObjectWriter()
+        .add("macroID", macroID)
+        .add("type", std::string(type))
+        .addValue("actions", json::Value(std::move(steps)))
+        .add("isHUDViewMode", isHUDViewMode)
+        .addValue("extraInsertDateActionInfos", json::Value(std::move(dates)))
+        .addValue("extraClickActionInfos", json::Value(std::move(clicks)))
+        .addValue("extraMenuBarItemSelectActionInfos", json::Value(std::move(menuBarItems)))
+        .addValue("extraExecuteQuilloryMacroActionInfos", json::Value(std::move(macroRuns)))
+        .addValue("extraExecuteAppleShortcutActionInfos", json::Value(std::move(shortcuts)))
+        .take();
+}
+
+} // namespace quillory

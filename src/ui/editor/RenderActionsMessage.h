@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/Json.h"
+#include "core/Uuid.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillory {
+
+class Action;
+class Clock;
+class LocaleSettings;
+class Macro;
+
+// The whole picture of one macro's steps for the editor page, with the texts only the program can work out.
+// Nothing is kept: each write reads the steps, the clock and the stored macros afresh.
+struct RenderActionsMessage {
+    static constexpr std::string_view type = "renderActions";
+
+    Uuid macroID;
+    std::vector<std::shared_ptr<Action>> actions;
+    bool isHUDViewMode = false;
+
+    // What the extra texts are worked out from.
+    struct Context {
+        const Clock& clock;
+        const LocaleSettings& locale;
+        // In the store's list order; a run-another-macro step shows the name of the first with its id.
+        const std::vector<std::shared_ptr<Macro>>& macros;
+    };
+
+    // "macroID", "type", "actions", "isHUDViewMode" and the five info arrays, in that order. Only top-level steps
+    // get info entries: nested steps travel inside their parent's stored form.
+    json::Object toJson(const Context& context) const;
+};
+
+} // namespace quillory

@@ -1,0 +1,181 @@
+// What the main window shows, the list's callbacks and the element-click bar.
+
+#include "ui/main/ContentView.h"
+
+#include "model/Macro.h"
+#include "recording/ElementClickRecorder.h"
+#include "store/Store.h"
+#include "ui/main/ContentViewState.h"
+#include "ui/main/MacroSearch.h"
+#include "ui/main/MainWindowController.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double minimumWidth = 800, minimumHeight = 600;
+constexpr double elementClickBarWidth = 500, elementClickBarHeight = 150;
+
+platform::ViewNode node(platform::ViewKind kind, std::string id, platform::Attributes attrs = {},
+                        std::vector<platform::ViewNode> children = {}) {
+    return {.kind = kind, .id = std::move(id), .attrs = std::move(attrs), .children = std::move(children)};
+}
+
+platform::ViewNode button(std::string id, std::string title, std::function<void()> tap) {
+    auto made = node(platform::ViewKind::button, std::move(id), {.text = std::move(title)});
+    made.on.tap = std::move(tap);
+    return made;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<Macro>> ContentView::displayedMacros() const {
+    const auto& macros = state_->store.macros.get();
+    if (searchFieldText->empty() || !isShowingFilterField.get()) return macros;
+    return filterMacros(macros, searchFieldText.get());
+}
+
+void ContentView::startElementClickRecorder(const Uuid& actionID) {
+    auto& state = *state_;
+    if (state.store.isRecording.get() || state.elementClickRecorder.isRecording.get()) return;
+    state.elementClickRecorder.start(
+        [weak = std::weak_ptr<ContentView*>(state.self), actionID](std::shared_ptr<Action> recorded) {
+            if (auto self = weak.lock(); self && *self) (*self)->finishElementClickRecording(std::move(recorded), actionID);
+        });
+    enterCompactMode(elementClickBarWidth, elementClickBarHeight);
+}
+
+void ContentView::finishElementClickRecording(std::shared_ptr<Action> recorded, const Uuid& actionID) {
+    if (state_->windowController) state_->windowController->exitCompactMode();
+    restoreMinimumSizeLater();
+    if (!recorded) return;
+    if (const auto macro = state_->store.selectedMacro()) macro->replaceAction(actionID, std::move(recorded));
+    state_->store.save();
+}
+
+void ContentView::hideFilterField() {
+    searchFieldShouldFocus = false;
+    isShowingFilterField = false;
+}
+
+void ContentView::addMacroFromList() {
+    if (!state_->store.isRecording.get()) state_->store.addMacro();
+}
+
+void ContentView::selectMacroFromList(const Macro& macro) { select(macro); }
+
+void ContentView::deleteMacroFromList(const Macro& macro) { state_->store.deleteMacro(macro.id()); }
+
+platform::ViewNode ContentView::render() const {
+    using platform::ViewKind;
+    auto& state = *state_;
+    const auto weak = std::weak_ptr<ContentView*>(state.self);
+    // Every handler goes through the view, which may be gone by the time a stale render's handler runs.
+    const auto act = [weak](void (*operation)(ContentView&)) {
+        return [weak, operation] {
+            if (auto self = weak.lock(); self && *self) operation(**self);
+        };
+    };
+
+    platform::ViewNode root = node(ViewKind::vstack, "content");
+    if (isFrameMinSizeRestricted.get()) {
+        root.attrs.frame.minWidth = minimumWidth;
+        root.attrs.frame.minHeight = minimumHeight;
+    }
+    root.attrs.frame.maxWidth = root.attrs.frame.maxHeight = platform::Frame::infinity;
+    root.on.appear = act([](ContentView& view) { view.setUp(); });
+
+    if (!hasPermissions.get()) {
+        root.children.push_back(node(
+            ViewKind::text, "permissionRequest",
+            {.text = text("Please grant Quillory Accessibilty permissions in System Preferences > Security & Privacy "
+                          "to continue")}));
+        return root;
+    }
+
+    const bool clickRecording = state.elementClickRecorder.isRecording.get();
+    const bool recording = state.store.isRecording.get() || clickRecording;
+    auto content = node(ViewKind::hstack, "main", {.spacing = 0});
+    if (!recording) {
+        auto column = node(ViewKind::vstack, "listColumn", {.spacing = 0});
+        if (isShowingFilterField.get()) {
+            auto field = node(ViewKind::textField, "searchField",
+                              {.value = searchFieldText.get(),
+                               .placeholder = text("Search by name or hotkey"),
+                               .font = platform::FontSpec{"Helvetica Neue", 14},
+                               .foreground = "primaryText",
+                               .padding = platform::EdgeInsets::horizontal(12),
+                               .focused = searchFieldShouldFocus.get(),
+                               .tag = 3});
+            field.on.change = [weak](const std::string& typed) {
+                if (auto self = weak.lock(); self && *self) (*self)->searchFieldText = typed;
+            };
+            field.on.cancel = act([](ContentView& view) { view.hideFilterField(); });
+            field.on.endEditing = act([](ContentView& view) { view.searchFieldShouldFocus = false; });
+            auto block = node(ViewKind::vstack, "searchBlock",
+                              {.animation = platform::Animation{.duration = 0.1},
+                               .transition = platform::Transition::moveFromTop},
+                              {std::move(field),
+                               node(ViewKind::divider, "searchDivider",
+                                    {.background = "lightBorder", .padding = {.top = 8}})});
+            column.children.push_back(std::move(block));
+        }
+        // TODO(lead): the macro list view takes this place at merge; its rows highlight the search text.
+        const auto selected = state.store.selectedMacro();
+        auto list = node(ViewKind::list, "macroList");
+        for (const auto& macro : displayedMacros()) {
+            auto row = button("macro-" + macro->id().string(), macro->name.get(),
+                              [weak, macro] {
+                                  if (auto self = weak.lock(); self && *self) (*self)->selectMacroFromList(*macro);
+                              });
+            row.attrs.on = selected && selected->id() == macro->id();
+            row.on.secondaryTap = [weak, macro] {
+                if (auto self = weak.lock(); self && *self) (*self)->deleteMacroFromList(*macro);
+            };
+            list.children.push_back(std::move(row));
+        }
+        column.children.push_back(std::move(list));
+        column.children.push_back(button("newMacro", text("New Macro"), act([](ContentView& view) { view.addMacroFromList(); })));
+        auto sidebar = node(ViewKind::zstack, "sidebar",
+                            {.background = "secondaryBackground",
+                             .padding = {.top = 36},
+                             .alignment = platform::Alignment::top,
+                             .frame = {.maxWidth = 220, .maxHeight = platform::Frame::infinity}},
+                            {node(ViewKind::windowDragArea, "windowDrag",
+                                  {.frame = {.height = 44, .maxWidth = platform::Frame::infinity}}),
+                             std::move(column)});
+        content.children.push_back(std::move(sidebar));
+        content.children.push_back(node(ViewKind::divider, "sidebarDivider", {.background = "lightBorder"}));
+    }
+
+    // TODO(lead): the macro detail pane takes this place at merge, with the same seven callbacks.
+    const auto shown = clickRecording ? state.elementClickRecorder.macro : state.store.selectedMacro();
+    auto detail = node(ViewKind::vstack, "macroDetail",
+                       {.frame = {.maxWidth = platform::Frame::infinity, .maxHeight = platform::Frame::infinity}});
+    detail.children.push_back(node(ViewKind::text, "macroName", {.text = shown ? shown->name.get() : std::string()}));
+    if (recording) {
+        detail.children.push_back(button("stopRecording", text("Stop"), act([](ContentView& view) { view.stopAnyRecording(); })));
+    } else {
+        detail.children.push_back(button("record", text("Record"), act([](ContentView& view) { view.startRecording(true); })));
+        if (contentview::isRunning(state.macroRunner))
+            detail.children.push_back(button("abort", text("Stop"), act([](ContentView& view) { view.abortRun(); })));
+        else
+            detail.children.push_back(button("run", text("Run"), act([](ContentView& view) { view.runSelectedMacro(1); })));
+        detail.children.push_back(
+            button("repeat", text("Repeat"), act([](ContentView& view) { view.showRepeatPromptForSelectedMacro(); })));
+        detail.children.push_back(
+            button("delete", text("Delete"), act([](ContentView& view) { view.confirmDeleteSelectedMacro(); })));
+    }
+    if (shown)
+        for (const auto& step : shown->actions.get())
+            detail.children.push_back(node(ViewKind::text, "step-" + step->id().string(), {.text = step->title()}));
+    content.children.push_back(std::move(detail));
+    root.children.push_back(std::move(content));
+    return root;
+}
+
+} // namespace quillory

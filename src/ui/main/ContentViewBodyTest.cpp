@@ -1,0 +1,111 @@
+// What the main window shows in each state, on the simulated desktop.
+
+#include "ui/main/ContentViewTesting.h"
+
+#include "actions/TypedTextActions.h"
+#include "model/Macro.h"
+
+#include <gtest/gtest.h>
+
+namespace quillory {
+namespace {
+
+using platform::findNode;
+using platform::ViewNode;
+using testing::ContentViewHarness;
+
+struct Body : ::testing::Test, ContentViewHarness {
+    Body() {
+        addMacro("Invoice");
+        addMacro("Inbox");
+        addMacro("Reports");
+    }
+    ViewNode tree() const { return view->render(); }
+    std::vector<std::string> listed() const {
+        std::vector<std::string> shown;
+        const auto root = tree();
+        if (const auto* list = findNode(root, "macroList"))
+            for (const auto& row : list->children) shown.push_back(row.attrs.text);
+        return shown;
+    }
+    std::vector<std::string> all() const { return names(); }
+    void type(const std::string& text) {
+        const auto root = tree();
+        const auto* field = findNode(root, "searchField");
+        ASSERT_TRUE(field);
+        platform::callHandler(field->on.change, text);
+    }
+};
+
+TEST_F(Body, untilTrustedOnlyThePermissionTextShowsAndTheMinimumSizeHolds) {
+    desk.accessibility().setTrusted(false);
+    const auto root = tree();
+    EXPECT_EQ(root.attrs.frame.minWidth, 800);
+    EXPECT_EQ(root.attrs.frame.minHeight, 600);
+    ASSERT_EQ(root.children.size(), 1u);
+    EXPECT_EQ(root.children.front().attrs.text, "Please grant Quillory Accessibilty permissions in System Preferences > "
+                                                "Security & Privacy to continue");
+    // Showing the tree sets the view up, which waits for the permission.
+    platform::callHandler(root.on.appear);
+    EXPECT_FALSE(view->hasBeenSetUp());
+    desk.accessibility().setTrusted(true);
+    loop.advance(std::chrono::milliseconds(500));
+    EXPECT_TRUE(findNode(tree(), "macroList"));
+}
+
+TEST_F(Body, theSearchFiltersTheListAndEscapeBringsTheWholeListBackKeepingTheText) {
+    view->setUp();
+    EXPECT_EQ(listed(), all());
+    send(command::ShowFilterMacrosField{});
+    EXPECT_EQ(listed(), all()) << "an empty search shows everything, in store order";
+    const auto root = tree();
+    ASSERT_TRUE(findNode(root, "searchField"));
+    EXPECT_TRUE(findNode(root, "searchField")->attrs.focused);
+    EXPECT_EQ(findNode(root, "searchField")->attrs.placeholder, "Search by name or hotkey");
+    type("in");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Invoice", "Inbox"}));
+    platform::callHandler(findNode(tree(), "searchField")->on.cancel);
+    EXPECT_FALSE(findNode(tree(), "searchField"));
+    EXPECT_EQ(listed(), all());
+    EXPECT_EQ(view->searchFieldText.get(), "in");
+    send(command::ShowFilterMacrosField{});
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Invoice", "Inbox"}));
+}
+
+TEST_F(Body, whileRecordingTheSidebarGoesAndTheListsNewMacroButtonDoesNothing) {
+    view->setUp();
+    send(command::ShowFilterMacrosField{});
+    type("rep");
+    store->isRecording = true;
+    auto root = tree();
+    EXPECT_FALSE(findNode(root, "sidebar"));
+    EXPECT_FALSE(findNode(root, "sidebarDivider"));
+    EXPECT_TRUE(findNode(root, "stopRecording"));
+    const auto count = store->macros->size();
+    view->addMacroFromList();
+    EXPECT_EQ(store->macros->size(), count);
+
+    store->isRecording = false;
+    root = tree();
+    EXPECT_TRUE(findNode(root, "sidebar"));
+    EXPECT_TRUE(findNode(root, "searchField"));
+    EXPECT_EQ(listed(), std::vector<std::string>{"Reports"});
+    view->addMacroFromList();
+    EXPECT_EQ(store->macros->size(), count + 1);
+}
+
+TEST_F(Body, aHostRedrawsWhenTheStoreOrTheViewChanges) {
+    view->setUp();
+    platform::ViewHost host(loop, [this] { return view->render(); });
+    for (auto* object : view->observedObjects()) host.observe(*object);
+    const auto renders = host.renderCount();
+    addMacro("Later");
+    loop.runUntilIdle();
+    EXPECT_GT(host.renderCount(), renders);
+    EXPECT_TRUE(platform::findNodeWithText(host.current(), "Later"));
+    send(command::ShowFilterMacrosField{});
+    EXPECT_TRUE(findNode(host.current(), "searchField"));
+}
+
+} // namespace
+} // namespace quillory

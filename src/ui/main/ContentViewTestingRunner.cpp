@@ -1,0 +1,36 @@
+// The runner's half of the main view's test harness.
+
+#include "runner/RunnerHarness.h"
+#include "ui/main/ContentViewTesting.h"
+
+namespace quillory::testing {
+
+struct ContentViewHarness::Running : RunnerHarness {};
+
+RunnerHarness& ContentViewHarness::running() { return *running_; }
+MacroRunner& ContentViewHarness::runner() { return running_->runner; }
+
+// Everything else waits for the desktop, which this half holds.
+ContentViewHarness::ContentViewHarness()
+    : running_(std::make_shared<Running>()),
+      desk(running_->desk),
+      loop(running_->desk.loop()),
+      alerts(running_->alerts),
+      log(running_->log),
+      localizer(running_->localizer),
+      eventListener(running_->eventListener) {
+    desk.defaults().set("hasBeenLaunchedBefore-2", true);
+    desk.accessibility().setTrusted(true);
+    makeRecorders();
+    view = std::make_unique<ContentView>(recorder(), runner(), *store, clickRecorder(), services());
+    view->setWindowController(&controller);
+    running_->stored = store->macros.get();
+    loop.runUntilIdle();
+}
+
+ContentViewHarness::~ContentViewHarness() {
+    view.reset();
+    recorders_.reset();
+}
+
+} // namespace quillory::testing
