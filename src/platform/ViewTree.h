@@ -3,6 +3,7 @@
 #include "core/Published.h"
 #include "core/Queue.h"
 #include "core/Subscription.h"
+#include "platform/Menus.h"
 #include "platform/UiTypes.h"
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace quillory::platform {
@@ -168,6 +170,32 @@ struct Representable {
     std::function<void(RepresentableController&)> dismantle;
 };
 
+// One item of a token field as it is drawn: a token (a chip) or literal text drawn as plain text.
+struct TokenFieldItem {
+    std::string text;
+    bool isToken = false;
+    friend bool operator==(const TokenFieldItem&, const TokenFieldItem&) = default;
+};
+
+// An item of a token field after the user edited it: an item of the content kept (its index), or literal text.
+using TokenFieldEdit = std::variant<std::size_t, std::string>;
+
+// What a token field shows and answers. The field holds no objects of its own: it draws the items and hands every
+// change to the owner, which renders the field's new content.
+struct TokenFieldContent {
+    std::vector<TokenFieldItem> items;
+    bool editable = true;
+    // The field's items after the user typed, in order.
+    std::function<void(const std::vector<TokenFieldEdit>&)> edited;
+    // The menu of the item at that index; none for an item without one.
+    std::function<std::optional<Menu>(std::size_t index)> menu;
+    // The items at those indices as plain text, for the clipboard or a drag.
+    std::function<std::string(const std::vector<std::size_t>&)> copy;
+    // Plain text pasted or dropped before the item at that index (the item count: at the end); false when the
+    // field took nothing from it.
+    std::function<bool(std::size_t index, const std::string& text)> paste;
+};
+
 struct ViewNode {
     ViewKind kind = ViewKind::vstack;
     std::string id;   // given by the view; the host names the others after their place
@@ -175,6 +203,7 @@ struct ViewNode {
     Handlers on;
     std::vector<ViewNode> children;
     std::shared_ptr<const Representable> representable;
+    std::shared_ptr<const TokenFieldContent> tokenField;  // a token field's items and handlers
 };
 
 // One animated change, as a render made it: the node, what happened to it and how it animated.

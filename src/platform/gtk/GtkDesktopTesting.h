@@ -11,7 +11,10 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <string_view>
+#include <utility>
 
 namespace quillory::gtk::testing {
 
@@ -34,6 +37,19 @@ inline GdkRectangle screenFrame(GtkWidget* widget) {
 }
 inline Point screenCentre(GtkWidget* widget) {
     return screenPoint(widget, gtk_widget_get_allocated_width(widget) / 2, gtk_widget_get_allocated_height(widget) / 2);
+}
+
+// The item of a menu with that title; null when it has none.
+inline GtkWidget* menuItemTitled(GtkMenu* menu, std::string_view title) {
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* l = children; l && !found; l = l->next)
+        if (GTK_IS_MENU_ITEM(l->data) && !GTK_IS_SEPARATOR_MENU_ITEM(l->data)) {
+            const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
+            if (label && label == title) found = GTK_WIDGET(l->data);
+        }
+    g_list_free(children);
+    return found;
 }
 
 // One of the program's windows as the services that attach to a window see it: a plain window with one button that
@@ -226,9 +242,26 @@ protected:
         pumpFor(std::chrono::milliseconds(100));
     }
 
+    // Runs `user` on the nested loop of the pop-up menu that `openMenu` finds next, once that menu is drawn.
+    void whenMenuShows(std::function<GtkMenu*()> openMenu, std::function<void(GtkMenu*)> user) {
+        pendingMenu_ = {std::move(openMenu), std::move(user)};
+        g_timeout_add(20, +[](gpointer data) -> gboolean {
+            auto* self = static_cast<GtkDesktopTest*>(data);
+            GtkMenu* menu = self->pendingMenu_.first();
+            if (!menu || !gtk_widget_get_mapped(GTK_WIDGET(menu)) || gtk_widget_get_allocated_width(GTK_WIDGET(menu)) <= 1)
+                return G_SOURCE_CONTINUE;
+            // Drawn before the user acts on it.
+            pumpFor(std::chrono::milliseconds(300));
+            auto act = std::move(self->pendingMenu_.second);
+            act(menu);
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+
     std::unique_ptr<atspi::AtspiTree> tree;
 
 private:
+    std::pair<std::function<GtkMenu*()>, std::function<void(GtkMenu*)>> pendingMenu_;
     void fakeButton(unsigned button, bool down) {
         XTestFakeButtonEvent(connection->display(), button, down ? True : False, CurrentTime);
         XSync(connection->display(), False);

@@ -1,5 +1,6 @@
 #include "platform/gtk/GtkShell.h"
 
+#include "platform/gtk/TokenField.h"
 #include "platform/gtk/ViewReconciler.h"
 
 namespace quillory::gtk {
@@ -18,9 +19,10 @@ std::function<std::optional<std::string>(std::string_view)> resourceImages(const
 }
 
 std::shared_ptr<ViewReconciler> reconcilerFor(std::shared_ptr<platform::ViewHost> host, NamedColors& colors,
-                                              const platform::Path& resources) {
+                                              const platform::Path& resources, platform::Menus& menus) {
     ViewReconciler::Options options;
     options.colors = &colors;
+    options.factories[platform::ViewKind::tokenField] = tokenFieldFactory(menus);
     options.imageFile = resourceImages(resources);
     // A web-view node shows the widget of the web view its controller holds.
     options.factories[platform::ViewKind::webView].make = [](const platform::ViewNode&,
@@ -52,8 +54,8 @@ std::unique_ptr<GtkShell> GtkShell::open(x11::X11Desktop& desktop, Dispatcher& d
     NamedColors& colors = *shell->colors_;
     const platform::Path resources = bundle.resourcesDir();
     shell->windows_ = std::make_unique<GtkWindows>(
-        desktop.connection(), desktop.screens(), [&colors, resources](std::shared_ptr<platform::ViewHost> host) {
-            auto reconciler = reconcilerFor(host, colors, resources);
+        desktop.connection(), desktop.screens(), [&colors, resources, self = shell.get()](std::shared_ptr<platform::ViewHost> host) {
+            auto reconciler = reconcilerFor(host, colors, resources, *self->menus_);
             return MountedContent{reconciler->root(),
                                   [reconciler](std::string_view id) { return reconciler->widgetForNode(id); }, {}};
         });
@@ -61,9 +63,9 @@ std::unique_ptr<GtkShell> GtkShell::open(x11::X11Desktop& desktop, Dispatcher& d
     auto find = [self = shell.get()](std::int64_t number) { return self->findWindow(number); };
     shell->menus_ = std::make_unique<GtkMenus>(main, find, bundle.resourcesDir(), bundle.bundleIdentifier());
     shell->alerts_ = std::make_unique<GtkAlerts>(main);
-    shell->panels_ = std::make_unique<GtkPanels>(main, find, [&colors, resources](std::shared_ptr<platform::ViewHost> host) {
+    shell->panels_ = std::make_unique<GtkPanels>(main, find, [&colors, resources, self = shell.get()](std::shared_ptr<platform::ViewHost> host) {
         // A popover's content lives until its widgets go: the reconciler is let go on the turn after.
-        auto* kept = new std::shared_ptr<ViewReconciler>(reconcilerFor(host, colors, resources));
+        auto* kept = new std::shared_ptr<ViewReconciler>(reconcilerFor(host, colors, resources, *self->menus_));
         GtkWidget* root = (*kept)->root();
         g_signal_connect(root, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                              g_idle_add_once([](gpointer d) { delete static_cast<std::shared_ptr<ViewReconciler>*>(d); }, data);

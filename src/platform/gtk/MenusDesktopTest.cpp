@@ -79,17 +79,7 @@ private:
     GtkWidget* target_ = nullptr;
 };
 
-GtkWidget* itemTitled(GtkMenu* menu, std::string_view title) {
-    GtkWidget* found = nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
-    for (GList* l = children; l && !found; l = l->next)
-        if (GTK_IS_MENU_ITEM(l->data) && !GTK_IS_SEPARATOR_MENU_ITEM(l->data)) {
-            const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
-            if (label && label == title) found = GTK_WIDGET(l->data);
-        }
-    g_list_free(children);
-    return found;
-}
+GtkWidget* itemTitled(GtkMenu* menu, std::string_view title) { return testing::menuItemTitled(menu, title); }
 
 bool shown(GtkWidget* widget) {
     return widget && gtk_widget_get_mapped(widget) && gtk_widget_get_allocated_width(widget) > 1;
@@ -116,25 +106,12 @@ protected:
 
     // Runs `user` on the nested loop of the menu popped up next, once that menu shows.
     void whenMenuShows(std::function<void(GtkMenu*)> user) {
-        pendingUser_ = std::move(user);
-        g_timeout_add(20, +[](gpointer data) -> gboolean {
-            auto* self = static_cast<MenusDesktopTest*>(data);
-            GtkMenu* menu = self->menus->openPopUp();
-            if (!menu || !shown(GTK_WIDGET(menu))) return G_SOURCE_CONTINUE;
-            // Drawn before the user acts on it.
-            pumpFor(300ms);
-            auto act = std::move(self->pendingUser_);
-            act(menu);
-            return G_SOURCE_REMOVE;
-        }, this);
+        GtkDesktopTest::whenMenuShows([this] { return menus->openPopUp(); }, std::move(user));
     }
 
     TrackingLog loop{dispatcher.mainQueue()};
     std::optional<MenusWindow> window;
     std::optional<GtkMenus> menus;
-
-private:
-    std::function<void(GtkMenu*)> pendingUser_;
 };
 
 // Every chosen item reports the number it carries as its represented object.

@@ -31,6 +31,12 @@ std::size_t utf8Length(unsigned char lead) {
     return 1;
 }
 
+const platform::TokenFieldContent* tokenContent(const UiNode& handle) {
+    const ViewNode* node = actionable(handle);
+    if (!node || node->kind != platform::ViewKind::tokenField) return nullptr;
+    return node->tokenField.get();
+}
+
 } // namespace
 
 void SimUi::show(platform::ViewHost& host) {
@@ -131,6 +137,48 @@ bool SimUi::press(const UiNode& field, FieldKey key) const {
     if (!handler) return false;
     platform::callHandler(handler);
     return true;
+}
+
+bool SimUi::typeTokens(const UiNode& field, std::size_t index, std::string_view text) const {
+    const auto* content = tokenContent(field);
+    if (!content || !content->editable || !content->edited || index > content->items.size() || text.empty()) return false;
+    std::vector<platform::TokenFieldEdit> edits;
+    for (std::size_t i = 0; i < content->items.size(); ++i) edits.emplace_back(i);
+    // Typed after literal text the run grows; else before a literal, else it is a literal of its own.
+    if (index > 0 && !content->items[index - 1].isToken)
+        edits[index - 1] = content->items[index - 1].text + std::string(text);
+    else if (index < content->items.size() && !content->items[index].isToken)
+        edits[index] = std::string(text) + content->items[index].text;
+    else
+        edits.insert(edits.begin() + static_cast<std::ptrdiff_t>(index), std::string(text));
+    platform::callHandler(content->edited, edits);
+    return true;
+}
+
+bool SimUi::pasteTokens(const UiNode& field, std::size_t index, const std::string& text) const {
+    const auto* content = tokenContent(field);
+    if (!content || !content->paste || index > content->items.size()) return false;
+    auto paste = content->paste;
+    return paste(index, text);
+}
+
+std::optional<std::string> SimUi::copyTokens(const UiNode& field, const std::vector<std::size_t>& indices) const {
+    const auto* content = tokenContent(field);
+    if (!content || !content->copy || indices.empty()) return std::nullopt;
+    for (const auto i : indices)
+        if (i >= content->items.size()) return std::nullopt;
+    return content->copy(indices);
+}
+
+bool SimUi::dragToken(const UiNode& source, std::size_t from, const UiNode& target, std::size_t to) const {
+    const auto text = copyTokens(source, {from});
+    return text && pasteTokens(target, to, *text);
+}
+
+std::optional<platform::Menu> SimUi::tokenMenu(const UiNode& field, std::size_t index) const {
+    const auto* content = tokenContent(field);
+    if (!content || !content->menu || index >= content->items.size()) return std::nullopt;
+    return content->menu(index);
 }
 
 } // namespace quillory::sim

@@ -3,6 +3,7 @@
 #include "platform/ViewTree.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -44,6 +45,19 @@ public:
     // field it keeps what was typed until the view gives it another value.
     bool type(const UiNode& field, std::string_view text);
     bool press(const UiNode& field, platform::FieldKey key) const;
+
+    // A token field. Types literal text before the item at `index` (the item count: at the end) as one edit; the
+    // text joins literal text already there, as the field draws neighbouring literals as one run of text. False
+    // for a field that cannot be edited.
+    bool typeTokens(const UiNode& field, std::size_t index, std::string_view text) const;
+    // Pastes or drops plain text before the item at `index`; false when the field took nothing.
+    bool pasteTokens(const UiNode& field, std::size_t index, const std::string& text) const;
+    // The selected items as the plain text a copy or a drag carries; none when the field gives none.
+    std::optional<std::string> copyTokens(const UiNode& field, const std::vector<std::size_t>& indices) const;
+    // Drags the item at `from` of one field and drops it before the item at `to` of another.
+    bool dragToken(const UiNode& source, std::size_t from, const UiNode& target, std::size_t to) const;
+    // The menu an item opens (a right click or its arrow); none when it has none.
+    std::optional<platform::Menu> tokenMenu(const UiNode& field, std::size_t index) const;
 
     const std::vector<platform::AnimationRecord>& animations(const platform::ViewHost& host) const { return host.animations(); }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,40 @@ TEST(SimUi, aHandlerThatRendersAtOnceKeepsItsOwnStateWhileItRuns) {
     EXPECT_TRUE(ui.tap(ui.find(host, "go")));
     EXPECT_TRUE(ui.tap(ui.find(host, "go")));
     EXPECT_EQ(seen, (std::vector<std::string>{"Go 0", "Go 1"}));
+}
+
+// Typed text joins the literal run it touches, or stands alone between tokens.
+TEST(SimUi, textTypedIntoATokenFieldJoinsTheLiteralBesideIt) {
+    ManualRunLoop loop;
+    std::vector<platform::TokenFieldEdit> edits;
+    bool editable = true;
+    platform::ViewHost host(loop, [&] {
+        auto content = std::make_shared<platform::TokenFieldContent>();
+        content->items = {{"May", true}, {"b", false}, {"2026", true}};
+        content->editable = editable;
+        content->edited = [&](const std::vector<platform::TokenFieldEdit>& e) { edits = e; };
+        ViewNode field{.kind = ViewKind::tokenField, .id = "tokens"};
+        field.tokenField = std::move(content);
+        return field;
+    });
+    SimUi ui;
+    const auto field = ui.find(host, "tokens");
+    using E = std::vector<platform::TokenFieldEdit>;
+    const std::vector<std::pair<std::size_t, E>> cases{
+        {0, E{std::string("x"), 0uz, 1uz, 2uz}},
+        {1, E{0uz, std::string("xb"), 2uz}},
+        {2, E{0uz, std::string("bx"), 2uz}},
+        {3, E{0uz, 1uz, 2uz, std::string("x")}},
+    };
+    for (const auto& [index, expected] : cases) {
+        ASSERT_TRUE(ui.typeTokens(field, index, "x")) << index;
+        EXPECT_EQ(edits, expected) << index;
+    }
+    EXPECT_FALSE(ui.typeTokens(field, 4, "x"));
+    editable = false;
+    host.renderNow();
+    EXPECT_FALSE(ui.typeTokens(field, 0, "x"));
+    EXPECT_FALSE(ui.tokenMenu(field, 0)) << "a field without menus";
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
 namespace quillory {
 namespace {
 
@@ -54,7 +58,115 @@ const std::vector<DateFormatTokenObject>& DateFormatTokensEditorViewController::
 void DateFormatTokensEditorViewController::setDateFormat(DateFormat format) {
     dateFormat_ = std::move(format);
     // An undo may set the format once the popover has gone; the views show it when they are built.
-    if (mainObjects_) mainObjects_ = tokenObjects(dateFormat_);
+    if (!mainObjects_) return;
+    objectWillChange.send();
+    mainObjects_ = tokenObjects(dateFormat_);
+}
+
+platform::ViewNode DateFormatTokensEditorViewController::tokenField(std::string id, int tag,
+                                                                    const std::vector<DateFormatTokenObject>& objects) {
+    auto content = std::make_shared<platform::TokenFieldContent>();
+    for (const auto& object : objects) {
+        const auto shown = displayString(object);
+        content->items.push_back({shown ? *shown : std::get<std::string>(object), style(object) == DateFormatTokenStyle::squared});
+    }
+    content->editable = tag == mainFieldTag;
+    // Indices name the objects of this render, which the handlers keep.
+    content->copy = [objects](const std::vector<std::size_t>& indices) {
+        std::vector<DateFormatTokenObject> selected;
+        for (const auto i : indices)
+            if (i < objects.size()) selected.push_back(objects[i]);
+        return writeRepresentedObjects(selected);
+    };
+    content->paste = [this, tag](std::size_t index, const std::string& text) {
+        auto added = shouldAddObjects(tag, readFromPasteboard(text));
+        if (added.empty() || !mainObjects_) return false;
+        auto current = *mainObjects_;
+        const auto at = current.begin() + static_cast<std::ptrdiff_t>(std::min(index, current.size()));
+        current.insert(at, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        controlTextDidChange(std::move(current));
+        return true;
+    };
+    if (tag == mainFieldTag) {
+        content->edited = [this, objects](const std::vector<platform::TokenFieldEdit>& edits) {
+            std::vector<DateFormatTokenObject> edited;
+            for (const auto& edit : edits) {
+                if (const auto* kept = std::get_if<std::size_t>(&edit)) {
+                    if (*kept < objects.size()) edited.push_back(objects[*kept]);
+                } else {
+                    edited.emplace_back(std::get<std::string>(edit));
+                }
+            }
+            controlTextDidChange(std::move(edited));
+        };
+    }
+    if (hasMenu(tag))
+        content->menu = [this, objects](std::size_t index) {
+            return index < objects.size() ? menuFor(objects[index]) : std::nullopt;
+        };
+    platform::ViewNode field{.kind = platform::ViewKind::tokenField, .id = std::move(id)};
+    field.attrs.tag = tag;
+    field.tokenField = std::move(content);
+    return field;
+}
+
+platform::ViewNode DateFormatTokensEditorViewController::render() {
+    using platform::ViewKind;
+    using platform::ViewNode;
+    if (!mainObjects_) buildViews();
+    auto text = [](std::string id, std::string title, double width, double leading = 0) {
+        ViewNode label{.kind = ViewKind::text, .id = std::move(id)};
+        label.attrs.text = std::move(title);
+        label.attrs.frame.width = width;
+        label.attrs.padding.leading = leading;
+        label.attrs.alignment = platform::Alignment::leading;
+        return label;
+    };
+    auto sized = [](ViewNode node, double width, std::optional<double> height = std::nullopt) {
+        node.attrs.frame.width = width;
+        node.attrs.frame.height = height;
+        return node;
+    };
+    auto row = [](std::string id, std::vector<ViewNode> children) {
+        ViewNode stack{.kind = ViewKind::hstack, .id = std::move(id), .children = std::move(children)};
+        stack.attrs.frame.width = 324;
+        stack.attrs.frame.height = 24;
+        stack.attrs.alignment = platform::Alignment::top;
+        return stack;
+    };
+
+    ViewNode main = tokenField("mainTokenField", mainFieldTag, *mainObjects_);
+    main.attrs.frame.maxWidth = platform::Frame::infinity;
+    main.attrs.focused = true;
+    ViewNode help = text("prototypeHelpLabel", "Drag date elements to create a custom format", 332, 4);
+    help.attrs.font = platform::FontSpec{"Helvetica Neue", 12};
+    help.attrs.padding.top = 12;
+
+    ViewNode section{.kind = ViewKind::vstack, .id = "prototypeSectionContainer"};
+    section.attrs.background = "wellBackground";
+    section.attrs.cornerRadius = 4;
+    section.attrs.frame.width = 332;
+    section.attrs.frame.height = 58;
+    section.attrs.padding.top = 8;
+    section.attrs.padding.leading = 8;
+    section.attrs.alignment = platform::Alignment::topLeading;
+    section.children.push_back(row("firstRowTokenFieldsView",
+                                   {text("weekdayFieldLabel", "Day of week", 95), sized(tokenField("weekdayTokenField", prototypeFieldTag, prototypes_[0]), 95),
+                                    text("monthFieldLabel", "Month", 55, 12), sized(tokenField("monthTokenField", prototypeFieldTag, prototypes_[1]), 95)}));
+    section.children.push_back(row("secondRowTokenFieldsView",
+                                   {text("dayFieldLabel", "Day of month", 95), sized(tokenField("dayTokenField", prototypeFieldTag, prototypes_[2]), 95),
+                                    text("yearFieldLabel", "Year", 55, 12), sized(tokenField("yearTokenField", prototypeFieldTag, prototypes_[3]), 95)}));
+
+    ViewNode container{.kind = ViewKind::vstack, .id = "containerView", .children = {std::move(main), std::move(help), std::move(section)}};
+    container.attrs.alignment = platform::Alignment::leading;
+    container.attrs.frame.height = 120;
+    container.attrs.frame.maxWidth = platform::Frame::infinity;  // from the root's leading to its trailing inset
+    ViewNode root{.kind = ViewKind::vstack, .id = "dateFormatTokensEditor", .children = {std::move(container)}};
+    root.attrs.frame.width = 500;
+    root.attrs.frame.height = 140;
+    root.attrs.alignment = platform::Alignment::topLeading;
+    root.attrs.padding = {16, 12, 0, 12};
+    return root;
 }
 
 std::vector<DateFormatTokenObject> DateFormatTokensEditorViewController::tokenObjects(const DateFormat& format) const {
@@ -119,6 +231,7 @@ std::vector<DateFormatTokenObject> DateFormatTokensEditorViewController::readFro
 }
 
 void DateFormatTokensEditorViewController::controlTextDidChange(std::vector<DateFormatTokenObject> objects) {
+    objectWillChange.send();
     mainObjects_ = std::move(objects);
     updateDateFormatFromTokens();
 }
@@ -137,6 +250,7 @@ void DateFormatTokensEditorViewController::tokenAlternativeMenuItemSelected(cons
     const auto forms = alternatives(*field);
     if (item.tag < 0 || static_cast<std::size_t>(item.tag) >= forms.size()) return;
     const auto replacement = forms[static_cast<std::size_t>(item.tag)];
+    objectWillChange.send();
     for (auto& object : *mainObjects_) {
         const auto* existing = std::get_if<IdentifiableDateFormatPart>(&object);
         if (existing && existing->id == token->id) object = freshToken(replacement);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/Published.h"
 #include "core/LocaleSettings.h"
 #include "model/DateFormat.h"
 #include "platform/Menus.h"
+#include "platform/ViewTree.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,8 +29,9 @@ enum class DateFormatTokenStyle { squared, none };
 
 // The editor of an insert-date step's custom format: the main token field holds the format, four prototype fields
 // offer one token per group of date fields to drag in, and each token offers its group's other forms. Every change
-// leaves through `onChange`; the editor never touches the step. Main queue only.
-class DateFormatTokensEditorViewController {
+// leaves through `onChange`; the editor never touches the step. A host that observes the editor renders it again
+// after every change of its fields. Main queue only.
+class DateFormatTokensEditorViewController : public ObservableObject {
 public:
     // The field's tag: the main field is 1, the four prototype fields 0.
     static constexpr int mainFieldTag = 1;
@@ -43,6 +46,9 @@ public:
     // Makes the fields from the stored format.
     void buildViews();
     bool viewsBuilt() const { return mainObjects_.has_value(); }
+    // The editor's views: the main token field, the help label and the prototype section. Builds the fields first
+    // when they are not built yet.
+    platform::ViewNode render();
 
     const std::vector<DateFormatTokenObject>& mainObjects() const;
     // The prototype fields' tokens, in the order weekday, month, day, year.
@@ -66,6 +72,7 @@ public:
 
 private:
     void updateDateFormatFromTokens();
+    platform::ViewNode tokenField(std::string id, int tag, const std::vector<DateFormatTokenObject>& objects);
 
     DateFormat dateFormat_;
     std::function<void(const DateFormat&)> onChange_;

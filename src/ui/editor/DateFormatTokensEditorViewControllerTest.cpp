@@ -1,6 +1,7 @@
 #include "ui/editor/DateFormatTokensEditorViewController.h"
 
 #include "core/ManualRunLoop.h"
+#include "platform/sim/SimUi.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,99 @@ TEST_F(DateFormatTokens, settingTheFormatRefillsWithoutReportingAndBeforeTheView
     EXPECT_EQ(editor.mainObjects().size(), 1u);
     EXPECT_TRUE(std::holds_alternative<std::string>(editor.mainObjects()[0]));
     EXPECT_TRUE(reported.empty());
+}
+
+// The editor on screen: its fields driven as a person drives them, the host rendering after each change.
+struct DateFormatTokensOnScreen : DateFormatTokens {
+    platform::ViewHost host{loop, [this] { return editor.render(); }};
+    sim::SimUi ui;
+    sim::UiNode mainField = ui.find(host, "mainTokenField");
+
+    DateFormatTokensOnScreen() { host.observe(editor); }
+
+    std::vector<platform::TokenFieldItem> shown(const sim::UiNode& field) {
+        loop.runUntilIdle();
+        return field.node()->tokenField->items;
+    }
+    DateFormatTokenObject mainObject(std::size_t i) { return editor.mainObjects().at(i); }
+};
+
+TEST_F(DateFormatTokensOnScreen, theSameTokenDraggedInTwiceAndTextTypedBetweenMakeTheFormat) {
+    const auto day = ui.find(host, "dayTokenField");
+    EXPECT_EQ(day.node()->attrs.tag, Editor::prototypeFieldTag);
+    EXPECT_FALSE(day.node()->tokenField->editable);
+    EXPECT_EQ(mainField.node()->attrs.tag, Editor::mainFieldTag);
+
+    ASSERT_TRUE(ui.dragToken(day, 0, mainField, 0));
+    loop.runUntilIdle();
+    ASSERT_TRUE(ui.dragToken(day, 0, mainField, 1));
+    loop.runUntilIdle();
+    ASSERT_EQ(shown(mainField).size(), 2u);
+    EXPECT_NE(idOf(mainObject(0)), idOf(mainObject(1)));
+    EXPECT_EQ(shown(day).size(), 1u) << "the prototype keeps its token";
+
+    ASSERT_TRUE(ui.typeTokens(mainField, 1, ","));
+    loop.runUntilIdle();
+    ASSERT_EQ(shown(mainField).size(), 3u);
+    ASSERT_TRUE(ui.typeTokens(mainField, 2, " "));
+    loop.runUntilIdle();
+    const auto items = shown(mainField);
+    const auto today = textFor(DateFormatField::dayOrdinal, loop.wallNow(), locale);
+    EXPECT_EQ(items, (std::vector<platform::TokenFieldItem>{{today, true}, {", ", false}, {today, true}}));
+    EXPECT_EQ(reported.back(), (DateFormat{{DateFormatPart::dateField(DateFormatField::dayOrdinal), DateFormatPart::rawString(", "),
+                                            DateFormatPart::dateField(DateFormatField::dayOrdinal)}}));
+    EXPECT_FALSE(ui.typeTokens(day, 0, "x")) << "a prototype field cannot be typed into";
+}
+
+TEST_F(DateFormatTokensOnScreen, aTokensMenuOffersItsGroupAndAChoiceReplacesItInTheField) {
+    ASSERT_TRUE(ui.dragToken(ui.find(host, "monthTokenField"), 0, mainField, 0));
+    loop.runUntilIdle();
+    ASSERT_TRUE(ui.typeTokens(mainField, 1, " "));
+    loop.runUntilIdle();
+    shown(mainField);
+    EXPECT_FALSE(ui.tokenMenu(ui.find(host, "monthTokenField"), 0)) << "prototype tokens have no menu";
+    EXPECT_FALSE(ui.tokenMenu(mainField, 1)) << "nor does literal text";
+    const auto before = idOf(mainObject(0));
+    const auto menu = ui.tokenMenu(mainField, 0);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->items.size(), 5u);
+    menu->items[3].onSelect(menu->items[3]);
+    const auto items = shown(mainField);
+    EXPECT_EQ(items.at(0).text, textFor(DateFormatField::monthNumber, loop.wallNow(), locale));
+    EXPECT_NE(idOf(mainObject(0)), before);
+    EXPECT_EQ(reported.back(), (DateFormat{{DateFormatPart::dateField(DateFormatField::monthNumber), DateFormatPart::rawString(" ")}}));
+}
+
+TEST_F(DateFormatTokensOnScreen, copiedTokensPasteAsFreshOnesAndAPrototypeFieldTakesNothing) {
+    editor.setDateFormat({{DateFormatPart::dateField(DateFormatField::year), DateFormatPart::rawString("/")}});
+    loop.runUntilIdle();
+    const auto copied = ui.copyTokens(mainField, {0, 1});
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(ui.pasteTokens(mainField, 2, *copied));
+    loop.runUntilIdle();
+    ASSERT_EQ(shown(mainField).size(), 4u);
+    EXPECT_NE(idOf(mainObject(0)), idOf(mainObject(2)));
+
+    const auto reports = reported.size();
+    const auto year = ui.find(host, "yearTokenField");
+    EXPECT_FALSE(ui.pasteTokens(year, 0, *copied));
+    EXPECT_FALSE(ui.dragToken(mainField, 0, year, 1));
+    EXPECT_FALSE(ui.pasteTokens(mainField, 0, "not a format"));
+    EXPECT_EQ(shown(year).size(), 1u);
+    EXPECT_EQ(editor.prototypeObjects(3).size(), 1u);
+    EXPECT_EQ(shown(mainField).size(), 4u);
+    EXPECT_EQ(reported.size(), reports);
+}
+
+TEST_F(DateFormatTokensOnScreen, anUndoSetFromOutsideRedrawsTheFieldWithoutReporting) {
+    editor.setDateFormat({{DateFormatPart::rawString("on "), DateFormatPart::dateField(DateFormatField::weekdayFull)}});
+    const auto items = shown(mainField);
+    EXPECT_EQ(items, (std::vector<platform::TokenFieldItem>{{"on ", false}, {textFor(DateFormatField::weekdayFull, loop.wallNow(), locale), true}}));
+    EXPECT_TRUE(reported.empty());
+    // Deleting the literal keeps the token, by index.
+    auto edited = mainField.node()->tokenField->edited;
+    edited({std::size_t{1}});
+    EXPECT_EQ(reported.back(), (DateFormat{{DateFormatPart::dateField(DateFormatField::weekdayFull)}}));
 }
 
 } // namespace
