@@ -125,6 +125,7 @@ void AppContext::makeContentView(const Options& options) {
                                            return window ? std::shared_ptr<platform::Window>(std::shared_ptr<void>(), window) : nullptr;
                                        },
                                        .hasShortcutsTool = [] { return false; }});
+    editor->menus.makeDateFormatEditor = dateFormatTokensEditors(main, services.dispatcher.clock(), locale);
     editorServices_ = editor;
     contentView_ = std::make_shared<ContentView>(*recorder_, *runner_, *store_, *elementClickRecorder_, ContentView::Services{
         .platform = services,

@@ -1,5 +1,7 @@
 #include "ui/editor/NativeEditorMenus.h"
 
+#include "ui/editor/DateFormatTokensEditorViewController.h"
+
 #include "model/Macro.h"
 #include "model/MacroSaver.h"
 #include "platform/Menus.h"
@@ -71,6 +73,37 @@ MacroDetailWebViewMenus nativeEditorMenus(NativeEditorMenuServices s) {
             services->menus.popUp(*menu, std::nullopt, request.point, controller.viewRef());
     };
     return menus;
+}
+
+namespace {
+
+class TokensEditorInPopover final : public DateFormatTokensEditor {
+public:
+    TokensEditorInPopover(Queue& mainQueue, const Clock& clock, const LocaleSettings& locale, DateFormat format,
+                          std::function<void(DateFormat)> onChange)
+        : editor_(std::move(format), [onChange = std::move(onChange)](const DateFormat& f) { if (onChange) onChange(f); }, clock,
+                  locale),
+          host_(std::make_shared<platform::ViewHost>(mainQueue, [this] { return editor_.render(); })) {
+        host_->observe(editor_);
+    }
+    void setDateFormat(DateFormat format) override {
+        editor_.setDateFormat(std::move(format));
+        host_->setNeedsRender();
+    }
+    std::shared_ptr<platform::ViewHost> content() override { return host_; }
+
+private:
+    DateFormatTokensEditorViewController editor_;
+    std::shared_ptr<platform::ViewHost> host_;
+};
+
+} // namespace
+
+std::function<std::shared_ptr<DateFormatTokensEditor>(DateFormat, std::function<void(DateFormat)>)>
+dateFormatTokensEditors(Queue& mainQueue, const Clock& clock, const LocaleSettings& locale) {
+    return [&mainQueue, &clock, &locale](DateFormat format, std::function<void(DateFormat)> onChange) {
+        return std::make_shared<TokensEditorInPopover>(mainQueue, clock, locale, std::move(format), std::move(onChange));
+    };
 }
 
 } // namespace quillory

@@ -40,4 +40,8 @@ struct NativeEditorMenuServices {
 // callbacks or the step itself and re-renders the page. The date-format popover is not among them.
 MacroDetailWebViewMenus nativeEditorMenus(NativeEditorMenuServices services);
 
+// The insert-date popover's editor: the token editor drawn in a view of its own, the popover's content.
+std::function<std::shared_ptr<DateFormatTokensEditor>(DateFormat, std::function<void(DateFormat)>)>
+dateFormatTokensEditors(Queue& mainQueue, const Clock& clock, const LocaleSettings& locale);
+
 } // namespace quillory

@@ -63,3 +63,27 @@ TEST_F(NativeMenus, aStepsOwnMenuChangesTheStepAndRendersThePage) {
 
 } // namespace
 } // namespace quillory
+
+namespace quillory {
+namespace {
+
+TEST(DateFormatPopover, theTokenEditorIsThePopoversContentAndAFormatSetFromOutsideIsShownWithoutAReport) {
+    ManualRunLoop loop;
+    const LocaleSettings locale{LocaleSettings::Values{"en_US", "gregorian", "UTC"}};
+    std::vector<DateFormat> reported;
+    const auto editor = dateFormatTokensEditors(loop, loop, locale)({{DateFormatPart::dateField(DateFormatField::year)}},
+                                                                   [&](DateFormat f) { reported.push_back(std::move(f)); });
+    const auto content = editor->content();
+    ASSERT_TRUE(content);
+    const auto* field = content->find("mainTokenField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(content->find("prototypeSectionContainer"));
+    editor->setDateFormat({{DateFormatPart::dateField(DateFormatField::monthFull), DateFormatPart::rawString(" "),
+                            DateFormatPart::dateField(DateFormatField::year)}});
+    loop.runUntilIdle();
+    EXPECT_TRUE(reported.empty());
+    EXPECT_NE(content->renderCount(), 1u);
+}
+
+} // namespace
+} // namespace quillory
