@@ -1,0 +1,303 @@
+#pragma once
+
+// Test support for desktop tests of the whole program: a private home, the session bus and the tray menu as
+// another program sees them, Quillory's windows read and pressed through the accessibility bus, keys and
+// screenshots. Include after gtest and before anything else that pulls in Xlib.
+
+#include "platform/x11/DesktopTesting.h"
+
+#include "app/QuilloryProcessTesting.h"
+#include "platform/atspi/AtspiTree.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixUserDefaults.h"
+
+#include <X11/extensions/XTest.h>
+#include <gio/gio.h>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace quillory::x11::testing {
+
+using namespace std::chrono_literals;
+using quillory::testing::QuilloryProcess;
+
+inline constexpr const char* programName = "com.quillory.Quillory";
+
+// The session bus as another program on it sees Quillory.
+class SessionBus {
+public:
+    SessionBus() : connection_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
+    ~SessionBus() {
+        if (connection_) g_object_unref(connection_);
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+    bool connected() const { return connection_ != nullptr; }
+
+    // Null on an error (the caller owns the reply).
+    GVariant* call(const std::string& destination, const std::string& path, const char* interface, const char* method,
+                   GVariant* parameters) {
+        return g_dbus_connection_call_sync(connection_, destination.c_str(), path.c_str(), interface, method,
+                                           parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    }
+    std::optional<std::string> owner(const char* name) {
+        GVariant* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+                               g_variant_new("(s)", name));
+        if (!reply) return std::nullopt;
+        const char* unique = nullptr;
+        g_variant_get(reply, "(&s)", &unique);
+        std::string result = unique;
+        g_variant_unref(reply);
+        return result;
+    }
+    // The first object below `path` of that process that implements `interface`, depth first.
+    std::optional<std::string> findObject(const std::string& destination, const std::string& path, const char* interface) {
+        GVariant* reply = call(destination, path, "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
+        if (!reply) return std::nullopt;
+        const char* xml = nullptr;
+        g_variant_get(reply, "(&s)", &xml);
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, nullptr);
+        g_variant_unref(reply);
+        if (!node) return std::nullopt;
+        std::optional<std::string> found;
+        if (g_dbus_node_info_lookup_interface(node, interface)) found = path;
+        for (int i = 0; !found && node->nodes && node->nodes[i]; ++i)
+            found = findObject(destination, (path == "/" ? "" : path) + "/" + node->nodes[i]->path, interface);
+        g_dbus_node_info_unref(node);
+        return found;
+    }
+
+private:
+    GDBusConnection* connection_;
+};
+
+// One item of the exported menu: its label and its shortcut keys ("Super", "q").
+struct TrayItem {
+    int id = 0;
+    std::string label;
+    std::vector<std::string> shortcut;
+    bool visible = true;
+};
+
+inline void collectItems(GVariant* node, std::vector<TrayItem>& items) {
+    gint32 id = 0;
+    GVariant* properties = nullptr;
+    GVariant* children = nullptr;
+    g_variant_get(node, "(i@a{sv}@av)", &id, &properties, &children);
+    TrayItem item;
+    item.id = id;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, properties);
+    const char* key = nullptr;
+    GVariant* value = nullptr;
+    while (g_variant_iter_next(&iter, "{&sv}", &key, &value)) {
+        const std::string name = key;
+        if (name == "label") item.label = g_variant_get_string(value, nullptr);
+        if (name == "visible") item.visible = g_variant_get_boolean(value);
+        if (name == "shortcut" && g_variant_n_children(value) > 0) {
+            GVariant* first = g_variant_get_child_value(value, 0);
+            const gchar** keys = g_variant_get_strv(first, nullptr);
+            for (int i = 0; keys[i]; ++i) item.shortcut.emplace_back(keys[i]);
+            g_free(keys);
+            g_variant_unref(first);
+        }
+        g_variant_unref(value);
+    }
+    if (id != 0) items.push_back(item);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+        GVariant* boxed = g_variant_get_child_value(children, i);
+        GVariant* child = g_variant_get_variant(boxed);
+        collectItems(child, items);
+        g_variant_unref(child);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(properties);
+    g_variant_unref(children);
+}
+
+// A desktop test of the `Quillory` executable with a private `QUILLORY_HOME`.
+class ProgramDesktopTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        char folder[] = "/tmp/quillory-program-XXXXXX";
+        ASSERT_TRUE(mkdtemp(folder));
+        home = folder;
+    }
+    void TearDown() override {
+        DesktopTest::TearDown();
+        if (!HasFailure()) std::filesystem::remove_all(home);
+    }
+    // Runs a one-shot command to its end; its exit code.
+    int runToEnd(std::vector<std::string> arguments, std::string* out = nullptr) {
+        QuilloryProcess command(home, std::move(arguments));
+        if (!pumpUntil([&] { return command.exited(); }, 60s)) return -1;
+        if (out) *out = command.out();
+        return command.exitCode();
+    }
+    // What `--list` prints.
+    std::string listing() {
+        std::string out;
+        runToEnd({"--list"}, &out);
+        return out;
+    }
+    // The program's files under the test's home.
+    posix::PosixFileSystem files() {
+        const auto environment = [this](std::string_view name) -> std::optional<std::string> {
+            if (name == "QUILLORY_HOME") return home.string();
+            return std::nullopt;
+        };
+        auto folders = posix::knownFoldersFromEnvironment(environment, home);
+        EXPECT_TRUE(folders) << folders.error();
+        return posix::PosixFileSystem(folders.value_or(platform::KnownFolders::underHome(home)));
+    }
+    // The program's stored defaults.
+    void setDefault(const std::string& key, platform::PlistValue value) {
+        auto files = this->files();
+        const auto file = posix::PosixUserDefaults::defaultsFile(files, programName);
+        (void)files.createDirectories(file.parent_path());
+        posix::PosixUserDefaults(files, file).set(key, std::move(value));
+    }
+    // Onboarding done, as its last step leaves it.
+    void setLaunchedBefore() { setDefault("hasBeenLaunchedBefore-2", platform::PlistValue(true)); }
+
+    // The process's first window that the window manager shows; 0 while it has none.
+    ::Window shownWindowOf(pid_t pid) {
+        for (auto w : clientWindowIds(*connection, false)) {
+            XWindowAttributes attributes{};
+            if (windowPid(*connection, w) == pid && XGetWindowAttributes(connection->display(), w, &attributes) &&
+                attributes.map_state == IsViewable)
+                return w;
+        }
+        return 0;
+    }
+    void pressKey(KeySym sym) {
+        Display* d = connection->display();
+        const KeyCode code = XKeysymToKeycode(d, sym);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XSync(d, False);
+        std::this_thread::sleep_for(120ms);
+    }
+    void pressReturn() { pressKey(XK_Return); }
+    // A screenshot of the whole screen named after the test suite and `name`.
+    void keepScreenshot(const std::string& name) {
+        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + name + ".png";
+        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
+        if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+    }
+
+    // Every element of the process's windows, breadth first, until `visit` says stop.
+    template <class Visit>
+    void walk(atspi::AtspiTree& tree, pid_t pid, Visit visit, int limit = 3000) {
+        std::deque<platform::AXElement> queue{tree.application(pid)};
+        for (int visited = 0; !queue.empty() && visited < limit; ++visited) {
+            const auto element = queue.front();
+            queue.pop_front();
+            if (!visit(element)) return;
+            auto children = tree.attribute(element, "AXChildren");
+            if (auto* list = children ? std::get_if<std::vector<platform::AXElement>>(&*children) : nullptr)
+                queue.insert(queue.end(), list->begin(), list->end());
+        }
+    }
+    static std::optional<std::string> text(atspi::AtspiTree& tree, const platform::AXElement& element, const char* name) {
+        auto value = tree.attribute(element, name);
+        if (auto* text = value ? std::get_if<std::string>(&*value) : nullptr) return *text;
+        return std::nullopt;
+    }
+    // Every text the process's windows show to the accessibility bus (titles and values).
+    std::vector<std::string> accessibleTexts(atspi::AtspiTree& tree, pid_t pid) {
+        std::vector<std::string> texts;
+        walk(tree, pid, [&](const platform::AXElement& element) {
+            for (auto name : {"AXTitle", "AXValue"})
+                if (auto t = text(tree, element, name); t && !t->empty()) texts.push_back(*t);
+            return true;
+        });
+        return texts;
+    }
+    // The first element of the process's windows whose title is `title`.
+    std::optional<platform::AXElement> findTitled(atspi::AtspiTree& tree, pid_t pid, const std::string& title) {
+        std::optional<platform::AXElement> found;
+        walk(tree, pid, [&](const platform::AXElement& element) {
+            if (text(tree, element, "AXTitle") == title) found = element;
+            return !found;
+        });
+        return found;
+    }
+    // Presses the element titled `title` once it shows.
+    bool press(atspi::AtspiTree& tree, pid_t pid, const std::string& title) {
+        std::optional<platform::AXElement> found;
+        if (!pumpUntil([&] { return (found = findTitled(tree, pid, title)).has_value(); }, 20s)) return false;
+        return tree.performAction(*found, "AXPress").has_value();
+    }
+
+    // The tray menu's items by label, once the program has exported more than a few.
+    std::map<std::string, TrayItem> trayMenu(SessionBus& bus, const std::string& owner, const std::string& menuPath) {
+        std::vector<TrayItem> items;
+        EXPECT_TRUE(pumpUntil([&] {
+            GVariant* reply = bus.call(owner, menuPath, "com.canonical.dbusmenu", "GetLayout",
+                                       g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+            if (!reply) return false;
+            GVariant* root = g_variant_get_child_value(reply, 1);
+            items.clear();
+            collectItems(root, items);
+            g_variant_unref(root);
+            g_variant_unref(reply);
+            return items.size() > 10;
+        }, 10s));
+        std::map<std::string, TrayItem> byLabel;
+        for (const auto& item : items) byLabel[item.label] = item;
+        return byLabel;
+    }
+    // The user chooses the item in the tray menu.
+    bool choose(SessionBus& bus, const std::string& owner, const std::string& menuPath, const TrayItem& item) {
+        GVariant* clicked = bus.call(owner, menuPath, "com.canonical.dbusmenu", "Event",
+                                     g_variant_new("(isvu)", item.id, "clicked", g_variant_new_int32(0), 0u));
+        if (!clicked) return false;
+        g_variant_unref(clicked);
+        return true;
+    }
+    // The program's bus name owner and its exported tray menu's path, once both exist.
+    bool findTray(SessionBus& bus, std::string& owner, std::string& menuPath) {
+        std::optional<std::string> o, m;
+        if (!pumpUntil([&] { return (o = bus.owner(programName)).has_value(); }, 30s)) return false;
+        if (!pumpUntil([&] { return (m = bus.findObject(*o, "/", "com.canonical.dbusmenu")).has_value(); }, 30s)) return false;
+        owner = *o, menuPath = *m;
+        return true;
+    }
+    // The window manager is asked to close the window, as its close button does.
+    void closeWindow(::Window window) {
+        Display* d = connection->display();
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = 2;
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(d, False);
+    }
+    // The window's place and size on the root window.
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Geometry geometryOf(::Window window) {
+        Display* d = connection->display();
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(d, window, &attributes);
+        ::Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        return {x, y, attributes.width, attributes.height};
+    }
+
+    std::filesystem::path home;
+};
+
+} // namespace quillory::x11::testing
