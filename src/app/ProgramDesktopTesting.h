@@ -229,6 +229,15 @@ protected:
         });
         return found;
     }
+    // The first element of the process's windows that shows `shown` as its title or its value (a label's text).
+    std::optional<platform::AXElement> findShowing(atspi::AtspiTree& tree, pid_t pid, const std::string& shown) {
+        std::optional<platform::AXElement> found;
+        walk(tree, pid, [&](const platform::AXElement& element) {
+            if (text(tree, element, "AXTitle") == shown || text(tree, element, "AXValue") == shown) found = element;
+            return !found;
+        });
+        return found;
+    }
     // Presses the element titled `title` once it shows.
     bool press(atspi::AtspiTree& tree, pid_t pid, const std::string& title) {
         std::optional<platform::AXElement> found;
