@@ -229,6 +229,12 @@ TEST_F(ShellServicesDesktop, theRepeatPromptWithThreeRunsTheMacroThreeTimes) {
     ASSERT_TRUE(pumpUntil([&] { return shows(*tree, program->pid(), "3"); }, 10s))
         << ::testing::PrintToString(accessibleTexts(*tree, program->pid()));
     EXPECT_TRUE(shows(*tree, program->pid(), "times"));
+    // Typing goes on after the stepped number.
+    pressKey(XK_5);
+    EXPECT_TRUE(pumpUntil([&] { return shows(*tree, program->pid(), "35"); }, 10s))
+        << ::testing::PrintToString(accessibleTexts(*tree, program->pid()));
+    pressKey(XK_BackSpace);
+    ASSERT_TRUE(pumpUntil([&] { return shows(*tree, program->pid(), "3"); }, 10s));
     keepScreenshot("repeatPrompt");
 
     const auto before = clicks();

@@ -662,6 +662,8 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         // Like a field of the desktop's own, it keeps what the user typed until the view gives it another value.
         if (QY_CHANGED(value) && a.value != gtk_entry_get_text(entry)) {
             gtk_entry_set_text(entry, a.value.c_str());
+            // A value replaced while the user edits leaves the caret after it, where typing goes on.
+            if (gtk_widget_has_focus(w)) gtk_editable_set_position(GTK_EDITABLE(entry), -1);
             count(fresh);
         }
         if (QY_CHANGED(placeholder)) {
