@@ -138,19 +138,29 @@ TEST_F(ShellServicesDesktop, aMacrosURLOpenedByASecondStartRunsItInTheRunningPro
     quit(*program);
 }
 
-TEST_F(ShellServicesDesktop, anExportFileOpenedByASecondStartIsImportedIntoTheRunningProgram) {
-    auto program = startProgram();
-    ASSERT_TRUE(pumpUntil([&] { return shownWindowOf(program->pid()) != 0; }, 30s)) << program->err();
+TEST_F(ShellServicesDesktop, exportFilesOpenedByTheFirstStartAndByASecondOneAreImported) {
+    // A file of one macro: the first start's own.
+    const auto one = home / "one.quillory";
+    ASSERT_EQ(runToEnd({"--export", one.string()}), 0);
+
+    // With no instance running, the start with a file runs the program and imports the file.
+    std::vector<std::string> withFile{(std::filesystem::path(QUILLORY_SOURCE_DIR) / "examples/Welcome.quillory").string()};
+    QuilloryProcess program(home, withFile);
+    ASSERT_TRUE(findTray(bus, owner, menuPath)) << "no tray menu: " << program.err();
     auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
     ASSERT_TRUE(tree) << "no accessibility bus";
-    ASSERT_FALSE(shows(*tree, program->pid(), "Say hello"));
-
-    startAgainWith((std::filesystem::path(QUILLORY_SOURCE_DIR) / "examples/Welcome.quillory").string());
-    EXPECT_TRUE(pumpUntil([&] { return shows(*tree, program->pid(), "Say hello"); }, 20s)) << program->err();
+    EXPECT_TRUE(pumpUntil([&] { return shows(*tree, program.pid(), "Say hello"); }, 20s)) << program.err();
     EXPECT_TRUE(pumpUntil([&] { return listing().find("Say hello (4 steps)") != std::string::npos; }, 20s)) << listing();
     EXPECT_NE(listing().find("Every kind of step (20 steps)"), std::string::npos) << listing();
     keepScreenshot("imported");
-    quit(*program);
+
+    // A second start hands its file to the running program.
+    startAgainWith(one.string());
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto list = listing();
+        return list.find("Untitled (0 steps)") != list.rfind("Untitled (0 steps)");
+    }, 20s)) << listing();
+    quit(program);
 }
 
 TEST_F(ShellServicesDesktop, preferencesFromTheTrayChangeAHotkeyThatWorksAtOnceAndTheLoginItem) {

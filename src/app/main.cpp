@@ -260,7 +260,11 @@ int main(int argc, char** argv) {
     delegate.applicationWillFinishLaunching();
     mainQueue.post([&] {
         delegate.applicationDidFinishLaunching();
+#if QUILLORY_HAVE_X11
+        if (!args->opened.empty()) delegate.applicationOpenURLs(x11::GioSingleInstance::openedURIs(args->opened));
+#else
         if (!args->opened.empty()) delegate.applicationOpenURLs(args->opened);
+#endif
     });
     // The simulated desktop keeps its own virtual clock; keep it in step with real time on the main loop.
     auto last = std::chrono::steady_clock::now();
