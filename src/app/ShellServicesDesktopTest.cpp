@@ -1,5 +1,5 @@
-// The shell's services used as a person uses them on a desktop: a macro's URL and an export file handed to the
-// running program by a second start, the preferences window and the repeat prompt.
+// The shell's services used as a person uses them on a desktop: a macro's URL and export files opened by a start of
+// the program, the preferences window and the repeat prompt.
 
 #include "app/ProgramDesktopTesting.h"
 
@@ -14,7 +14,6 @@ using quillory::testing::QuilloryProcess;
 using testing::pumpFor;
 using testing::pumpUntil;
 using testing::SessionBus;
-using testing::TrayItem;
 
 class ShellServicesDesktop : public testing::ProgramDesktopTest {
 protected:
