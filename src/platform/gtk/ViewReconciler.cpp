@@ -795,6 +795,11 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         auto finite = [](std::optional<double> v) { return v && *v < platform::Frame::infinity ? px(*v) : -1; };
         int width = finite(f.width), height = finite(f.height);
         if (width < 0) width = finite(f.minWidth);
+        // A text field takes all the width its frame allows, whatever its text.
+        if (e.kind == ViewKind::textField && !f.width && f.maxWidth && *f.maxWidth < platform::Frame::infinity) {
+            width = std::max(width, finite(f.maxWidth));
+            gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
+        }
         if (height < 0) height = finite(f.minHeight);
         gtk_widget_set_size_request(outer, width, height);
         if (e.kind == ViewKind::vstack || e.kind == ViewKind::hstack || e.kind == ViewKind::zstack) {
