@@ -71,8 +71,9 @@ TEST_F(MainWindowDesktop, aRecordedMacroRunsExportsThroughTheSaveSheetAndOpensIn
         ASSERT_TRUE(testing::typeAsAPerson(*connection, "hello"));
         ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text hello"; }))
             << app->lastLine("text ").value_or("");
-        keepScreenshot("recording");
+        // After the recorder's throttle: the bar shows the step.
         testing::pumpFor(800ms);
+        keepScreenshot("recording");
         for (int attempt = 0; attempt < 3 && listing().find("hello") == std::string::npos; ++attempt) {
             pressKey(XK_Escape);
             pressKey(XK_Escape);
@@ -144,6 +145,18 @@ TEST_F(MainWindowDesktop, aRecordedMacroRunsExportsThroughTheSaveSheetAndOpensIn
     ASSERT_TRUE(press(*tree, program.pid(), "Stop Macro"));
     EXPECT_TRUE(testing::pumpUntil([&] { return sheetsOf(program.pid()).empty(); }, 10s));
     EXPECT_FALSE(app) << "the application stays closed";
+
+    // A later start with the same file hands it to the running program, which imports it once more.
+    const auto mentions = [&] {
+        const auto listed = listing();
+        std::size_t count = 0;
+        for (auto at = listed.find("hello"); at != std::string::npos; at = listed.find("hello", at + 1)) ++count;
+        return count;
+    };
+    const auto once = mentions();
+    EXPECT_EQ(runToEnd({exported.string()}), 0);
+    EXPECT_TRUE(testing::pumpUntil([&] { return mentions() == 2 * once; }, 20s)) << listing();
+    EXPECT_TRUE(press(*tree, program.pid(), "OK")) << "the second import has the same finding";
     quit(program);
     if (!HasFailure()) std::filesystem::remove_all(firstHome);
 }
