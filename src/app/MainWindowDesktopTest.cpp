@@ -1,6 +1,6 @@
 // The main window used as a person uses it: Record pressed in the window, a short session in the test
-// application, the double Escape, Run pressed in the window; then the macro exported through the save sheet,
-// opened by a second start in a fresh home, and run there without its application.
+// application, the double Escape, Run pressed in the window, Record again declined; then the macro exported
+// through the save sheet, opened by a start in a fresh home, and run there without its application.
 
 #include "app/ProgramDesktopTesting.h"
 
@@ -91,6 +91,19 @@ TEST_F(MainWindowDesktop, aRecordedMacroRunsExportsThroughTheSaveSheetAndOpensIn
         EXPECT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text hello"; }, 30s))
             << app->lastLine("text ").value_or("") << program.err();
         app.reset();
+
+        // Record again on the macro that now has a step: the window asks first, with its check box, and Cancel
+        // leaves the macro as it was.
+        const auto recorded = listing();
+        ASSERT_TRUE(press(*tree, program.pid(), "Record")) << program.err();
+        EXPECT_TRUE(testing::pumpUntil([&] { return shows(*tree, program.pid(), "Are you sure you want to re-record this macro?"); }, 20s))
+            << shownTexts(*tree, program.pid());
+        EXPECT_TRUE(shows(*tree, program.pid(), "Don't show this message again")) << shownTexts(*tree, program.pid());
+        EXPECT_EQ(sheetsOf(program.pid()).size(), 1u);
+        keepScreenshot("rerecord");
+        ASSERT_TRUE(press(*tree, program.pid(), "Cancel"));
+        EXPECT_TRUE(testing::pumpUntil([&] { return sheetsOf(program.pid()).empty(); }, 10s));
+        EXPECT_EQ(listing(), recorded);
 
         // The tray's Export Macro… item opens the save sheet on the window; the person types a name and Return.
         testing::SessionBus bus;
