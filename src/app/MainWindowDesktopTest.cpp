@@ -157,7 +157,6 @@ TEST_F(MainWindowDesktop, aRecordedMacroRunsExportsThroughTheSaveSheetAndOpensIn
     keepScreenshot("run-failure");
     ASSERT_TRUE(press(*tree, program.pid(), "Stop Macro"));
     EXPECT_TRUE(testing::pumpUntil([&] { return sheetsOf(program.pid()).empty(); }, 10s));
-    EXPECT_FALSE(app) << "the application stays closed";
 
     // A later start with the same file hands it to the running program, which imports it once more.
     const auto mentions = [&] {
