@@ -174,11 +174,15 @@ protected:
         }
         return 0;
     }
-    void pressKey(KeySym sym) {
+    // `modifier` (a modifier key's keysym) is held around the key when given.
+    void pressKey(KeySym sym, KeySym modifier = NoSymbol) {
         Display* d = connection->display();
         const KeyCode code = XKeysymToKeycode(d, sym);
+        const KeyCode held = modifier == NoSymbol ? 0 : XKeysymToKeycode(d, modifier);
+        if (held) XTestFakeKeyEvent(d, held, True, CurrentTime);
         XTestFakeKeyEvent(d, code, True, CurrentTime);
         XTestFakeKeyEvent(d, code, False, CurrentTime);
+        if (held) XTestFakeKeyEvent(d, held, False, CurrentTime);
         XSync(d, False);
         std::this_thread::sleep_for(120ms);
     }
