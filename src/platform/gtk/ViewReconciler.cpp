@@ -761,8 +761,18 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         setClass(w, e.backgroundClass, a.background.empty() ? std::string() : NamedColors::backgroundClass(a.background));
         count(fresh);
     }
-    if (QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor) || QY_CHANGED(tag)) {
+    if (QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor) || QY_CHANGED(tag) ||
+        QY_CHANGED(foreground) || QY_CHANGED(background)) {
         std::string sheet;
+        // A colour that is not one of the named ones is a CSS colour ("white"), drawn as it is.
+        const auto cssColour = [](const platform::ColorName& name) {
+            if (name.empty() || std::ranges::find(NamedColors::table(), std::string_view(name), &NamedColors::Entry::name) != NamedColors::table().end())
+                return std::string();
+            GdkRGBA rgba{};
+            return gdk_rgba_parse(&rgba, name.c_str()) ? hex(rgba) : std::string();
+        };
+        if (const auto colour = cssColour(a.foreground); !colour.empty()) sheet += "color: " + colour + "; ";
+        if (const auto colour = cssColour(a.background); !colour.empty()) sheet += "background-color: " + colour + "; background-image: none; ";
         // The macro-name and step fields read as plain text: no background, no border, no focus ring.
         if (e.kind == ViewKind::textField && (a.tag == 1 || a.tag == 2))
             sheet += "background: none; border: none; box-shadow: none; outline: none; ";
