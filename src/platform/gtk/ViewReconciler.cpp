@@ -126,6 +126,50 @@ static void qy_box_init(QyBox*) {}
 
 static void qy_box_class_init(QyBoxClass* klass) {
     auto* widget = GTK_WIDGET_CLASS(klass);
+    // A stack larger than its content, none of which grows along it, centres the content as a group there (a box
+    // would put it at its start).
+    widget->size_allocate = +[](GtkWidget* w, GtkAllocation* allocation) {
+        GTK_WIDGET_CLASS(qy_box_parent_class)->size_allocate(w, allocation);
+        const bool horizontal = gtk_orientable_get_orientation(GTK_ORIENTABLE(w)) == GTK_ORIENTATION_HORIZONTAL;
+        const GtkOrientation orientation = horizontal ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        bool grows = false, any = false;
+        int end = 0;
+        for (GList* l = children; l; l = l->next) {
+            GtkWidget* child = GTK_WIDGET(l->data);
+            if (!gtk_widget_get_visible(child)) continue;
+            any = true;
+            grows |= bool(gtk_widget_compute_expand(child, orientation));
+            GtkAllocation a;
+            gtk_widget_get_allocation(child, &a);
+            const int after = horizontal ? gtk_widget_get_margin_end(child) : gtk_widget_get_margin_bottom(child);
+            end = std::max(end, (horizontal ? a.x + a.width : a.y + a.height) + after);
+        }
+        GtkStyleContext* context = gtk_widget_get_style_context(w);
+        GtkBorder padding{}, border{};
+        gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
+        gtk_style_context_get_border(context, gtk_style_context_get_state(context), &border);
+        const int innerEnd = horizontal ? allocation->x + allocation->width - padding.right - border.right
+                                        : allocation->y + allocation->height - padding.bottom - border.bottom;
+        const int offset = (innerEnd - end) / 2;
+        if (any && !grows && offset > 0) {
+            for (GList* l = children; l; l = l->next) {
+                GtkWidget* child = GTK_WIDGET(l->data);
+                if (!gtk_widget_get_visible(child)) continue;
+                GtkAllocation a;
+                gtk_widget_get_allocation(child, &a);
+                // Allocated again with its margins, which the toolkit takes off once more.
+                a.x -= gtk_widget_get_margin_start(child);
+                a.y -= gtk_widget_get_margin_top(child);
+                a.width += gtk_widget_get_margin_start(child) + gtk_widget_get_margin_end(child);
+                a.height += gtk_widget_get_margin_top(child) + gtk_widget_get_margin_bottom(child);
+                (horizontal ? a.x : a.y) += offset;
+                gtk_widget_size_allocate(child, &a);
+            }
+            gtk_widget_set_clip(w, allocation);
+        }
+        g_list_free(children);
+    };
     widget->get_preferred_width = +[](GtkWidget* w, gint* minimum, gint* natural) {
         GTK_WIDGET_CLASS(qy_box_parent_class)->get_preferred_width(w, minimum, natural);
         clampToLimits(w, GTK_ORIENTATION_HORIZONTAL, minimum, natural);
