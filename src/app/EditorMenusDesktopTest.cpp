@@ -4,7 +4,7 @@
 
 #include "app/ProgramDesktopTesting.h"
 
-#include <ctime>
+#include <cmath>
 
 namespace quillory::x11 {
 namespace {
@@ -85,7 +85,6 @@ protected:
     // the group's application button and options button come before it.
     void focusFirstStep() {
         // The editor page fills the detail side below the header's divider.
-        std::optional<Rect> page;
         ASSERT_TRUE(testing::pumpUntil([&] {
             auto found = findWhere(*tree, program->pid(), [&](const platform::AXElement& element, const auto&, const auto&, const std::string& role) {
                 const auto frame = role == "AXGroup" ? frameOf(*tree, element) : std::nullopt;
@@ -98,9 +97,10 @@ protected:
         clickAt({page->midX(), page->maxY() - 20});
         for (int i = 0; i < 3; ++i) pressKey(XK_Tab);
     }
-    // The open pop-up menu's item whose title `matches`, once it shows; every item seen for a failure.
+    // The open pop-up menu's item whose title `matches`, once it shows outside `opener` (the menu whose item opened
+    // its submenu: a closed submenu's items lie at their opener); every item seen for a failure.
     template <class Matches>
-    std::optional<platform::AXElement> menuItem(Matches matches, std::vector<std::string>& seen) {
+    std::optional<platform::AXElement> menuItem(Matches matches, std::vector<std::string>& seen, std::optional<Rect> opener = {}) {
         std::optional<platform::AXElement> found;
         testing::pumpUntil([&] {
             seen.clear();
@@ -108,7 +108,10 @@ protected:
                 if (text(*tree, element, "AXRole") != "AXMenuItem") return true;
                 const auto title = text(*tree, element, "AXTitle").value_or("");
                 seen.push_back(title);
-                if (!found && matches(title) && frameOf(*tree, element)) found = element;
+                const auto frame = matches(title) ? frameOf(*tree, element) : std::nullopt;
+                const bool atOpener = frame && opener && frame->midY() >= opener->minY() && frame->midY() <= opener->maxY() &&
+                                      frame->midX() >= opener->minX() && frame->midX() <= opener->maxX();
+                if (!found && frame && !atOpener) found = element;
                 return true;
             });
             return found.has_value();
@@ -137,6 +140,7 @@ protected:
 
     std::unique_ptr<QuilloryProcess> program;
     std::unique_ptr<atspi::AtspiTree> tree;
+    std::optional<Rect> page;
 };
 
 TEST_F(EditorMenusDesktop, aNeighbourChosenInARecordedClicksAlternativesMenuIsStoredAndReplaysIntoTheChangedApplication) {
@@ -160,6 +164,9 @@ TEST_F(EditorMenusDesktop, aNeighbourChosenInARecordedClicksAlternativesMenuIsSt
     const auto neighbour = menuItem([](const std::string& title) { return title.starts_with("the button below"); }, items);
     ASSERT_TRUE(neighbour) << "menu items: " << ::testing::PrintToString(items);
     const std::string chosen = text(*tree, *neighbour, "AXTitle").value_or("");
+    // Where the page asked for it: over the page, below the button.
+    const auto item = frameOf(*tree, *neighbour);
+    EXPECT_TRUE(item && item->minX() >= page->minX() && item->minY() >= page->minY()) << fmt(*item) << " page " << fmt(*page);
     testing::pumpFor(400ms);
     keepScreenshot("alternatives");
     clickCentre(*neighbour);
@@ -169,13 +176,13 @@ TEST_F(EditorMenusDesktop, aNeighbourChosenInARecordedClicksAlternativesMenuIsSt
     testing::pumpFor(500ms);
     keepScreenshot("chosen");
 
-    // Replayed into the application started afresh, changed: the button is found again by its neighbour.
+    // Replayed into the application started afresh, changed (elsewhere, smaller, its list reordered): the button
+    // is found again by its neighbour.
     app.reset();
     startApp({"--changed"});
     focusApp();
-    QuilloryProcess run(home, {"--run", "Clicks"});
-    ASSERT_TRUE(testing::pumpUntil([&] { return run.exited(); }, 60s)) << run.err();
-    EXPECT_EQ(run.exitCode(), 0) << run.out() << run.err();
+    // Run in the window, as the one-shot command would find the store in use.
+    ASSERT_TRUE(press(*tree, program->pid(), "Run")) << program->err();
     EXPECT_TRUE(testing::pumpUntil([&] { return app->hasLine("clicked Click Me"); }, 20s)) << "the replay clicked nothing";
 }
 
@@ -192,25 +199,64 @@ TEST_F(EditorMenusDesktop, anInsertDateStepsFormatChangedByDraggingATokenInItsPo
     std::vector<std::string> items;
     auto below = menuItem([](const std::string& title) { return title == "Add action below..."; }, items);
     ASSERT_TRUE(below) << "menu items: " << ::testing::PrintToString(items);
+    const auto options = frameOf(*tree, *below);
     clickCentre(*below);
-    auto date = menuItem([](const std::string& title) { return title == "Type Current Date"; }, items);
+    auto date = menuItem([](const std::string& title) { return title == "Type Current Date"; }, items,
+                         Rect{{options->minX(), 0}, {options->size.width, 10000}});
     ASSERT_TRUE(date) << "menu items: " << ::testing::PrintToString(items);
     clickCentre(*date);
     ASSERT_TRUE(testing::pumpUntil([&] { return listing().find("Type date formatted as") != std::string::npos; }, 20s)) << listing();
     const auto before = listing();
 
-    // The new step's row is the next one down; opened, its first field is the date-format button.
-    focusFirstStep();
-    if (HasFatalFailure()) return;
+    // The keyboard is back on the first step's row once the menu has closed. The new step's row is the next one
+    // down; opened, its first field is the date-format button.
+    testing::pumpFor(800ms);
     pressKey(XK_Down);
     pressKey(XK_Return);
     testing::pumpFor(800ms);
     pressKey(XK_Tab);
     pressKey(XK_Tab);
     pressKey(XK_Return);
-    testing::pumpFor(1500ms);
-    dump();
+
+    // In the popover: the weekday prototype's chip, right of its label, and the main field above the help text,
+    // whose last entry ends it.
+    std::optional<Rect> weekday, help, fieldEnd;
+    ASSERT_TRUE(testing::pumpUntil([&] {
+        std::optional<Rect> label;
+        std::vector<Rect> texts, entries;
+        walk(*tree, program->pid(), [&](const platform::AXElement& element) {
+            const auto role = text(*tree, element, "AXRole").value_or("");
+            const auto value = text(*tree, element, "AXValue").value_or("");
+            const auto frame = role == "AXStaticText" || role == "AXTextField" ? frameOf(*tree, element) : std::nullopt;
+            if (!frame) return true;
+            if (value == "Day of week") label = frame;
+            if (value == "Drag date elements to create a custom format") help = frame;
+            if (role == "AXStaticText" && !value.empty()) texts.push_back(*frame);
+            if (role == "AXTextField") entries.push_back(*frame);
+            return true;
+        });
+        weekday.reset();
+        fieldEnd.reset();
+        if (!label || !help) return false;
+        for (const auto& t : texts)
+            if (std::abs(t.midY() - label->midY()) < 6 && t.minX() > label->maxX() && (!weekday || t.minX() < weekday->minX())) weekday = t;
+        for (const auto& e : entries)
+            if (e.maxY() <= help->minY() && e.minX() >= help->minX() - 20 && (!fieldEnd || e.maxX() > fieldEnd->maxX())) fieldEnd = e;
+        return weekday && fieldEnd;
+    }, 20s)) << "the popover's token editor never showed";
+    testing::pumpFor(500ms);
     keepScreenshot("popover");
+
+    // Carried in small steps, as a hand does, and let go at the main field's end.
+    dragAlong({weekday->midX(), weekday->midY()}, {fieldEnd->maxX() - 20, fieldEnd->midY()}, 14);
+    const auto line = [](const std::string& listing) {
+        const auto at = listing.find("Type date formatted as ");
+        return at == std::string::npos ? std::string() : listing.substr(at, listing.find('\n', at) - at);
+    };
+    EXPECT_TRUE(testing::pumpUntil([&] { return line(listing()) == line(before) + "weekdayFull"; }, 20s))
+        << "before: " << line(before) << "\nstored: " << line(listing());
+    testing::pumpFor(500ms);
+    keepScreenshot("dragged");
 }
 
 } // namespace
