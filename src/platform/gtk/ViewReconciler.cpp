@@ -44,6 +44,11 @@ bool wantsWrapper(const ViewNode& n) {
 bool expandsHorizontally(const Attributes& a) {
     return a.frame.maxWidth.value_or(0) >= platform::Frame::infinity || a.frame.width.value_or(0) >= platform::Frame::infinity;
 }
+// A child whose content grows (a web view, a scroll view) fills its parent as that content does, even without a
+// flexible frame of its own: aligned, it would keep its natural width, and the page inside it none.
+bool growsAcross(GtkWidget* outer, const Attributes& a) {
+    return expandsHorizontally(a) || gtk_widget_compute_expand(outer, GTK_ORIENTATION_HORIZONTAL);
+}
 bool expandsVertically(const Attributes& a) {
     return a.frame.maxHeight.value_or(0) >= platform::Frame::infinity || a.frame.height.value_or(0) >= platform::Frame::infinity;
 }
@@ -381,7 +386,7 @@ void ViewReconciler::attach(Entry& parent, Entry& child, std::size_t index) {
             gtk_overlay_add_overlay(GTK_OVERLAY(parent.container), outer);
             gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(parent.container), outer, child.kind == ViewKind::tapThrough);
         }
-        if (!expandsHorizontally(a)) gtk_widget_set_halign(outer, horizontalAlign(parent.attrs.alignment));
+        if (!growsAcross(outer, a)) gtk_widget_set_halign(outer, horizontalAlign(parent.attrs.alignment));
         if (!expandsVertically(a)) gtk_widget_set_valign(outer, verticalAlign(parent.attrs.alignment));
         break;
     case ViewKind::list: {
@@ -427,7 +432,7 @@ void ViewReconciler::attach(Entry& parent, Entry& child, std::size_t index) {
     default:
         gtk_box_pack_start(GTK_BOX(parent.container), outer, FALSE, TRUE, 0);
         if (parent.kind == ViewKind::vstack || !isStack(parent.kind)) {
-            if (!expandsHorizontally(a) && child.kind != ViewKind::spacer && child.kind != ViewKind::divider)
+            if (!growsAcross(outer, a) && child.kind != ViewKind::spacer && child.kind != ViewKind::divider)
                 gtk_widget_set_halign(outer, horizontalAlign(parent.attrs.alignment));
         } else if (!expandsVertically(a) && child.kind != ViewKind::spacer && child.kind != ViewKind::divider) {
             gtk_widget_set_valign(outer, verticalAlign(parent.attrs.alignment));
