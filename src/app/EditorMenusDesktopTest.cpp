@@ -25,7 +25,8 @@ protected:
         }
         if (program) {
             kill(program->pid(), SIGTERM);
-            testing::pumpUntil([&] { return program->exited(); }, 20s);
+            EXPECT_TRUE(testing::pumpUntil([&] { return program->exited(); }, 20s));
+            EXPECT_EQ(program->exitCode(), 0) << program->err();
         }
         ProgramDesktopTest::TearDown();
     }
@@ -55,6 +56,7 @@ protected:
         ASSERT_TRUE(tree) << "no accessibility bus";
         ::Window window = 0;
         ASSERT_TRUE(testing::pumpUntil([&] { return (window = shownWindowOf(program->pid())) != 0; }, 30s)) << program->err();
+        // Room for the list, the editor and the menus and popovers it opens.
         XMoveResizeWindow(connection->display(), window, 0, 0, 1260, 780);
         XSync(connection->display(), False);
         testing::pumpFor(1s);
@@ -82,7 +84,9 @@ protected:
         return clickOn([&](const auto&, const std::string& t, const auto&, const auto&) { return t == title; }, title.c_str());
     }
     // The page's keyboard focus on its first step's row, as a person's Tab presses give it from the page's start:
-    // the group's application button and options button come before it.
+    // the group's application button and options button come before it. The page's own elements are not on the
+    // accessibility bus, so it is used from the keyboard, as its hint line offers; the menus and the popover it
+    // opens are the program's own and are found there.
     void focusFirstStep() {
         // The editor page fills the detail side below the header's divider.
         ASSERT_TRUE(testing::pumpUntil([&] {
@@ -166,7 +170,8 @@ TEST_F(EditorMenusDesktop, aNeighbourChosenInARecordedClicksAlternativesMenuIsSt
     const std::string chosen = text(*tree, *neighbour, "AXTitle").value_or("");
     // Where the page asked for it: over the page, below the button.
     const auto item = frameOf(*tree, *neighbour);
-    EXPECT_TRUE(item && item->minX() >= page->minX() && item->minY() >= page->minY()) << fmt(*item) << " page " << fmt(*page);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->minX() >= page->minX() && item->minY() >= page->minY()) << fmt(*item) << " page " << fmt(*page);
     testing::pumpFor(400ms);
     keepScreenshot("alternatives");
     clickCentre(*neighbour);
