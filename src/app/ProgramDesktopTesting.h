@@ -174,9 +174,11 @@ protected:
         }
         return 0;
     }
+    // `modifier` (a modifier key's keysym) is held around the key when given.
     void pressKey(KeySym sym, KeySym modifier = NoSymbol) {
         Display* d = connection->display();
-        const KeyCode code = XKeysymToKeycode(d, sym), held = modifier ? XKeysymToKeycode(d, modifier) : 0;
+        const KeyCode code = XKeysymToKeycode(d, sym);
+        const KeyCode held = modifier == NoSymbol ? 0 : XKeysymToKeycode(d, modifier);
         if (held) XTestFakeKeyEvent(d, held, True, CurrentTime);
         XTestFakeKeyEvent(d, code, True, CurrentTime);
         XTestFakeKeyEvent(d, code, False, CurrentTime);
