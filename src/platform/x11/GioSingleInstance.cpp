@@ -65,18 +65,6 @@ void GioSingleInstance::activated(GApplication*, void* self) {
     for (const auto& [id, fn] : observers) fn();
 }
 
-std::vector<std::string> GioSingleInstance::openedURIs(std::span<const std::string> arguments) {
-    std::vector<std::string> uris;
-    for (const auto& argument : arguments) {
-        GFile* file = g_file_new_for_commandline_arg(argument.c_str());
-        char* uri = g_file_get_uri(file);
-        if (uri) uris.emplace_back(uri);
-        g_free(uri);
-        g_object_unref(file);
-    }
-    return uris;
-}
-
 void GioSingleInstance::opened(GApplication*, void* files, int count, const char*, void* self) {
     std::vector<std::string> uris;
     auto** list = static_cast<GFile**>(files);

@@ -28,10 +28,6 @@ public:
     Subscription onReopen(std::function<void()> fn) override;
     Subscription onOpen(std::function<void(std::vector<std::string>)> fn) override;
 
-    // The arguments as the instance receives them from a later start: a file's path (relative to the working
-    // folder) becomes its file:// URI, a URL stays as it is. The first start opens its own arguments so too.
-    static std::vector<std::string> openedURIs(std::span<const std::string> arguments);
-
     // Why the name could not be claimed on the session bus; none when it was, or before `claim`.
     const std::optional<std::string>& failure() const { return failure_; }
 
