@@ -8,6 +8,7 @@
 #include "ui/editor/MacroDetailWebViewViewController.h"
 #include "ui/main/CTAButton.h"
 #include "ui/main/ContentViewState.h"
+#include "ui/main/KeyboardShortcutAppScopePickerView.h"
 #include "ui/main/MacroDetail.h"
 #include "ui/main/MacroDetailHeader.h"
 #include "ui/main/MacroListRow.h"
@@ -20,6 +21,7 @@ namespace quillory {
 struct DetailParts {
     std::unique_ptr<MacroDetailServices> services;
     std::unique_ptr<MacroDetailHeader> header;
+    std::unique_ptr<AppScopePickerServices> scopePicker;
     std::shared_ptr<MacroDetailWebViewViewController> editor;
 };
 
@@ -80,6 +82,22 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
                                              .onDelete = pane.onDelete,
                                              .isOptionHeldDown = pane.isOptionHeldDown};
             if (!parts.header) {
+                const auto mainWindow = [self]() -> std::shared_ptr<platform::Window> {
+                    return self->state_->windowController ? self->state_->windowController->window() : nullptr;
+                };
+                auto* menus = &services.shell.menus;
+                parts.scopePicker = std::make_unique<AppScopePickerServices>(AppScopePickerServices{
+                    .panels = services.shell.panels,
+                    .workspace = services.platform.workspace,
+                    .mainWindow = mainWindow,
+                    .cacheIcon = services.cacheIcon,
+                    // Under the picker, as a pop-up button's menu opens.
+                    .showMenu = [menus, mainWindow](const platform::Menu& menu) {
+                        const auto window = mainWindow();
+                        menus->popUp(menu, std::nullopt, Point{0, 24},
+                                     platform::ViewRef{window ? window->windowNumber() : 0, "appScopePicker"});
+                    },
+                });
                 parts.header = std::make_unique<MacroDetailHeader>(
                     MacroDetailHeader::Services{
                         .store = state.store,
@@ -91,11 +109,10 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
                         .fonts = services.shell.fonts,
                         .defaults = services.platform.defaults,
                         .steps = services.steps,
-                        .mainWindow = [self]() -> std::shared_ptr<platform::Window> {
-                            return self->state_->windowController ? self->state_->windowController->window() : nullptr;
-                        },
-                        .menus = &services.shell.menus,
+                        .mainWindow = mainWindow,
+                        .menus = menus,
                         .input = &services.platform.inputState,
+                        .scopePicker = parts.scopePicker.get(),
                     },
                     inputs, redraw);
             } else {

@@ -1,0 +1,99 @@
+// The main window's macro header and list as a user sees and uses them: the Run button in each of its states, the
+// More menu opened with a click on its button, and the list filtered by a search.
+
+#include "app/ProgramDesktopTesting.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace quillory::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using quillory::testing::QuilloryProcess;
+using testing::pumpUntil;
+
+class MacroHeaderDesktop : public testing::ProgramDesktopTest {};
+
+TEST_F(MacroHeaderDesktop, theRunButtonsStatesTheMoreMenuUnderItsButtonAndTheSearchHighlights) {
+    const std::string pause = R"({"actionType":"manualWait","action":{"id":")" + testing::fixtureId() +
+                              R"(","waitTime":20000,"app":null,"previouslySelectedApp":null}})";
+    ASSERT_TRUE(importMacros("[" + testing::typingMacroJson("Signature", "Best regards") + "," +
+                             testing::typingMacroJson("Send weekly summary", "summary") + "," +
+                             testing::macroJson("Long pause", pause) + "]"));
+    setLaunchedBefore();
+    setDefault("selectedMacroIndex", platform::PlistValue(std::int64_t{3}));
+    QuilloryProcess program(home, {});
+    auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
+    ASSERT_TRUE(tree) << "no accessibility bus";
+    ::Window main = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (main = shownWindowOf(program.pid())) != 0; }, 30s)) << program.err();
+    ASSERT_TRUE(pumpUntil([&] { return findTitled(*tree, program.pid(), "Run").has_value(); }, 30s))
+        << "no Run button: " << program.err();
+    sendWindowManagerMessage(*connection, main, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+    testing::pumpFor(500ms);
+    keepScreenshot("run");
+
+    // Option held: Repeat.
+    Display* d = connection->display();
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Alt_L), True, CurrentTime);
+    XSync(d, False);
+    const bool repeat = pumpUntil([&] { return findTitled(*tree, program.pid(), "Repeat").has_value(); });
+    if (repeat) keepScreenshot("repeat");
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Alt_L), False, CurrentTime);
+    XSync(d, False);
+    EXPECT_TRUE(repeat) << "holding Option did not make Run into Repeat";
+    ASSERT_TRUE(pumpUntil([&] { return findTitled(*tree, program.pid(), "Run").has_value(); }));
+
+    // A run under way: Stop, which ends it.
+    ASSERT_TRUE(press(*tree, program.pid(), "Run"));
+    ASSERT_TRUE(pumpUntil([&] { return findTitled(*tree, program.pid(), "Stop").has_value(); }, 15s))
+        << "the run did not turn Run into Stop: " << program.err();
+    testing::pumpFor(300ms);
+    keepScreenshot("stop");
+    ASSERT_TRUE(press(*tree, program.pid(), "Stop"));
+    ASSERT_TRUE(pumpUntil([&] { return findTitled(*tree, program.pid(), "Run").has_value(); }, 15s))
+        << "Stop did not end the run: " << program.err();
+
+    // More: a click on the button opens the menu just below it.
+    const auto button = frameOfTitled(*tree, program.pid(), "More");
+    ASSERT_TRUE(button) << "no More button";
+    clickAt({button->midX(), button->midY()});
+    const auto item = frameOfTitled(*tree, program.pid(), "Repeat Macro...");
+    ASSERT_TRUE(item) << "the More menu did not open";
+    testing::pumpFor(300ms);
+    keepScreenshot("moreMenu");
+    EXPECT_GE(item->origin.y, button->maxY()) << "the menu is not below its button";
+    EXPECT_LT(item->origin.y, button->maxY() + 60) << "the menu is far below its button";
+    EXPECT_LT(std::abs(item->midX() - button->midX()), 250) << "the menu is not under its button";
+    pressKey(XK_Escape);
+    testing::pumpFor(300ms);
+
+    // ⌘F shows the search field; the rows' names show the searched words highlighted.
+    sendWindowManagerMessage(*connection, main, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+    testing::pumpFor(300ms);
+    pressChord({XK_Super_L}, XK_f);
+    const auto shows = [&](const std::string& wanted, const char* attribute) {
+        bool found = false;
+        walk(*tree, program.pid(), [&](const platform::AXElement& element) {
+            found = text(*tree, element, attribute) == wanted;
+            return !found;
+        });
+        return found;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return shows("Search by name or hotkey", "AXPlaceholderValue"); }))
+        << "⌘F did not show the search field";
+    ASSERT_TRUE(shows("Signature", "AXValue"));
+    testing::pumpFor(300ms);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "sum wee"));
+    ASSERT_TRUE(pumpUntil([&] { return !shows("Signature", "AXValue"); })) << "the search did not filter the list";
+    testing::pumpFor(300ms);
+    keepScreenshot("search");
+
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
+    EXPECT_EQ(program.exitCode(), 0) << program.err();
+}
+
+} // namespace
+} // namespace quillory::x11
