@@ -84,7 +84,6 @@ TEST_F(HotkeyScopeDesktop, thePillRecordsTheChordWhichThenRunsTheMacroAndAScopeL
     pressTheHotkey();
     ASSERT_TRUE(pumpUntil([&] { return findTitled(*tree, program.pid(), "⌃⌥K").has_value(); }))
         << "the pill did not take ⌃⌥K: " << ::testing::PrintToString(accessibleTexts(*tree, program.pid()));
-    EXPECT_TRUE(pumpUntil([&] { return listing().find("Signature (1 step)  ⌃⌥") != std::string::npos; }, 10s)) << listing();
     keepScreenshot("hotkeySet");
 
     // Anywhere: the chord runs the macro into the application in front and never reaches it.
@@ -100,7 +99,7 @@ TEST_F(HotkeyScopeDesktop, thePillRecordsTheChordWhichThenRunsTheMacroAndAScopeL
     bringForward(main);
     ASSERT_TRUE(press(*tree, program.pid(), "anywhere")) << "no scope picker";
     const auto other = frameOfTitled(*tree, program.pid(), "Other...");
-    ASSERT_TRUE(other) << "the picker's menu did not open";
+    ASSERT_TRUE(other) << "the picker's menu did not open: " << ::testing::PrintToString(accessibleTexts(*tree, program.pid()));
     keepScreenshot("scopeMenu");
     clickAt({other->midX(), other->midY()});
     ASSERT_TRUE(frameOfTitled(*tree, program.pid(), "Cancel")) << "no application sheet";
@@ -139,6 +138,7 @@ TEST_F(HotkeyScopeDesktop, thePillRecordsTheChordWhichThenRunsTheMacroAndAScopeL
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
     EXPECT_EQ(program.exitCode(), 0) << program.err();
+    EXPECT_NE(listing().find("Signature (1 step)  ⌃⌥"), std::string::npos) << "the hotkey was not saved";
 }
 
 } // namespace
