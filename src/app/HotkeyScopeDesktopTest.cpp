@@ -3,8 +3,6 @@
 
 #include "app/ProgramDesktopTesting.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 
 namespace quillory::x11 {
 namespace {
@@ -24,26 +22,13 @@ protected:
         ASSERT_EQ(::setenv("XDG_DATA_HOME", dataHome.c_str(), 1), 0);
         setLaunchedBefore();
     }
-    ::Window activeWindow() {
-        Display* d = connection->display();
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        ::Window active = 0;
-        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
-                               XA_WINDOW, &type, &format, &count, &after, &data) == Success && data && count == 1)
-            active = *reinterpret_cast<::Window*>(data);
-        if (data) XFree(data);
-        return active;
-    }
     // Asks the window manager to bring the window forward until it is the active one.
     void bringForward(::Window window) {
         ASSERT_NE(window, 0u);
         bool active = false;
         for (int ask = 0; ask < 20 && !active; ++ask) {
             sendWindowManagerMessage(*connection, window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
-            active = pumpUntil([&] { return activeWindow() == window; }, 1s);
+            active = pumpUntil([&] { return activeWindow(*connection) == window; }, 1s);
         }
         ASSERT_TRUE(active) << "the window did not come forward";
         testing::pumpFor(300ms);
@@ -53,13 +38,11 @@ protected:
             if (windowPid(*connection, w) == pid) return w;
         return 0;
     }
-    std::string wmClassOf(::Window window) {
-        XClassHint hint{};
-        if (!XGetClassHint(connection->display(), window, &hint)) return {};
-        std::string name = hint.res_class ? hint.res_class : "";
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-        return name;
+    // The window class of the process's window, as the window manager lists it.
+    std::string wmClassOf(pid_t pid) {
+        for (const auto& window : clientWindows(*connection, false))
+            if (window.pid == pid && !window.wmClass.empty()) return window.wmClass;
+        return {};
     }
     void pressTheHotkey() { pressChord({XK_Control_L, XK_Alt_L}, XK_k); }
 
@@ -69,8 +52,12 @@ protected:
 TEST_F(HotkeyScopeDesktop, thePillRecordsTheChordWhichThenRunsTheMacroAndAScopeLimitsItToOneApplication) {
     startApp();
     const auto entry = dataHome / "applications" / "org.quillory.TestApp.desktop";
-    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Quillory Test App\nExec=" << TestAppProcess::path()
-                         << "\nStartupWMClass=" << wmClassOf(appWindow()) << "\n";
+    // Found by its window class alone: the other application below runs the same executable under another class.
+    // The toolkit lists only entries whose program is installed.
+    std::string wmClass;
+    ASSERT_TRUE(pumpUntil([&] { return !(wmClass = wmClassOf(app->pid())).empty(); })) << "the application's window has no class";
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Quillory Test App\nExec=true\n"
+                         << "StartupWMClass=" << wmClass << "\n";
     ASSERT_TRUE(importMacros("[" + testing::typingMacroJson("Signature", "Best regards") + "]"));
     // The imported macro follows the store's first one.
     setDefault("selectedMacroIndex", platform::PlistValue(std::int64_t{1}));
@@ -94,14 +81,20 @@ TEST_F(HotkeyScopeDesktop, thePillRecordsTheChordWhichThenRunsTheMacroAndAScopeL
         << app->lastLine("text ", from).value_or("(nothing typed)") << "\n" << program.err();
     EXPECT_EQ(app->lastLine("key-press k", from), std::nullopt);
 
-    // Scoped to the test application through "Other..." and the sheet on the desktop-entry folders.
-    const ::Window main = shownWindowOf(program.pid());
+    // Scoped to the test application through "Other..." and the sheet on the desktop-entry folders. The run put
+    // the main window away; starting Quillory again brings it back.
+    QuilloryProcess again(home, {});
+    ASSERT_TRUE(pumpUntil([&] { return again.exited(); }, 10s));
+    ::Window main = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (main = shownWindowOf(program.pid())) != 0; }, 10s)) << "no main window";
     bringForward(main);
     ASSERT_TRUE(press(*tree, program.pid(), "anywhere")) << "no scope picker";
-    const auto other = frameOfTitled(*tree, program.pid(), "Other...");
-    ASSERT_TRUE(other) << "the picker's menu did not open: " << ::testing::PrintToString(accessibleTexts(*tree, program.pid()));
+    ASSERT_TRUE(pumpUntil([&] { return shownPopupOf(program.pid()).has_value(); })) << "the picker's menu did not open";
+    testing::pumpFor(300ms);
     keepScreenshot("scopeMenu");
-    clickAt({other->midX(), other->midY()});
+    // Its last item, "Other...", chosen with the keys.
+    pressKey(XK_Up);
+    pressReturn();
     ASSERT_TRUE(frameOfTitled(*tree, program.pid(), "Cancel")) << "no application sheet";
     testing::pumpFor(800ms);
     pressChord({XK_Control_L}, XK_l);

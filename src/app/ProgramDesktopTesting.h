@@ -333,6 +333,22 @@ protected:
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XSync(d, False);
     }
+    // The frame of the process's topmost pop-up window on the screen (an open menu); none while it shows none.
+    std::optional<Rect> shownPopupOf(pid_t pid) {
+        Display* d = connection->display();
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return std::nullopt;
+        std::optional<Rect> frame;
+        for (unsigned int i = count; i-- > 0 && !frame;) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable &&
+                attributes.override_redirect && attributes.width > 1 && windowPid(*connection, children[i]) == pid)
+                frame = Rect{{double(attributes.x), double(attributes.y)}, {double(attributes.width), double(attributes.height)}};
+        }
+        if (children) XFree(children);
+        return frame;
+    }
     // Where the element titled `title` is on the screen, once it shows there.
     std::optional<Rect> frameOfTitled(atspi::AtspiTree& tree, pid_t pid, const std::string& title) {
         std::optional<Rect> frame;

@@ -91,11 +91,15 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
                     .workspace = services.platform.workspace,
                     .mainWindow = mainWindow,
                     .cacheIcon = services.cacheIcon,
-                    // Under the picker, as a pop-up button's menu opens.
-                    .showMenu = [menus, mainWindow](const platform::Menu& menu) {
-                        const auto window = mainWindow();
-                        menus->popUp(menu, std::nullopt, Point{0, 24},
-                                     platform::ViewRef{window ? window->windowNumber() : 0, "appScopePicker"});
+                    // Under the picker, as a pop-up button's menu opens, on the next turn: the menu waits in a
+                    // loop of its own until it closes, which must not hold up whoever pressed the picker (an
+                    // accessibility client's request is answered first).
+                    .showMenu = [menus, mainWindow, queue = &services.platform.dispatcher.mainQueue()](const platform::Menu& menu) {
+                        queue->post([menus, mainWindow, menu] {
+                            const auto window = mainWindow();
+                            menus->popUp(menu, std::nullopt, Point{0, 24},
+                                         platform::ViewRef{window ? window->windowNumber() : 0, "appScopePicker"});
+                        });
                     },
                 });
                 parts.header = std::make_unique<MacroDetailHeader>(

@@ -361,7 +361,11 @@ platform::ViewNode MacroDetailHeader::hotkeyDisplay() const {
         const auto macro = inputs_.macro;
         KeyboardShortcutAppScopePickerView picker{
             {[macro] { return macro->keyboardShortcutScope.get(); },
-             [macro](AppScope scope) { macro->keyboardShortcutScope.set(std::move(scope)); }},
+             // The chooser's sheet may answer after the header is gone.
+             [macro, self, alive = std::weak_ptr<bool>(alive_)](AppScope scope) {
+                 macro->keyboardShortcutScope.set(std::move(scope));
+                 if (alive.lock()) self->redraw();
+             }},
             macro->firstActionApp(), macro->firstWebsiteDomain(), scopePickerHovered_, services_.scopePicker};
         row.children.push_back(picker.render());
         return row;
