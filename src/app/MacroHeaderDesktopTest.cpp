@@ -58,14 +58,15 @@ TEST_F(MacroHeaderDesktop, theRunButtonsStatesTheMoreMenuUnderItsButtonAndTheSea
     // More: a click on the button opens the menu just below it.
     const auto button = frameOfTitled(*tree, program.pid(), "More");
     ASSERT_TRUE(button) << "no More button";
+    std::fprintf(stderr, "more %g %g %g %g\n", button->origin.x, button->origin.y, button->size.width, button->size.height);
     clickAt({button->midX(), button->midY()});
-    const auto item = frameOfTitled(*tree, program.pid(), "Repeat Macro...");
-    ASSERT_TRUE(item) << "the More menu did not open";
+    std::optional<Rect> menu;
+    ASSERT_TRUE(pumpUntil([&] { return (menu = shownPopupOf(program.pid())).has_value(); })) << "the More menu did not open";
     testing::pumpFor(300ms);
     keepScreenshot("moreMenu");
-    EXPECT_GE(item->origin.y, button->maxY()) << "the menu is not below its button";
-    EXPECT_LT(item->origin.y, button->maxY() + 60) << "the menu is far below its button";
-    EXPECT_LT(std::abs(item->midX() - button->midX()), 250) << "the menu is not under its button";
+    // Its top-left corner 8 points below the button's lower-left one.
+    EXPECT_NEAR(menu->origin.y, button->maxY() + 8, 4) << "the menu is not just below its button";
+    EXPECT_NEAR(menu->origin.x, button->origin.x, 4) << "the menu is not under its button";
     pressKey(XK_Escape);
     testing::pumpFor(300ms);
 
