@@ -58,22 +58,29 @@ TEST_F(MacroHeaderDesktop, theRunButtonsStatesTheMoreMenuUnderItsButtonAndTheSea
     // More: a click on the button opens the menu just below it.
     const auto button = frameOfTitled(*tree, program.pid(), "More");
     ASSERT_TRUE(button) << "no More button";
-    std::fprintf(stderr, "more %g %g %g %g\n", button->origin.x, button->origin.y, button->size.width, button->size.height);
     clickAt({button->midX(), button->midY()});
     std::optional<Rect> menu;
     ASSERT_TRUE(pumpUntil([&] { return (menu = shownPopupOf(program.pid())).has_value(); })) << "the More menu did not open";
     testing::pumpFor(300ms);
     keepScreenshot("moreMenu");
-    // Its top-left corner 8 points below the button's lower-left one.
+    // Its top-left corner 8 points below the button's lower-left one; where the screen ends before the menu does,
+    // the toolkit opens it leftwards from there.
     EXPECT_NEAR(menu->origin.y, button->maxY() + 8, 4) << "the menu is not just below its button";
-    EXPECT_NEAR(menu->origin.x, button->origin.x, 4) << "the menu is not under its button";
-    pressKey(XK_Escape);
+    EXPECT_TRUE(std::abs(menu->origin.x - button->origin.x) <= 4 || std::abs(menu->maxX() - button->origin.x) <= 4)
+        << "the menu is not under its button: " << menu->origin.x << " to " << menu->maxX() << ", the button at "
+        << button->origin.x;
+    // A click beside it closes it.
+    clickAt({button->midX(), button->maxY() + 400});
+    EXPECT_TRUE(pumpUntil([&] { return !shownPopupOf(program.pid()); })) << "the More menu stayed open";
     testing::pumpFor(300ms);
 
-    // ⌘F shows the search field; the rows' names show the searched words highlighted.
-    sendWindowManagerMessage(*connection, main, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
-    testing::pumpFor(300ms);
-    pressChord({XK_Super_L}, XK_f);
+    // "Find Macro…" of the tray menu shows the search field; the rows' names show the searched words highlighted.
+    testing::SessionBus bus;
+    std::string owner, menuPath;
+    ASSERT_TRUE(findTray(bus, owner, menuPath)) << "no tray menu";
+    auto items = trayMenu(bus, owner, menuPath);
+    ASSERT_TRUE(items.contains("Find Macro…"));
+    ASSERT_TRUE(choose(bus, owner, menuPath, items["Find Macro…"]));
     const auto shows = [&](const std::string& wanted, const char* attribute) {
         bool found = false;
         walk(*tree, program.pid(), [&](const platform::AXElement& element) {
@@ -82,14 +89,26 @@ TEST_F(MacroHeaderDesktop, theRunButtonsStatesTheMoreMenuUnderItsButtonAndTheSea
         });
         return found;
     };
-    ASSERT_TRUE(pumpUntil([&] { return shows("Search by name or hotkey", "AXPlaceholderValue"); }))
-        << "⌘F did not show the search field";
+    std::optional<platform::AXElement> field;
+    ASSERT_TRUE(pumpUntil([&] {
+        walk(*tree, program.pid(), [&](const platform::AXElement& element) {
+            if (text(*tree, element, "AXPlaceholderValue") == "Search by name or hotkey") field = element;
+            return !field;
+        });
+        return field.has_value();
+    })) << "Find Macro… did not show the search field";
     ASSERT_TRUE(shows("Signature", "AXValue"));
     testing::pumpFor(300ms);
+    // The field shows without the keyboard focus (which stays where it was), so it is clicked first.
+    const auto fieldFrame = tree->attribute(*field, "AXFrame");
+    ASSERT_TRUE(fieldFrame && std::holds_alternative<Rect>(*fieldFrame));
+    clickAt({std::get<Rect>(*fieldFrame).midX(), std::get<Rect>(*fieldFrame).midY()});
+    testing::pumpFor(300ms);
     ASSERT_TRUE(testing::typeAsAPerson(*connection, "sum wee"));
-    ASSERT_TRUE(pumpUntil([&] { return !shows("Signature", "AXValue"); })) << "the search did not filter the list";
+    const bool filtered = pumpUntil([&] { return !shows("Signature", "AXValue"); });
     testing::pumpFor(300ms);
     keepScreenshot("search");
+    EXPECT_TRUE(filtered) << "the search did not filter the list";
 
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));

@@ -343,7 +343,8 @@ protected:
         for (unsigned int i = count; i-- > 0 && !frame;) {
             XWindowAttributes attributes{};
             if (XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable &&
-                attributes.override_redirect && attributes.width > 1 && windowPid(*connection, children[i]) == pid)
+                attributes.override_redirect && attributes.width > 1 && attributes.x + attributes.width > 0 &&
+                attributes.y + attributes.height > 0 && windowPid(*connection, children[i]) == pid)
                 frame = Rect{{double(attributes.x), double(attributes.y)}, {double(attributes.width), double(attributes.height)}};
         }
         if (children) XFree(children);
