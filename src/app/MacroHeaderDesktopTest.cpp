@@ -20,7 +20,7 @@ TEST_F(MacroHeaderDesktop, theRunButtonsStatesTheMoreMenuUnderItsButtonAndTheSea
                               R"(","waitTime":20000,"app":null,"previouslySelectedApp":null}})";
     ASSERT_TRUE(importMacros("[" + testing::typingMacroJson("Signature", "Best regards") + "," +
                              testing::typingMacroJson("Send weekly summary", "summary") + "," +
-                             testing::macroJson("Long pause", pause) + "]"));
+                             testing::macroJson("Long pause", pause, R"({"key":"p","modifiers":["control","alt"]})") + "]"));
     setLaunchedBefore();
     setDefault("selectedMacroIndex", platform::PlistValue(std::int64_t{3}));
     QuilloryProcess program(home, {});
@@ -109,6 +109,13 @@ TEST_F(MacroHeaderDesktop, theRunButtonsStatesTheMoreMenuUnderItsButtonAndTheSea
     testing::pumpFor(300ms);
     keepScreenshot("search");
     EXPECT_TRUE(filtered) << "the search did not filter the list";
+
+    // "Edit Hotkey…" of the tray menu turns the header's hotkey into the pill, recording.
+    ASSERT_TRUE(items.contains("Edit Hotkey…"));
+    ASSERT_TRUE(choose(bus, owner, menuPath, items["Edit Hotkey…"]));
+    EXPECT_TRUE(pumpUntil([&] { return findTitled(*tree, program.pid(), "Type Hotkey...").has_value(); }))
+        << "Edit Hotkey… did not start the pill";
+    pressKey(XK_Escape);
 
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));

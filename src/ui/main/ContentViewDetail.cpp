@@ -25,6 +25,20 @@ struct DetailParts {
     std::shared_ptr<MacroDetailWebViewViewController> editor;
 };
 
+void ContentView::receiveHeaderRequests(const Publisher<void>& editHotkey, const Publisher<void>& changeName) {
+    // Handed to the header shown at the time; a request while none is shown is lost.
+    const auto header = [this]() -> MacroDetailHeader* {
+        const auto parts = std::static_pointer_cast<DetailParts>(state_->detailParts);
+        return parts ? parts->header.get() : nullptr;
+    };
+    state_->subscriberStorage += editHotkey.subscribe([header] {
+        if (auto* shown = header()) shown->startEditingHotkey();
+    });
+    state_->subscriberStorage += changeName.subscribe([header] {
+        if (auto* shown = header()) shown->focusNameField();
+    });
+}
+
 platform::ViewNode ContentView::listRow(const MacroListingRowInput& input) const {
     auto& services = state_->services;
     MacroListRow row{.macro = input.macro,
