@@ -1,7 +1,5 @@
 #include "platform/atspi/AtspiTree.h"
 
-#include <unistd.h>
-
 #include "platform/atspi/AtspiRoles.h"
 #include "platform/x11/ClientWindows.h"
 
@@ -704,14 +702,7 @@ bool AtspiTree::isProcessTrusted(bool) {
 AXElement AtspiTree::systemWide() { return AXElement(systemWideId); }
 
 AXElement AtspiTree::application(platform::Pid pid) {
-    // This process's own tree is served by its main loop, which a call from that loop would wait on until the
-    // bus gave up: it is refused like one that publishes nothing.
-    if (pid == ::getpid()) return refusedApplication(pid);
     if (auto app = applicationOf(pid)) return handle(*app);
-    return refusedApplication(pid);
-}
-
-AXElement AtspiTree::refusedApplication(platform::Pid pid) {
     // A process that publishes nothing still gets a handle, which every read refuses.
     std::lock_guard lock(tableMutex_);
     auto [it, inserted] = missingApps_.try_emplace(pid, 0);

@@ -53,8 +53,6 @@ public:
     bool isSecureTextFocused() override { return secureTextFocused_; }
 
 private:
-    // The handle of a process whose tree is not read: every read of it is refused.
-    platform::AXElement refusedApplication(platform::Pid pid);
     AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::unique_ptr<AtspiThread> thread,
               std::unique_ptr<x11::X11Connection> windowReader);
     const AtspiBus& bus() const { return thread_->bus(); }
