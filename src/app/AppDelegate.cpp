@@ -5,6 +5,7 @@
 #include "model/Macro.h"
 #include "platform/ViewTree.h"
 #include "store/Store.h"
+#include "ui/main/ContentView.h"
 #include "ui/main/MainWindowController.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ AppDelegate::AppDelegate(Services services)
       safeModeSentinelPath_(services_.app.platform.files.knownFolder(platform::KnownFolder::appState) /
                             safeModeSentinelName) {
     statusMenu_ = makeStatusMenu(*this);
+    services_.app.contentView().receiveHeaderRequests(editHotkeySubject, changeNameSubject);
     subscriberStorage_ += services_.shell.appHost.onWillResignActive([this] { applicationWillResignActive(); });
 }
 

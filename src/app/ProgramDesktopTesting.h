@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -358,8 +359,86 @@ protected:
         if (auto* frame = value ? std::get_if<Rect>(&*value) : nullptr; frame && frame->size.width > 0) return *frame;
         return std::nullopt;
     }
+    // The macros of `macrosJson` (a JSON array in the store's layout) imported with `--import` from an export
+    // file, made by the program itself: they are a scratch home's plain older store, exported there.
+    bool importMacros(const std::string& macrosJson) {
+        const auto scratch = home / "fixture";
+        const auto store = posix::PosixFileSystem(platform::KnownFolders::underHome(scratch))
+                               .knownFolder(platform::KnownFolder::userLibrary) / "Quillory" / "store.json";
+        std::filesystem::create_directories(store.parent_path());
+        std::ofstream(store) << R"({"schemaVersion":41,"actionIDToLastFixtureIDMap":[],"macros":)" << macrosJson << "}";
+        const auto file = (home / "fixture.quillory").string();
+        QuilloryProcess exporter(scratch, {"--export", file});
+        if (!pumpUntil([&] { return exporter.exited(); }, 60s) || exporter.exitCode() != 0) return false;
+        EXPECT_EQ(exporter.err().find("Couldn't load store"), std::string::npos) << exporter.err();
+        return runToEnd({"--import", file}) == 0;
+    }
+    // A key pressed while `held` are held down, as a person presses a chord.
+    void pressChord(std::initializer_list<KeySym> held, KeySym key) {
+        Display* d = connection->display();
+        for (KeySym sym : held) XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, CurrentTime);
+        XSync(d, False);
+        std::this_thread::sleep_for(50ms);
+        pressKey(key);
+        for (KeySym sym : held) XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, CurrentTime);
+        XSync(d, False);
+        std::this_thread::sleep_for(120ms);
+    }
+    // The frame of the process's topmost pop-up window on the screen (an open menu); none while it shows none.
+    std::optional<Rect> shownPopupOf(pid_t pid) {
+        Display* d = connection->display();
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return std::nullopt;
+        std::optional<Rect> frame;
+        for (unsigned int i = count; i-- > 0 && !frame;) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable &&
+                attributes.override_redirect && attributes.width > 1 && attributes.x + attributes.width > 0 &&
+                attributes.y + attributes.height > 0 && windowPid(*connection, children[i]) == pid)
+                frame = Rect{{double(attributes.x), double(attributes.y)}, {double(attributes.width), double(attributes.height)}};
+        }
+        if (children) XFree(children);
+        return frame;
+    }
+    // Where the element titled `title` is on the screen, once it shows there.
+    std::optional<Rect> frameOfTitled(atspi::AtspiTree& tree, pid_t pid, const std::string& title) {
+        std::optional<Rect> frame;
+        pumpUntil([&] {
+            const auto found = findTitled(tree, pid, title);
+            if (!found) return false;
+            frame = frameOf(tree, *found);
+            return frame.has_value();
+        }, 20s);
+        return frame;
+    }
 
     std::filesystem::path home;
 };
+
+// A fresh id for a macro or step of a fixture.
+inline std::string fixtureId() {
+    static int made = 0;
+    char id[40];
+    std::snprintf(id, sizeof id, "0B000000-0000-4000-8000-%012d", ++made);
+    return id;
+}
+// One macro in the store's layout with the steps of `stepsJson` (their JSON, comma-separated); `hotkey` is its
+// keyboardShortcut's JSON.
+inline std::string macroJson(const std::string& name, const std::string& stepsJson, const std::string& hotkey = "null") {
+    return R"({"id":")" + fixtureId() + R"(","name":")" + name + R"(","actions":[)" + stepsJson +
+           R"(],"repeatCount":1,"startingAppBundleId":null,"startedRecordingAt":700000000,"keyboardShortcut":)" + hotkey +
+           R"(,"keyboardShortcutScope":{"type":"global"},"runLogs":[]})";
+}
+// A step that types `text` into the application in front.
+inline std::string typingStepJson(const std::string& text) {
+    std::string keys;
+    for (char c : text) keys += std::string(keys.empty() ? "" : ",") + "\"" + c + "\"";
+    return R"({"actionType":"typedText","action":{"id":")" + fixtureId() + R"(","keyStrings":[)" + keys +
+           R"(],"waitTime":0,"app":null,"previouslySelectedApp":null,"shouldAutomaticallyLaunchApp":false}})";
+}
+inline std::string typingMacroJson(const std::string& name, const std::string& text, const std::string& hotkey = "null") {
+    return macroJson(name, typingStepJson(text), hotkey);
+}
 
 } // namespace quillory::x11::testing

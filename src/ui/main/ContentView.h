@@ -120,6 +120,8 @@ public:
 
     // The window that shows this view; none on the command line.
     void setWindowController(MainWindowController* controller);
+    // The status menu's requests to edit the selected macro's hotkey and name, which the detail header follows.
+    void receiveHeaderRequests(const Publisher<void>& editHotkey, const Publisher<void>& changeName);
     // The shell's parts, for a shell made after this view: they replace the ones given at construction.
     void setShellParts(std::function<void(const std::shared_ptr<Macro>&)> showRepeatPrompt,
                        std::function<void()> closeMenuBarIconArrowWindow);

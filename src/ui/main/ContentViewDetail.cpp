@@ -8,6 +8,7 @@
 #include "ui/editor/MacroDetailWebViewViewController.h"
 #include "ui/main/CTAButton.h"
 #include "ui/main/ContentViewState.h"
+#include "ui/main/KeyboardShortcutAppScopePickerView.h"
 #include "ui/main/MacroDetail.h"
 #include "ui/main/MacroDetailHeader.h"
 #include "ui/main/MacroListRow.h"
@@ -20,8 +21,23 @@ namespace quillory {
 struct DetailParts {
     std::unique_ptr<MacroDetailServices> services;
     std::unique_ptr<MacroDetailHeader> header;
+    std::unique_ptr<AppScopePickerServices> scopePicker;
     std::shared_ptr<MacroDetailWebViewViewController> editor;
 };
+
+void ContentView::receiveHeaderRequests(const Publisher<void>& editHotkey, const Publisher<void>& changeName) {
+    // Handed to the header shown at the time; a request while none is shown is lost.
+    const auto header = [this]() -> MacroDetailHeader* {
+        const auto parts = std::static_pointer_cast<DetailParts>(state_->detailParts);
+        return parts ? parts->header.get() : nullptr;
+    };
+    state_->subscriberStorage += editHotkey.subscribe([header] {
+        if (auto* shown = header()) shown->startEditingHotkey();
+    });
+    state_->subscriberStorage += changeName.subscribe([header] {
+        if (auto* shown = header()) shown->focusNameField();
+    });
+}
 
 platform::ViewNode ContentView::listRow(const MacroListingRowInput& input) const {
     auto& services = state_->services;
@@ -80,6 +96,26 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
                                              .onDelete = pane.onDelete,
                                              .isOptionHeldDown = pane.isOptionHeldDown};
             if (!parts.header) {
+                const auto mainWindow = [self]() -> std::shared_ptr<platform::Window> {
+                    return self->state_->windowController ? self->state_->windowController->window() : nullptr;
+                };
+                auto* menus = &services.shell.menus;
+                parts.scopePicker = std::make_unique<AppScopePickerServices>(AppScopePickerServices{
+                    .panels = services.shell.panels,
+                    .workspace = services.platform.workspace,
+                    .mainWindow = mainWindow,
+                    .cacheIcon = services.cacheIcon,
+                    // Under the picker, as a pop-up button's menu opens, on the next turn: the menu waits in a
+                    // loop of its own until it closes, which must not hold up whoever pressed the picker (an
+                    // accessibility client's request is answered first).
+                    .showMenu = [menus, mainWindow, queue = &services.platform.dispatcher.mainQueue()](const platform::Menu& menu) {
+                        queue->post([menus, mainWindow, menu] {
+                            const auto window = mainWindow();
+                            menus->popUp(menu, std::nullopt, Point{0, 24},
+                                         platform::ViewRef{window ? window->windowNumber() : 0, "appScopePicker"});
+                        });
+                    },
+                });
                 parts.header = std::make_unique<MacroDetailHeader>(
                     MacroDetailHeader::Services{
                         .store = state.store,
@@ -91,11 +127,10 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
                         .fonts = services.shell.fonts,
                         .defaults = services.platform.defaults,
                         .steps = services.steps,
-                        .mainWindow = [self]() -> std::shared_ptr<platform::Window> {
-                            return self->state_->windowController ? self->state_->windowController->window() : nullptr;
-                        },
-                        .menus = &services.shell.menus,
+                        .mainWindow = mainWindow,
+                        .menus = menus,
                         .input = &services.platform.inputState,
+                        .scopePicker = parts.scopePicker.get(),
                     },
                     inputs, redraw);
             } else {

@@ -64,10 +64,11 @@ bool ContentView::runMacro(const std::shared_ptr<Macro>& macro, std::int64_t rep
     auto& services = state.services;
     // The runner never finishes a run of no passes, so none is begun.
     if (!macro || macro->actions->empty() || repetitions < 1) return false;
-    // A hotkey on the Kana key fires while its modifiers are still down; they would change the played keys.
+    // A hotkey fires while its modifiers are still down, and the desktop adds the keys held to the keys played: the
+    // run waits until they are let go.
     auto held = state.activeModifiers;
     held.erase(Modifier::capsLock);
-    if (const auto& hotkey = macro->keyboardShortcut.get(); hotkey && hotkey->key == KeyboardKey::kana && !held.empty()) {
+    if (macro->keyboardShortcut.get() && !held.empty()) {
         later(10ms, [macro, repetitions, useMacroRepeatCount, whenRunEnds = std::exchange(whenRunEnds, nullptr)](
                         ContentView& view) mutable {
             if (!view.runMacro(macro, repetitions, useMacroRepeatCount, whenRunEnds) && whenRunEnds) whenRunEnds({});

@@ -68,7 +68,7 @@ TEST_F(Running, aRunLogsOnTheMacroThatRanAndChecksTheExtensionsOnlyForBrowserSte
     send(command::Abort{});
 }
 
-TEST_F(Running, aKanaHotkeyWaitsForItsModifiersAndKeepsItsRepeatCount) {
+TEST_F(Running, aHotkeyRunWaitsForItsModifiersAndKeepsItsRepeatCount) {
     const auto kana = addMacro("Kana", {running().typed("k")});
     kana->keyboardShortcut = Keystroke{KeyboardKey::kana, {Modifier::control}};
     hold({Modifier::control, Modifier::capsLock});
@@ -81,11 +81,23 @@ TEST_F(Running, aKanaHotkeyWaitsForItsModifiersAndKeepsItsRepeatCount) {
     loop.advance(10s);
     EXPECT_EQ(typedInNotes(), "kkk");
 
-    // Any other key runs at once, modifiers or not.
+    // Any other key waits too: the modifiers still held would be added to the typed keys.
     kana->keyboardShortcut = Keystroke{KeyboardKey::k, {Modifier::control}};
     hold({Modifier::control});
     send(command::RunMacro{kana->id()});
+    loop.advance(100ms);
+    EXPECT_EQ(kana->runLogs().size(), 1u);
+    hold({});
+    loop.advance(10ms);
     EXPECT_EQ(kana->runLogs().size(), 2u);
+    loop.advance(10s);
+    EXPECT_EQ(typedInNotes(), "kkkk");
+
+    // Without a hotkey nothing fired the run, and it starts at once.
+    kana->keyboardShortcut = std::nullopt;
+    hold({Modifier::shift});
+    send(command::RunMacro{kana->id()});
+    EXPECT_EQ(kana->runLogs().size(), 3u);
 }
 
 TEST_F(Running, theExtensionHintNamesTheFirstBrowserClickedAndItsBoxSilencesBoth) {

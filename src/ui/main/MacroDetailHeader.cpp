@@ -61,6 +61,7 @@ MacroDetailHeader::MacroDetailHeader(Services services, Inputs inputs, std::func
         editHotkeySubscription_ = services_.editHotkeySignals->subscribe([this] { startEditingHotkey(); });
     if (services_.changeNameSignals)
         changeNameSubscription_ = services_.changeNameSignals->subscribe([this] { focusNameField(); });
+    scopePickerHovered_.onChange([this] { redraw(); });
 }
 
 MacroDetailHeader::~MacroDetailHeader() = default;
@@ -283,6 +284,9 @@ MacroDetailHeaderMoreButton MacroDetailHeader::moreButton() const {
     more.menus = services_.menus;
     more.input = services_.input;
     more.shortcutsToolInstalled = services_.shortcutsToolInstalled;
+    // The menu opens under the button, which the toolkit finds by its node in the main window.
+    if (const auto window = services_.mainWindow ? services_.mainWindow() : nullptr)
+        more.view = platform::ViewRef{window->windowNumber(), "moreButton"};
     more.onHover = [self](bool inside) {
         self->moreHovered_ = inside;
         self->redraw();
@@ -353,7 +357,19 @@ platform::ViewNode MacroDetailHeader::hotkeyDisplay() const {
         button.on.secondaryTap = [menus, menu] { menus->popUpContextMenu(menu, platform::LocalEvent{}, platform::ViewRef{}); };
     }
     row.children.push_back(std::move(button));
-    // The scope picker belongs to the detail views; the lead puts it here at merge.
+    if (services_.scopePicker) {
+        const auto macro = inputs_.macro;
+        KeyboardShortcutAppScopePickerView picker{
+            {[macro] { return macro->keyboardShortcutScope.get(); },
+             // The chooser's sheet may answer after the header is gone.
+             [macro, self, alive = std::weak_ptr<bool>(alive_)](AppScope scope) {
+                 macro->keyboardShortcutScope.set(std::move(scope));
+                 if (alive.lock()) self->redraw();
+             }},
+            macro->firstActionApp(), macro->firstWebsiteDomain(), scopePickerHovered_, services_.scopePicker};
+        row.children.push_back(picker.render());
+        return row;
+    }
     auto scope = node(platform::ViewKind::text, "hotkeyScope");
     scope.attrs.text = inputs_.macro->keyboardShortcutScope.get().userVisibleDescription();
     scope.attrs.foreground = "tertiaryText";

@@ -17,6 +17,7 @@
 #include "platform/ViewTree.h"
 #include "platform/Window.h"
 #include "ui/main/HotkeyPill.h"
+#include "ui/main/KeyboardShortcutAppScopePickerView.h"
 #include "ui/main/MacroDetailHeaderMoreButton.h"
 
 #include <functional>
@@ -57,6 +58,8 @@ public:
         // is lost.
         const Publisher<void>* editHotkeySignals = nullptr;
         const Publisher<void>* changeNameSignals = nullptr;
+        // The scope picker's sheet and menu; without them the scope is shown as text.
+        AppScopePickerServices* scopePicker = nullptr;
     };
 
     struct Inputs {
@@ -139,6 +142,7 @@ private:
     bool textFieldShouldFocus_ = false;
     std::optional<HoverTarget> hoverTarget_;
     bool moreHovered_ = false;
+    ViewState<bool> scopePickerHovered_{false};
     // Made when the hotkey row shows the pill, dropped when it shows the hotkey.
     mutable std::unique_ptr<HotkeyPill> pill_;
     Subscription editHotkeySubscription_, changeNameSubscription_;

@@ -2,6 +2,7 @@
 
 #include "actions/ActionStepFactory.h"
 #include "actions/SystemClickAction.h"
+#include "actions/TypedTextActions.h"
 #include "model/RecordingLog.h"
 #include "platform/sim/SimDesktop.h"
 #include "store/StoreTesting.h"
@@ -264,6 +265,8 @@ TEST_F(MacroDetailHeaderTest, MoreMenuWiring) {
     EXPECT_EQ(sent.size(), 0u);
     dynamic_cast<SystemClickAction&>(*click).replaceClickTargetStrategy(ClickTargetStrategy::windowRelative());
     auto more = header.moreButton();
+    // The menu opens under the button of the main window.
+    EXPECT_EQ(more.view, (platform::ViewRef{window->windowNumber(), "moreButton"}));
     ASSERT_TRUE(more.onChangeShouldResizeWindows);
     more.onChangeShouldResizeWindows(true);
     EXPECT_TRUE(macro->shouldResizeWindowsBeforeActions.get());
@@ -289,6 +292,38 @@ TEST_F(MacroDetailHeaderTest, MoreMenuWiring) {
     EXPECT_TRUE(edited.empty());
     settle();
     EXPECT_EQ(edited, std::vector<Uuid>{macro->actions->back()->id()});
+}
+
+TEST_F(MacroDetailHeaderTest, ScopePickerFollowsTheHotkeyAndWritesTheChosenScope) {
+    std::optional<platform::Menu> shownMenu;
+    AppScopePickerServices pickerServices{desk.panels(), desk.workspace(), [this] { return window; },
+                                          [](const std::string&) {},
+                                          [&](const platform::Menu& menu) { shownMenu = menu; }};
+    MacroDetailHeader withPicker{{*store, harness.commands, harness.loop, listener, desk.keyboardLayout(), desk.alerts(),
+                                  desk.fonts(), desk.defaults(), steps, [this] { return window; }, &analytics,
+                                  &desk.menus(), nullptr, [] { return false; }, nullptr, nullptr, &pickerServices},
+                                 inputs(), [this] { ++redraws; }};
+    const AccessibilityApp notes{"Notes", "com.apple.Notes"};
+    macro->actions = {std::make_shared<TypedTextAction>(std::vector<std::string>{"a"}, 0, notes, std::nullopt)};
+    // No hotkey: the pill, and no picker.
+    EXPECT_FALSE(platform::findNode(withPicker.render(), "appScopePicker"));
+
+    macro->keyboardShortcut.silentSet(Keystroke{K::k, {M::command}});
+    auto tree = withPicker.render();
+    const auto* picker = platform::findNode(tree, "appScopePicker");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->attrs.text, "anywhere");
+    EXPECT_FALSE(platform::findNode(tree, "hotkeyScope"));
+    platform::callHandler(picker->on.tap);
+    ASSERT_TRUE(shownMenu);
+    // The suggestion is the application of the macro's first step.
+    const auto* suggested = platform::findItem(shownMenu->items, "app");
+    ASSERT_TRUE(suggested);
+    const int before = redraws;
+    suggested->onSelect(*suggested);
+    EXPECT_EQ(macro->keyboardShortcutScope.get(), AppScope::app(notes));
+    EXPECT_GT(redraws, before);
+    EXPECT_EQ(platform::findNode(withPicker.render(), "appScopePicker")->attrs.text, "in Notes");
 }
 
 TEST_F(MacroDetailHeaderTest, DrivenThroughItsViews) {
