@@ -317,6 +317,11 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
         std::vector<ViewNode> children{spacedBelow(title("step4.title", "Some quick setup"), 36)};
         if (hasAXPermissions()) {
             children.push_back(spacedBelow(body("step4.success", "Successfully enabled Accessibility permissions!", 315), 12));
+            // Here the permission is the desktop's accessibility bus, which a program joins only when it starts.
+            children.push_back(spacedBelow(
+                text("step4.restartNote", "Applications that were already open must be restarted before Quillory can read them.",
+                     "Helvetica Neue", 12, "secondaryText", 315),
+                8));
             children.push_back(spacedBelow(image("step4.successIcon", "Quillory Success Icon"), 50));
         } else {
             children.push_back(spacedBelow(
