@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "app/AppDelegate.h"
 
 #include "model/IcuDateDetector.h"
 #include "ui/editor/MacroDetailWebViewViewController.h"
@@ -71,6 +72,11 @@ AppContext::AppContext(platform::Platform& services, Options options)
         .undoManager = undoManager,
         .commands = keyboardShortcutActionSubject,
         .nextTip = [] { return std::string(); },
+        // The launcher registers with the desktop's login items; a refusal goes unnoticed, as the setting's callers expect.
+        .setLoginItemEnabled =
+            [loginItems = options.shell ? &options.shell->loginItems : nullptr](bool enabled) {
+                if (loginItems) (void)loginItems->setEnabled(AppDelegate::loginItemLauncherBundleIdentifier, enabled);
+            },
         .loadsAtOnce = options.loadsStore,
     });
     fixtures_->store = store_.get();

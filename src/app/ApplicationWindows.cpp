@@ -44,6 +44,7 @@ AppDelegate::Services ApplicationWindows::delegateServices() {
     s.arrow = {.closeWindow = [this] { arrow_.hideWindow(); }, .dismiss = [this] { arrow_.dismiss(); }};
     s.setUpCrashReporting = [this] { analytics_->setUpCrashReporting(); };
     s.startAnalytics = [this](const std::string& userID) { analytics_->start(userID); };
+    s.postOnboardingStartedEvent = [this] { analytics_->postOnboardingStartedEvent(); };
     s.startAppIconCache = [this] {
         if (!iconCache_) return;
         iconCache_->createFolders();

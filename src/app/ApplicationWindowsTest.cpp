@@ -24,7 +24,7 @@ struct FirstLaunchWindows : ::testing::Test {
                                        .policy = platform::ActivationPolicy::accessory,
                                        .running = true,
                                        .pid = static_cast<platform::Pid>(::getpid())});
-    AppContext app{simulated.services, {.httpServer = &server}};
+    AppContext app{simulated.services, {.httpServer = &server, .shell = desk.shell()}};
     ApplicationWindows windows{{.app = app, .shell = desk.shell()}};
     AppDelegate delegate{windows.delegateServices()};
 
@@ -61,6 +61,8 @@ TEST_F(FirstLaunchWindows, theLastStepReachedTwiceLeavesOneArrowAndOpeningTheMai
                            "step5.continue"})
         tap(*host, id);
     EXPECT_EQ(visibleArrows(), 1);
+    // Launch at login registers the launcher with the desktop.
+    EXPECT_TRUE(desk.loginItems().isEnabled(AppDelegate::loginItemLauncherBundleIdentifier));
     tap(*host, "step6.back");
     tap(*host, "step5.continue");
     desk.loop().advance(3s);
