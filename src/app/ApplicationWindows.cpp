@@ -150,7 +150,8 @@ void ApplicationWindows::openOnboarding() {
     s.openExtensionStorePage = [this](std::string_view url, std::string_view id) { openExtensionStorePage(url, id); };
     s.chromeStorePage = services_.chromeStorePage;
     s.firefoxStorePage = services_.firefoxStorePage;
-    if (const auto clip = platform.bundle.resource("ax-permissions-demo", "webm")) s.permissionVideo = clip->string();
+    s.videos = &services_.shell.videos;
+    s.bundle = &platform.bundle;
     // The window's earlier view goes with its window: the new controller draws the new one.
     onboarding_.reset();
     onboardingView_ = std::make_unique<OnboardingView>(std::move(s));
