@@ -193,7 +193,8 @@ TEST_F(OnboardingDesktop, aFirstLaunchWithTheBusOffIsWalkedThroughEveryStepToOpe
     EXPECT_EQ(platform::boolean(defaults, "isCrashReportingEnabled"), false);
     EXPECT_EQ(platform::boolean(defaults, "isUsageDataCollectionEnabled"), true);
     bool autostart = false;
-    for (const auto& entry : std::filesystem::directory_iterator(files.knownFolder(platform::KnownFolder::applicationSupport) / "autostart"))
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(files.knownFolder(platform::KnownFolder::applicationSupport) / "autostart", missing))
         autostart = autostart || entry.path().extension() == ".desktop";
     EXPECT_TRUE(autostart) << "no autostart entry";
     EXPECT_EQ(service.requests(), std::vector<std::string>{"POST /api/events/onboarding_started"});
