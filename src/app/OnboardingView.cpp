@@ -425,10 +425,7 @@ ViewNode OnboardingView::render() {
         // The toolkit slides a screen in and out; one that waits off to a side is not drawn.
         n.attrs.hidden = offset(screen) != 0;
         n.attrs.transition = offset(screen) < 0 ? platform::Transition::moveFromLeading : platform::Transition::moveFromTrailing;
-        // The screen on show comes first: the stack takes its size from its first child, and a hidden one would
-        // leave the others sized by nothing.
-        if (!n.attrs.hidden) screens.insert(screens.begin(), std::move(n));
-        else screens.push_back(std::move(n));
+        screens.push_back(std::move(n));
     }
     auto stack = node(ViewKind::zstack, "onboarding", std::move(screens));
     stack.attrs.frame.maxWidth = platform::Frame::infinity;
