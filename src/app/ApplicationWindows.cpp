@@ -44,6 +44,7 @@ AppDelegate::Services ApplicationWindows::delegateServices() {
     s.arrow = {.closeWindow = [this] { arrow_.hideWindow(); }, .dismiss = [this] { arrow_.dismiss(); }};
     s.setUpCrashReporting = [this] { analytics_->setUpCrashReporting(); };
     s.startAnalytics = [this](const std::string& userID) { analytics_->start(userID); };
+    s.postOnboardingStartedEvent = [this] { analytics_->postOnboardingStartedEvent(); };
     s.startAppIconCache = [this] {
         if (!iconCache_) return;
         iconCache_->createFolders();
@@ -149,7 +150,8 @@ void ApplicationWindows::openOnboarding() {
     s.openExtensionStorePage = [this](std::string_view url, std::string_view id) { openExtensionStorePage(url, id); };
     s.chromeStorePage = services_.chromeStorePage;
     s.firefoxStorePage = services_.firefoxStorePage;
-    if (const auto clip = platform.bundle.resource("ax-permissions-demo", "webm")) s.permissionVideo = clip->string();
+    s.videos = &services_.shell.videos;
+    s.bundle = &platform.bundle;
     // The window's earlier view goes with its window: the new controller draws the new one.
     onboarding_.reset();
     onboardingView_ = std::make_unique<OnboardingView>(std::move(s));

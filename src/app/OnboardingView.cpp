@@ -1,5 +1,6 @@
 #include "app/OnboardingView.h"
 
+#include "app/SharedViewWrappers.h"
 #include "ui/main/CTAButton.h"
 
 
@@ -14,6 +15,7 @@ using platform::ViewNode;
 constexpr std::string_view chromeBundleId = "com.google.Chrome";
 constexpr std::string_view firefoxBundleId = "org.mozilla.firefox";
 constexpr auto permissionPollInterval = std::chrono::milliseconds(500);
+constexpr Size permissionClipSize{320, 240};
 
 void call(const std::function<void()>& hook) {
     if (hook) hook();
@@ -317,12 +319,21 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
         std::vector<ViewNode> children{spacedBelow(title("step4.title", "Some quick setup"), 36)};
         if (hasAXPermissions()) {
             children.push_back(spacedBelow(body("step4.success", "Successfully enabled Accessibility permissions!", 315), 12));
+            // Here the permission is the desktop's accessibility bus, which a program joins only when it starts.
+            children.push_back(spacedBelow(
+                text("step4.restartNote", "Applications that were already open must be restarted before Quillory can read them.",
+                     "Helvetica Neue", 12, "secondaryText", 315),
+                8));
             children.push_back(spacedBelow(image("step4.successIcon", "Quillory Success Icon"), 50));
         } else {
             children.push_back(spacedBelow(
                 body("step4.explanation", "You'll need to enable Accessibility so Quillory can record actions and recognize global hotkeys.", 315), 12));
-            auto video = node(ViewKind::video, "step4.video");
-            video.attrs.value = services_.permissionVideo;
+            // Sized to the clip, so that the step keeps to its window's height.
+            auto video = services_.videos && services_.bundle
+                             ? VideoPlayerView{*services_.videos, *services_.bundle, stepNumber_ == 4, "step4.video"}.render()
+                             : node(ViewKind::video, "step4.video");
+            video.attrs.frame.width = permissionClipSize.width;
+            video.attrs.frame.height = permissionClipSize.height;
             video.attrs.on = stepNumber_ == 4;
             auto mask = [](std::string id) {
                 auto strip = node(ViewKind::spacer, std::move(id));
@@ -391,7 +402,6 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
         toggle.attrs.text = "Launch Quillory on Login";
         toggle.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 14};
         toggle.attrs.on = services_.shouldLaunchAtLogin && services_.shouldLaunchAtLogin();
-        toggle.attrs.toggleStyle = platform::ToggleStyle::switchToggle;
         toggle.on.toggle = [self](bool on) {
             if (self->services_.setShouldLaunchAtLogin) self->services_.setShouldLaunchAtLogin(on);
             self->changed();

@@ -6,6 +6,8 @@
 #include "model/ExtensionSupportedBrowser.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/AppHost.h"
+#include "platform/Bundle.h"
+#include "platform/VideoPlayers.h"
 #include "platform/UserDefaults.h"
 #include "platform/ViewTree.h"
 #include "platform/Workspace.h"
@@ -48,8 +50,9 @@ struct OnboardingServices {
     std::function<void(std::string_view url)> openWebPage;
     std::function<void(std::string_view url, std::string_view bundleId)> openExtensionStorePage;
     std::string licenceAgreementPage, videoPage, privacyPolicyPage, chromeStorePage, firefoxStorePage;
-    // The looping clip of the permission step.
-    std::string permissionVideo;
+    // The permission step's looping clip comes from the bundle; without either the step keeps an empty place for it.
+    platform::VideoPlayers* videos = nullptr;
+    const platform::Bundle* bundle = nullptr;
 };
 
 // The first-launch flow: six steps that slide in from the right, with the extension step's skip confirmation.

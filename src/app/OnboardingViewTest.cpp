@@ -66,6 +66,12 @@ struct Onboarding : ::testing::Test {
         return tapped;
     }
     const platform::ViewNode* find(std::string_view id) { return host->find(id); }
+    // The permission polls waiting for their next half-second check.
+    int pollsWaiting() {
+        return int(std::ranges::count_if(desk.loop().pendingTimers(), [](const auto& t) {
+            return t.mode == TimerMode::defaultOnly && t.interval == Duration::zero() && t.dueIn <= std::chrono::milliseconds(500);
+        }));
+    }
     void chromeEvent() {
         (void)server.deliver(testing::extensionPost(
             R"({"eventType": "activeTabURLChanged", "browserEvent": {"browserName": "chrome", "newURL": "https://example.org/"}})",
@@ -99,6 +105,20 @@ TEST_F(Onboarding, theTransitionsTableStepByStep) {
     EXPECT_FALSE(find("step4.continue"));
     EXPECT_FALSE(find("step1.back"));
     EXPECT_FALSE(find("confirmation.back"));
+
+    desk.accessibility().setTrusted(true);
+    Move granted[] = {
+        {"step4.openSettings", Screen::step4}, {"step4.continue", Screen::step5}, {"step5.back", Screen::step4},
+        {"step4.continue", Screen::step5},     {"step5.continue", Screen::step6}, {"step6.back", Screen::step5},
+        {"step5.continue", Screen::step6},
+    };
+    for (const auto& m : granted) {
+        EXPECT_TRUE(tap(m.tap)) << m.tap;
+        EXPECT_EQ(view->shownScreen(), m.shown) << m.tap;
+        EXPECT_EQ(view->offset(m.shown), 0) << m.tap;
+    }
+    EXPECT_EQ(view->stepNumber(), 6);
+    EXPECT_EQ(view->offset(Screen::step5), -600);
 }
 
 TEST_F(Onboarding, arrivingAtTheLastStepFinishesAndGoingThereAgainFinishesAgain) {
@@ -195,18 +215,33 @@ TEST_F(Onboarding, thePermissionIsPolledEveryHalfSecondOnceItsButtonIsPressed) {
     EXPECT_FALSE(find("step4.continue"));
     EXPECT_TRUE(find("step4.video"));
     EXPECT_TRUE(find("step4.video")->attrs.on);
+    // Nothing watches the permission before the button is pressed.
+    EXPECT_EQ(pollsWaiting(), 0);
 
+    // The press prompts once and checks at once: the first poll.
     EXPECT_TRUE(tap("step4.openSettings"));
     EXPECT_EQ(calls.back(), "orderBack");
+    EXPECT_EQ(desk.accessibility().trustPrompts(), 1);
+    EXPECT_EQ(pollsWaiting(), 1);
+    // A second press while it is missing starts one more chain; each chain keeps one poll waiting.
+    EXPECT_TRUE(tap("step4.openSettings"));
+    EXPECT_EQ(pollsWaiting(), 2);
     desk.loop().advance(std::chrono::milliseconds(500));
-    desk.loop().advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(pollsWaiting(), 2);
     EXPECT_FALSE(view->hasAXPermissions());
+    EXPECT_FALSE(find("step4.continue"));
+
+    // Granted before the third poll of each chain: both end there.
     desk.accessibility().setTrusted(true);
     desk.loop().advance(std::chrono::milliseconds(500));
     desk.loop().runUntilIdle();
+    EXPECT_EQ(pollsWaiting(), 0);
     EXPECT_TRUE(view->hasAXPermissions());
     EXPECT_TRUE(find("step4.continue"));
+    EXPECT_FALSE(find("step4.openSettings"));
     EXPECT_EQ(find("step4.success")->attrs.text, "Successfully enabled Accessibility permissions!");
+    // On this desktop programs that were running before the bus came on cannot be read until restarted.
+    EXPECT_TRUE(find("step4.restartNote"));
     EXPECT_FALSE(find("step4.video"));
 }
 

@@ -21,7 +21,7 @@ struct PathControlView {
 
 // The looping demonstration clip, as a representable view's controller: the player is made with the view, paused
 // at the start, and when playback reaches the end it goes back to the start and plays on.
-class PlayerNSView final : public platform::RepresentableController {
+class PlayerNSView final : public platform::VideoNodeController {
 public:
     static constexpr const char* resourceName = "ax-permissions-demo";
     // The clip is VP9 in WebM, which the desktop's stock media plug-ins play.
@@ -29,7 +29,7 @@ public:
 
     PlayerNSView(platform::VideoPlayers& videos, const platform::Bundle& bundle);
     // None when the bundle lacks the clip.
-    const std::shared_ptr<platform::VideoPlayer>& player() const { return player_; }
+    const std::shared_ptr<platform::VideoPlayer>& player() const override { return player_; }
 
 private:
     std::shared_ptr<platform::VideoPlayer> player_;

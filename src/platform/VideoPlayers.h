@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "platform/ViewTree.h"
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,13 @@ public:
     virtual void onPlayedToEnd(std::function<void()> handler) = 0;
     // Whether it was last told to play (also while it stands at the end).
     virtual bool isPlaying() const = 0;
+};
+
+// The controller of a video node: the toolkit shows its player's picture in the node's place.
+class VideoNodeController : public RepresentableController {
+public:
+    // None: the node holds its place, empty.
+    virtual const std::shared_ptr<VideoPlayer>& player() const = 0;
 };
 
 class VideoPlayers {

@@ -57,16 +57,22 @@ std::unique_ptr<GDBusConnection, void (*)(GDBusConnection*)> openBus(const char*
             }};
 }
 
-// The accessibility bus's address: the environment's, else the session bus's answer (which starts the bus).
-std::string accessibilityBusAddress() {
-    if (const char* given = std::getenv("AT_SPI_BUS_ADDRESS"); given && *given) return given;
+using Connection = std::unique_ptr<GDBusConnection, void (*)(GDBusConnection*)>;
+
+// A connection of our own to the session bus: the process's shared one belongs to whoever made it first.
+Connection openSession() {
     gchar* sessionAddress = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!sessionAddress) return {};
-    // A connection of our own: the process's shared session connection belongs to whoever made it first.
+    if (!sessionAddress) return {nullptr, [](GDBusConnection*) {}};
     auto session = openBus(sessionAddress);
     g_free(sessionAddress);
+    return session;
+}
+
+// The accessibility bus's address: the environment's, else the session bus's answer (which starts the bus).
+std::string accessibilityBusAddress(GDBusConnection* session) {
+    if (const char* given = std::getenv("AT_SPI_BUS_ADDRESS"); given && *given) return given;
     if (!session) return {};
-    GVariant* reply = g_dbus_connection_call_sync(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+    GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
                                                   nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     if (!reply) return {};
     const gchar* address = nullptr;
@@ -109,16 +115,46 @@ BusCall BusCall::property(ObjectRef target, const char* interface, const char* n
 ObjectRef AtspiBus::registryRoot() { return {registryName, rootPath}; }
 
 std::unique_ptr<AtspiBus> AtspiBus::connect(int callTimeoutMs) {
-    const std::string address = accessibilityBusAddress();
+    auto session = openSession();
+    const std::string address = accessibilityBusAddress(session.get());
     if (address.empty()) return nullptr;
     auto connection = openBus(address.c_str());
     if (!connection) return nullptr;
-    return std::unique_ptr<AtspiBus>(new AtspiBus(connection.release(), callTimeoutMs));
+    return std::unique_ptr<AtspiBus>(new AtspiBus(connection.release(), session.release(), callTimeoutMs));
 }
 
 AtspiBus::~AtspiBus() {
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
+    for (GDBusConnection* c : {connection_, session_}) {
+        if (!c) continue;
+        g_dbus_connection_close_sync(c, nullptr, nullptr);
+        g_object_unref(c);
+    }
+}
+
+std::optional<bool> AtspiBus::isEnabled() const {
+    if (!session_) return std::nullopt;
+    GVariant* reply = g_dbus_connection_call_sync(session_, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+                                                  g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, timeoutMs_, nullptr, nullptr);
+    if (!reply) return std::nullopt;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    std::optional<bool> enabled;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) enabled = g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return enabled;
+}
+
+bool AtspiBus::enable() const {
+    if (!session_) return false;
+    // The launcher keeps GNOME's toolkit-accessibility setting in step with it.
+    GVariant* reply = g_dbus_connection_call_sync(session_, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                                                  g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)),
+                                                  nullptr, G_DBUS_CALL_FLAGS_NONE, timeoutMs_, nullptr, nullptr);
+    if (!reply) return false;
+    g_variant_unref(reply);
+    return true;
 }
 
 Answer AtspiBus::call(const BusCall& c) const {

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,9 +85,18 @@ public:
     // Asks the registry to have applications send this event ("window:activate", …).
     void registerEvent(const char* event) const;
 
+    // The session's switch for assistive technologies (org.a11y.Status IsEnabled): none when the session has no
+    // accessibility bus launcher to ask.
+    std::optional<bool> isEnabled() const;
+    // Turns it on; false when the launcher refused or could not be asked.
+    bool enable() const;
+
 private:
-    AtspiBus(GDBusConnection* connection, int callTimeoutMs) : connection_(connection), timeoutMs_(callTimeoutMs) {}
+    AtspiBus(GDBusConnection* connection, GDBusConnection* session, int callTimeoutMs)
+        : connection_(connection), session_(session), timeoutMs_(callTimeoutMs) {}
     GDBusConnection* connection_;
+    // Null when the session bus could not be reached.
+    GDBusConnection* session_;
     int timeoutMs_;
 };
 

@@ -689,12 +689,16 @@ std::optional<ObjectRef> AtspiTree::applicationOf(platform::Pid pid) {
     return std::nullopt;
 }
 
-bool AtspiTree::isProcessTrusted(bool) {
+bool AtspiTree::isProcessTrusted(bool prompt) {
+    std::lock_guard lock(trustMutex_);
+    // Asking is turning the session's switch on: there is no one else to ask.
+    if (prompt && bus().enable()) trustAskedAt_.reset();
     // Asked on every input event: the bus's answer is kept for a moment rather than asked each time.
     const auto now = std::chrono::steady_clock::now();
-    std::lock_guard lock(trustMutex_);
     if (trustAskedAt_ && now - *trustAskedAt_ < trustKept) return trusted_;
-    trusted_ = bool(bus().call(BusCall::property(AtspiBus::registryRoot(), AtspiBus::accessible, "ChildCount")));
+    // A session without the launcher's switch (a bus given by address) is judged by the bus answering alone.
+    trusted_ = bool(bus().call(BusCall::property(AtspiBus::registryRoot(), AtspiBus::accessible, "ChildCount"))) &&
+               bus().isEnabled().value_or(true);
     trustAskedAt_ = now;
     return trusted_;
 }

@@ -35,6 +35,7 @@ public:
     static std::unique_ptr<AtspiTree> open(x11::X11Connection& connection, RunLoop& mainQueue, const char* displayName = nullptr);
     ~AtspiTree() override;
 
+    // Trusted: the bus answers and the session's switch for assistive technologies is on; prompting turns it on.
     bool isProcessTrusted(bool prompt = false) override;
     platform::AXElement systemWide() override;
     platform::AXElement application(platform::Pid pid) override;

@@ -1,5 +1,7 @@
 #include "platform/gtk/GtkShell.h"
 
+#include "platform/gtk/GstVideoPlayers.h"
+
 #include "platform/gtk/TokenField.h"
 #include "platform/gtk/ViewReconciler.h"
 
@@ -66,6 +68,13 @@ std::shared_ptr<ViewReconciler> reconcilerFor(std::shared_ptr<platform::ViewHost
                                    [](gpointer p) { delete static_cast<Subscription*>(p); });
         }
         return widget;
+    };
+    // A video node shows the widget its player draws into.
+    options.factories[platform::ViewKind::video].make = [](const platform::ViewNode&, platform::RepresentableController* controller) {
+        auto* node = dynamic_cast<platform::VideoNodeController*>(controller);
+        auto* player = node ? dynamic_cast<GstVideoPlayer*>(node->player().get()) : nullptr;
+        GtkWidget* widget = player ? player->widget() : nullptr;
+        return widget ? widget : gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     };
     auto* reconciler = new ViewReconciler(*host, std::move(options));
     // The host outlives its reconciler, which observes it.
