@@ -137,11 +137,11 @@ std::optional<bool> AtspiBus::isEnabled() const {
                                                   g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
                                                   G_DBUS_CALL_FLAGS_NONE, timeoutMs_, nullptr, nullptr);
     if (!reply) return std::nullopt;
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
+    GVariant* boxed = nullptr;
+    g_variant_get(reply, "(v)", &boxed);
     std::optional<bool> enabled;
-    if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) enabled = g_variant_get_boolean(value);
-    g_variant_unref(value);
+    if (g_variant_is_of_type(boxed, G_VARIANT_TYPE_BOOLEAN)) enabled = g_variant_get_boolean(boxed);
+    g_variant_unref(boxed);
     g_variant_unref(reply);
     return enabled;
 }
