@@ -1,0 +1,194 @@
+// The macro editor in the real program: the page draws a stored macro, a typed-text step is edited there with the
+// keyboard, the store holds the new text, and Undo in the tray menu brings the old one back.
+
+#include "app/ProgramDesktopTesting.h"
+
+#include <algorithm>
+#include <set>
+
+namespace quillory::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using quillory::testing::QuilloryProcess;
+using testing::pumpFor;
+using testing::pumpUntil;
+using testing::SessionBus;
+
+// What the page calls each kind of step, as the start of its row's accessible name.
+const std::set<std::string> everyKind{
+    "Keystroke",    "Browser keystroke", "Typed text",  "Browser typed text", "Paste",           "Switch application",
+    "Open page",    "Wait for page",     "Wait",        "Pause until key press", "AppleScript",  "Run macro",
+    "Run Shortcut", "Insert date",       "Click",       "Browser click",      "Web menu choice", "Menu bar choice",
+    "Dock click",   "Menu choice"};
+
+Rect intersection(const Rect& a, const Rect& b) {
+    const double x = std::max(a.minX(), b.minX()), y = std::max(a.minY(), b.minY());
+    const double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
+    return {{x, y}, {std::max(0.0, right - x), std::max(0.0, bottom - y)}};
+}
+
+class MacroEditorDesktop : public testing::ProgramDesktopTest {
+protected:
+    void SetUp() override {
+        ProgramDesktopTest::SetUp();
+        // The example holds a macro with one step of every kind, the third in the list.
+        ASSERT_EQ(runToEnd({"--import", std::string(QUILLORY_SOURCE_DIR) + "/examples/Welcome.quillory"}), 0);
+        ASSERT_NE(listing().find("Every kind of step (20 steps)\n  1. Press ⌘C\n  2. Type \"hello\""), std::string::npos)
+            << listing();
+        setLaunchedBefore();
+        setDefault("selectedMacroIndex", platform::PlistValue(2));
+    }
+
+    // The first element of the program's windows with that role whose title `matches`.
+    template <class Matches>
+    std::optional<platform::AXElement> find(atspi::AtspiTree& tree, pid_t pid, const char* role, Matches matches) {
+        std::optional<platform::AXElement> found;
+        walk(tree, pid, [&](const platform::AXElement& element) {
+            if (text(tree, element, "AXRole") == role) {
+                if (auto title = text(tree, element, "AXTitle"); title && matches(*title)) found = element;
+            }
+            return !found;
+        });
+        return found;
+    }
+    std::optional<platform::AXElement> findExactly(atspi::AtspiTree& tree, pid_t pid, const char* role, const std::string& title) {
+        return find(tree, pid, role, [&](const std::string& t) { return t == title; });
+    }
+
+    // The part of the screen where the editor page shows: the web view's scrolled window within the main window.
+    std::optional<Rect> editorArea(atspi::AtspiTree& tree, pid_t pid, ::Window main) {
+        const auto page = findExactly(tree, pid, "AXWebArea", "Macro steps");
+        if (!page) return std::nullopt;
+        auto frame = frameOf(tree, *page);
+        auto parent = tree.attribute(*page, "AXParent");
+        auto* scroller = parent ? std::get_if<platform::AXElement>(&*parent) : nullptr;
+        auto shown = scroller ? frameOf(tree, *scroller) : std::nullopt;
+        if (!frame || !shown) return std::nullopt;
+        const auto window = geometryOf(main);
+        return intersection(intersection(*frame, *shown), {{double(window.x), double(window.y)}, {double(window.width), double(window.height)}});
+    }
+
+    // A person clicks the element where it shows; one the editor's area does not show (a main window too narrow
+    // for the page) gets the focus from the accessibility bus instead, so that the keyboard walk can go on.
+    void clickInto(atspi::AtspiTree& tree, const platform::AXElement& element, const Rect& area) {
+        const auto frame = frameOf(tree, element);
+        ASSERT_TRUE(frame) << "the element has no frame";
+        const auto visible = intersection(*frame, area);
+        if (visible.size.width >= 4 && visible.size.height >= 4) {
+            clickAt({visible.midX(), visible.midY()});
+            return;
+        }
+        std::fprintf(stderr, "the element at %g,%g %gx%g is outside the editor's area %g,%g %gx%g: focused over the bus\n",
+                     frame->origin.x, frame->origin.y, frame->size.width, frame->size.height, area.origin.x, area.origin.y,
+                     area.size.width, area.size.height);
+        ASSERT_TRUE(tree.setAttribute(element, "AXFocused", platform::AXValue(true)));
+    }
+
+    // Every kind of step whose row lies wholly within the editor's area now.
+    std::set<std::string> kindsShown(atspi::AtspiTree& tree, pid_t pid, const Rect& area) {
+        std::set<std::string> shown;
+        walk(tree, pid, [&](const platform::AXElement& element) {
+            if (text(tree, element, "AXRole") != "AXButton") return true;
+            const auto title = text(tree, element, "AXTitle").value_or("");
+            const auto kind = title.substr(0, title.find(": "));
+            if (!everyKind.contains(kind) || kind.size() == title.size()) return true;
+            if (auto frame = frameOf(tree, element); frame && frame->size.height > 0 && intersection(*frame, area) == *frame)
+                shown.insert(kind);
+            return true;
+        });
+        return shown;
+    }
+};
+
+TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTrayMenuBringsItBack) {
+    SessionBus bus;
+    ASSERT_TRUE(bus.connected());
+    QuilloryProcess program(home, {});
+    auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
+    ASSERT_TRUE(tree) << "no accessibility bus";
+
+    // Shown, the macro's Shortcut step warns that the Shortcuts app is missing; the warning is answered first.
+    if (std::getenv("NOOK")) pumpFor(5s); else ASSERT_TRUE(press(*tree, program.pid(), "OK")) << "no warning about the Shortcuts app: " << program.err();
+    ::Window main = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (main = shownWindowOf(program.pid())) != 0; }, 20s)) << program.err();
+
+    // The page draws the macro's steps, the typed-text step among them.
+    const std::string row = "Typed text: Type \u201Chello\u201D";
+    std::optional<platform::AXElement> step;
+    pumpFor(8s);
+    walk(*tree, program.pid(), [&](const platform::AXElement& e) {
+        auto c = tree->attribute(e, "AXChildren");
+        auto* l = c ? std::get_if<std::vector<platform::AXElement>>(&*c) : nullptr;
+        auto fr = frameOf(*tree, e); std::fprintf(stderr, "DBG %s '%s' %d err=%d %g,%g %gx%g\n", text(*tree, e, "AXRole").value_or("?").c_str(), text(*tree, e, "AXTitle").value_or("").c_str(), l ? int(l->size()) : -1, c ? 0 : int(c.error()), fr ? fr->origin.x : -1, fr ? fr->origin.y : -1, fr ? fr->size.width : -1, fr ? fr->size.height : -1);
+        return true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return (step = findExactly(*tree, program.pid(), "AXButton", row)).has_value(); }, 30s))
+        << "the editor page drew no typed-text step: " << ::testing::PrintToString(accessibleTexts(*tree, program.pid()))
+        << program.err();
+    std::optional<Rect> area;
+    ASSERT_TRUE((area = editorArea(*tree, program.pid(), main))) << "the editor page has no frame";
+    // Drawn, not one flat colour.
+    const auto shot = keepScreenshot("editor");
+    ASSERT_FALSE(shot.empty());
+    EXPECT_GE(area->size.width, 100) << "the editor's area is too narrow to show the page";
+    if (area->size.width >= 8 && area->size.height >= 8) {
+        EXPECT_GT(colourSpread(shot, *area), 0.02) << "the editor's area is blank";
+    }
+
+    // The step's editor opens, and its text field is typed into as a person does it.
+    sendWindowManagerMessage(*connection, main, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+    pumpFor(300ms);
+    ASSERT_TRUE(tree->performAction(*step, "AXPress"));
+    std::optional<platform::AXElement> field;
+    ASSERT_TRUE(pumpUntil([&] { return (field = findExactly(*tree, program.pid(), "AXTextArea", "Text to type")).has_value(); }, 10s))
+        << "the typed-text step's editor has no text field";
+    EXPECT_EQ(text(*tree, *field, "AXValue"), "hello");
+    clickInto(*tree, *field, *area);
+    pressKeyWith(XK_Control_L, XK_a);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "goodbye"));
+    pressKey(XK_Tab);
+    keepScreenshot("edited");
+
+    const std::string before = "  2. Type \"hello\"\n", after = "  2. Type \"goodbye\"\n";
+    EXPECT_TRUE(pumpUntil([&] { return listing().find(after) != std::string::npos; }, 20s))
+        << "the store does not hold the new text: " << listing() << program.err();
+
+    // Undo in the tray menu names the edit and puts the old text back, in the store and in the page.
+    std::string owner, menuPath;
+    ASSERT_TRUE(findTray(bus, owner, menuPath)) << program.err();
+    auto items = trayMenu(bus, owner, menuPath);
+    ASSERT_TRUE(items.contains("Undo Change Text")) << "the tray menu has no Undo for the edit";
+    ASSERT_TRUE(choose(bus, owner, menuPath, items["Undo Change Text"]));
+    EXPECT_TRUE(pumpUntil([&] { return listing().find(before) != std::string::npos; }, 20s))
+        << "Undo did not bring the old text back: " << listing() << program.err();
+    EXPECT_TRUE(pumpUntil([&] {
+        auto shown = findExactly(*tree, program.pid(), "AXTextArea", "Text to type");
+        return shown && text(*tree, *shown, "AXValue") == "hello";
+    }, 10s)) << "the page does not show the old text again";
+    keepScreenshot("undone");
+
+    // The page is scrolled through with the mouse wheel: every kind of step shows in one screenshot or another.
+    std::set<std::string> seen;
+    for (int page = 0; page < 12 && seen.size() < everyKind.size(); ++page) {
+        area = editorArea(*tree, program.pid(), main);
+        ASSERT_TRUE(area);
+        const auto now = kindsShown(*tree, program.pid(), *area);
+        if (!now.empty()) {
+            seen.insert(now.begin(), now.end());
+            keepScreenshot("steps-" + std::to_string(page));
+        }
+        for (int notch = 0; notch < 5; ++notch) clickAt({area->midX(), area->midY()}, 5);
+        pumpFor(300ms);
+    }
+    std::vector<std::string> missing;
+    std::ranges::set_difference(everyKind, seen, std::back_inserter(missing));
+    EXPECT_TRUE(missing.empty()) << "never shown: " << ::testing::PrintToString(missing);
+
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
+    EXPECT_EQ(program.exitCode(), 0) << program.err();
+}
+
+} // namespace
+} // namespace quillory::x11
