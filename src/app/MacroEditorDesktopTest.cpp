@@ -40,20 +40,21 @@ protected:
         setDefault("selectedMacroIndex", platform::PlistValue(2));
     }
 
-    // The first element of the program's windows with that role whose title `matches`.
-    template <class Matches>
-    std::optional<platform::AXElement> find(atspi::AtspiTree& tree, pid_t pid, const char* role, Matches matches) {
+    // The first element of the program's windows with that role whose `attribute` is `value`.
+    std::optional<platform::AXElement> findExactly(atspi::AtspiTree& tree, pid_t pid, const char* role, const std::string& value,
+                                                   const char* attribute = "AXTitle") {
         std::optional<platform::AXElement> found;
         walk(tree, pid, [&](const platform::AXElement& element) {
-            if (text(tree, element, "AXRole") == role) {
-                if (auto title = text(tree, element, "AXTitle"); title && matches(*title)) found = element;
-            }
+            if (text(tree, element, "AXRole") == role && text(tree, element, attribute) == value) found = element;
             return !found;
         });
         return found;
     }
-    std::optional<platform::AXElement> findExactly(atspi::AtspiTree& tree, pid_t pid, const char* role, const std::string& title) {
-        return find(tree, pid, role, [&](const std::string& t) { return t == title; });
+    // The step's text field, a single-line one to the toolkit, found by what it holds.
+    std::optional<platform::AXElement> textField(atspi::AtspiTree& tree, pid_t pid, const std::string& value) {
+        for (const char* role : {"AXTextArea", "AXTextField"})
+            if (auto found = findExactly(tree, pid, role, value, "AXValue")) return found;
+        return std::nullopt;
     }
 
     // The part of the screen where the editor page shows: the web view's scrolled window within the main window.
@@ -70,19 +71,22 @@ protected:
     }
 
     // A person clicks the element where it shows; one the editor's area does not show (a main window too narrow
-    // for the page) gets the focus from the accessibility bus instead, so that the keyboard walk can go on.
-    void clickInto(atspi::AtspiTree& tree, const platform::AXElement& element, const Rect& area) {
+    // for the page) gets the focus from the accessibility bus instead, so that the keyboard walk can go on. Whether
+    // it was clicked.
+    bool clickInto(atspi::AtspiTree& tree, const platform::AXElement& element, const Rect& area) {
         const auto frame = frameOf(tree, element);
-        ASSERT_TRUE(frame) << "the element has no frame";
-        const auto visible = intersection(*frame, area);
+        EXPECT_TRUE(frame) << "the element has no frame";
+        const auto visible = frame ? intersection(*frame, area) : Rect{};
         if (visible.size.width >= 4 && visible.size.height >= 4) {
             clickAt({visible.midX(), visible.midY()});
-            return;
+            return true;
         }
         std::fprintf(stderr, "the element at %g,%g %gx%g is outside the editor's area %g,%g %gx%g: focused over the bus\n",
                      frame->origin.x, frame->origin.y, frame->size.width, frame->size.height, area.origin.x, area.origin.y,
                      area.size.width, area.size.height);
-        ASSERT_TRUE(tree.setAttribute(element, "AXFocused", platform::AXValue(true)));
+        EXPECT_TRUE(tree.setAttribute(element, "AXFocused", platform::AXValue(true)));
+        pumpFor(200ms);
+        return false;
     }
 
     // Every kind of step whose row lies wholly within the editor's area now.
@@ -109,20 +113,13 @@ TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTr
     ASSERT_TRUE(tree) << "no accessibility bus";
 
     // Shown, the macro's Shortcut step warns that the Shortcuts app is missing; the warning is answered first.
-    if (std::getenv("NOOK")) pumpFor(5s); else ASSERT_TRUE(press(*tree, program.pid(), "OK")) << "no warning about the Shortcuts app: " << program.err();
+    ASSERT_TRUE(press(*tree, program.pid(), "OK")) << "no warning about the Shortcuts app: " << program.err();
     ::Window main = 0;
     ASSERT_TRUE(pumpUntil([&] { return (main = shownWindowOf(program.pid())) != 0; }, 20s)) << program.err();
 
     // The page draws the macro's steps, the typed-text step among them.
     const std::string row = "Typed text: Type \u201Chello\u201D";
     std::optional<platform::AXElement> step;
-    pumpFor(8s);
-    walk(*tree, program.pid(), [&](const platform::AXElement& e) {
-        auto c = tree->attribute(e, "AXChildren");
-        auto* l = c ? std::get_if<std::vector<platform::AXElement>>(&*c) : nullptr;
-        auto fr = frameOf(*tree, e); std::fprintf(stderr, "DBG %s '%s' %d err=%d %g,%g %gx%g\n", text(*tree, e, "AXRole").value_or("?").c_str(), text(*tree, e, "AXTitle").value_or("").c_str(), l ? int(l->size()) : -1, c ? 0 : int(c.error()), fr ? fr->origin.x : -1, fr ? fr->origin.y : -1, fr ? fr->size.width : -1, fr ? fr->size.height : -1);
-        return true;
-    });
     ASSERT_TRUE(pumpUntil([&] { return (step = findExactly(*tree, program.pid(), "AXButton", row)).has_value(); }, 30s))
         << "the editor page drew no typed-text step: " << ::testing::PrintToString(accessibleTexts(*tree, program.pid()))
         << program.err();
@@ -139,11 +136,10 @@ TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTr
     // The step's editor opens, and its text field is typed into as a person does it.
     sendWindowManagerMessage(*connection, main, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
     pumpFor(300ms);
-    ASSERT_TRUE(tree->performAction(*step, "AXPress"));
+    if (!clickInto(*tree, *step, *area)) pressReturn();
     std::optional<platform::AXElement> field;
-    ASSERT_TRUE(pumpUntil([&] { return (field = findExactly(*tree, program.pid(), "AXTextArea", "Text to type")).has_value(); }, 10s))
+    ASSERT_TRUE(pumpUntil([&] { return (field = textField(*tree, program.pid(), "hello")).has_value(); }, 10s))
         << "the typed-text step's editor has no text field";
-    EXPECT_EQ(text(*tree, *field, "AXValue"), "hello");
     clickInto(*tree, *field, *area);
     pressKeyWith(XK_Control_L, XK_a);
     ASSERT_TRUE(testing::typeAsAPerson(*connection, "goodbye"));
@@ -162,10 +158,8 @@ TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTr
     ASSERT_TRUE(choose(bus, owner, menuPath, items["Undo Change Text"]));
     EXPECT_TRUE(pumpUntil([&] { return listing().find(before) != std::string::npos; }, 20s))
         << "Undo did not bring the old text back: " << listing() << program.err();
-    EXPECT_TRUE(pumpUntil([&] {
-        auto shown = findExactly(*tree, program.pid(), "AXTextArea", "Text to type");
-        return shown && text(*tree, *shown, "AXValue") == "hello";
-    }, 10s)) << "the page does not show the old text again";
+    EXPECT_TRUE(pumpUntil([&] { return textField(*tree, program.pid(), "hello").has_value(); }, 10s))
+        << "the page does not show the old text again";
     keepScreenshot("undone");
 
     // The page is scrolled through with the mouse wheel: every kind of step shows in one screenshot or another.
