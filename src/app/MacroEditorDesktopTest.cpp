@@ -57,17 +57,17 @@ protected:
         return std::nullopt;
     }
 
-    // The part of the screen where the editor page shows: the web view's scrolled window within the main window.
+    // The part of the screen where the editor page shows: the web view (the page's parent, whose own frame is the
+    // whole page however far it is scrolled) within the main window.
     std::optional<Rect> editorArea(atspi::AtspiTree& tree, pid_t pid, ::Window main) {
         const auto page = findExactly(tree, pid, "AXWebArea", "Macro steps");
         if (!page) return std::nullopt;
-        auto frame = frameOf(tree, *page);
         auto parent = tree.attribute(*page, "AXParent");
-        auto* scroller = parent ? std::get_if<platform::AXElement>(&*parent) : nullptr;
-        auto shown = scroller ? frameOf(tree, *scroller) : std::nullopt;
-        if (!frame || !shown) return std::nullopt;
+        auto* view = parent ? std::get_if<platform::AXElement>(&*parent) : nullptr;
+        auto shown = view ? frameOf(tree, *view) : std::nullopt;
+        if (!shown) return std::nullopt;
         const auto window = geometryOf(main);
-        return intersection(intersection(*frame, *shown), {{double(window.x), double(window.y)}, {double(window.width), double(window.height)}});
+        return intersection(*shown, {{double(window.x), double(window.y)}, {double(window.width), double(window.height)}});
     }
 
     // A person clicks the element where it shows; one the editor's area does not show (a main window too narrow
@@ -162,11 +162,10 @@ TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTr
         << "the page does not show the old text again";
     keepScreenshot("undone");
 
-    // The page is scrolled through with the mouse wheel: every kind of step shows in one screenshot or another.
+    // The page is scrolled through with the mouse wheel over the area found before it scrolled (its frames move
+    // with the page): every kind of step shows in one screenshot or another.
     std::set<std::string> seen;
     for (int page = 0; page < 12 && seen.size() < everyKind.size(); ++page) {
-        area = editorArea(*tree, program.pid(), main);
-        ASSERT_TRUE(area);
         const auto now = kindsShown(*tree, program.pid(), *area);
         if (!now.empty()) {
             seen.insert(now.begin(), now.end());
