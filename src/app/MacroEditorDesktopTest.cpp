@@ -103,6 +103,33 @@ protected:
         });
         return shown;
     }
+
+    // Once the macro is shown, the page's row of its typed-text step; the editor's area is drawn, not one flat
+    // colour. The macro's Shortcut step warns that the Shortcuts app is missing: the warning is answered first.
+    void expectTheEditorShowsTheMacro(atspi::AtspiTree& tree, QuilloryProcess& program, const std::string& shotName) {
+        ASSERT_TRUE(press(tree, program.pid(), "OK")) << "no warning about the Shortcuts app: " << program.err();
+        ASSERT_TRUE(pumpUntil([&] { return (mainWindow = shownWindowOf(program.pid())) != 0; }, 20s)) << program.err();
+        const std::string row = "Typed text: Type \u201Chello\u201D";
+        ASSERT_TRUE(pumpUntil([&] { return (typedTextRow = findExactly(tree, program.pid(), "AXButton", row)).has_value(); }, 30s))
+            << "the editor page drew no typed-text step: " << ::testing::PrintToString(accessibleTexts(tree, program.pid()))
+            << program.err();
+        ASSERT_TRUE((shownArea = editorArea(tree, program.pid(), mainWindow))) << "the editor page has no frame";
+        const auto shot = keepScreenshot(shotName);
+        ASSERT_FALSE(shot.empty());
+        EXPECT_GE(shownArea->size.width, 100) << "the editor's area is too narrow to show the page";
+        if (shownArea->size.width >= 8 && shownArea->size.height >= 8) {
+            EXPECT_GT(colourSpread(shot, *shownArea), 0.02) << "the editor's area is blank";
+        }
+    }
+    void quit(QuilloryProcess& program) {
+        ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+        ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
+        EXPECT_EQ(program.exitCode(), 0) << program.err();
+    }
+
+    ::Window mainWindow = 0;
+    std::optional<platform::AXElement> typedTextRow;
+    std::optional<Rect> shownArea;
 };
 
 TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTrayMenuBringsItBack) {
@@ -111,36 +138,17 @@ TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTr
     QuilloryProcess program(home, {});
     auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
     ASSERT_TRUE(tree) << "no accessibility bus";
-
-    // Shown, the macro's Shortcut step warns that the Shortcuts app is missing; the warning is answered first.
-    ASSERT_TRUE(press(*tree, program.pid(), "OK")) << "no warning about the Shortcuts app: " << program.err();
-    ::Window main = 0;
-    ASSERT_TRUE(pumpUntil([&] { return (main = shownWindowOf(program.pid())) != 0; }, 20s)) << program.err();
-
-    // The page draws the macro's steps, the typed-text step among them.
-    const std::string row = "Typed text: Type \u201Chello\u201D";
-    std::optional<platform::AXElement> step;
-    ASSERT_TRUE(pumpUntil([&] { return (step = findExactly(*tree, program.pid(), "AXButton", row)).has_value(); }, 30s))
-        << "the editor page drew no typed-text step: " << ::testing::PrintToString(accessibleTexts(*tree, program.pid()))
-        << program.err();
-    std::optional<Rect> area;
-    ASSERT_TRUE((area = editorArea(*tree, program.pid(), main))) << "the editor page has no frame";
-    // Drawn, not one flat colour.
-    const auto shot = keepScreenshot("editor");
-    ASSERT_FALSE(shot.empty());
-    EXPECT_GE(area->size.width, 100) << "the editor's area is too narrow to show the page";
-    if (area->size.width >= 8 && area->size.height >= 8) {
-        EXPECT_GT(colourSpread(shot, *area), 0.02) << "the editor's area is blank";
-    }
+    expectTheEditorShowsTheMacro(*tree, program, "editor");
+    if (HasFatalFailure()) return;
 
     // The step's editor opens, and its text field is typed into as a person does it.
-    sendWindowManagerMessage(*connection, main, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+    sendWindowManagerMessage(*connection, mainWindow, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
     pumpFor(300ms);
-    if (!clickInto(*tree, *step, *area)) pressReturn();
+    if (!clickInto(*tree, *typedTextRow, *shownArea)) pressReturn();
     std::optional<platform::AXElement> field;
     ASSERT_TRUE(pumpUntil([&] { return (field = textField(*tree, program.pid(), "hello")).has_value(); }, 10s))
         << "the typed-text step's editor has no text field";
-    clickInto(*tree, *field, *area);
+    clickInto(*tree, *field, *shownArea);
     pressKeyWith(XK_Control_L, XK_a);
     ASSERT_TRUE(testing::typeAsAPerson(*connection, "goodbye"));
     pressKey(XK_Tab);
@@ -166,21 +174,53 @@ TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTr
     // with the page): every kind of step shows in one screenshot or another.
     std::set<std::string> seen;
     for (int page = 0; page < 12 && seen.size() < everyKind.size(); ++page) {
-        const auto now = kindsShown(*tree, program.pid(), *area);
+        const auto now = kindsShown(*tree, program.pid(), *shownArea);
         if (!now.empty()) {
             seen.insert(now.begin(), now.end());
             keepScreenshot("steps-" + std::to_string(page));
         }
-        for (int notch = 0; notch < 5; ++notch) clickAt({area->midX(), area->midY()}, 5);
+        for (int notch = 0; notch < 5; ++notch) clickAt({shownArea->midX(), shownArea->midY()}, 5);
         pumpFor(300ms);
     }
     std::vector<std::string> missing;
     std::ranges::set_difference(everyKind, seen, std::back_inserter(missing));
     EXPECT_TRUE(missing.empty()) << "never shown: " << ::testing::PrintToString(missing);
+    quit(program);
+}
 
-    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
-    ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
-    EXPECT_EQ(program.exitCode(), 0) << program.err();
+// The window's content is built anew while it is the recording bar; the editor's page, which the pane keeps, is
+// shown again once the macro is.
+TEST_F(MacroEditorDesktop, theEditorShowsItsPageAgainAfterARecording) {
+    SessionBus bus;
+    ASSERT_TRUE(bus.connected());
+    QuilloryProcess program(home, {});
+    auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
+    ASSERT_TRUE(tree) << "no accessibility bus";
+    expectTheEditorShowsTheMacro(*tree, program, "before");
+    if (HasFatalFailure()) return;
+
+    std::string owner, menuPath;
+    ASSERT_TRUE(findTray(bus, owner, menuPath)) << program.err();
+    auto items = trayMenu(bus, owner, menuPath);
+    ASSERT_TRUE(choose(bus, owner, menuPath, items["Record New Macro"]));
+    ASSERT_TRUE(pumpUntil([&] { return findTitled(*tree, program.pid(), "Stop recording").has_value(); }, 15s))
+        << "the window did not become the recording bar: " << program.err();
+    keepScreenshot("recording");
+    // The new, empty macro is kept and selected; the macro with every kind of step is chosen again in the list.
+    for (int attempt = 0; attempt < 3 && findTitled(*tree, program.pid(), "Stop recording"); ++attempt) {
+        pressKey(XK_Escape);
+        pressKey(XK_Escape);
+        pumpFor(1500ms);
+    }
+    std::optional<platform::AXElement> row;
+    ASSERT_TRUE(pumpUntil([&] {
+        return (row = findExactly(*tree, program.pid(), "AXStaticText", "Every kind of step", "AXValue")).has_value();
+    }, 15s)) << "the main window did not come back: " << program.err();
+    const auto frame = frameOf(*tree, *row);
+    ASSERT_TRUE(frame);
+    clickAt({frame->midX(), frame->midY()});
+    expectTheEditorShowsTheMacro(*tree, program, "after");
+    quit(program);
 }
 
 } // namespace
