@@ -41,14 +41,12 @@ protected:
     }
 
     // The first element of the program's windows with that role whose `attribute` is `value`.
-    std::optional<platform::AXElement> findExactly(atspi::AtspiTree& tree, pid_t pid, const char* role, const std::string& value,
+    std::optional<platform::AXElement> findExactly(atspi::AtspiTree& tree, pid_t pid, const std::string& role, const std::string& value,
                                                    const char* attribute = "AXTitle") {
-        std::optional<platform::AXElement> found;
-        walk(tree, pid, [&](const platform::AXElement& element) {
-            if (text(tree, element, "AXRole") == role && text(tree, element, attribute) == value) found = element;
-            return !found;
+        return findWhere(tree, pid, [&](const platform::AXElement&, const std::string& title, const std::string& shown,
+                                        const std::string& itsRole) {
+            return itsRole == role && (std::string_view(attribute) == "AXValue" ? shown : title) == value;
         });
-        return found;
     }
     // The step's text field, a single-line one to the toolkit, found by what it holds.
     std::optional<platform::AXElement> textField(atspi::AtspiTree& tree, pid_t pid, const std::string& value) {
@@ -149,7 +147,7 @@ TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTr
     ASSERT_TRUE(pumpUntil([&] { return (field = textField(*tree, program.pid(), "hello")).has_value(); }, 10s))
         << "the typed-text step's editor has no text field";
     clickInto(*tree, *field, *shownArea);
-    pressKeyWith(XK_Control_L, XK_a);
+    pressKey(XK_a, XK_Control_L);
     ASSERT_TRUE(testing::typeAsAPerson(*connection, "goodbye"));
     pressKey(XK_Tab);
     keepScreenshot("edited");

@@ -126,6 +126,50 @@ static void qy_box_init(QyBox*) {}
 
 static void qy_box_class_init(QyBoxClass* klass) {
     auto* widget = GTK_WIDGET_CLASS(klass);
+    // A stack larger than its content, none of which grows along it, centres the content as a group there (a box
+    // would put it at its start).
+    widget->size_allocate = +[](GtkWidget* w, GtkAllocation* allocation) {
+        GTK_WIDGET_CLASS(qy_box_parent_class)->size_allocate(w, allocation);
+        const bool horizontal = gtk_orientable_get_orientation(GTK_ORIENTABLE(w)) == GTK_ORIENTATION_HORIZONTAL;
+        const GtkOrientation orientation = horizontal ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        bool grows = false, any = false;
+        int end = 0;
+        for (GList* l = children; l; l = l->next) {
+            GtkWidget* child = GTK_WIDGET(l->data);
+            if (!gtk_widget_get_visible(child)) continue;
+            any = true;
+            grows |= bool(gtk_widget_compute_expand(child, orientation));
+            GtkAllocation a;
+            gtk_widget_get_allocation(child, &a);
+            const int after = horizontal ? gtk_widget_get_margin_end(child) : gtk_widget_get_margin_bottom(child);
+            end = std::max(end, (horizontal ? a.x + a.width : a.y + a.height) + after);
+        }
+        GtkStyleContext* context = gtk_widget_get_style_context(w);
+        GtkBorder padding{}, border{};
+        gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
+        gtk_style_context_get_border(context, gtk_style_context_get_state(context), &border);
+        const int innerEnd = horizontal ? allocation->x + allocation->width - padding.right - border.right
+                                        : allocation->y + allocation->height - padding.bottom - border.bottom;
+        const int offset = (innerEnd - end) / 2;
+        if (any && !grows && offset > 0) {
+            for (GList* l = children; l; l = l->next) {
+                GtkWidget* child = GTK_WIDGET(l->data);
+                if (!gtk_widget_get_visible(child)) continue;
+                GtkAllocation a;
+                gtk_widget_get_allocation(child, &a);
+                // Allocated again with its margins, which the toolkit takes off once more.
+                a.x -= gtk_widget_get_margin_start(child);
+                a.y -= gtk_widget_get_margin_top(child);
+                a.width += gtk_widget_get_margin_start(child) + gtk_widget_get_margin_end(child);
+                a.height += gtk_widget_get_margin_top(child) + gtk_widget_get_margin_bottom(child);
+                (horizontal ? a.x : a.y) += offset;
+                gtk_widget_size_allocate(child, &a);
+            }
+            gtk_widget_set_clip(w, allocation);
+        }
+        g_list_free(children);
+    };
     widget->get_preferred_width = +[](GtkWidget* w, gint* minimum, gint* natural) {
         GTK_WIDGET_CLASS(qy_box_parent_class)->get_preferred_width(w, minimum, natural);
         clampToLimits(w, GTK_ORIENTATION_HORIZONTAL, minimum, natural);
@@ -761,8 +805,18 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         setClass(w, e.backgroundClass, a.background.empty() ? std::string() : NamedColors::backgroundClass(a.background));
         count(fresh);
     }
-    if (QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor) || QY_CHANGED(tag)) {
+    if (QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor) || QY_CHANGED(tag) ||
+        QY_CHANGED(foreground) || QY_CHANGED(background)) {
         std::string sheet;
+        // A colour that is not one of the named ones is a CSS colour ("white"), drawn as it is.
+        const auto cssColour = [](const platform::ColorName& name) {
+            if (name.empty() || std::ranges::find(NamedColors::table(), std::string_view(name), &NamedColors::Entry::name) != NamedColors::table().end())
+                return std::string();
+            GdkRGBA rgba{};
+            return gdk_rgba_parse(&rgba, name.c_str()) ? hex(rgba) : std::string();
+        };
+        if (const auto colour = cssColour(a.foreground); !colour.empty()) sheet += "color: " + colour + "; ";
+        if (const auto colour = cssColour(a.background); !colour.empty()) sheet += "background-color: " + colour + "; background-image: none; ";
         // The macro-name and step fields read as plain text: no background, no border, no focus ring.
         if (e.kind == ViewKind::textField && (a.tag == 1 || a.tag == 2))
             sheet += "background: none; border: none; box-shadow: none; outline: none; ";
@@ -795,6 +849,11 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         auto finite = [](std::optional<double> v) { return v && *v < platform::Frame::infinity ? px(*v) : -1; };
         int width = finite(f.width), height = finite(f.height);
         if (width < 0) width = finite(f.minWidth);
+        // A text field takes all the width its frame allows, whatever its text.
+        if (e.kind == ViewKind::textField && !f.width && f.maxWidth && *f.maxWidth < platform::Frame::infinity) {
+            width = std::max(width, finite(f.maxWidth));
+            gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
+        }
         if (height < 0) height = finite(f.minHeight);
         gtk_widget_set_size_request(outer, width, height);
         if (e.kind == ViewKind::vstack || e.kind == ViewKind::hstack || e.kind == ViewKind::zstack) {
