@@ -188,13 +188,15 @@ protected:
         std::this_thread::sleep_for(120ms);
     }
     void pressReturn() { pressKey(XK_Return); }
-    // A screenshot of the whole screen named after the test suite and `name`.
-    void keepScreenshot(const std::string& name) {
+    // A screenshot of the whole screen named after the test suite and `name`; its path, empty when none was taken.
+    std::string keepScreenshot(const std::string& name) {
         const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + name + ".png";
         const std::string command = "import -window root '" + shot + "' 2>/dev/null";
-        if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+        if (std::system(command.c_str()) != 0) return {};
+        std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+        return shot;
     }
 
     // Every element of the process's windows, breadth first, until `visit` says stop.
@@ -411,6 +413,19 @@ protected:
             return frame.has_value();
         }, 20s);
         return frame;
+    }
+    // How much the pixels of `area` of a screenshot vary: 0 for one flat colour, up to 1; -1 when unreadable.
+    static double colourSpread(const std::string& shot, const Rect& area) {
+        const std::string command = "convert '" + shot + "' -crop " + std::to_string(int(area.size.width)) + "x" +
+                                    std::to_string(int(area.size.height)) + "+" + std::to_string(int(area.origin.x)) +
+                                    "+" + std::to_string(int(area.origin.y)) +
+                                    " +repage -format '%[fx:standard_deviation]' info: 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return -1;
+        double spread = -1;
+        if (std::fscanf(pipe, "%lf", &spread) != 1) spread = -1;
+        pclose(pipe);
+        return spread;
     }
 
     std::filesystem::path home;

@@ -297,9 +297,12 @@ std::expected<std::vector<ObjectRef>, AXError> AtspiTree::childrenOf(const Objec
         Reply list = answer->first();
         auto children = objectRefs(list.get());
         std::erase_if(children, [](const ObjectRef& c) { return c.isNull(); });
-        return children;
+        // A socket (the holder of a web view's page, say) lists none of what it embeds, which it only hands out
+        // one at a time: an empty filler is asked once more that way.
+        if (!children.empty() || roleOf(object).value_or(Role::invalid) != Role::filler) return children;
+    } else if (answer.error() != AXError::attributeUnsupported) {
+        return std::unexpected(answer.error());
     }
-    if (answer.error() != AXError::attributeUnsupported) return std::unexpected(answer.error());
     // A toolkit without the whole list: one child at a time, all asked at once.
     auto count = bus().call(BusCall::property(object, AtspiBus::accessible, "ChildCount"));
     if (!count) return std::unexpected(count.error());

@@ -50,15 +50,27 @@ std::shared_ptr<ViewReconciler> reconcilerFor(std::shared_ptr<platform::ViewHost
     options.colors = &colors;
     options.factories[platform::ViewKind::tokenField] = tokenFieldFactory(menus);
     options.imageFile = resourceImages(resources);
-    // A web-view node shows the widget of the web view its controller holds.
+    // A web-view node shows the widget of the web view its controller holds, in a holder of its own. The web view
+    // outlives the nodes that show it: a redraw that builds the node again (a sheet going away, say) moves the view
+    // into the new holder, and a holder that goes gives the view up rather than destroy it with itself.
     options.factories[platform::ViewKind::webView].make = [&colors](const platform::ViewNode&,
                                                                     platform::RepresentableController* controller) {
         auto* node = dynamic_cast<platform::WebViewNodeController*>(controller);
         auto* view = node ? dynamic_cast<WebView*>(node->webView().get()) : nullptr;
-        GtkWidget* widget = view ? view->widget() : gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        gtk_widget_set_hexpand(widget, TRUE);
-        gtk_widget_set_vexpand(widget, TRUE);
-        if (WEBKIT_IS_WEB_VIEW(widget)) {
+        GtkWidget* holder = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_widget_set_hexpand(holder, TRUE);
+        gtk_widget_set_vexpand(holder, TRUE);
+        if (!view) return holder;
+        GtkWidget* widget = view->widget();
+        if (GtkWidget* before = gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(before), widget);
+        gtk_box_pack_start(GTK_BOX(holder), widget, TRUE, TRUE, 0);
+        gtk_widget_show(widget);
+        g_signal_connect(holder, "destroy", G_CALLBACK(+[](GtkWidget* self, gpointer) {
+            gtk_container_foreach(GTK_CONTAINER(self), +[](GtkWidget* child, gpointer from) {
+                gtk_container_remove(GTK_CONTAINER(from), child);
+            }, self);
+        }), nullptr);
+        if (WEBKIT_IS_WEB_VIEW(widget) && !g_object_get_data(G_OBJECT(widget), "quillory-page-background")) {
             g_signal_connect(widget, "hierarchy-changed", G_CALLBACK(+[](GtkWidget* w, GtkWidget*, gpointer c) {
                                  paintBehindPage(w, *static_cast<NamedColors*>(c));
                              }),
@@ -67,7 +79,7 @@ std::shared_ptr<ViewReconciler> reconcilerFor(std::shared_ptr<platform::ViewHost
             g_object_set_data_full(G_OBJECT(widget), "quillory-page-background", following,
                                    [](gpointer p) { delete static_cast<Subscription*>(p); });
         }
-        return widget;
+        return holder;
     };
     // A video node shows the widget its player draws into.
     options.factories[platform::ViewKind::video].make = [](const platform::ViewNode&, platform::RepresentableController* controller) {

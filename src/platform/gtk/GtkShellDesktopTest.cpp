@@ -111,8 +111,9 @@ TEST_F(GtkShellDesktop, aWebViewNodeShowsItsControllersWebView) {
     window->setContent(content);
     window->makeKeyAndOrderFront();
     ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }));
+    // In a holder of its own, which gives the view up when it goes.
     GtkWidget* shown = dynamic_cast<NativeWindow&>(*window).widgetForNode("page");
-    EXPECT_EQ(shown, dynamic_cast<WebView&>(*page).widget());
+    EXPECT_EQ(gtk_widget_get_parent(dynamic_cast<WebView&>(*page).widget()), shown);
     EXPECT_TRUE(gtk_widget_get_vexpand(shown));
     window->close();
 }
