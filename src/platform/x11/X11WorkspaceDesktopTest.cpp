@@ -2,6 +2,8 @@
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/X11Workspace.h"
 
+#include <gio/gio.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
