@@ -1,5 +1,7 @@
 #include "app/AppContext.h"
 
+#include "app/AppDelegate.h"
+
 #include "model/IcuDateDetector.h"
 #include "ui/editor/MacroDetailWebViewViewController.h"
 #include "ui/editor/NativeEditorMenus.h"
@@ -71,6 +73,12 @@ AppContext::AppContext(platform::Platform& services, Options options)
         .undoManager = undoManager,
         .commands = keyboardShortcutActionSubject,
         .nextTip = [] { return std::string(); },
+        // "Launch at login" registers the launcher with the desktop's login items at once.
+        .setLoginItemEnabled =
+            [this](bool enabled) {
+                if (loginItems_ && !loginItems_->setEnabled(AppDelegate::loginItemLauncherBundleIdentifier, enabled))
+                    logger.log(enabled ? "Couldn't register the login item" : "Couldn't unregister the login item");
+            },
         .loadsAtOnce = options.loadsStore,
     });
     fixtures_->store = store_.get();
@@ -103,6 +111,7 @@ void AppContext::makeContentView(const Options& options) {
     auto& main = services.dispatcher.mainQueue();
     if (!options.shell) ownDesktop_ = std::make_unique<sim::SimDesktop>();
     const auto given = options.shell ? *options.shell : ownDesktop_->shell();
+    loginItems_ = &given.loginItems;
     // The context's alerts answer the view's sheets, as they answer the runner's.
     const platform::Shell shell{given.windows,    given.appHost, given.menus,  *alerts_,     given.panels,
                                 given.webViews,   given.quickOpenWindows,     given.images, given.fonts,

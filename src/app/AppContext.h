@@ -174,6 +174,7 @@ private:
     Subscription runningApplicationsSubscription_;
     std::function<void(const KeyboardShortcutAction&)> hotkeyReceiver_;
     std::unique_ptr<sim::SimDesktop> ownDesktop_;
+    platform::LoginItems* loginItems_ = nullptr;
     // Shared pointers, so that each is destroyed by the file that made it.
     std::shared_ptr<ShiftedCharacterMap> shiftedCharacters_;
     std::shared_ptr<ActionStepFactory> steps_;

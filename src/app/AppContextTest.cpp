@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/MacroListing.h"
 
@@ -215,6 +216,16 @@ TEST_F(AssembledHotkeys, aGlobalHotkeyChangedAtRunTimeWorksAtOnceAndTheOldOneSto
     EXPECT_FALSE(pressReachesChrome("l", commandFlag | altFlag));
     EXPECT_TRUE(pressReachesChrome("space", commandFlag | altFlag));
     EXPECT_EQ(recognized, std::vector<std::string>{"activateQuickLauncher"});
+}
+
+TEST_F(AssembledProgram, launchAtLoginRegistersTheLauncherWithTheDesktopsLoginItemsAtOnce) {
+    AppContext app(services, {.httpServer = &server, .httpClient = &client, .shell = desk.shell()});
+    const auto launcher = AppDelegate::loginItemLauncherBundleIdentifier;
+    app.store().settings().setShouldLaunchAtLogin(app.store(), true);
+    EXPECT_TRUE(desk.loginItems().isEnabled(launcher));
+    app.store().settings().setShouldLaunchAtLogin(app.store(), false);
+    EXPECT_FALSE(desk.loginItems().isEnabled(launcher));
+    EXPECT_EQ(desk.loginItems().calls().size(), 2u);
 }
 
 TEST_F(AssembledProgram, theRunnerCountsThePageLoadsTheExtensionReports) {

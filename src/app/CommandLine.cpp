@@ -4,6 +4,8 @@
 #include "actions/SystemClickAction.h"
 #include "ui/main/ContentView.h"
 
+#include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -220,6 +222,22 @@ std::expected<CommandLine, std::string> parseCommandLine(std::span<const char* c
         return std::unexpected(fmt::format("{} is no option; URLs and files are opened only without a command",
                                            line.opened.front()));
     return line;
+}
+
+std::vector<std::string> openedURLs(const std::vector<std::string>& opened, const std::filesystem::path& workingFolder) {
+    std::vector<std::string> urls;
+    for (const auto& word : opened) {
+        if (const auto url = boost::urls::parse_uri(word); url && url->has_scheme()) {
+            urls.push_back(word);
+            continue;
+        }
+        boost::urls::url file;
+        file.set_scheme("file");
+        file.set_host("");
+        file.set_path((workingFolder / word).lexically_normal().generic_string());
+        urls.emplace_back(file.buffer());
+    }
+    return urls;
 }
 
 ProgramParts partsFor(const std::vector<CommandLine::Request>& requests) {

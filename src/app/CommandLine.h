@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -56,6 +57,10 @@ std::string usageText();
 
 // The arguments after the program's name. A failure names the option at fault.
 std::expected<CommandLine, std::string> parseCommandLine(std::span<const char* const> arguments);
+
+// The opened words as URLs, as a later start hands them over: a file named by its path, relative to
+// `workingFolder` or absolute, becomes its file URL; a word with a URL scheme stays as it is.
+std::vector<std::string> openedURLs(const std::vector<std::string>& opened, const std::filesystem::path& workingFolder);
 
 // The parts of the program these requests use; no request at all is the long-running program, which uses all.
 struct ProgramParts {

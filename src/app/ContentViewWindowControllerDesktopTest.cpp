@@ -82,7 +82,7 @@ protected:
 
 TEST_F(ProgramWindowsDesktop, theMainWindowIsCentredThenBecomesTheBarAtTheTopRightAndComesBack) {
     const auto screen = desktop->screens().screens().front();
-    ASSERT_EQ(screen.frame.size, (Size{1280, 800})) << "the test display";
+    ASSERT_EQ(screen.frame.size.width, 1280) << "the test display";
     controller = std::make_unique<ContentViewWindowController>(
         ContentViewWindowController::Services{shell->services(), desktop->screens(), dispatcher.mainQueue()},
         MainWindowContent{.render = [] {

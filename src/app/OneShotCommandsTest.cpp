@@ -229,5 +229,11 @@ TEST(CommandLineParsing, wordsThatAreNoOptionsAreOpenedByTheProgramAndTheLoginIt
     EXPECT_TRUE(line->oneShots.empty());
 }
 
+TEST(CommandLineParsing, aFirstStartOpensFilesByTheirURLsAsALaterStartHandsThemOver) {
+    EXPECT_EQ(openedURLs({"quillory://run-macro/x", "out/My macro.quillory", "/tmp/../tmp/a.quillory"}, "/home/me"),
+              (std::vector<std::string>{"quillory://run-macro/x", "file:///home/me/out/My%20macro.quillory",
+                                        "file:///tmp/a.quillory"}));
+}
+
 } // namespace
 } // namespace quillory

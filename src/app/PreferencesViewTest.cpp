@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 #include "app/AppTesting.h"
 #include "app/PreferencesView.h"
+#include "core/UniqueID.h"
 #include "browser/BrowserTesting.h"
 #include "browser/WebServer.h"
 #include "input/EnhancedAXModeManager.h"
@@ -127,13 +128,17 @@ TEST_F(Preferences, theStoreMovesToTheChosenFolderAndAFailedMoveSaysSo) {
 }
 
 TEST_F(Preferences, eachShowingPingsTheExtensionsAndAnEventShowsTheInstalledLine) {
+    std::int64_t afterFirstShowing = 0;
     for (int i = 0; i < 10; ++i) {
         show();
         desk.ui().disappear(desk.ui().find(*preferences.window()->content(), "extensions"));
         desk.ui().appear(desk.ui().find(*preferences.window()->content(), "extensions"));
         desk.loop().runUntilIdle();
+        if (i == 0) afterFirstShowing = nextUniqueID();
     }
     EXPECT_GE(pings, 20);
+    // The browser-event callback took its id at the first showing only.
+    EXPECT_EQ(nextUniqueID(), afterFirstShowing + 1);
     EXPECT_FALSE(find("chrome.installed"));
     (void)server.deliver(testing::extensionPost(
         R"({"eventType": "activeTabURLChanged", "browserEvent": {"browserName": "chrome", "newURL": "https://example.org/"}})",

@@ -174,11 +174,15 @@ protected:
         }
         return 0;
     }
-    void pressKey(KeySym sym) {
+    // `modifier` (a modifier key's keysym) is held around the key when given.
+    void pressKey(KeySym sym, KeySym modifier = NoSymbol) {
         Display* d = connection->display();
         const KeyCode code = XKeysymToKeycode(d, sym);
+        const KeyCode held = modifier == NoSymbol ? 0 : XKeysymToKeycode(d, modifier);
+        if (held) XTestFakeKeyEvent(d, held, True, CurrentTime);
         XTestFakeKeyEvent(d, code, True, CurrentTime);
         XTestFakeKeyEvent(d, code, False, CurrentTime);
+        if (held) XTestFakeKeyEvent(d, held, False, CurrentTime);
         XSync(d, False);
         std::this_thread::sleep_for(120ms);
     }
@@ -225,6 +229,15 @@ protected:
         std::optional<platform::AXElement> found;
         walk(tree, pid, [&](const platform::AXElement& element) {
             if (text(tree, element, "AXTitle") == title) found = element;
+            return !found;
+        });
+        return found;
+    }
+    // The first element of the process's windows that shows `shown` as its title or its value (a label's text).
+    std::optional<platform::AXElement> findShowing(atspi::AtspiTree& tree, pid_t pid, const std::string& shown) {
+        std::optional<platform::AXElement> found;
+        walk(tree, pid, [&](const platform::AXElement& element) {
+            if (text(tree, element, "AXTitle") == shown || text(tree, element, "AXValue") == shown) found = element;
             return !found;
         });
         return found;
@@ -295,6 +308,55 @@ protected:
         int x = 0, y = 0;
         XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
         return {x, y, attributes.width, attributes.height};
+    }
+
+    // A person's click at a point of the screen: there, a pause, then down and up.
+    void clickAt(Point at, unsigned button = 1) {
+        Display* d = connection->display();
+        XTestFakeMotionEvent(d, -1, int(at.x), int(at.y), CurrentTime);
+        XSync(d, False);
+        pumpFor(80ms);
+        XTestFakeButtonEvent(d, button, True, CurrentTime);
+        XSync(d, False);
+        pumpFor(60ms);
+        XTestFakeButtonEvent(d, button, False, CurrentTime);
+        XSync(d, False);
+        pumpFor(200ms);
+    }
+    // Pressed at `from`, carried to `to` in small steps as a hand does, let go there.
+    void dragAlong(Point from, Point to, int steps = 12) {
+        Display* d = connection->display();
+        XTestFakeMotionEvent(d, -1, int(from.x), int(from.y), CurrentTime);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XSync(d, False);
+        pumpFor(70ms);
+        for (int step = 1; step <= steps; ++step) {
+            XTestFakeMotionEvent(d, -1, int(from.x + (to.x - from.x) * step / steps), int(from.y + (to.y - from.y) * step / steps), CurrentTime);
+            XSync(d, False);
+            pumpFor(30ms);
+        }
+        pumpFor(100ms);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+        pumpFor(200ms);
+    }
+    // The first element of the process's windows that `matches` (element, title, value, role).
+    template <class Matches>
+    std::optional<platform::AXElement> findWhere(atspi::AtspiTree& tree, pid_t pid, Matches matches) {
+        std::optional<platform::AXElement> found;
+        walk(tree, pid, [&](const platform::AXElement& element) {
+            if (matches(element, text(tree, element, "AXTitle").value_or(""), text(tree, element, "AXValue").value_or(""),
+                        text(tree, element, "AXRole").value_or("")))
+                found = element;
+            return !found;
+        });
+        return found;
+    }
+    // The element's place on the screen; none while it has none.
+    static std::optional<Rect> frameOf(atspi::AtspiTree& tree, const platform::AXElement& element) {
+        auto value = tree.attribute(element, "AXFrame");
+        if (auto* frame = value ? std::get_if<Rect>(&*value) : nullptr; frame && frame->size.width > 0) return *frame;
+        return std::nullopt;
     }
 
     std::filesystem::path home;

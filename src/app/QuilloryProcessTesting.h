@@ -26,7 +26,11 @@ inline std::string fileText(const std::filesystem::path& path) {
 // One run of the program with its output in files.
 class QuilloryProcess {
 public:
-    QuilloryProcess(const std::filesystem::path& home, std::vector<std::string> arguments) : out_(home / "out.txt"), err_(home / "err.txt") {
+    // Each run writes files of its own, so that a one-shot command beside a long-lived program leaves the
+    // program's output alone.
+    QuilloryProcess(const std::filesystem::path& home, std::vector<std::string> arguments) {
+        const std::string run = std::to_string(nextRun());
+        out_ = home / ("out-" + run + ".txt"), err_ = home / ("err-" + run + ".txt");
         pid_ = fork();
         if (pid_ != 0) return;
         setenv("QUILLORY_HOME", home.c_str(), 1);
@@ -57,6 +61,10 @@ public:
     int exitCode() const { return status_ && WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1; }
 
 private:
+    static int nextRun() {
+        static int run = 0;
+        return ++run;
+    }
     std::filesystem::path out_, err_;
     pid_t pid_ = -1;
     std::optional<int> status_;

@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
 
     const auto environment = posix::processEnvironment();
     std::error_code noWorkingFolder;
-    const auto folders = posix::knownFoldersFromEnvironment(environment, std::filesystem::current_path(noWorkingFolder));
+    const auto workingFolder = std::filesystem::current_path(noWorkingFolder);
+    const auto folders = posix::knownFoldersFromEnvironment(environment, workingFolder);
     if (!folders) {
         std::fprintf(stderr, "Quillory: %s\n", folders.error().c_str());
         return 2;
@@ -260,7 +261,9 @@ int main(int argc, char** argv) {
     delegate.applicationWillFinishLaunching();
     mainQueue.post([&] {
         delegate.applicationDidFinishLaunching();
-        if (!args->opened.empty()) delegate.applicationOpenURLs(args->opened);
+        // The words this start was given, as a later start would hand them over.
+        if (!args->opened.empty())
+            delegate.applicationOpenURLs(openedURLs(args->opened, workingFolder));
     });
     // The simulated desktop keeps its own virtual clock; keep it in step with real time on the main loop.
     auto last = std::chrono::steady_clock::now();

@@ -18,6 +18,8 @@ struct ApplicationActivator::Request {
     Resolver<void> resolver;
     std::optional<platform::ObserverId> observer;
     bool cancelled = false;
+    // Checking the frontmost application after a notification that came before the application was in front.
+    bool rechecking = false;
 };
 
 struct ApplicationActivator::State {
@@ -103,11 +105,38 @@ void ApplicationActivator::handleActivationNotification(std::int64_t requestID) 
     auto frontmost = services_.workspace.frontmostApplication();
     if (!sameBundle(frontmost, request->application)) {
         activateAgain(*request);
+        // A desktop may report the activation before its window manager names the new frontmost application, and
+        // then sends no second notification: the frontmost application is checked for a while as well.
+        if (!request->rechecking) {
+            request->rechecking = true;
+            recheckFrontmost(requestID, frontmostPollCount);
+        }
         return;
     }
     if (request->observer) services_.accessibility.removeObserver(*request->observer);
     state_->activationObservers.erase(it);
     fulfilWhenAWindowIsVisible(*frontmost, request->resolver);
+}
+
+void ApplicationActivator::recheckFrontmost(std::int64_t requestID, int checksLeft) {
+    std::weak_ptr<State> weakState = state_;
+    services_.mainQueue.postAfter(frontmostPollInterval, [this, weakState, requestID, checksLeft] {
+        if (!weakState.lock()) return;
+        auto it = state_->activationObservers.find(requestID);
+        if (it == state_->activationObservers.end()) return;
+        auto request = it->second;
+        auto frontmost = services_.workspace.frontmostApplication();
+        if (sameBundle(frontmost, request->application)) {
+            if (request->observer) services_.accessibility.removeObserver(*request->observer);
+            state_->activationObservers.erase(it);
+            fulfilWhenAWindowIsVisible(*frontmost, request->resolver);
+        } else if (checksLeft > 1) {
+            recheckFrontmost(requestID, checksLeft - 1);
+        } else {
+            // Still waiting for the notification, as before.
+            request->rechecking = false;
+        }
+    });
 }
 
 void ApplicationActivator::activateAgain(const Request& request) {

@@ -62,6 +62,7 @@ private:
     void cancel(const std::shared_ptr<Request>& request);
     void fulfilWhenAWindowIsVisible(const platform::RunningApp& frontmost, const Resolver<void>& resolver);
     void pollFrontmost(std::shared_ptr<Request> request, int checksLeft);
+    void recheckFrontmost(std::int64_t requestID, int checksLeft);
 
     Services services_;
     std::shared_ptr<State> state_;

@@ -51,6 +51,36 @@ TEST_F(Activation, aNotificationWhileAnotherApplicationIsInFrontActivatesAgainAn
     EXPECT_EQ(activator.activationObserverCount(), 0u);
 }
 
+TEST_F(Activation, aNotificationBeforeTheApplicationIsNamedFrontmostIsFollowedByAWatchOfTheFrontmostApplication) {
+    editor.addWindow("Doc", {{300, 30}, {200, 200}});
+    editor.setActivationDelay(60s);
+    auto done = activator.activateAndWait(running(editor)).done;
+    desk.accessibility().postNotification(editor.element(), "AXApplicationActivated");
+    desk.accessibility().postNotification(editor.element(), "AXApplicationActivated");
+    desk.loop().runUntilIdle();
+    EXPECT_TRUE(done.isPending());
+
+    // In front now, with no second notification.
+    desk.setFrontmost("com.example.editor");
+    desk.loop().advance(ApplicationActivator::frontmostPollInterval);
+    EXPECT_TRUE(done.isFulfilled());
+    EXPECT_EQ(activator.activationObserverCount(), 0u);
+}
+
+TEST_F(Activation, anApplicationThatNeverComesToTheFrontKeepsWaitingForItsNotificationAfterTheWatch) {
+    editor.addWindow("Doc", {{300, 30}, {200, 200}});
+    editor.setActivationDelay(600s);
+    auto done = activator.activateAndWait(running(editor)).done;
+    desk.accessibility().postNotification(editor.element(), "AXApplicationActivated");
+    desk.loop().advance(ApplicationActivator::frontmostPollInterval * (ApplicationActivator::frontmostPollCount + 5));
+    EXPECT_TRUE(done.isPending());
+    EXPECT_EQ(activator.activationObserverCount(), 1u);
+    desk.setFrontmost("com.example.editor");
+    desk.accessibility().postNotification(editor.element(), "AXApplicationActivated");
+    desk.loop().runUntilIdle();
+    EXPECT_TRUE(done.isFulfilled());
+}
+
 TEST_F(Activation, allWindowsMinimizedRaisesTheFirstAndFulfilsAfterTheSettleTime) {
     auto first = editor.addWindow("One", {{300, 30}, {200, 200}});
     auto second = editor.addWindow("Two", {{320, 50}, {200, 200}});

@@ -3,6 +3,11 @@
 #include "platform/gtk/TokenField.h"
 #include "platform/gtk/ViewReconciler.h"
 
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string_view>
+
 namespace quillory::gtk {
 namespace {
 
@@ -18,6 +23,25 @@ std::function<std::optional<std::string>(std::string_view)> resourceImages(const
     };
 }
 
+// Without a compositor a web view's clear background shows black: the page is drawn over the background of the
+// nearest view around it that has one, in the colour scheme's form, as a clear page over that view would look.
+void paintBehindPage(GtkWidget* page, NamedColors& colors) {
+    constexpr std::string_view prefix = "qy-bg-";
+    for (GtkWidget* w = gtk_widget_get_parent(page); w; w = gtk_widget_get_parent(w)) {
+        GList* classes = gtk_style_context_list_classes(gtk_widget_get_style_context(w));
+        std::optional<GdkRGBA> colour;
+        for (GList* l = classes; l && !colour; l = l->next) {
+            const std::string_view name = static_cast<const char*>(l->data);
+            if (name.starts_with(prefix)) colour = colors.resolve(name.substr(prefix.size()));
+        }
+        g_list_free(classes);
+        if (colour) {
+            webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(page), &*colour);
+            return;
+        }
+    }
+}
+
 std::shared_ptr<ViewReconciler> reconcilerFor(std::shared_ptr<platform::ViewHost> host, NamedColors& colors,
                                               const platform::Path& resources, platform::Menus& menus) {
     ViewReconciler::Options options;
@@ -25,13 +49,22 @@ std::shared_ptr<ViewReconciler> reconcilerFor(std::shared_ptr<platform::ViewHost
     options.factories[platform::ViewKind::tokenField] = tokenFieldFactory(menus);
     options.imageFile = resourceImages(resources);
     // A web-view node shows the widget of the web view its controller holds.
-    options.factories[platform::ViewKind::webView].make = [](const platform::ViewNode&,
-                                                             platform::RepresentableController* controller) {
+    options.factories[platform::ViewKind::webView].make = [&colors](const platform::ViewNode&,
+                                                                    platform::RepresentableController* controller) {
         auto* node = dynamic_cast<platform::WebViewNodeController*>(controller);
         auto* view = node ? dynamic_cast<WebView*>(node->webView().get()) : nullptr;
         GtkWidget* widget = view ? view->widget() : gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         gtk_widget_set_hexpand(widget, TRUE);
         gtk_widget_set_vexpand(widget, TRUE);
+        if (WEBKIT_IS_WEB_VIEW(widget)) {
+            g_signal_connect(widget, "hierarchy-changed", G_CALLBACK(+[](GtkWidget* w, GtkWidget*, gpointer c) {
+                                 paintBehindPage(w, *static_cast<NamedColors*>(c));
+                             }),
+                             &colors);
+            auto* following = new Subscription(colors.onChange([widget, &colors] { paintBehindPage(widget, colors); }));
+            g_object_set_data_full(G_OBJECT(widget), "quillory-page-background", following,
+                                   [](gpointer p) { delete static_cast<Subscription*>(p); });
+        }
         return widget;
     };
     auto* reconciler = new ViewReconciler(*host, std::move(options));

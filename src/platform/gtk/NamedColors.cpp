@@ -13,7 +13,7 @@ const std::vector<NamedColors::Entry>& NamedColors::table() {
         {"midlight", "#d2d2d7", "#48484a"},
         {"background", "#ffffff", "#161618"},
         {"secondaryBackground", "#f5f5f7", "#1f1f22"},
-        {"selectedBackground", "#e3e3e8", "#2e2e33"},
+        {"selectedBackground", "#8a8a96", "#4a4a54"},
         {"wellBackground", "#ebebf0", "#26262a"},
         {"lightBorder", "#e0e0e5", "#303035"},
         {"darkBorder", "#c7c7cc", "#404046"},

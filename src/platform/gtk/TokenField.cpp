@@ -294,6 +294,8 @@ void Field::rebuild() {
         gtk_style_context_add_class(gtk_widget_get_style_context(chip.body), "qy-token-chip");
         chip.label = gtk_label_new(content->items[chip.item].text.c_str());
         chip.arrow = gtk_image_new_from_icon_name("pan-down-symbolic", GTK_ICON_SIZE_MENU);
+        // Shown only for a field with a menu: a container's show-all, as a popover's, must not show it.
+        gtk_widget_set_no_show_all(chip.arrow, TRUE);
         gtk_box_pack_start(GTK_BOX(chip.body), chip.label, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(chip.body), chip.arrow, FALSE, FALSE, 0);
         gtk_container_add(GTK_CONTAINER(chip.widget), chip.body);

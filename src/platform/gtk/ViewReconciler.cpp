@@ -19,8 +19,6 @@ namespace {
 
 constexpr const char* rowTargetName = "application/x-quillory-list-row";
 
-bool isStack(ViewKind k) { return k == ViewKind::vstack || k == ViewKind::hstack; }
-
 // Kinds with a window of their own: they see the pointer and clicks without an event box.
 bool seesPointer(ViewKind k) {
     switch (k) {
@@ -85,6 +83,251 @@ std::string hex(const GdkRGBA& c) {
     return out;
 }
 
+// The bounds a frame puts on a stack, in pixels (-1: none): GTK has no largest size of its own, and a size request
+// only raises the smallest, so a fixed width would still hand a wider child's natural width up to its parent.
+struct Limits {
+    int width = -1, height = -1, maxWidth = -1, maxHeight = -1;
+};
+
+GQuark limitsQuark() {
+    static const GQuark quark = g_quark_from_static_string("quillory-frame-limits");
+    return quark;
+}
+
+const Limits* limitsOf(GtkWidget* w) { return static_cast<const Limits*>(g_object_get_qdata(G_OBJECT(w), limitsQuark())); }
+
+void clampToLimits(GtkWidget* w, GtkOrientation orientation, gint* minimum, gint* natural) {
+    const Limits* l = limitsOf(w);
+    if (!l) return;
+    const int fixed = orientation == GTK_ORIENTATION_HORIZONTAL ? l->width : l->height;
+    const int most = orientation == GTK_ORIENTATION_HORIZONTAL ? l->maxWidth : l->maxHeight;
+    if (fixed >= 0) {
+        *minimum = *natural = fixed;
+        return;
+    }
+    if (most >= 0) {
+        *minimum = std::min(*minimum, most);
+        *natural = std::min(*natural, most);
+    }
+}
+
+} // namespace
+
+// A stack's box: a GtkBox whose sizes keep to its frame.
+struct QyBox {
+    GtkBox parent;
+};
+struct QyBoxClass {
+    GtkBoxClass parent_class;
+};
+G_DEFINE_TYPE(QyBox, qy_box, GTK_TYPE_BOX)
+
+static void qy_box_init(QyBox*) {}
+
+static void qy_box_class_init(QyBoxClass* klass) {
+    auto* widget = GTK_WIDGET_CLASS(klass);
+    // A stack larger than its content, none of which grows along it, centres the content as a group there (a box
+    // would put it at its start).
+    widget->size_allocate = +[](GtkWidget* w, GtkAllocation* allocation) {
+        GTK_WIDGET_CLASS(qy_box_parent_class)->size_allocate(w, allocation);
+        const bool horizontal = gtk_orientable_get_orientation(GTK_ORIENTABLE(w)) == GTK_ORIENTATION_HORIZONTAL;
+        const GtkOrientation orientation = horizontal ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        bool grows = false, any = false;
+        int end = 0;
+        for (GList* l = children; l; l = l->next) {
+            GtkWidget* child = GTK_WIDGET(l->data);
+            if (!gtk_widget_get_visible(child)) continue;
+            any = true;
+            grows |= bool(gtk_widget_compute_expand(child, orientation));
+            GtkAllocation a;
+            gtk_widget_get_allocation(child, &a);
+            const int after = horizontal ? gtk_widget_get_margin_end(child) : gtk_widget_get_margin_bottom(child);
+            end = std::max(end, (horizontal ? a.x + a.width : a.y + a.height) + after);
+        }
+        GtkStyleContext* context = gtk_widget_get_style_context(w);
+        GtkBorder padding{}, border{};
+        gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
+        gtk_style_context_get_border(context, gtk_style_context_get_state(context), &border);
+        const int innerEnd = horizontal ? allocation->x + allocation->width - padding.right - border.right
+                                        : allocation->y + allocation->height - padding.bottom - border.bottom;
+        const int offset = (innerEnd - end) / 2;
+        if (any && !grows && offset > 0) {
+            for (GList* l = children; l; l = l->next) {
+                GtkWidget* child = GTK_WIDGET(l->data);
+                if (!gtk_widget_get_visible(child)) continue;
+                GtkAllocation a;
+                gtk_widget_get_allocation(child, &a);
+                // Allocated again with its margins, which the toolkit takes off once more.
+                a.x -= gtk_widget_get_margin_start(child);
+                a.y -= gtk_widget_get_margin_top(child);
+                a.width += gtk_widget_get_margin_start(child) + gtk_widget_get_margin_end(child);
+                a.height += gtk_widget_get_margin_top(child) + gtk_widget_get_margin_bottom(child);
+                (horizontal ? a.x : a.y) += offset;
+                gtk_widget_size_allocate(child, &a);
+            }
+            gtk_widget_set_clip(w, allocation);
+        }
+        g_list_free(children);
+    };
+    widget->get_preferred_width = +[](GtkWidget* w, gint* minimum, gint* natural) {
+        GTK_WIDGET_CLASS(qy_box_parent_class)->get_preferred_width(w, minimum, natural);
+        clampToLimits(w, GTK_ORIENTATION_HORIZONTAL, minimum, natural);
+    };
+    widget->get_preferred_width_for_height = +[](GtkWidget* w, gint height, gint* minimum, gint* natural) {
+        GTK_WIDGET_CLASS(qy_box_parent_class)->get_preferred_width_for_height(w, height, minimum, natural);
+        clampToLimits(w, GTK_ORIENTATION_HORIZONTAL, minimum, natural);
+    };
+    widget->get_preferred_height = +[](GtkWidget* w, gint* minimum, gint* natural) {
+        GTK_WIDGET_CLASS(qy_box_parent_class)->get_preferred_height(w, minimum, natural);
+        clampToLimits(w, GTK_ORIENTATION_VERTICAL, minimum, natural);
+    };
+    widget->get_preferred_height_for_width = +[](GtkWidget* w, gint width, gint* minimum, gint* natural) {
+        GTK_WIDGET_CLASS(qy_box_parent_class)->get_preferred_height_for_width(w, width, minimum, natural);
+        clampToLimits(w, GTK_ORIENTATION_VERTICAL, minimum, natural);
+    };
+    widget->get_preferred_height_and_baseline_for_width = +[](GtkWidget* w, gint width, gint* minimum, gint* natural,
+                                                              gint* minimumBaseline, gint* naturalBaseline) {
+        GTK_WIDGET_CLASS(qy_box_parent_class)
+            ->get_preferred_height_and_baseline_for_width(w, width, minimum, natural, minimumBaseline, naturalBaseline);
+        clampToLimits(w, GTK_ORIENTATION_VERTICAL, minimum, natural);
+    };
+}
+
+// A z-stack: an overlay as large as the largest of its layers (GtkOverlay measures its first child only), inset by
+// its padding, drawing its own background and border as a box does.
+struct QyZStack {
+    GtkOverlay parent;
+};
+struct QyZStackClass {
+    GtkOverlayClass parent_class;
+};
+G_DEFINE_TYPE(QyZStack, qy_zstack, GTK_TYPE_OVERLAY)
+
+static void qy_zstack_init(QyZStack*) {}
+
+namespace {
+
+GtkBorder paddingOf(GtkWidget* w) {
+    GtkStyleContext* context = gtk_widget_get_style_context(w);
+    GtkBorder padding{}, border{};
+    gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
+    gtk_style_context_get_border(context, gtk_style_context_get_state(context), &border);
+    return {gint16(padding.left + border.left), gint16(padding.right + border.right), gint16(padding.top + border.top),
+            gint16(padding.bottom + border.bottom)};
+}
+
+void measureLayers(GtkWidget* w, GtkOrientation orientation, int forSize, gint* minimum, gint* natural) {
+    *minimum = *natural = 0;
+    const GtkBorder p = paddingOf(w);
+    const int across = orientation == GTK_ORIENTATION_HORIZONTAL ? p.top + p.bottom : p.left + p.right;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* l = children; l; l = l->next) {
+        GtkWidget* child = GTK_WIDGET(l->data);
+        if (!gtk_widget_get_visible(child)) continue;
+        int childMinimum = 0, childNatural = 0;
+        const int inner = forSize < 0 ? -1 : std::max(0, forSize - across);
+        if (orientation == GTK_ORIENTATION_HORIZONTAL) {
+            if (inner < 0) gtk_widget_get_preferred_width(child, &childMinimum, &childNatural);
+            else gtk_widget_get_preferred_width_for_height(child, inner, &childMinimum, &childNatural);
+        } else {
+            if (inner < 0) gtk_widget_get_preferred_height(child, &childMinimum, &childNatural);
+            else gtk_widget_get_preferred_height_for_width(child, inner, &childMinimum, &childNatural);
+        }
+        *minimum = std::max(*minimum, childMinimum);
+        *natural = std::max(*natural, childNatural);
+    }
+    g_list_free(children);
+    const int along = orientation == GTK_ORIENTATION_HORIZONTAL ? p.left + p.right : p.top + p.bottom;
+    *minimum += along;
+    *natural += along;
+    clampToLimits(w, orientation, minimum, natural);
+}
+
+} // namespace
+
+static void qy_zstack_class_init(QyZStackClass* klass) {
+    auto* widget = GTK_WIDGET_CLASS(klass);
+    widget->get_preferred_width = +[](GtkWidget* w, gint* minimum, gint* natural) {
+        measureLayers(w, GTK_ORIENTATION_HORIZONTAL, -1, minimum, natural);
+    };
+    widget->get_preferred_width_for_height = +[](GtkWidget* w, gint height, gint* minimum, gint* natural) {
+        measureLayers(w, GTK_ORIENTATION_HORIZONTAL, height, minimum, natural);
+    };
+    widget->get_preferred_height = +[](GtkWidget* w, gint* minimum, gint* natural) {
+        measureLayers(w, GTK_ORIENTATION_VERTICAL, -1, minimum, natural);
+    };
+    widget->get_preferred_height_for_width = +[](GtkWidget* w, gint width, gint* minimum, gint* natural) {
+        measureLayers(w, GTK_ORIENTATION_VERTICAL, width, minimum, natural);
+    };
+    widget->get_preferred_height_and_baseline_for_width = +[](GtkWidget* w, gint width, gint* minimum, gint* natural,
+                                                              gint* minimumBaseline, gint* naturalBaseline) {
+        measureLayers(w, GTK_ORIENTATION_VERTICAL, width, minimum, natural);
+        *minimumBaseline = *naturalBaseline = -1;
+    };
+    widget->size_allocate = +[](GtkWidget* w, GtkAllocation* allocation) {
+        // The layers go inside the padding; the background still covers the whole.
+        const GtkBorder p = paddingOf(w);
+        GtkAllocation inner{allocation->x + p.left, allocation->y + p.top, std::max(1, allocation->width - p.left - p.right),
+                            std::max(1, allocation->height - p.top - p.bottom)};
+        GTK_WIDGET_CLASS(qy_zstack_parent_class)->size_allocate(w, &inner);
+        gtk_widget_set_allocation(w, allocation);
+        gtk_widget_set_clip(w, allocation);
+    };
+    widget->draw = +[](GtkWidget* w, cairo_t* cr) -> gboolean {
+        GtkStyleContext* context = gtk_widget_get_style_context(w);
+        const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+        gtk_render_background(context, cr, 0, 0, width, height);
+        gtk_render_frame(context, cr, 0, 0, width, height);
+        return GTK_WIDGET_CLASS(qy_zstack_parent_class)->draw(w, cr);
+    };
+}
+
+namespace {
+
+// Whether a node takes all the room its parent offers along one direction, as the stacks lay it out: its frame says
+// so, or it is of a kind that takes what it is offered, or it holds such a node (a spacer counts along its stack's
+// direction) and its frame does not bound it.
+bool boundedBy(const platform::Frame& f, bool horizontal) {
+    const auto fixed = horizontal ? f.width : f.height;
+    const auto most = horizontal ? f.maxWidth : f.maxHeight;
+    return (fixed && *fixed < platform::Frame::infinity) || (most && *most < platform::Frame::infinity);
+}
+
+NodeFill computeFills(const ViewNode& n, std::unordered_map<std::string, NodeFill>& out) {
+    NodeFill children;
+    for (const auto& c : n.children) {
+        const NodeFill f = computeFills(c, out);
+        children.width |= f.width || (c.kind == ViewKind::spacer && n.kind != ViewKind::vstack);
+        children.height |= f.height || (c.kind == ViewKind::spacer && n.kind != ViewKind::hstack);
+    }
+    NodeFill own;
+    switch (n.kind) {
+    case ViewKind::list:
+    case ViewKind::scroll:
+    case ViewKind::webView:
+        own = {true, true};
+        break;
+    case ViewKind::textField:
+    case ViewKind::windowDragArea:
+        own = {true, children.height};
+        break;
+    case ViewKind::spacer:
+    case ViewKind::divider:
+        break;
+    default:
+        own = children;
+        break;
+    }
+    const auto& f = n.attrs.frame;
+    if (expandsHorizontally(n.attrs)) own.width = true;
+    else if (boundedBy(f, true)) own.width = false;
+    if (expandsVertically(n.attrs)) own.height = true;
+    else if (boundedBy(f, false)) own.height = false;
+    out[n.id] = own;
+    return own;
+}
+
 } // namespace
 
 struct ViewReconciler::Entry {
@@ -98,6 +341,7 @@ struct ViewReconciler::Entry {
     GtkWidget* container = nullptr;  // where the children go; null for a kind without children
     GtkWidget* row = nullptr;        // the list row holding it, inside a list
     bool attached = false;
+    NodeFill fills;                  // takes all the room offered, across and along its parent
     Attributes attrs;
     std::vector<std::string> childIds;
     GtkCssProvider* style = nullptr;
@@ -128,6 +372,7 @@ double eased(platform::AnimationCurve curve, double t) {
 
 } // namespace
 
+
 GtkWidget* ViewReconciler::outerOf(const Entry& e) { return e.wrapper ? e.wrapper : e.widget; }
 
 ViewReconciler::ViewReconciler(platform::ViewHost& host) : ViewReconciler(host, Options{}) {}
@@ -139,6 +384,7 @@ ViewReconciler::ViewReconciler(platform::ViewHost& host, Options options) : host
     gtk_widget_set_vexpand(rootWidget_, TRUE);
     gtk_widget_show(rootWidget_);
     applying_ = true;
+    computeFills(host_.current(), fills_);
     GtkWidget* first = build(host_.current(), ViewKind::vstack);
     rootId_ = host_.current().id;
     gtk_box_pack_start(GTK_BOX(rootWidget_), first, TRUE, TRUE, 0);
@@ -148,9 +394,17 @@ ViewReconciler::ViewReconciler(platform::ViewHost& host, Options options) : host
     if (options_.colors) {
         themeChanged_ = options_.colors->onChange([this] {
             applying_ = true;
-            for (auto& [id, entry] : entries_)
-                if (!entry->attrs.highlights.empty())
-                    if (const ViewNode* n = node(id)) applyText(*entry, *n);
+            for (auto& [id, entry] : entries_) {
+                const ViewNode* n = node(id);
+                if (!n) continue;
+                if (!entry->attrs.highlights.empty()) applyText(*entry, *n);
+                // A template image takes its colour's other form.
+                if (entry->kind == ViewKind::image && !entry->attrs.foreground.empty()) {
+                    Attributes before = entry->attrs;
+                    before.foreground.clear();
+                    apply(*entry, &before, *n);
+                }
+            }
             applying_ = false;
         });
     }
@@ -178,6 +432,8 @@ GtkWidget* ViewReconciler::widgetForNode(std::string_view id) const {
 
 void ViewReconciler::reconcile(const ViewNode&, const ViewNode& current) {
     applying_ = true;
+    fills_.clear();
+    computeFills(current, fills_);
     auto found = entries_.find(rootId_);
     if (current.id == rootId_ && found != entries_.end() && found->second->kind == current.kind &&
         (found->second->wrapper != nullptr) == wantsWrapper(current)) {
@@ -199,6 +455,7 @@ GtkWidget* ViewReconciler::build(const ViewNode& n, ViewKind parentKind) {
     e.id = n.id;
     e.kind = n.kind;
     e.parentKind = parentKind;
+    if (auto f = fills_.find(n.id); f != fills_.end()) e.fills = f->second;
     e.target = std::make_unique<SignalTarget>(SignalTarget{this, n.id});
 
     auto factory = options_.factories.find(n.kind);
@@ -209,10 +466,12 @@ GtkWidget* ViewReconciler::build(const ViewNode& n, ViewKind parentKind) {
         switch (n.kind) {
         case ViewKind::vstack:
         case ViewKind::hstack:
-            e.widget = e.container = gtk_box_new(n.kind == ViewKind::vstack ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, 0);
+            e.widget = e.container = GTK_WIDGET(g_object_new(qy_box_get_type(), "orientation",
+                                                             n.kind == ViewKind::vstack ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL,
+                                                             nullptr));
             break;
         case ViewKind::zstack:
-            e.widget = e.container = gtk_overlay_new();
+            e.widget = e.container = GTK_WIDGET(g_object_new(qy_zstack_get_type(), nullptr));
             break;
         case ViewKind::scroll:
             e.widget = gtk_scrolled_window_new(nullptr, nullptr);
@@ -317,9 +576,15 @@ GtkWidget* ViewReconciler::build(const ViewNode& n, ViewKind parentKind) {
 }
 
 void ViewReconciler::update(Entry& e, const ViewNode& n) {
+    const bool frameChanged = !(e.attrs.frame == n.attrs.frame);
     if (!(e.attrs == n.attrs)) {
         apply(e, &e.attrs, n);
         e.attrs = n.attrs;
+    }
+    const NodeFill fills = fills_.count(n.id) ? fills_.at(n.id) : NodeFill{};
+    if (frameChanged || fills.width != e.fills.width || fills.height != e.fills.height) {
+        e.fills = fills;
+        if (auto parent = entries_.find(e.parentId); e.attached && parent != entries_.end()) place(*parent->second, e);
     }
     auto factory = options_.factories.find(n.kind);
     if (factory != options_.factories.end() && factory->second.update)
@@ -381,8 +646,6 @@ void ViewReconciler::attach(Entry& parent, Entry& child, std::size_t index) {
             gtk_overlay_add_overlay(GTK_OVERLAY(parent.container), outer);
             gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(parent.container), outer, child.kind == ViewKind::tapThrough);
         }
-        if (!expandsHorizontally(a)) gtk_widget_set_halign(outer, horizontalAlign(parent.attrs.alignment));
-        if (!expandsVertically(a)) gtk_widget_set_valign(outer, verticalAlign(parent.attrs.alignment));
         break;
     case ViewKind::list: {
         if (!child.row) {
@@ -426,15 +689,37 @@ void ViewReconciler::attach(Entry& parent, Entry& child, std::size_t index) {
     }
     default:
         gtk_box_pack_start(GTK_BOX(parent.container), outer, FALSE, TRUE, 0);
-        if (parent.kind == ViewKind::vstack || !isStack(parent.kind)) {
-            if (!expandsHorizontally(a) && child.kind != ViewKind::spacer && child.kind != ViewKind::divider)
-                gtk_widget_set_halign(outer, horizontalAlign(parent.attrs.alignment));
-        } else if (!expandsVertically(a) && child.kind != ViewKind::spacer && child.kind != ViewKind::divider) {
-            gtk_widget_set_valign(outer, verticalAlign(parent.attrs.alignment));
-        }
         break;
     }
+    place(parent, child);
     child.attached = true;
+}
+
+void ViewReconciler::place(const Entry& parent, Entry& child) {
+    if (parent.kind == ViewKind::list) return;  // a row spans the list
+    GtkWidget* outer = outerOf(child);
+    const bool spacer = child.kind == ViewKind::spacer, divider = child.kind == ViewKind::divider;
+    // A spacer grows along its stack. A node that fills grows both ways and says so to the stacks around it, which
+    // then grow too unless their frames bound them; the others keep their own size, placed by the stack's alignment.
+    const bool wide = spacer ? parent.kind != ViewKind::vstack : child.fills.width;
+    const bool tall = spacer ? parent.kind != ViewKind::hstack : child.fills.height;
+    gtk_widget_set_hexpand(outer, wide);
+    gtk_widget_set_vexpand(outer, tall);
+    const Alignment alignment = parent.attrs.alignment;
+    switch (parent.kind) {
+    case ViewKind::zstack:
+        gtk_widget_set_halign(outer, wide ? GTK_ALIGN_FILL : horizontalAlign(alignment));
+        gtk_widget_set_valign(outer, tall ? GTK_ALIGN_FILL : verticalAlign(alignment));
+        break;
+    case ViewKind::hstack:
+        gtk_widget_set_halign(outer, GTK_ALIGN_FILL);
+        gtk_widget_set_valign(outer, tall || divider ? GTK_ALIGN_FILL : verticalAlign(alignment));
+        break;
+    default:
+        gtk_widget_set_halign(outer, wide || divider ? GTK_ALIGN_FILL : horizontalAlign(alignment));
+        gtk_widget_set_valign(outer, GTK_ALIGN_FILL);
+        break;
+    }
 }
 
 void ViewReconciler::detach(Entry& parent, Entry& child) {
@@ -520,8 +805,21 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         setClass(w, e.backgroundClass, a.background.empty() ? std::string() : NamedColors::backgroundClass(a.background));
         count(fresh);
     }
-    if (QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor)) {
+    if (QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor) || QY_CHANGED(tag) ||
+        QY_CHANGED(foreground) || QY_CHANGED(background)) {
         std::string sheet;
+        // A colour that is not one of the named ones is a CSS colour ("white"), drawn as it is.
+        const auto cssColour = [](const platform::ColorName& name) {
+            if (name.empty() || std::ranges::find(NamedColors::table(), std::string_view(name), &NamedColors::Entry::name) != NamedColors::table().end())
+                return std::string();
+            GdkRGBA rgba{};
+            return gdk_rgba_parse(&rgba, name.c_str()) ? hex(rgba) : std::string();
+        };
+        if (const auto colour = cssColour(a.foreground); !colour.empty()) sheet += "color: " + colour + "; ";
+        if (const auto colour = cssColour(a.background); !colour.empty()) sheet += "background-color: " + colour + "; background-image: none; ";
+        // The macro-name and step fields read as plain text: no background, no border, no focus ring.
+        if (e.kind == ViewKind::textField && (a.tag == 1 || a.tag == 2))
+            sheet += "background: none; border: none; box-shadow: none; outline: none; ";
         const auto& p = a.padding;
         if (!(p == platform::EdgeInsets{}))
             sheet += "padding: " + std::to_string(px(p.top)) + "px " + std::to_string(px(p.trailing)) + "px " + std::to_string(px(p.bottom)) +
@@ -551,18 +849,17 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         auto finite = [](std::optional<double> v) { return v && *v < platform::Frame::infinity ? px(*v) : -1; };
         int width = finite(f.width), height = finite(f.height);
         if (width < 0) width = finite(f.minWidth);
+        // A text field takes all the width its frame allows, whatever its text.
+        if (e.kind == ViewKind::textField && !f.width && f.maxWidth && *f.maxWidth < platform::Frame::infinity) {
+            width = std::max(width, finite(f.maxWidth));
+            gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
+        }
         if (height < 0) height = finite(f.minHeight);
         gtk_widget_set_size_request(outer, width, height);
-        if (expandsHorizontally(a)) {
-            gtk_widget_set_hexpand(outer, TRUE);
-            gtk_widget_set_halign(outer, GTK_ALIGN_FILL);
-        } else if (f.width) {
-            // A fixed width holds even when a child wants to grow: GTK would otherwise hand its wish up.
-            gtk_widget_set_hexpand(outer, FALSE);
-        }
-        if (expandsVertically(a)) {
-            gtk_widget_set_vexpand(outer, TRUE);
-            gtk_widget_set_valign(outer, GTK_ALIGN_FILL);
+        if (e.kind == ViewKind::vstack || e.kind == ViewKind::hstack || e.kind == ViewKind::zstack) {
+            auto* limits = new Limits{finite(f.width), finite(f.height), finite(f.maxWidth), finite(f.maxHeight)};
+            g_object_set_qdata_full(G_OBJECT(w), limitsQuark(), limits, [](gpointer p) { delete static_cast<Limits*>(p); });
+            gtk_widget_queue_resize(w);
         }
         if (e.kind == ViewKind::image && width > 0) gtk_image_set_pixel_size(GTK_IMAGE(w), width);
         count(fresh);
@@ -577,11 +874,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         }
         if (!fresh && before->alignment != a.alignment) {
             // The children take the stack's alignment across its axis.
-            for (const auto& id : e.childIds) {
-                Entry& c = *entries_.at(id);
-                if (e.kind == ViewKind::vstack && !expandsHorizontally(c.attrs)) gtk_widget_set_halign(outerOf(c), horizontalAlign(a.alignment));
-                if (e.kind == ViewKind::hstack && !expandsVertically(c.attrs)) gtk_widget_set_valign(outerOf(c), verticalAlign(a.alignment));
-            }
+            for (const auto& id : e.childIds) place(e, *entries_.at(id));
             count(fresh);
         }
         break;
@@ -603,7 +896,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         }
         break;
     case ViewKind::image:
-        if (QY_CHANGED(image) || QY_CHANGED(frame)) {
+        if (QY_CHANGED(image) || QY_CHANGED(frame) || QY_CHANGED(foreground)) {
             std::optional<std::string> file;
             if (a.image.find('/') != std::string::npos) file = a.image;
             else if (options_.imageFile) file = options_.imageFile(a.image);
@@ -613,6 +906,24 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
                 const int width = a.frame.width ? static_cast<int>(*a.frame.width) : -1;
                 const int height = a.frame.height ? static_cast<int>(*a.frame.height) : -1;
                 pixbuf = gdk_pixbuf_new_from_file_at_size(file->c_str(), width, height, nullptr);
+            }
+            // An image with a foreground colour is a template: its shapes take that colour, keeping their alpha.
+            if (pixbuf && !a.foreground.empty() && options_.colors) {
+                if (auto tint = options_.colors->resolve(a.foreground)) {
+                    GdkPixbuf* tinted = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+                    g_object_unref(pixbuf);
+                    pixbuf = tinted;
+                    const int rows = gdk_pixbuf_get_height(pixbuf), columns = gdk_pixbuf_get_width(pixbuf);
+                    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+                    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+                    const auto channel = [](double v) { return guchar(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+                    for (int y = 0; y < rows; ++y)
+                        for (int x = 0; x < columns; ++x) {
+                            guchar* p = pixels + y * stride + x * 4;
+                            p[0] = channel(tint->red), p[1] = channel(tint->green), p[2] = channel(tint->blue);
+                            p[3] = guchar(p[3] * std::clamp(tint->alpha, 0.0, 1.0) + 0.5);
+                        }
+                }
             }
             if (pixbuf) {
                 gtk_image_set_from_pixbuf(GTK_IMAGE(w), pixbuf);
@@ -662,6 +973,8 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         // Like a field of the desktop's own, it keeps what the user typed until the view gives it another value.
         if (QY_CHANGED(value) && a.value != gtk_entry_get_text(entry)) {
             gtk_entry_set_text(entry, a.value.c_str());
+            // A value replaced while the user edits leaves the caret after it, where typing goes on.
+            if (gtk_widget_has_focus(w)) gtk_editable_set_position(GTK_EDITABLE(entry), -1);
             count(fresh);
         }
         if (QY_CHANGED(placeholder)) {

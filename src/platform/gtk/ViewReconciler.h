@@ -19,6 +19,11 @@ namespace quillory::gtk {
 
 class NamedColors;
 
+// Whether a node takes all the room its parent offers, in width and in height.
+struct NodeFill {
+    bool width = false, height = false;
+};
+
 // Widgets of a kind whose widget is built elsewhere (the token field, the web view, the video): made once for its
 // node, updated with every render that changes the node.
 struct WidgetFactory {
@@ -70,6 +75,7 @@ private:
     void applyText(Entry& entry, const platform::ViewNode& node);
     void fadeTo(Entry& entry, double opacity, std::optional<platform::Animation> animation);
     void attach(Entry& parent, Entry& child, std::size_t index);
+    void place(const Entry& parent, Entry& child);
     void detach(Entry& parent, Entry& child);
     void forget(const std::string& id);
     void connectSignals(Entry& entry, const platform::ViewNode& node);
@@ -84,6 +90,7 @@ private:
     platform::ViewHost& host_;
     Options options_;
     std::unordered_map<std::string, std::unique_ptr<Entry>> entries_;
+    std::unordered_map<std::string, NodeFill> fills_;  // of the render being mounted
     std::string rootId_;
     GtkWidget* rootWidget_ = nullptr;  // a frame holding the root node's widget, so the root can be replaced
     Subscription rendered_;

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace quillory::gtk {
 namespace {
@@ -298,6 +302,94 @@ TEST_F(ViewReconcilerDesktop, theNamedColoursFollowTheColourScheme) {
     EXPECT_EQ(backgroundOf("layer-text"), "rgb(235,235,240)");
     colors.setDark(true);
     keepScreenshot("window");
+}
+
+// A main window in small: a list of fixed width beside a pane that fills the rest, the pane's header a z-stack whose
+// row is larger than its drag area, the selected row drawn on its own background, a template image in its colour.
+TEST_F(ViewReconcilerDesktop, aFixedSidebarBesideAFillingPaneKeepsItsWidthAndTheLayersTheirSizeAndColours) {
+    NamedColors colors;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("quillory-layout-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Dot.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><circle cx='8' cy='8' r='7'/></svg>";
+    bool longName = false;
+    platform::ViewHost host(dispatcher.mainQueue(), [&] {
+        ViewNode name = leaf(ViewKind::text, "name", longName ? "A macro whose name runs far past the width of its list" : "Short");
+        name.attrs.lineLimit = 1;
+        ViewNode selected{.kind = ViewKind::zstack, .id = "selected"};
+        selected.attrs.background = "selectedBackground";
+        selected.attrs.cornerRadius = 4;
+        selected.attrs.frame = {.height = 28, .maxWidth = platform::Frame::infinity};
+        selected.children.push_back(std::move(name));
+        ViewNode list{.kind = ViewKind::list, .id = "list"};
+        list.children.push_back(std::move(selected));
+        ViewNode sidebar{.kind = ViewKind::vstack, .id = "sidebar", .children = {}};
+        sidebar.attrs.frame = {.width = 150, .maxHeight = platform::Frame::infinity};
+        sidebar.children.push_back(std::move(list));
+
+        ViewNode drag = leaf(ViewKind::windowDragArea, "drag");
+        drag.attrs.frame.minHeight = 20;
+        ViewNode icon = leaf(ViewKind::image, "icon");
+        icon.attrs.image = (folder / "Dot.svg").string();
+        icon.attrs.foreground = "red";
+        ViewNode row{.kind = ViewKind::hstack, .id = "row"};
+        row.attrs.padding = platform::EdgeInsets::all(12);
+        row.children = {leaf(ViewKind::text, "title", "Title"), leaf(ViewKind::spacer, "gap"), std::move(icon),
+                        leaf(ViewKind::button, "run", "Run")};
+        ViewNode header{.kind = ViewKind::zstack, .id = "header"};
+        header.children = {std::move(drag), std::move(row)};
+        ViewNode pane{.kind = ViewKind::vstack, .id = "pane"};
+        pane.attrs.alignment = platform::Alignment::leading;
+        pane.attrs.frame.maxWidth = pane.attrs.frame.maxHeight = platform::Frame::infinity;
+        pane.children = {std::move(header), leaf(ViewKind::webView, "page")};
+
+        ViewNode main{.kind = ViewKind::hstack, .id = "main"};
+        main.children = {std::move(sidebar), leaf(ViewKind::divider, "divider"), std::move(pane)};
+        ViewNode root{.kind = ViewKind::vstack, .id = "root"};
+        root.attrs.frame = {.minWidth = 640, .minHeight = 400};
+        root.children.push_back(std::move(main));
+        return root;
+    });
+    ViewReconciler views(host, {.colors = &colors, .factories = {}});
+    show(views.root());
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_allocated_width(views.widgetForNode("pane")) > 1; }));
+    auto width = [&](const char* id) { return gtk_widget_get_allocated_width(views.widgetForNode(id)); };
+    auto height = [&](const char* id) { return gtk_widget_get_allocated_height(views.widgetForNode(id)); };
+    const int windowWidth = gtk_widget_get_allocated_width(views.root());
+
+    auto expectLayout = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(width("sidebar"), 150);
+        EXPECT_EQ(width("list"), 150) << "a list takes the width it is offered";
+        EXPECT_EQ(width("pane"), windowWidth - 150 - width("divider")) << "the pane fills the rest of the window";
+        EXPECT_EQ(width("header"), width("pane"));
+        int rowMinimum = 0, rowNatural = 0;
+        gtk_widget_get_preferred_height(views.widgetForNode("row"), &rowMinimum, &rowNatural);
+        EXPECT_GE(height("header"), rowNatural) << "a z-stack is as large as its largest layer";
+        EXPECT_GT(gtk_widget_get_allocated_width(views.widgetForNode("gap")), 0) << "the header's row spans the pane";
+    };
+    expectLayout("short name");
+    longName = true;
+    host.renderNow();
+    pumpFor(std::chrono::milliseconds(200));
+    expectLayout("a name wider than the list");
+
+    // What is on the screen: the selected row's background, and the dot in red.
+    const GdkRGBA selectedColour = *colors.resolve("selectedBackground"), red = *colors.resolve("red");
+    auto sameColour = [](const guchar* p, const GdkRGBA& c) {
+        return std::abs(p[0] - c.red * 255) < 3 && std::abs(p[1] - c.green * 255) < 3 && std::abs(p[2] - c.blue * 255) < 3;
+    };
+    GtkWidget* rowWidget = views.widgetForNode("selected");
+    const Point inside = testing::screenPoint(rowWidget, gtk_widget_get_allocated_width(rowWidget) - 4, 14);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), int(inside.x), int(inside.y), 1, 1);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_TRUE(sameColour(gdk_pixbuf_get_pixels(shot), selectedColour)) << "the row's own background is drawn";
+    g_object_unref(shot);
+    GdkPixbuf* dot = gtk_image_get_pixbuf(GTK_IMAGE(views.widgetForNode("icon")));
+    ASSERT_NE(dot, nullptr);
+    const guchar* centre = gdk_pixbuf_get_pixels(dot) + 8 * gdk_pixbuf_get_rowstride(dot) + 8 * gdk_pixbuf_get_n_channels(dot);
+    EXPECT_TRUE(sameColour(centre, red)) << "a template image takes its colour";
+    keepScreenshot("sidebar-and-pane");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

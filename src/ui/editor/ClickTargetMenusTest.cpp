@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillory {
 namespace {
 
@@ -122,6 +124,21 @@ TEST_F(ClickTargetMenus, theSystemClickMenuFollowsTheStrategyAndTheRecordedData)
          {"✓ on text area", "At point..."}},
     };
     for (const auto& c : cases) EXPECT_EQ(lines(systemClickTargetMenu(systemClick(c.strategy, c.target, c.neighbors), services)), c.expected) << c.name;
+}
+
+TEST_F(ClickTargetMenus, aNeighboursTitleNamesTheRoleOfTheStepsOwnTarget) {
+    const auto next = neighbor(Edge::bottom, "Name");
+    const std::string where = next.relativePositionDescription();
+    const std::pair<AccessibilityRole, std::string> cases[] = {
+        {AccessibilityRole::checkBox, "the button " + where},   {AccessibilityRole::popUpButton, "the button " + where},
+        {AccessibilityRole::textField, "the text field " + where}, {AccessibilityRole::textArea, "the text area " + where},
+        {AccessibilityRole::staticText, "the text " + where},   {AccessibilityRole::image, where},
+    };
+    for (const auto& [role, expected] : cases) {
+        const auto menu = systemClickTargetMenu(systemClick(ClickTargetStrategy::element(), target("Save", role), {next}), services);
+        const auto shown = lines(menu);
+        EXPECT_NE(std::ranges::find(shown, expected), shown.end()) << rawValue(role) << ": " << ::testing::PrintToString(shown);
+    }
 }
 
 TEST_F(ClickTargetMenus, longAndManyLinedTargetDescriptionsFitOneLine) {

@@ -24,6 +24,15 @@ using gtk::testing::screenPoint;
 
 bool drawn(GtkWidget* widget) { return widget && gtk_widget_get_mapped(widget) && gtk_widget_get_allocated_width(widget) > 1; }
 
+// Whether the chip shows the arrow of its alternatives menu.
+bool showsMenuArrow(GtkWidget* chip) {
+    bool shown = false;
+    gtk_container_forall(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(chip))), +[](GtkWidget* child, gpointer found) {
+        if (GTK_IS_IMAGE(child) && gtk_widget_get_visible(child)) *static_cast<bool*>(found) = true;
+    }, &shown);
+    return shown;
+}
+
 class DateFormatTokensEditorDesktop : public gtk::testing::GtkDesktopTest {
 protected:
     void TearDown() override {
@@ -43,7 +52,8 @@ protected:
         gtk_window_set_default_size(GTK_WINDOW(window), 520, 180);
         gtk_window_move(GTK_WINDOW(window), 60, 60);
         gtk_container_add(GTK_CONTAINER(window), views->root());
-        gtk_widget_show(window);
+        // Everything shown at once, as a popover shows its content.
+        gtk_widget_show_all(window);
         main = views->widgetForNode("mainTokenField");
         year = views->widgetForNode("yearTokenField");
         ASSERT_TRUE(pumpUntil([&] { return drawn(main) && !gtk::tokenFieldChips(year).empty() && drawn(gtk::tokenFieldChips(year)[0]); }))
@@ -71,6 +81,8 @@ TEST_F(DateFormatTokensEditorDesktop, aPrototypeChipDraggedIntoTheMainFieldAndTe
     showEditor();
     if (HasFatalFailure()) return;
     ASSERT_EQ(gtk::tokenFieldChips(main).size(), 1u);
+    EXPECT_TRUE(showsMenuArrow(gtk::tokenFieldChips(main)[0]));
+    EXPECT_FALSE(showsMenuArrow(gtk::tokenFieldChips(year)[0])) << "a prototype token has no menu";
 
     // Carried in small steps, as a hand does, and let go at the field's end.
     const Point from = screenCentre(gtk::tokenFieldChips(year)[0]);

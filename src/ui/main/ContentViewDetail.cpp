@@ -104,7 +104,7 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
             return parts.header->render();
         };
         if (services.editor) {
-            parts.services->editor = [&parts, editorServices = services.editor](const MacroDetailEditorInput& input) {
+            parts.services->editor = [&parts, self, editorServices = services.editor](const MacroDetailEditorInput& input) {
                 const MacroDetailWebViewCallbacks callbacks{input.callbacks.onDeleteAction,
                                                             input.callbacks.onAddAction,
                                                             input.callbacks.onConvertTypedTextActionToPasteAction,
@@ -115,6 +115,9 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
                     parts.editor = MacroDetailWebViewViewController::make(*editorServices, input.macro, input.isHUDViewMode, callbacks);
                 else if (parts.editor->macro() != input.macro || parts.editor->isHUDViewMode() != input.isHUDViewMode)
                     parts.editor->update(input.macro, input.isHUDViewMode, callbacks);
+                // The menus and popovers the page asks for are placed at the page's points, inside this node.
+                const auto window = self->state_->windowController ? self->state_->windowController->window() : nullptr;
+                parts.editor->setViewRef({window ? window->windowNumber() : 0, "macroEditor"});
                 return parts.editor->view("macroEditor");
             };
         }

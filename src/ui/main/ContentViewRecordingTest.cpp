@@ -127,6 +127,23 @@ TEST_F(Recording, startAndStopRunTheirStepsInOrderAndASecondStartChangesNothing)
     EXPECT_EQ(broadcasts.size(), 2u);
 }
 
+TEST_F(Recording, aStopNamesTheMacroAndCachesIconsFromTheStepsOfItsFinalReduction) {
+    empty->name = store->nextUntitledMacroName();
+    const auto defaultName = empty->name.get();
+    send(command::StartRecording{});
+    const AccessibilityApp notes{"Notes", "com.example.notes"};
+    for (const auto key : {KeyboardKey::h, KeyboardKey::i}) {
+        eventListener.handleEvent(
+            std::make_shared<KeystrokeSystemEvent>(10, loop.wallNow(), AccessibilityDataType::generic(notes), key));
+        loop.advance(50ms);
+    }
+    // Before the throttle's tick: only the stop's own reduction makes the steps.
+    send(command::StopRecording{});
+    ASSERT_EQ(empty->actions->size(), 1u);
+    EXPECT_EQ(empty->name.get(), "Type \"hi\"") << "was " << defaultName;
+    EXPECT_EQ(cachedIcons, std::vector<std::string>{"com.example.notes"});
+}
+
 TEST_F(Recording, theBarGrowsAsTheRecordersStepsArrive) {
     send(command::StartRecording{});
     recorder().runReduction(true);

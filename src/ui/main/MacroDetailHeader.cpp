@@ -426,12 +426,13 @@ platform::ViewNode MacroDetailHeader::render() const {
     column.children = {std::move(name), std::move(hotkey)};
 
     auto row = node(platform::ViewKind::hstack, "headerRow");
-    row.attrs.frame.height = 64;
+    // At least 64 high: a toolkit whose fields are taller than the name and pill need grows the strip, not cut them.
+    row.attrs.frame.minHeight = 64;
     row.attrs.padding = {9, 20, 9, 32};
     row.children = {std::move(column), node(platform::ViewKind::spacer), buttonsRow()};
 
     auto drag = node(platform::ViewKind::windowDragArea, "headerDragArea");
-    drag.attrs.frame.height = 64;
+    drag.attrs.frame.minHeight = 64;
 
     auto header = node(platform::ViewKind::zstack, "macroDetailHeader");
     header.children = {std::move(drag), std::move(row)};
