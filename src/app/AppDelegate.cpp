@@ -146,12 +146,8 @@ bool AppDelegate::reopen() {
 }
 
 void AppDelegate::stopLoginItemHelper() {
-    const auto running = services_.app.platform.workspace.runningApplications();
-    const auto launchers = std::ranges::count_if(running, [](const platform::RunningApp& app) {
-        return app.bundleId == loginItemLauncherBundleIdentifier;
-    });
-    // Found only when exactly one runs.
-    if (launchers != 1) return;
+    // Found only when exactly one runs; it shows no window, so the workspace finds it by its identity.
+    if (!services_.app.platform.workspace.runningProgram(loginItemLauncherBundleIdentifier)) return;
     services_.shell.notifications.post(killAutoLauncherNotification, services_.app.platform.bundle.bundleIdentifier());
 }
 

@@ -107,6 +107,19 @@ TEST_F(StartUp, withoutConsentOrLauncherNeitherAnalyticsStartNorIsAnythingPosted
     EXPECT_TRUE(menuItem(statusMenuItem::signUpForNewsletter).hidden);
 }
 
+TEST_F(StartUp, twoRunningLaunchersAreNotToldToQuit) {
+    setDefault("hasBeenLaunchedBefore-2", true);
+    for (int copy = 0; copy < 2; ++copy)
+        desk.installApp({.bundleId = std::string(AppDelegate::loginItemLauncherBundleIdentifier),
+                         .name = "QuilloryAutoLauncher",
+                         .running = true});
+    ASSERT_EQ(std::ranges::count_if(desk.workspace().runningApplications(), [](const platform::RunningApp& running) {
+                  return running.bundleId == AppDelegate::loginItemLauncherBundleIdentifier;
+              }), 2);
+    launch();
+    EXPECT_TRUE(desk.notifications().posted().empty());
+}
+
 TEST_F(StartUp, aFirstLaunchOpensOnboardingWithoutMainWindowOrStatusItemEvenWhenAutoLaunched) {
     for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"isAutoLaunched"}}) {
         trace.clear();

@@ -10,13 +10,8 @@
 namespace quillory::NSRunningApplication {
 
 std::optional<platform::RunningApp> runningApplication(platform::Workspace& workspace, std::string_view withBundleIdentifier) {
-    std::optional<platform::RunningApp> found;
-    for (auto& running : workspace.runningApplications()) {
-        if (running.bundleId != withBundleIdentifier) continue;
-        if (found) return std::nullopt;
-        found = running;
-    }
-    return found;
+    // Among the applications with windows only: one without any cannot be activated or driven.
+    return workspace.Workspace::runningProgram(withBundleIdentifier);
 }
 
 } // namespace quillory::NSRunningApplication

@@ -76,6 +76,17 @@ public:
     virtual std::optional<InstalledApplication> applicationAt(const Path&) { return std::nullopt; }
     // The folders that hold applications, the one a chooser starts in first.
     virtual std::vector<Path> applicationFolders() { return {Path("/Applications/")}; }
+    // The one running process of the program with that bundle identifier, also one that shows no window (the
+    // login-item launcher); none when none or several run.
+    virtual std::optional<RunningApp> runningProgram(std::string_view bundleId) {
+        std::optional<RunningApp> found;
+        for (auto& app : runningApplications()) {
+            if (app.bundleId != bundleId) continue;
+            if (found) return std::nullopt;
+            found = app;
+        }
+        return found;
+    }
 };
 
 } // namespace quillory::platform

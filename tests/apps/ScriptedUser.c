@@ -2,7 +2,7 @@
  * way a person at the keyboard and mouse would, with a short pause after each.
  *   click X Y          move there, press and release the left button
  *   move X Y           move there, and rest as a person reading what opened would
- *   key SPEC           a key with modifiers, e.g. "Escape", "ctrl+v", "BackSpace"
+ *   key SPEC           a key with modifiers (ctrl, shift, alt, super), e.g. "Escape", "ctrl+v", "BackSpace"
  *   type TEXT          the text's characters one key each (letters, digits, space and simple punctuation)
  *   wait MS            do nothing for a while
  *   pointer            print where the pointer is, "pointer X Y" (root coordinates)
@@ -49,6 +49,7 @@ static KeySym modifierKey(const char* name) {
     if (strcmp(name, "ctrl") == 0) return XK_Control_L;
     if (strcmp(name, "shift") == 0) return XK_Shift_L;
     if (strcmp(name, "alt") == 0) return XK_Alt_L;
+    if (strcmp(name, "super") == 0) return XK_Super_L;
     return NoSymbol;
 }
 

@@ -135,6 +135,24 @@ void X11Workspace::unhide(Pid pid) {
     XFlush(connection_.display());
 }
 
+std::optional<RunningApp> X11Workspace::runningProgram(std::string_view bundleId) {
+    const std::string name(bundleId);
+    GDBusConnection* bus = g_dbus_is_name(name.c_str()) ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
+    GVariant* reply = bus ? g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                        "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                                        g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)"),
+                                                        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr)
+                        : nullptr;
+    if (bus) g_object_unref(bus);
+    if (!reply) return Workspace::runningProgram(bundleId);
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    if (auto app = appOf(static_cast<Pid>(pid))) return app->info;
+    return RunningApp{.pid = static_cast<Pid>(pid), .bundleId = name, .localizedName = {}, .bundlePath = {},
+                      .policy = platform::ActivationPolicy::prohibited, .isHidden = false};
+}
+
 std::optional<platform::Path> X11Workspace::urlForApplication(std::string_view bundleId) {
     // A browser family has several entries under one identifier: the one running is the one meant.
     for (const auto& app : runningApplications())

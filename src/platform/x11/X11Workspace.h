@@ -40,6 +40,9 @@ public:
     // A desktop-entry file with a Name; the folders are the system's and the user's entry folders.
     std::optional<platform::InstalledApplication> applicationAt(const platform::Path& path) override;
     std::vector<platform::Path> applicationFolders() override;
+    // A program with no window is found by its bundle identifier as its name on the session bus, which only one
+    // process can own; one without that name by its windows.
+    std::optional<platform::RunningApp> runningProgram(std::string_view bundleId) override;
 
     static constexpr std::chrono::seconds launchLimit{30};
 

@@ -2,6 +2,8 @@
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/X11Workspace.h"
 
+#include <gio/gio.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -151,6 +153,32 @@ TEST_F(WorkspaceDesktop, windowsAndTheFrontmostApplicationFollowTheWindowManager
     EXPECT_TRUE(hidden->isHidden);
     workspace->unhide(app->pid());
     EXPECT_TRUE(testing::pumpUntil([&] { return windowOf(app->pid()).has_value(); }));
+}
+
+} // namespace quillory::x11
+
+namespace quillory::x11 {
+
+// The login-item launcher shows no window: it is found by its name on the session bus, and only while it holds it.
+TEST_F(WorkspaceDesktop, aProgramWithNoWindowIsFoundByItsNameOnTheSessionBus) {
+    constexpr const char* name = "com.quillory.QuilloryAutoLauncher";
+    EXPECT_EQ(workspace->runningProgram(name), std::nullopt);
+    bool owned = false;
+    const guint id = g_bus_own_name(G_BUS_TYPE_SESSION, name, G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
+                                    [](GDBusConnection*, const gchar*, gpointer data) { *static_cast<bool*>(data) = true; },
+                                    nullptr, &owned, nullptr);
+    ASSERT_TRUE(testing::pumpUntil([&] { return owned; })) << "the bus did not give the name";
+    const auto found = workspace->runningProgram(name);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->pid, getpid());
+    EXPECT_EQ(found->bundleId, name);
+    g_bus_unown_name(id);
+    EXPECT_TRUE(testing::pumpUntil([&] { return !workspace->runningProgram(name); }));
+
+    // A program with windows and no such name is still found by them.
+    startApp();
+    ASSERT_TRUE(testing::pumpUntil([&] { return workspace->runningProgram("quillory-test-app").has_value(); }));
+    EXPECT_EQ(workspace->runningProgram("quillory-test-app")->pid, app->pid());
 }
 
 } // namespace quillory::x11
