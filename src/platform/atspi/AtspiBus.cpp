@@ -174,13 +174,8 @@ bool AtspiBus::isOwnName(const std::string& bus) const {
 }
 
 bool AtspiBus::waitsOnItself(const std::string& bus) const {
-    if (!isOwnName(bus)) return false;
-    // Taking the default context succeeds only on the thread that runs it, or when no thread does: then no one
-    // dispatches the bridge's replies while this thread waits.
-    GMainContext* main = g_main_context_default();
-    if (!g_main_context_acquire(main)) return false;
-    g_main_context_release(main);
-    return true;
+    // The thread that runs the default context is the one the bridge answers on: while it waits, nothing does.
+    return g_main_context_is_owner(g_main_context_default()) && isOwnName(bus);
 }
 
 Answer AtspiBus::call(const BusCall& c) const {

@@ -77,9 +77,9 @@ public:
 
     GDBusConnection* connection() const { return connection_; }
 
-    // A call into this process's own toolkit bridge, made where nothing serves it meanwhile (the thread that runs
-    // the default main context, or no thread runs it), is refused at once with `cannotComplete`, as the bus would
-    // refuse it once the time-out ran out: the bridge answers from that context, which waits on the call.
+    // A call into this process's own toolkit bridge made from the thread that runs the default main context is
+    // refused at once with `cannotComplete`, as the bus would refuse it once the time-out ran out: the bridge
+    // answers on that thread, which would be waiting on the call.
     Answer call(const BusCall& call) const;
     // The calls sent all at once and their answers in the same order.
     std::vector<Answer> callAll(const std::vector<BusCall>& calls) const;

@@ -50,36 +50,28 @@ std::string nameIn(const Answer& answer) {
     return name;
 }
 
-TEST(AtspiBusDesktop, aReadOfThisProcessIsRefusedUnsentWhereNothingServesItAndAnsweredFromAnotherThread) {
+TEST(AtspiBusDesktop, aReadOfThisProcessIsRefusedUnsentOnTheMainLoopAndAnsweredFromAnotherThread) {
     auto bus = AtspiBus::connect(250);
     ASSERT_TRUE(bus) << "no accessibility bus";
     OwnObject own(bus->connection());
-
-    // On the thread that would serve it: refused before anything is sent, alone and in a batch.
-    EXPECT_EQ(bus->call(own.read()).error(), AXError::cannotComplete);
-    const auto batch = bus->callAll({own.read(), own.read(), BusCall{{"org.freedesktop.DBus", "/org/freedesktop/DBus"}, "org.freedesktop.DBus", "GetId", nullptr, "(s)"}});
-    ASSERT_EQ(batch.size(), 3u);
-    EXPECT_EQ(batch[0].error(), AXError::cannotComplete);
-    EXPECT_EQ(batch[1].error(), AXError::cannotComplete);
-    EXPECT_TRUE(batch[2]) << "another process's read in the same batch is still sent";
-    // Whatever had been sent would be served now.
-    for (int turn = 0; turn < 100 && g_main_context_iteration(nullptr, FALSE); ++turn) {
-    }
-    EXPECT_EQ(own.calls, 0) << "a read that could only time out was sent";
-
-    // From another thread while the main loop runs (started from inside it), the same read is answered.
     struct Run {
         AtspiBus* bus;
         OwnObject* own;
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-        std::optional<Answer> answer;
-        std::thread reader;
+        std::optional<Answer> onLoop, fromWorker;
+        std::vector<Answer> batch;
+        std::thread worker;
     } run{bus.get(), &own};
     g_idle_add(
         [](gpointer data) {
             auto* r = static_cast<Run*>(data);
-            r->reader = std::thread([r] {
-                r->answer = r->bus->call(r->own->read());
+            // On the main loop, which would serve it: refused before anything is sent, alone and in a batch.
+            r->onLoop = r->bus->call(r->own->read());
+            r->batch = r->bus->callAll({r->own->read(), r->own->read(),
+                                        BusCall{{"org.freedesktop.DBus", "/org/freedesktop/DBus"}, "org.freedesktop.DBus", "GetId", nullptr, "(s)"}});
+            // From another thread while the loop runs, the same read is answered.
+            r->worker = std::thread([r] {
+                r->fromWorker = r->bus->call(r->own->read());
                 g_main_context_invoke(nullptr, [](gpointer l) { g_main_loop_quit(static_cast<GMainLoop*>(l)); return G_SOURCE_REMOVE; },
                                       r->loop);
             });
@@ -87,12 +79,21 @@ TEST(AtspiBusDesktop, aReadOfThisProcessIsRefusedUnsentWhereNothingServesItAndAn
         },
         &run);
     g_main_loop_run(run.loop);
-    run.reader.join();
+    run.worker.join();
     g_main_loop_unref(run.loop);
-    const auto& answer = run.answer;
-    ASSERT_TRUE(answer && *answer) << "the read from another thread was refused";
-    EXPECT_EQ(nameIn(*answer), "own");
-    EXPECT_EQ(own.calls, 1);
+
+    ASSERT_TRUE(run.onLoop);
+    EXPECT_EQ(run.onLoop->error(), AXError::cannotComplete);
+    ASSERT_EQ(run.batch.size(), 3u);
+    EXPECT_EQ(run.batch[0].error(), AXError::cannotComplete);
+    EXPECT_EQ(run.batch[1].error(), AXError::cannotComplete);
+    EXPECT_TRUE(run.batch[2]) << "another process's read in the same batch is still sent";
+    ASSERT_TRUE(run.fromWorker && *run.fromWorker) << "the read from another thread was refused";
+    EXPECT_EQ(nameIn(*run.fromWorker), "own");
+    // Whatever had been sent from the loop has been served by now.
+    for (int turn = 0; turn < 100 && g_main_context_iteration(nullptr, FALSE); ++turn) {
+    }
+    EXPECT_EQ(own.calls, 1) << "a read that could only time out was sent";
 }
 
 } // namespace
