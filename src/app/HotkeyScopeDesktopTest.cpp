@@ -131,7 +131,7 @@ TEST_F(HotkeyScopeDesktop, thePillRecordsTheChordWhichThenRunsTheMacroAndAScopeL
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
     EXPECT_EQ(program.exitCode(), 0) << program.err();
-    EXPECT_NE(listing().find("Signature (1 step)  ⌃⌥"), std::string::npos) << "the hotkey was not saved";
+    EXPECT_NE(listing().find("Signature (1 step)  ⌃⌥K\n"), std::string::npos) << "the hotkey was not saved";
 }
 
 } // namespace
