@@ -359,6 +359,13 @@ struct ViewReconciler::Entry {
 
 namespace {
 
+// A field asked for the focus as it is made is not in its window yet, where a grab does nothing: it takes the focus
+// once it shows.
+void grabFocusOnMap(GtkWidget* w, gpointer) {
+    g_signal_handlers_disconnect_by_func(w, reinterpret_cast<gpointer>(&grabFocusOnMap), nullptr);
+    gtk_widget_grab_focus(w);
+}
+
 double eased(platform::AnimationCurve curve, double t) {
     switch (curve) {
     case platform::AnimationCurve::linear: return t;
@@ -986,7 +993,10 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
             count(fresh);
         }
         if (a.focused && (fresh || !before->focused)) {
-            gtk_widget_grab_focus(w);
+            if (gtk_widget_get_mapped(w))
+                gtk_widget_grab_focus(w);
+            else
+                g_signal_connect(w, "map", G_CALLBACK(grabFocusOnMap), nullptr);
             count(fresh);
         }
         break;
