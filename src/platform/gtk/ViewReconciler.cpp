@@ -891,11 +891,23 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
             applyText(e, n);
             count(fresh);
         }
-        if (QY_CHANGED(lineLimit)) {
+        if (QY_CHANGED(lineLimit) || QY_CHANGED(frame)) {
             GtkLabel* label = GTK_LABEL(w);
-            // Text takes as many lines as it needs, up to a readable width before it wraps.
+            // Text takes as many lines as it needs, up to its frame's largest width (else a readable one) before it
+            // wraps. The toolkit counts that width in the widget's own font's
+            // characters (the wider of a letter and a digit).
+            int chars = 80;
+            if (a.frame.maxWidth && *a.frame.maxWidth < platform::Frame::infinity) {
+                PangoContext* context = gtk_widget_get_pango_context(w);
+                PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context),
+                                                                      pango_context_get_language(context));
+                const int charWidth = std::max({1, pango_font_metrics_get_approximate_char_width(metrics),
+                                                pango_font_metrics_get_approximate_digit_width(metrics)});
+                pango_font_metrics_unref(metrics);
+                chars = std::max(1, int(px(*a.frame.maxWidth) * PANGO_SCALE / charWidth));
+            }
             gtk_label_set_line_wrap(label, a.lineLimit != 1);
-            gtk_label_set_max_width_chars(label, a.lineLimit != 1 ? 80 : -1);
+            gtk_label_set_max_width_chars(label, a.lineLimit != 1 ? chars : -1);
             gtk_label_set_lines(label, a.lineLimit > 0 ? a.lineLimit : -1);
             gtk_label_set_ellipsize(label, a.lineLimit > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
             gtk_label_set_xalign(label, 0);
