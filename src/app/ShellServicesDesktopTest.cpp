@@ -244,6 +244,17 @@ TEST_F(ShellServicesDesktop, theRepeatPromptWithThreeRunsTheMacroThreeTimes) {
         << ::testing::PrintToString(accessibleTexts(*tree, program->pid()));
     pressKey(XK_BackSpace);
     ASSERT_TRUE(pumpUntil([&] { return shows(*tree, program->pid(), "3"); }, 10s));
+    // The bare count field is as wide as its digits, so "times" fits inside the 268-point prompt.
+    const auto frameOf = [&](const std::string& text) -> std::optional<Rect> {
+        auto element = findShowing(*tree, program->pid(), text);
+        if (!element) return std::nullopt;
+        auto frame = tree->attribute(*element, "AXFrame");
+        if (!frame || !std::holds_alternative<Rect>(*frame)) return std::nullopt;
+        return std::get<Rect>(*frame);
+    };
+    const auto repeatLabel = frameOf("Repeat "), timesLabel = frameOf("times");
+    ASSERT_TRUE(repeatLabel && timesLabel);
+    EXPECT_LE(timesLabel->maxX() - repeatLabel->minX(), 268 - 16) << "\"times\" runs past the prompt's edge";
     keepScreenshot("repeatPrompt");
 
     const auto before = clicks();

@@ -97,6 +97,7 @@ private:
     friend class GtkWindows;
     GtkShellWindow(GtkWindows& owner, platform::WindowSpec spec);
     void applyStyle();
+    void applyContentInset();
     void applyBackground();
     void applySizeHints();
     void moveTo(const Rect& frame);
