@@ -263,7 +263,6 @@ void GtkShellWindow::applyStyle() {
     // A full-size content view draws under the title bar: the window manager's bar gives way to our header.
     gtk_window_set_decorated(GTK_WINDOW(window_), titled && !fullSize);
     gtk_widget_set_visible(header_, titled && fullSize);
-    applyContentInset();
     gtk_widget_set_visible(closeButton_, (spec_.style & style::closable) != 0);
     gtk_window_set_deletable(GTK_WINDOW(window_), (spec_.style & style::closable) != 0);
     gtk_window_set_accept_focus(GTK_WINDOW(window_), canBecomeKey_.value_or((spec_.style & (style::titled | style::resizable)) != 0));
@@ -337,13 +336,6 @@ void GtkShellWindow::setContent(std::shared_ptr<platform::ViewHost> content) {
     if (!mounted_.root) return;
     gtk_container_add(GTK_CONTAINER(overlay_), mounted_.root);
     gtk_widget_show_all(mounted_.root);
-    applyContentInset();
-}
-
-void GtkShellWindow::applyContentInset() {
-    // A declarative view keeps clear of the title bar it draws under, so the header's buttons cover none of it.
-    const bool titled = spec_.style & style::titled, fullSize = spec_.style & style::fullSizeContentView;
-    if (mounted_.root) gtk_widget_set_margin_top(mounted_.root, titled && fullSize ? headerHeight : 0);
 }
 
 void GtkShellWindow::show(bool focus) {

@@ -97,7 +97,6 @@ private:
     friend class GtkWindows;
     GtkShellWindow(GtkWindows& owner, platform::WindowSpec spec);
     void applyStyle();
-    void applyContentInset();
     void applyBackground();
     void applySizeHints();
     void moveTo(const Rect& frame);
