@@ -225,8 +225,20 @@ TEST_F(AtspiTreeDesktop, activationAndWindowChangesReachAnObserver) {
         return std::find(seen.begin(), seen.end(), std::pair{e, name}) != seen.end();
     };
 
-    focusApp();
-    ASSERT_TRUE(x11::testing::pumpUntil([&] { return has(application, "AXApplicationActivated"); }));
+    // The registry may pass the new listener on to the application after the first activation went by: then the
+    // other application takes the focus again, and this one once more.
+    bool activated = false;
+    for (int attempt = 0; attempt < 5 && !activated; ++attempt) {
+        if (attempt > 0) {
+            for (auto w : x11::clientWindowIds(*connection, false))
+                if (x11::windowPid(*connection, w) == other.pid())
+                    x11::sendWindowManagerMessage(*connection, w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+            x11::testing::pumpUntil([&] { return other.hasLine("focus entry"); }, std::chrono::seconds(1));
+        }
+        focusApp();
+        activated = x11::testing::pumpUntil([&] { return has(application, "AXApplicationActivated"); }, std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(activated) << "the application's activation was never seen";
     EXPECT_TRUE(x11::testing::pumpUntil([&] { return has(window, "AXMainWindowChanged") && has(window, "AXFocusedWindowChanged"); }))
         << [&] { std::string all; for (auto& [e, n] : seen) all += n + "@" + text(e, "AXRole") + " "; return all; }();
     EXPECT_EQ(tree->attribute(application, "AXMainWindow"), AXValue(window));
@@ -266,8 +278,20 @@ TEST_F(AtspiTreeDesktop, aLaterWindowMovesAndTheApplicationActivatesOnlyWhenItCh
     for (auto name : {"AXApplicationActivated", "AXMainWindowChanged", "AXWindowMoved"})
         ASSERT_TRUE(tree->addNotification(*observer, application, name)) << name;
     auto count = [&](const std::string& name) { return std::count_if(seen.begin(), seen.end(), [&](auto& s) { return s.second == name; }); };
-    focusApp();
-    ASSERT_TRUE(x11::testing::pumpUntil([&] { return count("AXApplicationActivated") == 1; }));
+    // The registry may pass the new listener on to the application after the first activation went by: then the
+    // other application takes the focus again, and this one once more.
+    bool activated = false;
+    for (int attempt = 0; attempt < 5 && !activated; ++attempt) {
+        if (attempt > 0) {
+            focusOther();
+            x11::testing::pumpFor(std::chrono::milliseconds(300));
+        }
+        focusApp();
+        activated = x11::testing::pumpUntil([&] { return count("AXApplicationActivated") >= 1; }, std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(activated) << "the application's activation was never seen";
+    x11::testing::pumpFor(std::chrono::milliseconds(300));
+    const auto activations = count("AXApplicationActivated");
 
     // A second window of the same application: its main window changes, the application stays active.
     ::kill(app->pid(), SIGUSR1);
@@ -278,7 +302,7 @@ TEST_F(AtspiTreeDesktop, aLaterWindowMovesAndTheApplicationActivatesOnlyWhenItCh
         return bool(second);
     })) << "the second window was never activated";
     x11::testing::pumpFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(count("AXApplicationActivated"), 1);
+    EXPECT_EQ(count("AXApplicationActivated"), activations);
 
     // Opened after the observer was added, it is watched all the same.
     ASSERT_TRUE(tree->setAttribute(second, "AXPosition", Point{800, 300}));
@@ -296,7 +320,7 @@ TEST_F(AtspiTreeDesktop, aLaterWindowMovesAndTheApplicationActivatesOnlyWhenItCh
 
     // Back from another application: that is a change.
     focusApp();
-    EXPECT_TRUE(x11::testing::pumpUntil([&] { return count("AXApplicationActivated") == 2; }));
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return count("AXApplicationActivated") == activations + 1; }));
 }
 
 TEST_F(AtspiTreeDesktop, theRowsOfATreeViewAreItsRowsAndAClickOnEachChoosesIt) {
