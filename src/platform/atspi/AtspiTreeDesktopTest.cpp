@@ -299,6 +299,34 @@ TEST_F(AtspiTreeDesktop, aLaterWindowMovesAndTheApplicationActivatesOnlyWhenItCh
     EXPECT_TRUE(x11::testing::pumpUntil([&] { return count("AXApplicationActivated") == 2; }));
 }
 
+TEST_F(AtspiTreeDesktop, aKeyboardGrabThatTakesTheFocusAndGivesItBackChangesNothing) {
+    const AXElement application = appElement();
+    x11::testing::TestAppProcess other({"--title", "Other"});
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return tree->attribute(tree->application(other.pid()), "AXMainWindow").has_value(); }));
+    std::vector<std::string> seen;
+    auto observer = tree->createObserver(app->pid(), [&](AXElement, std::string name) { seen.push_back(name); });
+    ASSERT_TRUE(observer);
+    for (auto name : {"AXApplicationActivated", "AXMainWindowChanged"})
+        ASSERT_TRUE(tree->addNotification(*observer, application, name)) << name;
+    focusApp();
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return std::ranges::count(seen, "AXMainWindowChanged") == 1; }));
+    x11::testing::pumpFor(std::chrono::milliseconds(300));
+    seen.clear();
+    // As the grabbed Escape of a double Escape does: the window loses the focus to the grab and gets it back.
+    Display* display = connection->display();
+    for (int press = 0; press < 2; ++press) {
+        ASSERT_EQ(XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+                  GrabSuccess);
+        XFlush(display);
+        x11::testing::pumpFor(std::chrono::milliseconds(150));
+        XUngrabKeyboard(display, CurrentTime);
+        XFlush(display);
+        x11::testing::pumpFor(std::chrono::milliseconds(150));
+    }
+    x11::testing::pumpFor(std::chrono::milliseconds(500));
+    EXPECT_TRUE(seen.empty()) << seen.size() << " notifications, the first " << (seen.empty() ? "" : seen.front());
+}
+
 TEST_F(AtspiTreeDesktop, theRowsOfATreeViewAreItsRowsAndAClickOnEachChoosesIt) {
     x11::testing::TestAppProcess other({"--tree-view", "--title", "Tree"});
     AXElement table;
