@@ -7,6 +7,7 @@
 #include "model/Modifier.h"
 #include "store/GalleryMacroInstaller.h"
 #include "store/Store.h"
+#include "ui/main/HotkeyPill.h"
 
 #include <boost/url/encode.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
@@ -35,10 +36,6 @@ std::optional<SystemTime> daysBefore(SystemTime now, int days, const LocaleSetti
     return SystemTime(std::chrono::duration_cast<SystemTime::duration>(std::chrono::duration<double, std::milli>(then)));
 }
 
-std::string hotkeyText(const Keystroke& keystroke) {
-    return displayString(keystroke.key, keystroke.modifiers) + capitalizedWords(displayName(keystroke.key));
-}
-
 } // namespace
 
 platform::PropertyMap identityProperties(const std::vector<std::shared_ptr<Macro>>& macros,
@@ -49,7 +46,7 @@ platform::PropertyMap identityProperties(const std::vector<std::shared_ptr<Macro
     std::int64_t totalUses = 0;
     bool hasBrowserActions = false;
     for (const auto& macro : macros) {
-        if (const auto& hotkey = macro->keyboardShortcut.get()) keybindings.emplace_back(hotkeyText(*hotkey));
+        if (const auto& hotkey = macro->keyboardShortcut.get()) keybindings.emplace_back(displayText(*hotkey));
         const auto runs = static_cast<std::int64_t>(macro->runLogs().size());
         uses.emplace_back(runs);
         totalUses += runs;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ranges>
+#include <tuple>
 
 namespace quillory {
 
@@ -161,12 +162,20 @@ void AppDelegate::setUpStatusItem() {
     statusItem_ = services_.shell.menus.createStatusItem();
     statusItem_->setImage("menu-bar-icon");
     statusItem_->setMenu(statusMenu_);
+    // The status menu's key equivalents also work in Quillory's own windows, as an application's main menu's do.
+    services_.shell.menus.setMainMenu(statusMenu_);
     menuWillOpenSubscription_ = statusItem_->onMenuWillOpen([this] { menuWillOpen(); });
 }
 
 void AppDelegate::updateStatusMenuItem(std::string_view id, const std::function<void(platform::MenuItem&)>& change) {
-    if (auto* item = platform::findItem(statusMenu_.items, id)) change(*item);
-    if (statusItem_) statusItem_->updateItem(id, change);
+    auto* item = platform::findItem(statusMenu_.items, id);
+    if (!item) return;
+    const auto before = std::tuple(item->key, item->modifierMask, item->enabled, item->hidden);
+    change(*item);
+    if (!statusItem_) return;
+    statusItem_->updateItem(id, change);
+    if (std::tuple(item->key, item->modifierMask, item->enabled, item->hidden) != before)
+        services_.shell.menus.setMainMenu(statusMenu_);
 }
 
 void AppDelegate::updateQuickLauncherMenuItem() {

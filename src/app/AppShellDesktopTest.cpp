@@ -91,7 +91,7 @@ TEST_F(AppShellDesktop, aLaunchThatNeverFinishedMakesTheNextOneSaySoAndQuitWithS
     bool ended = false;
     for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
         sendWindowManagerMessage(*connection, alert, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
-        pumpUntil([] { return false; }, 300ms);
+        testing::pumpFor(300ms);
         pressReturn();
         ended = pumpUntil([&] { return program.exited(); }, 1s);
     }
@@ -153,6 +153,15 @@ TEST_F(AppShellDesktop, aFirstLaunchShowsOnboardingAndNoTrayIcon) {
     QuilloryProcess program(home, {});
     ASSERT_TRUE(pumpUntil([&] { return shownWindowOf(program.pid()) != 0; }, 30s))
         << "no onboarding window was shown: " << program.err();
+    // Mapped is not drawn: the screenshot waits for the first page's heading.
+    auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
+    ASSERT_TRUE(tree) << "no accessibility bus";
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto texts = accessibleTexts(*tree, program.pid());
+        return std::ranges::find(texts, "Welcome to Quillory") != texts.end();
+    }, 20s))
+        << "the onboarding window's first page was not drawn";
+    testing::pumpFor(300ms);
     keepScreenshot("aFirstLaunchShowsOnboardingAndNoTrayIcon");
     const auto owner = bus.owner(programName);
     ASSERT_TRUE(owner);

@@ -81,12 +81,11 @@ TEST_F(HotkeyScopeDesktop, thePillRecordsTheChordWhichThenRunsTheMacroAndAScopeL
         << app->lastLine("text ", from).value_or("(nothing typed)") << "\n" << program.err();
     EXPECT_EQ(app->lastLine("key-press k", from), std::nullopt);
 
-    // Scoped to the test application through "Other..." and the sheet on the desktop-entry folders. The run put
-    // the main window away; starting Quillory again brings it back.
-    QuilloryProcess again(home, {});
-    ASSERT_TRUE(pumpUntil([&] { return again.exited(); }, 10s));
-    ::Window main = 0;
-    ASSERT_TRUE(pumpUntil([&] { return (main = shownWindowOf(program.pid())) != 0; }, 10s)) << "no main window";
+    // Scoped to the test application through "Other..." and the sheet on the desktop-entry folders. The run left
+    // the main window where it was.
+    testing::pumpFor(1s);
+    const ::Window main = shownWindowOf(program.pid());
+    ASSERT_NE(main, 0u) << "the run put the main window away";
     bringForward(main);
     ASSERT_TRUE(press(*tree, program.pid(), "anywhere")) << "no scope picker";
     ASSERT_TRUE(pumpUntil([&] { return shownPopupOf(program.pid()).has_value(); })) << "the picker's menu did not open";
@@ -131,7 +130,7 @@ TEST_F(HotkeyScopeDesktop, thePillRecordsTheChordWhichThenRunsTheMacroAndAScopeL
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
     EXPECT_EQ(program.exitCode(), 0) << program.err();
-    EXPECT_NE(listing().find("Signature (1 step)  ⌃⌥"), std::string::npos) << "the hotkey was not saved";
+    EXPECT_NE(listing().find("Signature (1 step)  ⌃⌥K\n"), std::string::npos) << "the hotkey was not saved";
 }
 
 } // namespace

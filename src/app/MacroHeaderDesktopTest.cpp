@@ -89,26 +89,34 @@ TEST_F(MacroHeaderDesktop, theRunButtonsStatesTheMoreMenuUnderItsButtonAndTheSea
         });
         return found;
     };
-    std::optional<platform::AXElement> field;
-    ASSERT_TRUE(pumpUntil([&] {
+    const auto searchField = [&] {
+        std::optional<platform::AXElement> found;
         walk(*tree, program.pid(), [&](const platform::AXElement& element) {
-            if (text(*tree, element, "AXPlaceholderValue") == "Search by name or hotkey") field = element;
-            return !field;
+            if (text(*tree, element, "AXPlaceholderValue") == "Search by name or hotkey") found = element;
+            return !found;
         });
-        return field.has_value();
-    })) << "Find Macro… did not show the search field";
+        return found;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return searchField().has_value(); })) << "Find Macro… did not show the search field";
     ASSERT_TRUE(shows("Signature", "AXValue"));
     testing::pumpFor(300ms);
-    // The field shows without the keyboard focus (which stays where it was), so it is clicked first.
-    const auto fieldFrame = tree->attribute(*field, "AXFrame");
-    ASSERT_TRUE(fieldFrame && std::holds_alternative<Rect>(*fieldFrame));
-    clickAt({std::get<Rect>(*fieldFrame).midX(), std::get<Rect>(*fieldFrame).midY()});
-    testing::pumpFor(300ms);
+    // The field takes the keyboard focus as it shows: the words go straight into it.
     ASSERT_TRUE(testing::typeAsAPerson(*connection, "sum wee"));
     const bool filtered = pumpUntil([&] { return !shows("Signature", "AXValue"); });
     testing::pumpFor(300ms);
     keepScreenshot("search");
     EXPECT_TRUE(filtered) << "the search did not filter the list";
+
+    // Escape hides the field; the menu's ⌘F (Super+F here, as every ⌘ chord) shows it again, focused.
+    pressKey(XK_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !searchField(); })) << "Escape did not hide the search field";
+    pressChord({XK_Super_L}, XK_f);
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto shown = searchField();
+        if (!shown) return false;
+        const auto focused = tree->attribute(*shown, "AXFocused");
+        return focused && std::holds_alternative<bool>(*focused) && std::get<bool>(*focused);
+    })) << "Super+F did not show the search field with the keyboard focus";
 
     // "Edit Hotkey…" of the tray menu turns the header's hotkey into the pill, recording.
     ASSERT_TRUE(items.contains("Edit Hotkey…"));
@@ -117,6 +125,10 @@ TEST_F(MacroHeaderDesktop, theRunButtonsStatesTheMoreMenuUnderItsButtonAndTheSea
         << "Edit Hotkey… did not start the pill";
     pressKey(XK_Escape);
 
+    // Ended while its More menu is open: the menu's own loop gives way.
+    testing::pumpFor(300ms);
+    clickAt({button->midX(), button->midY()});
+    ASSERT_TRUE(pumpUntil([&] { return shownPopupOf(program.pid()).has_value(); })) << "the More menu did not open again";
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
     EXPECT_EQ(program.exitCode(), 0) << program.err();

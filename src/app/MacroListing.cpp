@@ -1,6 +1,6 @@
 #include "app/MacroListing.h"
 
-#include "model/Modifier.h"
+#include "ui/main/HotkeyPill.h"
 
 #include <fmt/format.h>
 
@@ -15,7 +15,7 @@ std::string macroListing(const std::vector<std::shared_ptr<Macro>>& macros) {
 void appendMacroListing(std::string& out, const Macro& macro) {
     const auto& steps = macro.actions.get();
     out += fmt::format("{} ({} step{})", macro.name.get(), steps.size(), steps.size() == 1 ? "" : "s");
-    if (const auto& hotkey = macro.keyboardShortcut.get()) out += "  " + displayString(hotkey->key, hotkey->modifiers);
+    if (const auto& hotkey = macro.keyboardShortcut.get()) out += "  " + displayText(*hotkey);
     out += '\n';
     for (std::size_t i = 0; i < steps.size(); ++i) out += fmt::format("  {}. {}\n", i + 1, steps[i]->title());
 }

@@ -187,16 +187,25 @@ TEST_F(OnboardingDesktop, aFirstLaunchWithTheBusOffIsWalkedThroughEveryStepToOpe
     EXPECT_TRUE(pumpUntil([&] { return (main = shownWindowOf(pid)) != 0; }, 20s)) << "no main window: " << program.err();
     keepScreenshot("7-main-window");
 
+    // The last step's effects reach the disk a moment after the window changes.
     auto files = this->files();
-    posix::PosixUserDefaults defaults(files, posix::PosixUserDefaults::defaultsFile(files, programName));
+    const auto defaultsFile = posix::PosixUserDefaults::defaultsFile(files, programName);
+    const auto autostartFolder = files.knownFolder(platform::KnownFolder::applicationSupport) / "autostart";
+    const auto hasAutostartEntry = [&] {
+        std::error_code missing;
+        for (const auto& entry : std::filesystem::directory_iterator(autostartFolder, missing))
+            if (entry.path().extension() == ".desktop") return true;
+        return false;
+    };
+    EXPECT_TRUE(pumpUntil([&] {
+        posix::PosixUserDefaults defaults(files, defaultsFile);
+        return platform::boolean(defaults, "hasBeenLaunchedBefore-2") == true && hasAutostartEntry();
+    }, 10s)) << "the last step's effects were not stored";
+    posix::PosixUserDefaults defaults(files, defaultsFile);
     EXPECT_EQ(platform::boolean(defaults, "hasBeenLaunchedBefore-2"), true);
     EXPECT_EQ(platform::boolean(defaults, "isCrashReportingEnabled"), false);
     EXPECT_EQ(platform::boolean(defaults, "isUsageDataCollectionEnabled"), true);
-    bool autostart = false;
-    std::error_code missing;
-    for (const auto& entry : std::filesystem::directory_iterator(files.knownFolder(platform::KnownFolder::applicationSupport) / "autostart", missing))
-        autostart = autostart || entry.path().extension() == ".desktop";
-    EXPECT_TRUE(autostart) << "no autostart entry";
+    EXPECT_TRUE(hasAutostartEntry()) << "no autostart entry";
     EXPECT_EQ(service.requests(), std::vector<std::string>{"POST /api/events/onboarding_started"});
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);

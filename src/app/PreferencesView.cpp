@@ -232,7 +232,9 @@ ViewNode PreferencesView::render() {
                        preferenceWell("experimental", localized("Experimental Features"),
                                       stack(ViewKind::vstack, "experimental.rows", 4, platform::Alignment::leading,
                                             {std::move(improve), std::move(improveText)}))});
-    body.attrs.padding = {16, 16, 0, 16};
+    // The window's content runs under its transparent title bar: the sections start below the bar's close button.
+    constexpr double titleBarHeight = 28;
+    body.attrs.padding = {16 + titleBarHeight, 16, 0, 16};
     body.attrs.frame.maxWidth = platform::Frame::infinity;
     body.attrs.frame.maxHeight = platform::Frame::infinity;
     return body;

@@ -132,6 +132,7 @@ platform::ViewNode RepeatMacroViewController::render() {
     field.attrs.value = text_;
     field.attrs.font = font("Helvetica Neue Bold", 36);
     field.attrs.frame.width = numberFieldWidth_;
+    field.attrs.bezeled = false;
     field.attrs.focused = focusField_;
     field.on.change = [this](const std::string& proposed) { edit(proposed); };
     platform::ViewNode times{.kind = ViewKind::text, .id = "repeatTimes"};

@@ -116,6 +116,14 @@ protected:
 
     SessionBus bus;
     std::string owner, menuPath;
+    // Where a shown text of the program is on the screen.
+    std::optional<Rect> frameOfShown(atspi::AtspiTree& tree, pid_t pid, const std::string& text) {
+        auto element = findShowing(tree, pid, text);
+        if (!element) return std::nullopt;
+        auto frame = tree.attribute(*element, "AXFrame");
+        if (!frame || !std::holds_alternative<Rect>(*frame)) return std::nullopt;
+        return std::get<Rect>(*frame);
+    }
 };
 
 TEST_F(ShellServicesDesktop, aMacrosURLOpenedByASecondStartRunsItInTheRunningProgram) {
@@ -176,6 +184,12 @@ TEST_F(ShellServicesDesktop, preferencesFromTheTrayChangeAHotkeyThatWorksAtOnceA
     for (const char* text : {"Global Hotkeys", "Settings", "Sync", "Browser extensions", "Experimental Features",
                              "Quillory Preferences"})
         EXPECT_TRUE(shows(*tree, program->pid(), text)) << text;
+    // The content starts below the header and its close button, and a check box is the theme's own small one.
+    const auto frameOf = [&](const std::string& text) { return frameOfShown(*tree, program->pid(), text); };
+    const auto title = frameOf("Quillory Preferences"), heading = frameOf("Global Hotkeys"), box = frameOf("Launch at login");
+    ASSERT_TRUE(title && heading && box);
+    EXPECT_GE(heading->minY() - title->minY(), 28) << "the first heading sits under the header";
+    EXPECT_LE(box->size.height, 50) << "the check box is drawn oversized (its well's padding included)";
     keepScreenshot("preferences");
 
     // The pill beside the row's label records the chord pressed next.
@@ -244,6 +258,11 @@ TEST_F(ShellServicesDesktop, theRepeatPromptWithThreeRunsTheMacroThreeTimes) {
         << ::testing::PrintToString(accessibleTexts(*tree, program->pid()));
     pressKey(XK_BackSpace);
     ASSERT_TRUE(pumpUntil([&] { return shows(*tree, program->pid(), "3"); }, 10s));
+    // The bare count field is as wide as its digits, so "times" fits inside the 268-point prompt.
+    const auto frameOf = [&](const std::string& text) { return frameOfShown(*tree, program->pid(), text); };
+    const auto repeatLabel = frameOf("Repeat "), timesLabel = frameOf("times");
+    ASSERT_TRUE(repeatLabel && timesLabel);
+    EXPECT_LE(timesLabel->maxX() - repeatLabel->minX(), 268 - 16) << "\"times\" runs past the prompt's edge";
     keepScreenshot("repeatPrompt");
 
     const auto before = clicks();

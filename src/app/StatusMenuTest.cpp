@@ -110,6 +110,27 @@ TEST_F(StatusMenu, aStoreChangeRefreshesTheHotkeyItemsOneSecondLaterAndAMissingE
     EXPECT_EQ(trayItem(item::runLastRecordedMacro).enabled, runLastBefore.enabled);
 }
 
+TEST_F(StatusMenu, theMainMenuIsTheStatusMenuAndFollowsItsHotkeyItems) {
+    launch();
+    ASSERT_TRUE(desk.menus().mainMenu().has_value()) << "no main menu: its key equivalents would do nothing";
+    const auto mainItem = [&](std::string_view id) {
+        return *platform::findItem(desk.menus().mainMenu()->items, id);
+    };
+    EXPECT_EQ(mainItem(item::filterMacros).key, "f");
+    EXPECT_EQ(mainItem(item::filterMacros).modifierMask, commandFlag);
+    commands.clear();
+    ASSERT_TRUE(desk.menus().chooseMainMenuItem("Edit Macro/Find Macro…"));
+    desk.loop().runUntilIdle();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_TRUE(commands.front() == KeyboardShortcutAction(command::ShowFilterMacrosField{}));
+
+    setHotkeys({{command::ActivateQuickLauncher{}, {KeyboardKey::k, {Modifier::command, Modifier::shift}}}});
+    app->store().addMacro("Changed");
+    desk.loop().advance(std::chrono::seconds(1));
+    EXPECT_EQ(mainItem(item::openQuickLauncher).key, "k");
+    EXPECT_EQ(mainItem(item::openQuickLauncher).modifierMask, commandFlag | shiftFlag);
+}
+
 TEST_F(StatusMenu, eachHandlerSendsItsOneCommand) {
     launch();
     app->store().addMacro("First");

@@ -119,6 +119,7 @@ struct Attributes {
     bool enabled = true;
     bool focused = false;   // a text field asks for the keyboard focus while true
     bool on = false;        // a toggle's state
+    bool bezeled = true;    // a text field drawn with its frame, background and focus ring; false: bare text
     ButtonStyle buttonStyle = ButtonStyle::plain;
     ToggleStyle toggleStyle = ToggleStyle::checkbox;
     int tag = 0;            // a text field's view tag

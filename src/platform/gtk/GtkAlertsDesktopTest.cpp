@@ -36,6 +36,28 @@ TEST_F(GtkAlertsDesktopTest, aSheetIsAnsweredByPressingItsSecondButtonWithTheChe
     EXPECT_FALSE(shownToplevel([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); })) << "the sheet stayed";
 }
 
+TEST_F(GtkAlertsDesktopTest, aSheetIsCentredOverItsWindowAndFollowsItWhenTheWindowMoves) {
+    TestWindow window("Macros", 1, 40, 40);
+    GtkAlerts alerts(dispatcher.mainQueue());
+    alerts.beginSheet(window, {.messageText = "There were some issues during import", .buttons = {"OK"}}, [](platform::AlertAnswer) {});
+    GtkWindow* sheet = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (sheet = shownToplevel([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); })) != nullptr; }));
+    // Where the window manager has both: the centres agree to a few pixels, across and down.
+    const auto offCentre = [&] {
+        int x = 0, y = 0, width = 0, height = 0, sx = 0, sy = 0, swidth = 0, sheight = 0;
+        gtk_window_get_position(window.gtkWindow(), &x, &y);
+        gtk_window_get_size(window.gtkWindow(), &width, &height);
+        gtk_window_get_position(sheet, &sx, &sy);
+        gtk_window_get_size(sheet, &swidth, &sheight);
+        return std::max(std::abs((x + width / 2) - (sx + swidth / 2)), std::abs((y + height / 2) - (sy + sheight / 2)));
+    };
+    EXPECT_TRUE(pumpUntil([&] { return offCentre() <= 4; })) << "off the window's centre by " << offCentre();
+    gtk_window_move(window.gtkWindow(), 420, 300);
+    EXPECT_TRUE(pumpUntil([&] { return offCentre() <= 4; })) << "left behind by " << offCentre();
+    keepScreenshot("centredSheet");
+    alerts.endSheet(window);
+}
+
 TEST_F(GtkAlertsDesktopTest, aPromptParkedOnOneWindowLeavesTheOtherUsable) {
     TestWindow runner("Runner", 1, 20, 40), other("Editor", 2, 660, 40);
     ASSERT_TRUE(pumpUntil([&] { return runner.buttonCentre() && other.buttonCentre(); }));

@@ -6,10 +6,12 @@
 
 #include <libayatana-appindicator/app-indicator.h>
 #include <libdbusmenu-glib/menuitem.h>
+#include <glib-unix.h>
 #include <libdbusmenu-glib/server.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -341,7 +343,15 @@ struct GtkMenus::Impl {
                 wait->closed = true;
                 g_main_loop_quit(wait->loop);
             }
+            static gboolean interrupted(gpointer data) {
+                close(data);
+                return G_SOURCE_CONTINUE;
+            }
         } wait;
+        // A request to end the program (the main loop's own watch sees it too) closes the menu first: the main
+        // loop cannot end while this nested one runs.
+        const guint onTerm = g_unix_signal_add(SIGTERM, &Wait::interrupted, &wait);
+        const guint onInt = g_unix_signal_add(SIGINT, &Wait::interrupted, &wait);
         const gulong onDeactivate = g_signal_connect_swapped(widget, "deactivate", G_CALLBACK(&Wait::close), &wait);
         const gulong onHide = g_signal_connect_swapped(widget, "hide", G_CALLBACK(&Wait::close), &wait);
         GdkEvent* trigger = triggerEvent(window);
@@ -357,6 +367,8 @@ struct GtkMenus::Impl {
         if (!wait.closed && gtk_widget_get_mapped(GTK_WIDGET(widget))) g_main_loop_run(wait.loop);
         track(false);
         openPopUp = outer;
+        g_source_remove(onTerm);
+        g_source_remove(onInt);
         g_signal_handler_disconnect(widget, onDeactivate);
         g_signal_handler_disconnect(widget, onHide);
         gtk_menu_popdown(widget);

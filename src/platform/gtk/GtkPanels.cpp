@@ -24,13 +24,20 @@ void addTypeFilter(GtkFileChooser* chooser, const std::vector<std::string>& type
     gtk_file_chooser_add_filter(chooser, filter);
 }
 
-GtkWidget* makeChooser(platform::Window& window, GtkFileChooserAction action, const char* accept) {
+GtkWidget* makeChooser(platform::Window& window, GtkFileChooserAction action, const char* accept, const char* title) {
     GtkWindow* parent = gtkWindowOf(window);
-    GtkWidget* chooser = gtk_file_chooser_dialog_new(nullptr, parent, action, "_Cancel", GTK_RESPONSE_CANCEL, accept,
+    GtkWidget* chooser = gtk_file_chooser_dialog_new(title, parent, action, "_Cancel", GTK_RESPONSE_CANCEL, accept,
                                                      GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
     gtk_window_set_default_size(GTK_WINDOW(chooser), 760, 520);
+    // The chooser sizes itself from a remembered or font-derived size when it maps, which on a fresh desktop is
+    // nearly the whole screen; a sheet keeps the size it was given.
+    g_signal_connect_after(chooser, "map", G_CALLBACK((+[](GtkWidget* widget, gpointer) {
+        int width = 0, height = 0;
+        gtk_window_get_default_size(GTK_WINDOW(widget), &width, &height);
+        gtk_window_resize(GTK_WINDOW(widget), width, height);
+    })), nullptr);
     if (parent) attachAsSheet(GTK_WINDOW(chooser), parent);
     return chooser;
 }
@@ -130,7 +137,7 @@ platform::Path GtkPanels::withAllowedExtension(platform::Path path, const std::v
 
 void GtkPanels::beginSaveSheet(platform::Window& window, platform::SavePanelSpec spec,
                                std::function<void(std::optional<platform::Path>)> done) {
-    GtkWidget* chooser = makeChooser(window, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
+    GtkWidget* chooser = makeChooser(window, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "Save");
     auto* files = GTK_FILE_CHOOSER(chooser);
     gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
     if (spec.directory) gtk_file_chooser_set_current_folder(files, spec.directory->c_str());
@@ -161,7 +168,7 @@ void GtkPanels::beginOpenSheet(platform::Window& window, platform::OpenPanelSpec
                                std::function<void(std::vector<platform::Path>)> done) {
     // Folders alone have a chooser of their own; files, or files and folders, the opening one.
     const bool foldersOnly = spec.canChooseDirectories && !spec.canChooseFiles;
-    GtkWidget* chooser = makeChooser(window, foldersOnly ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
+    GtkWidget* chooser = makeChooser(window, foldersOnly ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", foldersOnly ? "Choose Folder" : "Open");
     auto* files = GTK_FILE_CHOOSER(chooser);
     gtk_file_chooser_set_select_multiple(files, spec.allowsMultipleSelection);
     if (spec.directory) gtk_file_chooser_set_current_folder(files, spec.directory->c_str());

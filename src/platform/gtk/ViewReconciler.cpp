@@ -77,6 +77,9 @@ GtkAlign verticalAlign(Alignment a) {
 
 int px(double points) { return static_cast<int>(points + 0.5); }
 
+// Marks the widget whose own node takes a node's style sheet.
+constexpr const char* ownStyleClass = "quillory-node";
+
 std::string hex(const GdkRGBA& c) {
     char out[8];
     std::snprintf(out, sizeof out, "#%02x%02x%02x", unsigned(c.red * 255 + 0.5), unsigned(c.green * 255 + 0.5), unsigned(c.blue * 255 + 0.5));
@@ -358,6 +361,13 @@ struct ViewReconciler::Entry {
 };
 
 namespace {
+
+// A field asked for the focus as it is made is not in its window yet, where a grab does nothing: it takes the focus
+// once it shows.
+void grabFocusOnMap(GtkWidget* w, gpointer) {
+    g_signal_handlers_disconnect_by_func(w, reinterpret_cast<gpointer>(&grabFocusOnMap), nullptr);
+    gtk_widget_grab_focus(w);
+}
 
 double eased(platform::AnimationCurve curve, double t) {
     switch (curve) {
@@ -806,7 +816,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         count(fresh);
     }
     if (QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor) || QY_CHANGED(tag) ||
-        QY_CHANGED(foreground) || QY_CHANGED(background)) {
+        QY_CHANGED(foreground) || QY_CHANGED(background) || QY_CHANGED(bezeled)) {
         std::string sheet;
         // A colour that is not one of the named ones is a CSS colour ("white"), drawn as it is.
         const auto cssColour = [](const platform::ColorName& name) {
@@ -818,8 +828,10 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         if (const auto colour = cssColour(a.foreground); !colour.empty()) sheet += "color: " + colour + "; ";
         if (const auto colour = cssColour(a.background); !colour.empty()) sheet += "background-color: " + colour + "; background-image: none; ";
         // The macro-name and step fields read as plain text: no background, no border, no focus ring.
-        if (e.kind == ViewKind::textField && (a.tag == 1 || a.tag == 2))
+        if (e.kind == ViewKind::textField && (!a.bezeled || a.tag == 1 || a.tag == 2))
             sheet += "background: none; border: none; box-shadow: none; outline: none; ";
+        // A bare field is only its text, so its width is its characters'.
+        if (e.kind == ViewKind::textField && !a.bezeled) sheet += "padding-left: 0; padding-right: 0; ";
         const auto& p = a.padding;
         if (!(p == platform::EdgeInsets{}))
             sheet += "padding: " + std::to_string(px(p.top)) + "px " + std::to_string(px(p.trailing)) + "px " + std::to_string(px(p.bottom)) +
@@ -838,7 +850,9 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
                 gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(e.style),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
             }
-            const std::string css = "* { " + sheet + "}";
+            // Only the widget's own node: a check box's indicator or an entry's selection keeps the theme's look.
+            gtk_style_context_add_class(gtk_widget_get_style_context(w), ownStyleClass);
+            const std::string css = std::string(".") + ownStyleClass + " { " + sheet + "}";
             gtk_css_provider_load_from_data(e.style, css.c_str(), -1, nullptr);
             e.styleSheet = sheet;
             count(fresh);
@@ -849,9 +863,11 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         auto finite = [](std::optional<double> v) { return v && *v < platform::Frame::infinity ? px(*v) : -1; };
         int width = finite(f.width), height = finite(f.height);
         if (width < 0) width = finite(f.minWidth);
-        // A text field takes all the width its frame allows, whatever its text.
+        // A text field takes all the width its frame allows, whatever its text; one of a given width is no wider.
         if (e.kind == ViewKind::textField && !f.width && f.maxWidth && *f.maxWidth < platform::Frame::infinity) {
             width = std::max(width, finite(f.maxWidth));
+            gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
+        } else if (e.kind == ViewKind::textField && f.width && a.bezeled) {
             gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
         }
         if (height < 0) height = finite(f.minHeight);
@@ -884,11 +900,23 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
             applyText(e, n);
             count(fresh);
         }
-        if (QY_CHANGED(lineLimit)) {
+        if (QY_CHANGED(lineLimit) || QY_CHANGED(frame)) {
             GtkLabel* label = GTK_LABEL(w);
-            // Text takes as many lines as it needs, up to a readable width before it wraps.
+            // Text takes as many lines as it needs, up to its frame's largest width (else a readable one) before it
+            // wraps. The toolkit counts that width in the widget's own font's
+            // characters (the wider of a letter and a digit).
+            int chars = 80;
+            if (a.frame.maxWidth && *a.frame.maxWidth < platform::Frame::infinity) {
+                PangoContext* context = gtk_widget_get_pango_context(w);
+                PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context),
+                                                                      pango_context_get_language(context));
+                const int charWidth = std::max({1, pango_font_metrics_get_approximate_char_width(metrics),
+                                                pango_font_metrics_get_approximate_digit_width(metrics)});
+                pango_font_metrics_unref(metrics);
+                chars = std::max(1, int(px(*a.frame.maxWidth) * PANGO_SCALE / charWidth));
+            }
             gtk_label_set_line_wrap(label, a.lineLimit != 1);
-            gtk_label_set_max_width_chars(label, a.lineLimit != 1 ? 80 : -1);
+            gtk_label_set_max_width_chars(label, a.lineLimit != 1 ? chars : -1);
             gtk_label_set_lines(label, a.lineLimit > 0 ? a.lineLimit : -1);
             gtk_label_set_ellipsize(label, a.lineLimit > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
             gtk_label_set_xalign(label, 0);
@@ -985,8 +1013,26 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
             applyText(e, n);
             count(fresh);
         }
+        // A bare field is as wide as its characters in its own font (a caret's width more), at least what its
+        // frame gives: the frame's points per character are too few for the desktop's larger glyphs.
+        if (!a.bezeled && (QY_CHANGED(value) || QY_CHANGED(font) || QY_CHANGED(frame) || QY_CHANGED(bezeled))) {
+            gtk_entry_set_width_chars(entry, 1);
+            PangoLayout* layout = gtk_widget_create_pango_layout(w, a.value.empty() ? "0" : a.value.c_str());
+            if (PangoAttrList* attributes = gtk_entry_get_attributes(entry)) pango_layout_set_attributes(layout, attributes);
+            int width = 0, height = 0;
+            pango_layout_get_pixel_size(layout, &width, &height);
+            g_object_unref(layout);
+            const int framed = a.frame.width && *a.frame.width < platform::Frame::infinity ? px(*a.frame.width) : -1;
+            int requestedHeight = -1;
+            gtk_widget_get_size_request(outer, nullptr, &requestedHeight);
+            gtk_widget_set_size_request(outer, std::max(framed, width + 2), requestedHeight);
+            count(fresh);
+        }
         if (a.focused && (fresh || !before->focused)) {
-            gtk_widget_grab_focus(w);
+            if (gtk_widget_get_mapped(w))
+                gtk_widget_grab_focus(w);
+            else
+                g_signal_connect(w, "map", G_CALLBACK(grabFocusOnMap), nullptr);
             count(fresh);
         }
         break;

@@ -276,6 +276,26 @@ TEST_F(ViewReconcilerDesktop, everyKindIsRenderedFoundAndPressedAndAChangedLabel
     keepScreenshot("window");
 }
 
+TEST_F(ViewReconcilerDesktop, wrappingTextKeepsWithinItsLargestWidthInAWiderStack) {
+    platform::ViewHost host(dispatcher.mainQueue(), [] {
+        ViewNode body = leaf(ViewKind::text, "body", "With the browser extensions, Quillory can see buttons, text fields, lists, and more.");
+        body.attrs.font = platform::FontSpec{"Helvetica Neue", 14};
+        body.attrs.frame.maxWidth = 280;
+        ViewNode column{.kind = ViewKind::vstack, .id = "column"};
+        column.attrs.frame.maxWidth = column.attrs.frame.maxHeight = platform::Frame::infinity;
+        column.children.push_back(std::move(body));
+        return column;
+    });
+    ViewReconciler views(host, {});
+    show(views.root());
+    GtkWidget* body = views.widgetForNode("body");
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_allocated_width(body) > 1; }));
+    const int width = gtk_widget_get_allocated_width(body);
+    EXPECT_LE(width, 280) << "the text wraps at its frame's largest width, not the stack's";
+    EXPECT_GT(width, 200) << "and uses most of it";
+    EXPECT_GT(gtk_widget_get_allocated_height(body), 40) << "on more than one line";
+}
+
 TEST_F(ViewReconcilerDesktop, theNamedColoursFollowTheColourScheme) {
     NamedColors colors;
     Gallery gallery(dispatcher.mainQueue());

@@ -23,6 +23,7 @@ struct DetailParts {
     std::unique_ptr<MacroDetailHeader> header;
     std::unique_ptr<AppScopePickerServices> scopePicker;
     std::shared_ptr<MacroDetailWebViewViewController> editor;
+    std::vector<std::shared_ptr<Action>> shownActions;  // the steps the editor's page was last sent
 };
 
 void ContentView::receiveHeaderRequests(const Publisher<void>& editHotkey, const Publisher<void>& changeName) {
@@ -150,6 +151,10 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
                     parts.editor = MacroDetailWebViewViewController::make(*editorServices, input.macro, input.isHUDViewMode, callbacks);
                 else if (parts.editor->macro() != input.macro || parts.editor->isHUDViewMode() != input.isHUDViewMode)
                     parts.editor->update(input.macro, input.isHUDViewMode, callbacks);
+                // The page draws the steps it was sent: new ones (a recording's, an undo's) go to it as they come.
+                else if (input.macro && input.macro->actions.get() != parts.shownActions)
+                    parts.editor->setMacro(input.macro);
+                parts.shownActions = input.macro ? input.macro->actions.get() : std::vector<std::shared_ptr<Action>>{};
                 // The menus and popovers the page asks for are placed at the page's points, inside this node.
                 const auto window = self->state_->windowController ? self->state_->windowController->window() : nullptr;
                 parts.editor->setViewRef({window ? window->windowNumber() : 0, "macroEditor"});

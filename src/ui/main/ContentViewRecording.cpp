@@ -111,6 +111,8 @@ void ContentView::stopAnyRecording() {
 
 void ContentView::growCompactWindow(const Macro& macro) {
     if (state_->windowController) state_->windowController->expandCompactWindow(macro);
+    // The bar draws the steps recorded so far.
+    objectWillChange.send();
 }
 
 void ContentView::enterCompactMode(double width, double height) {
