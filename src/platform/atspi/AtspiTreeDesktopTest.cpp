@@ -212,6 +212,8 @@ TEST_F(AtspiTreeDesktop, activationAndWindowChangesReachAnObserver) {
         auto main = tree->attribute(otherApp, "AXMainWindow");
         return main.has_value();
     }));
+    // On a loaded machine the window manager gives it the focus a while after it is shown.
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return other.hasLine("focus entry"); }, std::chrono::seconds(10)));
     const AXElement window = find("AXWindow");
     std::vector<std::pair<AXElement, std::string>> seen;
     auto observer = tree->createObserver(app->pid(), [&](AXElement e, std::string name) { seen.emplace_back(e, name); });
