@@ -131,11 +131,12 @@ TEST_F(AppShellDesktop, theMainWindowComesBackOnALaterStartAndBecomesTheRecordin
     Display* d = connection->display();
     const int screenWidth = DisplayWidth(d, DefaultScreen(d));
     Geometry bar;
+    // The bar slides to its place at its final size: its place counts once it has landed.
     EXPECT_TRUE(pumpUntil([&] {
         const auto shown = shownWindowOf(program.pid());
         if (!shown) return false;
         bar = geometryOf(shown);
-        return bar.width == 500 && bar.height == 300;
+        return bar.width == 500 && bar.height == 300 && bar.x + bar.width == screenWidth - 10 && bar.y == 33;
     }, 15s)) << "the window did not become the recording bar: " << bar.width << "x" << bar.height << " " << program.err();
     // Ten points from the right edge and 33 below the top of the primary screen.
     EXPECT_EQ(bar.x + bar.width, screenWidth - 10);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <unistd.h>
 
 namespace quillory::atspi {
 
@@ -157,7 +158,31 @@ bool AtspiBus::enable() const {
     return true;
 }
 
+bool AtspiBus::isOwnName(const std::string& bus) const {
+    // Well-known names (the registry's) are other processes'.
+    if (!bus.starts_with(':')) return false;
+    {
+        std::lock_guard lock(ownNamesMutex_);
+        if (auto found = ownNames_.find(bus); found != ownNames_.end()) return found->second;
+    }
+    auto pid = pidOf(bus);
+    if (!pid) return false;
+    const bool own = *pid == static_cast<platform::Pid>(::getpid());
+    std::lock_guard lock(ownNamesMutex_);
+    ownNames_.emplace(bus, own);
+    return own;
+}
+
+bool AtspiBus::waitsOnItself(const std::string& bus) const {
+    // The thread that runs the default context is the one the bridge answers on: while it waits, nothing does.
+    return g_main_context_is_owner(g_main_context_default()) && isOwnName(bus);
+}
+
 Answer AtspiBus::call(const BusCall& c) const {
+    if (waitsOnItself(c.target.bus)) {
+        if (c.arguments) g_variant_unref(g_variant_ref_sink(c.arguments));
+        return std::unexpected(AXError::cannotComplete);
+    }
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(connection_, c.target.bus.c_str(), c.target.path.c_str(), c.interface, c.method,
                                                   c.arguments, c.replyType ? G_VARIANT_TYPE(c.replyType) : nullptr,
@@ -187,6 +212,11 @@ std::vector<Answer> AtspiBus::callAll(const std::vector<BusCall>& calls) const {
     while (next < calls.size() || pending > 0) {
         while (next < calls.size() && pending < maximumInFlight) {
             const BusCall& c = calls[next];
+            if (waitsOnItself(c.target.bus)) {
+                if (c.arguments) g_variant_unref(g_variant_ref_sink(c.arguments));
+                answers[next++] = std::unexpected(AXError::cannotComplete);
+                continue;
+            }
             ++pending;
             g_dbus_connection_call(
                 connection_, c.target.bus.c_str(), c.target.path.c_str(), c.interface, c.method, c.arguments,
@@ -202,7 +232,7 @@ std::vector<Answer> AtspiBus::callAll(const std::vector<BusCall>& calls) const {
                 new Slot{&answers, next, &pending, connection_});
             ++next;
         }
-        g_main_context_iteration(context, TRUE);
+        if (pending > 0) g_main_context_iteration(context, TRUE);
     }
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);

@@ -3,7 +3,9 @@
 #include "platform/AccessibilityTree.h"
 
 #include <expected>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +77,9 @@ public:
 
     GDBusConnection* connection() const { return connection_; }
 
+    // A call into this process's own toolkit bridge made from the thread that runs the default main context is
+    // refused at once with `cannotComplete`, as the bus would refuse it once the time-out ran out: the bridge
+    // answers on that thread, which would be waiting on the call.
     Answer call(const BusCall& call) const;
     // The calls sent all at once and their answers in the same order.
     std::vector<Answer> callAll(const std::vector<BusCall>& calls) const;
@@ -91,13 +96,20 @@ public:
     // Turns it on; false when the launcher refused or could not be asked.
     bool enable() const;
 
+    // Whether a call to this bus name would wait on itself (above).
+    bool waitsOnItself(const std::string& bus) const;
+
 private:
     AtspiBus(GDBusConnection* connection, GDBusConnection* session, int callTimeoutMs)
         : connection_(connection), session_(session), timeoutMs_(callTimeoutMs) {}
+    bool isOwnName(const std::string& bus) const;
     GDBusConnection* connection_;
     // Null when the session bus could not be reached.
     GDBusConnection* session_;
     int timeoutMs_;
+    // Unique names seen, and whether this process owns them (a unique name is never given out again).
+    mutable std::mutex ownNamesMutex_;
+    mutable std::map<std::string, bool> ownNames_;
 };
 
 // Readers of replies.
