@@ -79,7 +79,10 @@ TEST_F(MainWindowDesktop, aRecordedMacroRunsExportsThroughTheSaveSheetAndOpensIn
             pressKey(XK_Escape);
             testing::pumpFor(2s);
         }
-        EXPECT_NE(listing().find("hello"), std::string::npos) << listing() << program.err();
+        // Only what the person typed: the stopping Escapes and the focus the keyboard grab took and gave back
+        // are no steps.
+        const std::string onlyTheTypedText = "Type \"hello\" (1 step)\n  1. Type \"hello\"\n";
+        EXPECT_TRUE(testing::pumpUntil([&] { return listing() == onlyTheTypedText; }, 10s)) << listing();
         keepScreenshot("after");
 
         // The application starts afresh, changed (elsewhere, smaller, its list reordered), and Run in the window

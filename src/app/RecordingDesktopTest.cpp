@@ -75,6 +75,8 @@ protected:
         testing::pumpFor(800ms);
         stopRecording(recorder);
         EXPECT_NE(recorder.out().find(text), std::string::npos) << recorder.out();
+        // The typed text alone: neither the stopping Escapes nor the focus their grab took and gave back.
+        EXPECT_TRUE(recorder.out().starts_with("Recorded " + name + " (1 step)\n")) << recorder.out();
         app.reset();
         startApp();
         focusApp();

@@ -1,6 +1,7 @@
 #include "core/Text.h"
 #include "model/Localized.h"
 #include "model/Macro.h"
+#include "model/MacroSaver.h"
 #include "model/StepFactory.h"
 
 namespace quillory {
@@ -43,6 +44,8 @@ void Macro::suggestNameFromActions(const StepFactory& steps) {
     if (!suggestion) return;
     registerNameChangeUndo();
     name = std::move(*suggestion);
+    // The recording's own save came before the name: without this one the stored macro stays untitled.
+    context_.saver.save();
 }
 
 } // namespace quillory

@@ -150,8 +150,9 @@ AtspiTree::AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::un
             } else if (event.xproperty.atom == connection_.atom("_NET_ACTIVE_WINDOW")) {
                 // Another application (one that may publish nothing) took the focus: the next activation of the
                 // last one is an application change again.
+                // No active window at all is the moment a keyboard grab holds the focus, not another application.
                 const ::Window active = x11::activeWindow(connection_);
-                if (!active || x11::windowPid(connection_, active).value_or(0) != lastActivatedPid_) lastActivatedPid_ = 0;
+                if (active && x11::windowPid(connection_, active).value_or(0) != lastActivatedPid_) lastActivatedPid_ = 0;
             }
             return;
         }
@@ -1262,12 +1263,19 @@ void AtspiTree::onEvent(const ObjectRef& source, const std::string& type, int de
     }
     mainQueue_.post([this, alive = std::weak_ptr<bool>(alive_), pid = *pid, element, names] {
         if (alive.expired()) return;
+        const bool sameApplication = pid == lastActivatedPid_;
+        // A keyboard grab (a hotkey's, the double Escape's) takes the focus from the active window and gives it
+        // back: the same window of the same application activated again changes neither.
+        if (names.front() == "AXApplicationActivated" && sameApplication && element == lastActivatedWindow_) return;
         for (const auto& name : names) {
             // Another window of the application that is active already changes its main window only.
-            if (name == "AXApplicationActivated" && pid == lastActivatedPid_) continue;
+            if (name == "AXApplicationActivated" && sameApplication) continue;
             deliver(pid, element, name);
         }
-        if (names.front() == "AXApplicationActivated") lastActivatedPid_ = pid;
+        if (names.front() == "AXApplicationActivated") {
+            lastActivatedPid_ = pid;
+            lastActivatedWindow_ = element;
+        }
     });
 }
 

@@ -159,6 +159,7 @@ private:
     std::map<::Window, platform::Pid> watchedWindows_;
     // The application of the last activation the observers heard, while its windows keep the X focus (main queue).
     platform::Pid lastActivatedPid_ = 0;
+    platform::AXElement lastActivatedWindow_; // that activation's window (main queue)
     // Each application's most recently activated window, its main window while it is in the background.
     std::mutex lastActiveMutex_;
     std::map<platform::Pid, platform::AXElement> lastActiveWindows_;

@@ -212,6 +212,8 @@ TEST_F(AtspiTreeDesktop, activationAndWindowChangesReachAnObserver) {
         auto main = tree->attribute(otherApp, "AXMainWindow");
         return main.has_value();
     }));
+    // On a loaded machine the window manager gives it the focus a while after it is shown.
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return other.hasLine("focus entry"); }, std::chrono::seconds(10)));
     const AXElement window = find("AXWindow");
     std::vector<std::pair<AXElement, std::string>> seen;
     auto observer = tree->createObserver(app->pid(), [&](AXElement e, std::string name) { seen.emplace_back(e, name); });
@@ -321,6 +323,34 @@ TEST_F(AtspiTreeDesktop, aLaterWindowMovesAndTheApplicationActivatesOnlyWhenItCh
     // Back from another application: that is a change.
     focusApp();
     EXPECT_TRUE(x11::testing::pumpUntil([&] { return count("AXApplicationActivated") == activations + 1; }));
+}
+
+TEST_F(AtspiTreeDesktop, aKeyboardGrabThatTakesTheFocusAndGivesItBackChangesNothing) {
+    const AXElement application = appElement();
+    x11::testing::TestAppProcess other({"--title", "Other"});
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return tree->attribute(tree->application(other.pid()), "AXMainWindow").has_value(); }));
+    std::vector<std::string> seen;
+    auto observer = tree->createObserver(app->pid(), [&](AXElement, std::string name) { seen.push_back(name); });
+    ASSERT_TRUE(observer);
+    for (auto name : {"AXApplicationActivated", "AXMainWindowChanged"})
+        ASSERT_TRUE(tree->addNotification(*observer, application, name)) << name;
+    focusApp();
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return std::ranges::count(seen, "AXMainWindowChanged") == 1; }));
+    x11::testing::pumpFor(std::chrono::milliseconds(300));
+    seen.clear();
+    // As the grabbed Escape of a double Escape does: the window loses the focus to the grab and gets it back.
+    Display* display = connection->display();
+    for (int press = 0; press < 2; ++press) {
+        ASSERT_EQ(XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+                  GrabSuccess);
+        XFlush(display);
+        x11::testing::pumpFor(std::chrono::milliseconds(150));
+        XUngrabKeyboard(display, CurrentTime);
+        XFlush(display);
+        x11::testing::pumpFor(std::chrono::milliseconds(150));
+    }
+    x11::testing::pumpFor(std::chrono::milliseconds(500));
+    EXPECT_TRUE(seen.empty()) << seen.size() << " notifications, the first " << (seen.empty() ? "" : seen.front());
 }
 
 TEST_F(AtspiTreeDesktop, theRowsOfATreeViewAreItsRowsAndAClickOnEachChoosesIt) {

@@ -144,6 +144,19 @@ TEST_F(Recording, aStopNamesTheMacroAndCachesIconsFromTheStepsOfItsFinalReductio
     EXPECT_EQ(cachedIcons, std::vector<std::string>{"com.example.notes"});
 }
 
+TEST_F(Recording, theSuggestedNameIsStoredNotOnlyShown) {
+    storeHarness.files.createDirectories(storeHarness.defaultFolder());
+    empty->name = store->nextUntitledMacroName();
+    send(command::StartRecording{});
+    eventListener.handleEvent(std::make_shared<KeystrokeSystemEvent>(
+        10, loop.wallNow(), AccessibilityDataType::generic(AccessibilityApp{"Notes", "com.example.notes"}), KeyboardKey::h));
+    send(command::StopRecording{});
+    storeHarness.loop.runUntilIdle();
+    loop.runUntilIdle();
+    const auto stored = storeHarness.openedText(storeHarness.storePath());
+    EXPECT_NE(stored.find("Type \\\"h\\\""), std::string::npos) << stored;
+}
+
 TEST_F(Recording, theBarGrowsAsTheRecordersStepsArrive) {
     send(command::StartRecording{});
     recorder().runReduction(true);
