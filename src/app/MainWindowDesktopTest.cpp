@@ -79,10 +79,19 @@ TEST_F(MainWindowDesktop, aRecordedMacroRunsExportsThroughTheSaveSheetAndOpensIn
             pressKey(XK_Escape);
             testing::pumpFor(2s);
         }
-        // Only what the person typed: the stopping Escapes and the focus the keyboard grab took and gave back
-        // are no steps.
+        // Only what the person did: the typed text, after the switch from Quillory's window to the application
+        // when the recording bar had the focus; the stopping Escapes and the focus the keyboard grab took and
+        // gave back are no steps.
         const std::string onlyTheTypedText = "Type \"hello\" (1 step)\n  1. Type \"hello\"\n";
-        EXPECT_TRUE(testing::pumpUntil([&] { return listing() == onlyTheTypedText; }, 10s)) << listing();
+        const std::string switchThenText = "Type \"hello\" (2 steps)\n  1. Switch to ";
+        const auto isOnlyWhatWasDone = [&](const std::string& listed) {
+            if (listed == onlyTheTypedText) return true;
+            const auto lastStep = listed.rfind("\n  2. ");
+            return listed.starts_with(switchThenText) && lastStep != std::string::npos &&
+                   listed.substr(lastStep) == "\n  2. Type \"hello\"\n" &&
+                   listed.find('\n', switchThenText.size()) == lastStep;
+        };
+        EXPECT_TRUE(testing::pumpUntil([&] { return isOnlyWhatWasDone(listing()); }, 10s)) << listing();
         keepScreenshot("after");
 
         // The application starts afresh, changed (elsewhere, smaller, its list reordered), and Run in the window
