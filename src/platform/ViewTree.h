@@ -94,6 +94,8 @@ struct Animation {
 enum class Transition { none, opacity, moveFromTop, moveFromBottom, moveFromLeading, moveFromTrailing, slide };
 
 enum class ButtonStyle { plain, bordered, borderless };
+// How the lines of a text that wraps line up with each other.
+enum class TextAlignment { leading, center, trailing };
 enum class ToggleStyle { checkbox, switchToggle };
 
 // Everything a node may set about itself. Absent fields keep the toolkit's defaults; plain values compare cheaply,
@@ -124,6 +126,7 @@ struct Attributes {
     ToggleStyle toggleStyle = ToggleStyle::checkbox;
     int tag = 0;            // a text field's view tag
     int lineLimit = 0;      // 0: as many lines as the text needs
+    TextAlignment textAlignment = TextAlignment::leading;
     bool reorderable = false;  // a list whose rows may be dragged to another place
     std::vector<TextHighlight> highlights;
     std::optional<Animation> animation;  // changes of this node animate

@@ -239,6 +239,9 @@ void GtkShellWindow::applySizeHints() {
         geometry.min_height = geometry.max_height = std::max(1, int(std::lround(frame_.size.height)));
         mask = GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE);
     }
+    // The toolkit sizes a window to its content's height at the content's narrowest, which wrapping text makes
+    // tall; a window of a fixed size measures its content at its own width.
+    gtk_widget_set_size_request(overlay_, spec_.style & style::resizable ? -1 : geometry.min_width, -1);
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, mask);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -73,13 +74,28 @@ FontFace parseFaceName(std::string_view faceName) {
 
 bool hasFamily(std::string_view family) { return installedFamilies().contains(foldCase(family)); }
 
+std::optional<std::string> installedFamily(std::string_view family) {
+    if (hasFamily(family)) return std::string(family);
+    // The views' faces were laid out in Helvetica's widths: a metric-compatible family keeps their texts to the
+    // widths and line breaks they were given, where the UI font would run wider.
+    static constexpr std::array<std::string_view, 3> helveticaLike{"Helvetica Neue", "Helvetica", "Arial"};
+    static constexpr std::array<std::string_view, 4> standIns{"Nimbus Sans", "Liberation Sans", "TeX Gyre Heros", "Arimo"};
+    if (std::ranges::none_of(helveticaLike, [&](std::string_view name) { return foldCase(name) == foldCase(family); }))
+        return std::nullopt;
+    for (auto standIn : standIns)
+        if (hasFamily(standIn)) return std::string(standIn);
+    return std::nullopt;
+}
+
 PangoFontDescription* fontDescription(const FontFace& face, double size) {
     PangoFontDescription* description = pango_font_description_new();
     // Without a family, Pango's context supplies the toolkit's UI font.
-    if (hasFamily(face.family)) pango_font_description_set_family(description, face.family.c_str());
+    if (auto family = installedFamily(face.family)) pango_font_description_set_family(description, family->c_str());
     pango_font_description_set_weight(description, face.weight);
     pango_font_description_set_style(description, face.style);
-    pango_font_description_set_size(description, static_cast<gint>(size * PANGO_SCALE));
+    // The views' points are the pixels they are laid out in, so a 14-point text is 14 pixels high as its frames
+    // expect; a size in the toolkit's points would be a third larger at its 96 dots per inch.
+    pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
     return description;
 }
 

@@ -2,6 +2,7 @@
 
 #include <pango/pango.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,12 @@ FontFace parseFaceName(std::string_view faceName);
 // Thread-safe; the family list is read once.
 bool hasFamily(std::string_view family);
 
-// A description of the face at `size` points, the system's UI font standing in for a missing family. The
-// caller frees it with pango_font_description_free.
+// The installed family that draws `family`: itself, else a metric-compatible stand-in for Helvetica's family
+// (Nimbus Sans, Liberation Sans, …); none when neither is installed.
+std::optional<std::string> installedFamily(std::string_view family);
+
+// A description of the face at `size` points, a point being a pixel as everywhere in the views; the system's UI
+// font stands in for a missing family. The caller frees it with pango_font_description_free.
 PangoFontDescription* fontDescription(const FontFace& face, double size);
 
 // How wide `text` is in the face at `size` points, in the pixels the toolkit lays text out in (at its default

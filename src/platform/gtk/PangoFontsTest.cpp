@@ -25,6 +25,7 @@ TEST(PangoFonts, aMissingFamilyIsNoMatchAndFallsBackToTheSystemFont) {
     EXPECT_EQ(pango_font_description_get_family(description), nullptr);
     EXPECT_EQ(pango_font_description_get_weight(description), PANGO_WEIGHT_BOLD);
     EXPECT_EQ(pango_font_description_get_size(description), 13 * PANGO_SCALE);
+    EXPECT_TRUE(pango_font_description_get_size_is_absolute(description)) << "13 pixels, as the views lay it out";
     pango_font_description_free(description);
 }
 
@@ -35,6 +36,21 @@ TEST(PangoFonts, anInstalledFamilyIsKept) {
     PangoFontDescription* description = fontDescription(parseFaceName("DejaVu Sans Bold"), 12);
     EXPECT_STREQ(pango_font_description_get_family(description), "DejaVu Sans");
     pango_font_description_free(description);
+}
+
+TEST(PangoFonts, helveticasFamilyIsDrawnByAnInstalledFamilyOfItsWidths) {
+    std::optional<std::string> standIn;
+    for (const char* family : {"Nimbus Sans", "Liberation Sans", "TeX Gyre Heros", "Arimo"})
+        if (!standIn && hasFamily(family)) standIn = family;
+    if (!standIn) GTEST_SKIP() << "no family of Helvetica's widths is installed";
+    EXPECT_EQ(installedFamily("Helvetica Neue"), standIn);
+    EXPECT_EQ(installedFamily("helvetica"), standIn);
+    EXPECT_EQ(installedFamily("SF Pro Text"), std::nullopt) << "only Helvetica's family has stand-ins";
+    // The toolkit's default (DejaVu here) runs a good deal wider than Helvetica.
+    const double helvetica = textWidth(parseFaceName("Helvetica Neue"), 14, "Create custom keyboard shortcuts for anything");
+    const double fallback = textWidth(parseFaceName("No Such Family Anywhere"), 14, "Create custom keyboard shortcuts for anything");
+    EXPECT_NEAR(helvetica, 290, 25);
+    EXPECT_LT(helvetica, fallback);
 }
 
 } // namespace

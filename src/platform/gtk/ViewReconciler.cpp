@@ -502,6 +502,9 @@ GtkWidget* ViewReconciler::build(const ViewNode& n, ViewKind parentKind) {
             e.widget = gtk_button_new();
             if (!n.children.empty()) {
                 e.container = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+                // A button's label sits in the middle of a button larger than it.
+                gtk_widget_set_halign(e.container, GTK_ALIGN_CENTER);
+                gtk_widget_set_valign(e.container, GTK_ALIGN_CENTER);
                 gtk_container_add(GTK_CONTAINER(e.widget), e.container);
                 gtk_widget_show(e.container);
             }
@@ -816,7 +819,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         count(fresh);
     }
     if (QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor) || QY_CHANGED(tag) ||
-        QY_CHANGED(foreground) || QY_CHANGED(background) || QY_CHANGED(bezeled)) {
+        QY_CHANGED(foreground) || QY_CHANGED(background) || QY_CHANGED(bezeled) || QY_CHANGED(buttonStyle)) {
         std::string sheet;
         // A colour that is not one of the named ones is a CSS colour ("white"), drawn as it is.
         const auto cssColour = [](const platform::ColorName& name) {
@@ -832,6 +835,9 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
             sheet += "background: none; border: none; box-shadow: none; outline: none; ";
         // A bare field is only its text, so its width is its characters'.
         if (e.kind == ViewKind::textField && !a.bezeled) sheet += "padding-left: 0; padding-right: 0; ";
+        // A plain or borderless button is its label and nothing around it, as small as that.
+        if (e.kind == ViewKind::button && a.buttonStyle != platform::ButtonStyle::bordered)
+            sheet += "min-height: 0; min-width: 0; padding: 0; border: none; box-shadow: none; ";
         const auto& p = a.padding;
         if (!(p == platform::EdgeInsets{}))
             sheet += "padding: " + std::to_string(px(p.top)) + "px " + std::to_string(px(p.trailing)) + "px " + std::to_string(px(p.bottom)) +
@@ -900,7 +906,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
             applyText(e, n);
             count(fresh);
         }
-        if (QY_CHANGED(lineLimit) || QY_CHANGED(frame)) {
+        if (QY_CHANGED(lineLimit) || QY_CHANGED(frame) || QY_CHANGED(textAlignment)) {
             GtkLabel* label = GTK_LABEL(w);
             // Text takes as many lines as it needs, up to its frame's largest width (else a readable one) before it
             // wraps. The toolkit counts that width in the widget's own font's
@@ -919,7 +925,11 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
             gtk_label_set_max_width_chars(label, a.lineLimit != 1 ? chars : -1);
             gtk_label_set_lines(label, a.lineLimit > 0 ? a.lineLimit : -1);
             gtk_label_set_ellipsize(label, a.lineLimit > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
-            gtk_label_set_xalign(label, 0);
+            const auto [justify, xalign] = a.textAlignment == platform::TextAlignment::center     ? std::pair{GTK_JUSTIFY_CENTER, 0.5f}
+                                           : a.textAlignment == platform::TextAlignment::trailing ? std::pair{GTK_JUSTIFY_RIGHT, 1.0f}
+                                                                                                  : std::pair{GTK_JUSTIFY_LEFT, 0.0f};
+            gtk_label_set_justify(label, justify);
+            gtk_label_set_xalign(label, xalign);
             count(fresh);
         }
         break;
@@ -983,8 +993,9 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         break;
     }
     case ViewKind::toggle: {
-        if (QY_CHANGED(text) && GTK_IS_CHECK_BUTTON(w)) {
+        if ((QY_CHANGED(text) || QY_CHANGED(font)) && GTK_IS_CHECK_BUTTON(w)) {
             gtk_button_set_label(GTK_BUTTON(w), a.text.c_str());
+            applyText(e, n);
             count(fresh);
         }
         // Compared with what the widget shows: a user's click the view did not take is undone.

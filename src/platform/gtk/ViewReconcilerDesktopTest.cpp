@@ -293,7 +293,48 @@ TEST_F(ViewReconcilerDesktop, wrappingTextKeepsWithinItsLargestWidthInAWiderStac
     const int width = gtk_widget_get_allocated_width(body);
     EXPECT_LE(width, 280) << "the text wraps at its frame's largest width, not the stack's";
     EXPECT_GT(width, 200) << "and uses most of it";
-    EXPECT_GT(gtk_widget_get_allocated_height(body), 40) << "on more than one line";
+    EXPECT_GT(pango_layout_get_line_count(gtk_label_get_layout(GTK_LABEL(body))), 1) << "on more than one line";
+}
+
+TEST_F(ViewReconcilerDesktop, centredLinesArePlacedMidwayAndPlainButtonsAndTogglesAreTheirLabels) {
+    platform::ViewHost host(dispatcher.mainQueue(), [] {
+        ViewNode body = leaf(ViewKind::text, "body", "A long first line that wraps\nshort");
+        body.attrs.font = platform::FontSpec{"Helvetica Neue", 14};
+        body.attrs.textAlignment = platform::TextAlignment::center;
+        ViewNode link = leaf(ViewKind::button, "link", "EULA");
+        link.attrs.font = platform::FontSpec{"Helvetica Neue", 14};
+        link.attrs.buttonStyle = platform::ButtonStyle::borderless;
+        ViewNode toggle = leaf(ViewKind::toggle, "toggle", "Send reports");
+        toggle.attrs.font = platform::FontSpec{"Helvetica Neue", 24};
+        ViewNode column{.kind = ViewKind::vstack, .id = "column"};
+        column.children = {std::move(body), std::move(link), std::move(toggle)};
+        return column;
+    });
+    ViewReconciler views(host, {});
+    show(views.root());
+    GtkWidget* body = views.widgetForNode("body");
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_allocated_width(body) > 1; }));
+    PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(body));
+    ASSERT_EQ(pango_layout_get_line_count(layout), 2);
+    // Each line's place in the whole text, where its alignment puts it.
+    PangoLayoutIter* lines = pango_layout_get_iter(layout);
+    PangoRectangle first{}, second{};
+    pango_layout_iter_get_line_extents(lines, nullptr, &first);
+    ASSERT_TRUE(pango_layout_iter_next_line(lines));
+    pango_layout_iter_get_line_extents(lines, nullptr, &second);
+    pango_layout_iter_free(lines);
+    pango_extents_to_pixels(&first, nullptr);
+    pango_extents_to_pixels(&second, nullptr);
+    EXPECT_NEAR(second.x + second.width / 2.0, first.x + first.width / 2.0, 2) << "the short line sits under the long one's middle";
+
+    GtkWidget* link = views.widgetForNode("link");
+    GtkWidget* linkLabel = gtk_bin_get_child(GTK_BIN(link));
+    EXPECT_LE(gtk_widget_get_allocated_height(link), gtk_widget_get_allocated_height(linkLabel) + 2) << "no padding around a link";
+    EXPECT_LE(gtk_widget_get_allocated_width(link), gtk_widget_get_allocated_width(linkLabel) + 2);
+
+    GtkWidget* toggleLabel = gtk_bin_get_child(GTK_BIN(views.widgetForNode("toggle")));
+    ASSERT_TRUE(toggleLabel && GTK_IS_LABEL(toggleLabel));
+    EXPECT_GE(gtk_widget_get_allocated_height(toggleLabel), 24) << "the toggle's title in its own font";
 }
 
 TEST_F(ViewReconcilerDesktop, theNamedColoursFollowTheColourScheme) {

@@ -401,7 +401,9 @@ platform::ViewNode MacroDetailHeader::buttonsRow() const {
     run.on.hover = [self](bool inside) { self->setHover(HoverTarget::run, inside); };
 
     auto more = moreButton().render(moreHovered_);
+    // The button fills its place in the row: the menu opens 8 points below that.
     more.attrs.frame.width = 50;
+    more.attrs.frame.height = 40;
 
     auto row = node(platform::ViewKind::hstack, "headerButtons");
     row.attrs.frame.height = 40;
