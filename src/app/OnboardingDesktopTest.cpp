@@ -85,11 +85,19 @@ protected:
         if (auto* frame = value ? std::get_if<Rect>(&*value) : nullptr) return *frame;
         return std::nullopt;
     }
-    // A click in the middle of the element, as a person makes it.
+    // A click in the middle of the element, as a person makes it. What a person can click lies inside the window,
+    // which keeps its size whatever the step shows.
     bool click(atspi::AtspiTree& tree, pid_t pid, const std::string& title) {
         auto element = shownTitled(tree, pid, title);
         if (!element) return false;
         const auto frame = frameOf(tree, *element);
+        const auto window = geometryOf(onboarding);
+        EXPECT_EQ(window.width, 600) << title;
+        EXPECT_EQ(window.height, 450) << title;
+        EXPECT_TRUE(frame->minX() >= window.x && frame->maxX() <= window.x + window.width && frame->minY() >= window.y &&
+                    frame->maxY() <= window.y + window.height)
+            << "\"" << title << "\" at " << frame->minX() << "," << frame->minY() << " " << frame->size.width << "x" << frame->size.height
+            << " is not inside the window at " << window.x << "," << window.y << " " << window.width << "x" << window.height;
         clickAt(int(frame->midX()), int(frame->midY()));
         return true;
     }
@@ -109,6 +117,8 @@ protected:
     bool shows(atspi::AtspiTree& tree, pid_t pid, const std::string& title, std::chrono::milliseconds bound = 20000ms) {
         return shownTitled(tree, pid, title, bound).has_value();
     }
+
+    ::Window onboarding = 0;
 };
 
 TEST_F(OnboardingDesktop, aFirstLaunchWithTheBusOffIsWalkedThroughEveryStepToOpenQuillory) {
@@ -127,7 +137,6 @@ TEST_F(OnboardingDesktop, aFirstLaunchWithTheBusOffIsWalkedThroughEveryStepToOpe
 
     QuilloryProcess program(home, {});
     const pid_t pid = program.pid();
-    ::Window onboarding = 0;
     ASSERT_TRUE(pumpUntil([&] { return (onboarding = shownWindowOf(pid)) != 0; }, 30s)) << "no onboarding window: " << program.err();
     auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
     ASSERT_TRUE(tree) << "no accessibility bus";
@@ -135,14 +144,9 @@ TEST_F(OnboardingDesktop, aFirstLaunchWithTheBusOffIsWalkedThroughEveryStepToOpe
     ASSERT_TRUE(shows(*tree, pid, "Welcome to Quillory")) << program.err();
     EXPECT_TRUE(pumpUntil([&] { return !service.requests().empty(); }, 20s)) << "no onboarding event: " << program.err();
     keepScreenshot("1-welcome");
+    // The first click on the new window reaches its button.
     ASSERT_TRUE(click(*tree, pid, "Continue"));
-    // Known fault of the toolkit layer: the first press on the new window reaches the window's background, not the
-    // button under it (the window starts a move and takes its content's natural height). The person clicks again.
-    if (!shows(*tree, pid, "Quillory Browser Extensions", 2000ms)) {
-        std::fprintf(stderr, "the first click on the onboarding window was lost; clicking again\n");
-        ASSERT_TRUE(click(*tree, pid, "Continue"));
-    }
-    ASSERT_TRUE(shows(*tree, pid, "Quillory Browser Extensions")) << program.err();
+    ASSERT_TRUE(shows(*tree, pid, "Quillory Browser Extensions", 3000ms)) << program.err();
     keepScreenshot("2-extensions");
     ASSERT_TRUE(click(*tree, pid, "Skip"));
     ASSERT_TRUE(shows(*tree, pid, "Are you sure?"));

@@ -4,6 +4,7 @@
 #include "ui/main/CTAButton.h"
 
 
+#include <array>
 #include <chrono>
 
 namespace quillory {
@@ -15,7 +16,13 @@ using platform::ViewNode;
 constexpr std::string_view chromeBundleId = "com.google.Chrome";
 constexpr std::string_view firefoxBundleId = "org.mozilla.firefox";
 constexpr auto permissionPollInterval = std::chrono::milliseconds(500);
+// Where the desktops keep their switch for assistive technologies, by desktop entry: GNOME's panel (before and
+// after its rename), Plasma's, Xfce's and MATE's.
+constexpr std::array<std::string_view, 5> accessibilitySettings{"gnome-universal-access-panel", "gnome-accessibility-panel",
+                                                                "kcm_access", "xfce4-accessibility-settings", "mate-at-properties"};
 constexpr Size permissionClipSize{320, 240};
+// What stacks leave between their children where the steps give no distance.
+constexpr double stackSpacing = 8;
 
 void call(const std::function<void()>& hook) {
     if (hook) hook();
@@ -39,8 +46,14 @@ ViewNode text(std::string id, std::string string, std::string face, double size,
 
 ViewNode title(std::string id, std::string string) { return text(std::move(id), std::move(string), "Helvetica Neue Bold", 24); }
 
+// Wrapped lines of the steps' texts are centred on each other.
+ViewNode centred(ViewNode n) {
+    n.attrs.textAlignment = platform::TextAlignment::center;
+    return n;
+}
+
 ViewNode body(std::string id, std::string string, double maxWidth) {
-    return text(std::move(id), std::move(string), "Helvetica Neue", 14, "primaryText", maxWidth);
+    return centred(text(std::move(id), std::move(string), "Helvetica Neue", 14, "primaryText", maxWidth));
 }
 
 ViewNode spacedBelow(ViewNode n, double distance) {
@@ -65,9 +78,11 @@ ViewNode ctaButton(std::string id, std::string label, bool secondary, std::funct
     return FatCTAButton(std::move(action), secondary, std::move(text)).render(std::move(id));
 }
 
-ViewNode linkButton(std::string id, std::string label, std::function<void()> action) {
+// A link within a line of text, in the line's own font.
+ViewNode linkButton(std::string id, std::string label, double size, std::function<void()> action) {
     auto n = node(ViewKind::button, std::move(id));
     n.attrs.text = std::move(label);
+    n.attrs.font = platform::FontSpec{"Helvetica Neue", size};
     n.attrs.foreground = "blue";
     n.attrs.buttonStyle = platform::ButtonStyle::borderless;
     n.on.tap = std::move(action);
@@ -221,7 +236,21 @@ void OnboardingView::openSecurityAndPrivacy() {
         changed();
         return;
     }
+    // The switch could not be turned on from here: the desktop's own settings can, or the step says which it is.
+    if (!openAccessibilitySettings()) {
+        needsAccessibilitySettingsHint_ = true;
+        changed();
+    }
     pollAccessibilityPermission();
+}
+
+bool OnboardingView::openAccessibilitySettings() {
+    for (const auto id : accessibilitySettings)
+        if (const auto entry = services_.workspace.urlForApplication(id)) {
+            services_.workspace.openApplication(*entry, {}, [](std::optional<platform::RunningApp>) {});
+            return true;
+        }
+    return false;
 }
 
 void OnboardingView::pollAccessibilityPermission() {
@@ -262,7 +291,7 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
     case Screen::step1: {
         auto eula = node(ViewKind::hstack, "step1.eula",
                          {text("step1.agreeing", "By using Quillory you are agreeing to our ", "Helvetica Neue", 12, "secondaryText"),
-                          linkButton("step1.eulaLink", "EULA", open(services_.licenceAgreementPage))});
+                          linkButton("step1.eulaLink", "EULA", 12, open(services_.licenceAgreementPage))});
         eula.attrs.padding.bottom = 4;
         return column("step1", {spacedBelow(text("step1.welcome", "Welcome to Quillory", "Helvetica Neue Medium", 36), 42),
                                 spacedBelow(text("step1.tagline", "Create custom keyboard shortcuts for anything", "Helvetica Neue", 18), 16),
@@ -278,16 +307,19 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
             if (connected) icon.push_back(image(id + ".check", "circle-check"));
             auto iconStack = node(ViewKind::zstack, id + ".iconStack", std::move(icon));
             iconStack.attrs.alignment = platform::Alignment::bottomTrailing;
-            return node(ViewKind::vstack, id,
+            auto column = node(ViewKind::vstack, id,
                         {std::move(iconStack),
                          ctaButton(id + ".install", connected ? "Installed" : "Install", isInstallButtonSecondary(browser),
                                    [self, browser] { self->openExtensionStorePage(browser); })});
+            column.attrs.spacing = stackSpacing;
+            return column;
         };
         const bool anyConnected = hasChromeExtensionConnectivity() || hasFirefoxExtensionConnectivity();
         auto forward = anyConnected ? ctaButton("step2.continue", "Continue", false, next)
                                     : ctaButton("step2.skip", "Skip", true, [self] { self->skipStep2(); });
         auto browsers = node(ViewKind::hstack, "step2.browsers",
                              {browserColumn(ExtensionSupportedBrowser::chrome), browserColumn(ExtensionSupportedBrowser::firefox)});
+        browsers.attrs.spacing = stackSpacing;
         return column("step2", {spacedBelow(title("step2.title", "Quillory Browser Extensions"), 36),
                                 spacedBelow(body("step2.text", "With the browser extensions, Quillory can see buttons, text fields, lists, and more.", 280), 12),
                                 spacedBelow(std::move(browsers), 68), spacer("step2.space"),
@@ -296,7 +328,8 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
     case Screen::confirmation: {
         auto hint = node(ViewKind::hstack, "confirmation.hint",
                          {image("confirmation.info", "circle-info"),
-                          body("confirmation.later", "You can find links to install them later in Preferences.", 418)});
+                          text("confirmation.later", "You can find links to install them later in Preferences.", "Helvetica Neue", 14)});
+        hint.attrs.spacing = stackSpacing;
         return column("confirmation",
                       {spacedBelow(title("confirmation.title", "Are you sure?"), 36),
                        spacedBelow(body("confirmation.text", "Quillory doesn't work as well on the web without an extension. (It's kinda like a PB&J sandwich without the jelly.)", 418), 12),
@@ -309,8 +342,8 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
         auto video = node(ViewKind::button, "step3.video", {image("step3.still", "YouTube Screencap")});
         video.attrs.buttonStyle = platform::ButtonStyle::plain;
         video.on.tap = open(services_.videoPage);
-        auto note = text("step3.note", "This is the same video that's on the website.\nNo need to watch it again if you've already seen it.",
-                         "Helvetica Neue", 14, "secondaryText", 375);
+        auto note = centred(text("step3.note", "This is the same video that's on the website.\nNo need to watch it again if you've already seen it.",
+                         "Helvetica Neue", 14, "secondaryText", 375));
         return column("step3", {spacedBelow(title("step3.title", "Here's how it works"), 36), spacedBelow(std::move(video), 40),
                                 spacedBelow(std::move(note), 12), spacer("step3.space"),
                                 bottomBar("step3", previous, {ctaButton("step3.continue", "Continue", false, next)})});
@@ -321,13 +354,18 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
             children.push_back(spacedBelow(body("step4.success", "Successfully enabled Accessibility permissions!", 315), 12));
             // Here the permission is the desktop's accessibility bus, which a program joins only when it starts.
             children.push_back(spacedBelow(
-                text("step4.restartNote", "Applications that were already open must be restarted before Quillory can read them.",
-                     "Helvetica Neue", 12, "secondaryText", 315),
+                centred(text("step4.restartNote", "Applications that were already open must be restarted before Quillory can read them.",
+                             "Helvetica Neue", 12, "secondaryText", 315)),
                 8));
             children.push_back(spacedBelow(image("step4.successIcon", "Quillory Success Icon"), 50));
         } else {
             children.push_back(spacedBelow(
                 body("step4.explanation", "You'll need to enable Accessibility so Quillory can record actions and recognize global hotkeys.", 315), 12));
+            if (needsAccessibilitySettingsHint_)
+                children.push_back(spacedBelow(
+                    centred(text("step4.settingsHint", "Turn on assistive technologies in your desktop's accessibility settings, then come back here.",
+                                 "Helvetica Neue", 12, "secondaryText", 315)),
+                    8));
             // Sized to the clip, so that the step keeps to its window's height.
             auto video = services_.videos && services_.bundle
                              ? VideoPlayerView{*services_.videos, *services_.bundle, stepNumber_ == 4, "step4.video"}.render()
@@ -386,9 +424,11 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
         auto choices = node(ViewKind::vstack, "step5.choices", std::move(toggles));
         choices.attrs.alignment = platform::Alignment::leading;
         choices.attrs.frame.width = 320;
+        auto policyLink = linkButton("step5.policyLink", "Plain English Privacy Policy", 14, open(services_.privacyPolicyPage));
+        policyLink.attrs.padding.leading = 2;
         auto policy = node(ViewKind::hstack, "step5.policy",
                            {text("step5.learnMore", "You can learn more in our ", "Helvetica Neue", 14),
-                            linkButton("step5.policyLink", "Plain English Privacy Policy", open(services_.privacyPolicyPage)),
+                            policyLink,
                             text("step5.period", ".", "Helvetica Neue", 14)});
         return column("step5", {spacedBelow(title("step5.title", "Your privacy is important"), 36),
                                 spacedBelow(body("step5.neverLeaves", "Your Quillory data will never leave your computer without you explicitly sending it.", 303), 20),

@@ -107,6 +107,8 @@ private:
     struct Shared;
     void finish();
     void pollAccessibilityPermission();
+    // Opens the first accessibility settings the desktop has; false when it has none.
+    bool openAccessibilitySettings();
     platform::ViewNode renderScreen(Screen screen);
 
     OnboardingServices services_;
@@ -114,6 +116,8 @@ private:
     int stepNumber_ = 1;
     bool isShowingStep2SkipConfirmation_ = false;
     bool hasChromeInstalled_ = true, hasFirefoxInstalled_ = true;
+    // The switch could not be turned on and the desktop has no settings to open: the step names the setting.
+    bool needsAccessibilitySettingsHint_ = false;
     std::shared_ptr<ExtensionConnectivity> extensions_;
     // Held also by the permission polls, which outlive the window.
     std::shared_ptr<Shared> shared_;

@@ -218,11 +218,15 @@ TEST_F(Onboarding, thePermissionIsPolledEveryHalfSecondOnceItsButtonIsPressed) {
     // Nothing watches the permission before the button is pressed.
     EXPECT_EQ(pollsWaiting(), 0);
 
-    // The press prompts once and checks at once: the first poll.
+    // The press prompts once and checks at once: the first poll. The prompt could not turn the switch on and the
+    // desktop has no accessibility settings to open: the step says which setting it is.
     EXPECT_TRUE(tap("step4.openSettings"));
     EXPECT_EQ(calls.back(), "orderBack");
     EXPECT_EQ(desk.accessibility().trustPrompts(), 1);
     EXPECT_EQ(pollsWaiting(), 1);
+    ASSERT_TRUE(find("step4.settingsHint"));
+    EXPECT_EQ(find("step4.settingsHint")->attrs.text,
+              "Turn on assistive technologies in your desktop's accessibility settings, then come back here.");
     // A second press while it is missing starts one more chain; each chain keeps one poll waiting.
     EXPECT_TRUE(tap("step4.openSettings"));
     EXPECT_EQ(pollsWaiting(), 2);
@@ -243,6 +247,18 @@ TEST_F(Onboarding, thePermissionIsPolledEveryHalfSecondOnceItsButtonIsPressed) {
     // On this desktop programs that were running before the bus came on cannot be read until restarted.
     EXPECT_TRUE(find("step4.restartNote"));
     EXPECT_FALSE(find("step4.video"));
+}
+
+TEST_F(Onboarding, aSwitchThePromptCannotTurnOnOpensTheDesktopsAccessibilitySettings) {
+    desk.accessibility().setTrusted(false);
+    desk.installApp({.bundleId = "kcm_access", .name = "Accessibility", .bundlePath = platform::Path("/usr/share/applications/kcm_access.desktop")});
+    open();
+    for (const auto* id : {"step1.continue", "step2.skip", "confirmation.continue", "step3.continue"}) tap(id);
+    EXPECT_TRUE(tap("step4.openSettings"));
+    ASSERT_EQ(desk.workspace().launches().size(), 1u);
+    EXPECT_EQ(desk.workspace().launches()[0].bundlePath, platform::Path("/usr/share/applications/kcm_access.desktop"));
+    EXPECT_FALSE(find("step4.settingsHint")) << "the settings show the switch themselves";
+    EXPECT_EQ(pollsWaiting(), 1);
 }
 
 TEST_F(Onboarding, aPermissionAlreadyGrantedShowsSuccessFromTheStart) {
