@@ -70,8 +70,9 @@ ViewNode image(std::string id, std::string asset, std::optional<double> side = s
 }
 
 // The flow's forward buttons: the shared call-to-action look, primary or secondary.
-ViewNode ctaButton(std::string id, std::string label, bool secondary, std::function<void()> action) {
+ViewNode ctaButton(std::string id, std::string label, bool secondary, std::function<void()> action, double labelInset = 0) {
     auto text = node(ViewKind::text, id + ".label");
+    text.attrs.padding = platform::EdgeInsets::horizontal(labelInset);
     text.attrs.text = std::move(label);
     text.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 14};
     text.attrs.foreground = secondary ? "secondaryText" : "white";
@@ -105,6 +106,7 @@ ViewNode bottomBar(const std::string& step, std::function<void()> onBack, std::v
     row.push_back(spacer(step + ".barSpace"));
     for (auto& c : content) row.push_back(std::move(c));
     auto bar = node(ViewKind::hstack, step + ".bottomBar", std::move(row));
+    bar.attrs.spacing = stackSpacing;
     bar.attrs.padding = {0, 31.5, 0, 31.5};
     bar.attrs.frame.height = 50;
     bar.attrs.frame.maxWidth = platform::Frame::infinity;
@@ -316,7 +318,7 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
         };
         const bool anyConnected = hasChromeExtensionConnectivity() || hasFirefoxExtensionConnectivity();
         auto forward = anyConnected ? ctaButton("step2.continue", "Continue", false, next)
-                                    : ctaButton("step2.skip", "Skip", true, [self] { self->skipStep2(); });
+                                    : ctaButton("step2.skip", "Skip", true, [self] { self->skipStep2(); }, 12);
         auto browsers = node(ViewKind::hstack, "step2.browsers",
                              {browserColumn(ExtensionSupportedBrowser::chrome), browserColumn(ExtensionSupportedBrowser::firefox)});
         browsers.attrs.spacing = stackSpacing;
@@ -335,7 +337,7 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
                        spacedBelow(body("confirmation.text", "Quillory doesn't work as well on the web without an extension. (It's kinda like a PB&J sandwich without the jelly.)", 418), 12),
                        spacedBelow(image("confirmation.icon", "AppIcon"), 45), spacedBelow(std::move(hint), 52), spacer("confirmation.space"),
                        bottomBar("confirmation", nullptr,
-                                 {ctaButton("confirmation.goBack", "Go back", true, [self] { self->backFromConfirmation(); }),
+                                 {ctaButton("confirmation.goBack", "Go back", true, [self] { self->backFromConfirmation(); }, 12),
                                   ctaButton("confirmation.continue", "Continue", false, next)})});
     }
     case Screen::step3: {

@@ -837,7 +837,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         if (e.kind == ViewKind::textField && !a.bezeled) sheet += "padding-left: 0; padding-right: 0; ";
         // A plain or borderless button is its label and nothing around it, as small as that.
         if (e.kind == ViewKind::button && a.buttonStyle != platform::ButtonStyle::bordered)
-            sheet += "min-height: 0; min-width: 0; padding: 0; border: none; box-shadow: none; ";
+            sheet += "min-height: 0; min-width: 0; padding: 0; border: none; box-shadow: none; text-shadow: none; -gtk-icon-shadow: none; ";
         const auto& p = a.padding;
         if (!(p == platform::EdgeInsets{}))
             sheet += "padding: " + std::to_string(px(p.top)) + "px " + std::to_string(px(p.trailing)) + "px " + std::to_string(px(p.bottom)) +
