@@ -24,6 +24,8 @@ const std::vector<NamedColors::Entry>& NamedColors::table() {
         {"brand", "#5b5bd6", "#6e6ade"},
         {"brandButtonHover", "#4c4cc4", "#7f7be6"},
         {"brandButtonPressed", "#3e3eaf", "#5d59c9"},
+        // The system's own blue of links, which the views name as the platform's colour: lighter in the dark.
+        {"blue", "#0064e1", "#3d9bff"},
     };
     return entries;
 }

@@ -14,7 +14,8 @@ TEST(NamedColors, holdsEveryThemeColourInALightAndADarkForm) {
     const std::set<std::string_view> names{
         "brand", "brandButtonHover", "brandButtonPressed", "background", "secondaryBackground",
         "selectedBackground", "wellBackground", "primaryText", "secondaryText", "tertiaryText", "brightText",
-        "lightBorder", "darkBorder", "midlight", "red", "green", "green2", "filterResultUnderlineColor"};
+        "lightBorder", "darkBorder", "midlight", "red", "green", "green2", "filterResultUnderlineColor",
+        "blue"};  // the system's link colour, also in both forms
     std::set<std::string_view> inTable;
     for (const auto& entry : NamedColors::table()) {
         inTable.insert(entry.name);
