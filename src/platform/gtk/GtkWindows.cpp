@@ -7,6 +7,8 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shapeconst.h>
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +146,15 @@ GtkShellWindow::GtkShellWindow(GtkWindows& owner, platform::WindowSpec spec) : o
         if (std::exchange(self->wasActive_, active) && !active) self->didResignKey_.send();
     })), this);
 
+    // A shape given before the window is mapped does not hold: it is given again once the window is on screen.
+    g_signal_connect_swapped(window_, "size-allocate", G_CALLBACK((+[](GtkShellWindow* self) { self->scheduleReshape(); })), this);
+    g_signal_connect_swapped(window_, "map-event", G_CALLBACK((+[](GtkShellWindow* self) -> gboolean {
+                                 self->scheduleReshape();
+                                 return FALSE;
+                             })), this);
+    g_signal_connect_swapped(gtk_widget_get_screen(window_), "composited-changed",
+                             G_CALLBACK((+[](GtkShellWindow* self) { self->scheduleReshape(); })), this);
+
     frame_ = spec_.contentRect;
     gtk_widget_realize(window_);
     number_ = static_cast<std::int64_t>(gdk_x11_window_get_xid(gtk_widget_get_window(window_)));
@@ -162,6 +173,7 @@ GtkShellWindow::~GtkShellWindow() {
     std::erase(owner_.shownOrder_, this);
     if (animation_) gtk_widget_remove_tick_callback(window_, animation_->tick);
     g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
     g_signal_handlers_disconnect_by_data(header_, this);
     g_signal_handlers_disconnect_by_data(closeButton_, this);
     gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css_));
@@ -312,6 +324,59 @@ void GtkShellWindow::applyBackground() {
            std::string(spec_.titlebarTransparent ? "transparent" : "@theme_bg_color") + "; }\n";
     gtk_css_provider_load_from_data(css_, css.c_str(), -1, nullptr);
     gtk_widget_set_app_paintable(window_, !spec_.opaque);
+    scheduleReshape();
+}
+
+void GtkShellWindow::scheduleReshape() {
+    if (reshapeScheduled_) return;
+    reshapeScheduled_ = true;
+    struct Pending {
+        GtkShellWindow* window;
+        std::shared_ptr<bool> alive;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        +[](gpointer data) -> gboolean {
+            auto* pending = static_cast<Pending*>(data);
+            if (*pending->alive) {
+                pending->window->reshapeScheduled_ = false;
+                pending->window->reshape();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new Pending{this, alive_}, +[](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+void GtkShellWindow::reshape() {
+    Display* display = gdk_x11_display_get_xdisplay(gtk_widget_get_display(window_));
+    const auto xid = ::Window(number_);
+    if (spec_.opaque || gdk_screen_is_composited(gtk_widget_get_screen(window_))) {
+        if (std::exchange(shaped_, false)) XFixesSetWindowShapeRegion(display, xid, ShapeBounding, 0, 0, None);
+        return;
+    }
+    const int width = gtk_widget_get_allocated_width(window_), height = gtk_widget_get_allocated_height(window_);
+    if (!gtk_widget_get_mapped(window_) || width <= 1 || height <= 1) return;
+    // What the window draws, with its alpha: the shape is every pixel more than half opaque. It goes to the X
+    // window itself; the toolkit's own shapes of toplevels keep to its idea of their clip.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(window_, cr);
+    cairo_destroy(cr);
+    cairo_region_t* drawn = gdk_cairo_region_create_from_surface(surface);
+    const int scale = gtk_widget_get_scale_factor(window_);
+    std::vector<XRectangle> rectangles(std::size_t(cairo_region_num_rectangles(drawn)));
+    for (int i = 0; i < int(rectangles.size()); ++i) {
+        cairo_rectangle_int_t r{};
+        cairo_region_get_rectangle(drawn, i, &r);
+        rectangles[std::size_t(i)] = {short(r.x * scale), short(r.y * scale), static_cast<unsigned short>(r.width * scale),
+                                      static_cast<unsigned short>(r.height * scale)};
+    }
+    cairo_region_destroy(drawn);
+    cairo_surface_destroy(surface);
+    XserverRegion region = XFixesCreateRegion(display, rectangles.data(), int(rectangles.size()));
+    XFixesSetWindowShapeRegion(display, xid, ShapeBounding, 0, 0, region);
+    XFixesDestroyRegion(display, region);
+    shaped_ = true;
 }
 
 void GtkShellWindow::setTitle(std::string title) {

@@ -106,6 +106,10 @@ private:
     // Runs the window's filters; false when one kept the event from it.
     bool filter(const platform::LocalEvent& event);
     static gboolean onTick(GtkWidget* widget, GdkFrameClock* clock, gpointer self);
+    // Without a compositor a translucent window's clear parts would be drawn black: the window takes the shape of
+    // what it draws instead, on the next idle turn after its size changes.
+    void scheduleReshape();
+    void reshape();
 
     GtkWindows& owner_;
     platform::WindowSpec spec_;
@@ -124,6 +128,8 @@ private:
     std::shared_ptr<platform::ViewHost> content_;
     MountedContent mounted_;
     bool wasActive_ = false;
+    bool reshapeScheduled_ = false;
+    bool shaped_ = false;
     struct Animation {
         Rect from, to;
         gint64 start = 0;

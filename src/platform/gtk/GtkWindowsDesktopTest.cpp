@@ -182,6 +182,36 @@ TEST_F(GtkWindowsDesktop, levelsKeepAboveJoinAllSpacesIsStickyAndAccessoryWindow
     EXPECT_TRUE(pumpUntil([&] { return !hasState(*bar, "_NET_WM_STATE_ABOVE"); }));
 }
 
+TEST_F(GtkWindowsDesktop, aClearWindowWithoutACompositorShowsWhatIsBehindItsClearParts) {
+    if (gdk_screen_is_composited(gdk_screen_get_default())) GTEST_SKIP() << "a compositor draws the clear parts itself";
+    auto behind = make({{600, 300}, {400, 400}}, style::fullSizeContentView);
+    behind->setBackground("brand");
+    behind->orderFrontRegardless();
+    // Its content is an entry across the top and nothing else.
+    auto bar = make({{650, 350}, {300, 200}}, style::fullSizeContentView);
+    bar->setOpaque(false);
+    bar->setBackground("clear");
+    bar->orderFrontRegardless();
+    ASSERT_TRUE(pumpUntil([&] { return xGeometry(*behind) && xGeometry(*bar); }));
+    pumpFor(std::chrono::milliseconds(500));
+    const Rect place = *xGeometry(*bar);
+    Display* display = desktop->connection().display();
+    const auto pixel = [&](double x, double y) {
+        XImage* image = XGetImage(display, desktop->connection().root(), int(x), int(y), 1, 1, AllPlanes, ZPixmap);
+        const unsigned long value = image ? XGetPixel(image, 0, 0) & 0xffffff : 0;
+        if (image) XDestroyImage(image);
+        return value;
+    };
+    EXPECT_EQ(pixel(place.midX(), place.maxY() - 20), 0x5b5bd6ul) << "the window behind shows through, not black";
+    EXPECT_NE(pixel(place.midX(), place.minY() + 8), 0x5b5bd6ul) << "the entry is drawn";
+
+    // Made opaque again, the window is whole.
+    bar->setOpaque(true);
+    bar->setBackground("background");
+    pumpFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(pixel(place.midX(), place.maxY() - 20), 0xfffffful);
+}
+
 TEST_F(GtkWindowsDesktop, theWorkspaceFindsTheProgramsWindowUnderItsBundleIdentifier) {
     auto window = make({{200, 200}, {400, 300}});
     focus(*window);
