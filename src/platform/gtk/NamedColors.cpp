@@ -24,8 +24,10 @@ const std::vector<NamedColors::Entry>& NamedColors::table() {
         {"brand", "#5b5bd6", "#6e6ade"},
         {"brandButtonHover", "#4c4cc4", "#7f7be6"},
         {"brandButtonPressed", "#3e3eaf", "#5d59c9"},
-        // The system's own blue of links, which the views name as the platform's colour: lighter in the dark.
+        // The system's own blue of links and yellow of search matches, which the views name as the platform's
+        // colours: the plain CSS ones cannot be read in the dark (blue) or on white (yellow).
         {"blue", "#0064e1", "#3d9bff"},
+        {"yellow", "#ffcc00", "#ffd60a"},
     };
     return entries;
 }

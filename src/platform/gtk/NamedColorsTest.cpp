@@ -15,7 +15,7 @@ TEST(NamedColors, holdsEveryThemeColourInALightAndADarkForm) {
         "brand", "brandButtonHover", "brandButtonPressed", "background", "secondaryBackground",
         "selectedBackground", "wellBackground", "primaryText", "secondaryText", "tertiaryText", "brightText",
         "lightBorder", "darkBorder", "midlight", "red", "green", "green2", "filterResultUnderlineColor",
-        "blue"};  // the system's link colour, also in both forms
+        "blue", "yellow"};  // the system's link and search-match colours, also in both forms
     std::set<std::string_view> inTable;
     for (const auto& entry : NamedColors::table()) {
         inTable.insert(entry.name);
