@@ -174,6 +174,7 @@ GtkShellWindow::~GtkShellWindow() {
     if (animation_) gtk_widget_remove_tick_callback(window_, animation_->tick);
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window_)) g_signal_handlers_disconnect_by_data(clock, this);
     g_signal_handlers_disconnect_by_data(header_, this);
     g_signal_handlers_disconnect_by_data(closeButton_, this);
     gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css_));
@@ -328,23 +329,18 @@ void GtkShellWindow::applyBackground() {
 }
 
 void GtkShellWindow::scheduleReshape() {
-    if (reshapeScheduled_) return;
+    const bool wanted = !spec_.opaque && !gdk_screen_is_composited(gtk_widget_get_screen(window_));
+    if (reshapeScheduled_ || (!wanted && !shaped_)) return;
+    // After the next frame's layout and paint, when the window is drawn as it now is.
+    GdkFrameClock* clock = gtk_widget_get_mapped(window_) ? gtk_widget_get_frame_clock(window_) : nullptr;
+    if (!clock) return; // the window's map asks again
     reshapeScheduled_ = true;
-    struct Pending {
-        GtkShellWindow* window;
-        std::shared_ptr<bool> alive;
-    };
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        +[](gpointer data) -> gboolean {
-            auto* pending = static_cast<Pending*>(data);
-            if (*pending->alive) {
-                pending->window->reshapeScheduled_ = false;
-                pending->window->reshape();
-            }
-            return G_SOURCE_REMOVE;
-        },
-        new Pending{this, alive_}, +[](gpointer data) { delete static_cast<Pending*>(data); });
+    g_signal_connect_swapped(clock, "after-paint", G_CALLBACK((+[](GtkShellWindow* self, GdkFrameClock* painted) {
+                                 g_signal_handlers_disconnect_by_data(painted, self);
+                                 self->reshapeScheduled_ = false;
+                                 self->reshape();
+                             })), this);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
 }
 
 void GtkShellWindow::reshape() {
