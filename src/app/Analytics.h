@@ -5,9 +5,8 @@
 #include "core/Queue.h"
 #include "model/LogSink.h"
 #include "model/Macro.h"
-#include "platform/Analytics.h"
+#include "platform/Telemetry.h"
 #include "platform/Bundle.h"
-#include "platform/CrashReporter.h"
 #include "platform/HttpClient.h"
 #include "platform/UserDefaults.h"
 

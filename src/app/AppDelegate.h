@@ -6,7 +6,7 @@
 #include "core/Subscription.h"
 #include "input/ThemeChangeListener.h"
 #include "model/NewActionType.h"
-#include "platform/Analytics.h"
+#include "platform/Telemetry.h"
 #include "platform/Menus.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/Analytics.h"
-#include "platform/CrashReporter.h"
+#include "platform/Telemetry.h"
 
 #include <cstddef>
 #include <deque>

@@ -328,9 +328,12 @@ void GtkShellWindow::applyBackground() {
     scheduleReshape();
 }
 
+bool GtkShellWindow::needsShape() const {
+    return !spec_.opaque && !gdk_screen_is_composited(gtk_widget_get_screen(window_));
+}
+
 void GtkShellWindow::scheduleReshape() {
-    const bool wanted = !spec_.opaque && !gdk_screen_is_composited(gtk_widget_get_screen(window_));
-    if (reshapeScheduled_ || (!wanted && !shaped_)) return;
+    if (reshapeScheduled_ || (!needsShape() && !shaped_)) return;
     // After the next frame's layout and paint, when the window is drawn as it now is.
     GdkFrameClock* clock = gtk_widget_get_mapped(window_) ? gtk_widget_get_frame_clock(window_) : nullptr;
     if (!clock) return; // the window's map asks again
@@ -346,7 +349,7 @@ void GtkShellWindow::scheduleReshape() {
 void GtkShellWindow::reshape() {
     Display* display = gdk_x11_display_get_xdisplay(gtk_widget_get_display(window_));
     const auto xid = ::Window(number_);
-    if (spec_.opaque || gdk_screen_is_composited(gtk_widget_get_screen(window_))) {
+    if (!needsShape()) {
         if (std::exchange(shaped_, false)) XFixesSetWindowShapeRegion(display, xid, ShapeBounding, 0, 0, None);
         return;
     }

@@ -108,6 +108,7 @@ private:
     static gboolean onTick(GtkWidget* widget, GdkFrameClock* clock, gpointer self);
     // Without a compositor a translucent window's clear parts would be drawn black: the window takes the shape of
     // what it draws instead, on the next idle turn after its size changes.
+    bool needsShape() const;
     void scheduleReshape();
     void reshape();
 

@@ -114,6 +114,16 @@ void clampToLimits(GtkWidget* w, GtkOrientation orientation, gint* minimum, gint
     }
 }
 
+// A widget's padding and border together: where its content starts.
+GtkBorder paddingOf(GtkWidget* w) {
+    GtkStyleContext* context = gtk_widget_get_style_context(w);
+    GtkBorder padding{}, border{};
+    gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
+    gtk_style_context_get_border(context, gtk_style_context_get_state(context), &border);
+    return {gint16(padding.left + border.left), gint16(padding.right + border.right), gint16(padding.top + border.top),
+            gint16(padding.bottom + border.bottom)};
+}
+
 } // namespace
 
 // A stack's box: a GtkBox whose sizes keep to its frame.
@@ -148,12 +158,9 @@ static void qy_box_class_init(QyBoxClass* klass) {
             const int after = horizontal ? gtk_widget_get_margin_end(child) : gtk_widget_get_margin_bottom(child);
             end = std::max(end, (horizontal ? a.x + a.width : a.y + a.height) + after);
         }
-        GtkStyleContext* context = gtk_widget_get_style_context(w);
-        GtkBorder padding{}, border{};
-        gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
-        gtk_style_context_get_border(context, gtk_style_context_get_state(context), &border);
-        const int innerEnd = horizontal ? allocation->x + allocation->width - padding.right - border.right
-                                        : allocation->y + allocation->height - padding.bottom - border.bottom;
+        const GtkBorder inset = paddingOf(w);
+        const int innerEnd = horizontal ? allocation->x + allocation->width - inset.right
+                                        : allocation->y + allocation->height - inset.bottom;
         const int offset = (innerEnd - end) / 2;
         if (any && !grows && offset > 0) {
             for (GList* l = children; l; l = l->next) {
@@ -210,15 +217,6 @@ G_DEFINE_TYPE(QyZStack, qy_zstack, GTK_TYPE_OVERLAY)
 static void qy_zstack_init(QyZStack*) {}
 
 namespace {
-
-GtkBorder paddingOf(GtkWidget* w) {
-    GtkStyleContext* context = gtk_widget_get_style_context(w);
-    GtkBorder padding{}, border{};
-    gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
-    gtk_style_context_get_border(context, gtk_style_context_get_state(context), &border);
-    return {gint16(padding.left + border.left), gint16(padding.right + border.right), gint16(padding.top + border.top),
-            gint16(padding.bottom + border.bottom)};
-}
 
 void measureLayers(GtkWidget* w, GtkOrientation orientation, int forSize, gint* minimum, gint* natural) {
     *minimum = *natural = 0;

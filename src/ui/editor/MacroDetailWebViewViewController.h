@@ -9,7 +9,7 @@
 #include "model/ExtensionSupportedBrowser.h"
 #include "model/Modifier.h"
 #include "model/NewActionType.h"
-#include "platform/Analytics.h"
+#include "platform/Telemetry.h"
 #include "platform/Types.h"
 #include "platform/UiTypes.h"
 #include "platform/ViewTree.h"

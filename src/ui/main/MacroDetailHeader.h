@@ -8,7 +8,7 @@
 #include "model/Macro.h"
 #include "model/StepFactory.h"
 #include "platform/Alerts.h"
-#include "platform/Analytics.h"
+#include "platform/Telemetry.h"
 #include "platform/FontMetrics.h"
 #include "platform/InputState.h"
 #include "platform/KeyboardLayout.h"

@@ -4,7 +4,17 @@
 #include <optional>
 #include <string>
 
+// The two telemetry sinks: the crash reporter and the usage-analytics client.
 namespace quillory::platform {
+
+// The crash reporter. Callers check the user's consent; the reporter never does.
+class CrashReporter {
+public:
+    virtual ~CrashReporter() = default;
+    virtual void start(std::string endpoint, bool debug) = 0;
+    virtual void setUser(std::string id) = 0;
+    virtual void captureMessage(std::string message) = 0;
+};
 
 using PropertyMap = std::map<std::string, std::string>;
 
