@@ -349,12 +349,14 @@ struct ViewReconciler::Entry {
     std::string styleSheet;
     std::string foregroundClass, backgroundClass;
     std::unique_ptr<SignalTarget> target;
-    // An opacity change that animates: from, to, its start on the frame clock, and how.
+    // An opacity change that animates: from, to, its start on the frame clock, and how; and a fixed size that
+    // changes with it, in pixels (-1: none).
     struct Fade {
         guint tick = 0;
         double from = 1, to = 1;
         gint64 start = -1;
         platform::Animation animation;
+        int fromWidth = -1, fromHeight = -1, toWidth = -1, toHeight = -1;
     } fade;
 };
 
@@ -875,6 +877,10 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
             gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
         }
         if (height < 0) height = finite(f.minHeight);
+        // A fixed size that changes within an animation grows there over the animation, from where it was.
+        const int wasWidth = fresh ? -1 : finite(before->frame.width), wasHeight = fresh ? -1 : finite(before->frame.height);
+        const bool grows = !fresh && a.animation && a.animation->duration > 0 && wasWidth >= 0 && wasHeight >= 0 &&
+                           finite(f.width) >= 0 && finite(f.height) >= 0 && (wasWidth != width || wasHeight != height);
         gtk_widget_set_size_request(outer, width, height);
         if (e.kind == ViewKind::vstack || e.kind == ViewKind::hstack || e.kind == ViewKind::zstack) {
             auto* limits = new Limits{finite(f.width), finite(f.height), finite(f.maxWidth), finite(f.maxHeight)};
@@ -882,6 +888,11 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
             gtk_widget_queue_resize(w);
         }
         if (e.kind == ViewKind::image && width > 0) gtk_image_set_pixel_size(GTK_IMAGE(w), width);
+        if (grows) {
+            if (!e.fade.tick) fadeTo(e, a.opacity, a.animation);
+            e.fade.fromWidth = wasWidth, e.fade.fromHeight = wasHeight, e.fade.toWidth = width, e.fade.toHeight = height;
+            applyFixedSize(e, wasWidth, wasHeight);
+        }
         count(fresh);
     }
 
@@ -1071,11 +1082,15 @@ void ViewReconciler::fadeTo(Entry& e, double opacity, std::optional<platform::An
             const gint64 now = gdk_frame_clock_get_frame_time(clock);
             if (fade.start < 0) fade.start = now;
             const double t = std::min(1.0, double(now - fade.start) / (fade.animation.duration * 1e6));
-            gtk_widget_set_opacity(widget, fade.from + (fade.to - fade.from) * eased(fade.animation.curve, t));
+            const double v = eased(fade.animation.curve, t);
+            gtk_widget_set_opacity(widget, fade.from + (fade.to - fade.from) * v);
+            if (fade.toWidth >= 0) {
+                const auto mix = [v](int from, int to) { return int(std::lround(from + (to - from) * v)); };
+                applyFixedSize(*static_cast<Entry*>(data), mix(fade.fromWidth, fade.toWidth), mix(fade.fromHeight, fade.toHeight));
+            }
             if (t < 1) return G_SOURCE_CONTINUE;
             if (fade.animation.repeats) {
-                // Back and forth until the view stops it.
-                std::swap(fade.from, fade.to);
+                // Forever, each time from the start again, until the view stops it.
                 fade.start = now;
                 return G_SOURCE_CONTINUE;
             }
@@ -1083,6 +1098,15 @@ void ViewReconciler::fadeTo(Entry& e, double opacity, std::optional<platform::An
             return G_SOURCE_REMOVE;
         },
         &e, nullptr);
+}
+
+void ViewReconciler::applyFixedSize(Entry& e, int width, int height) {
+    gtk_widget_set_size_request(outerOf(e), width, height);
+    if (auto* limits = static_cast<Limits*>(g_object_get_qdata(G_OBJECT(e.widget), limitsQuark()))) {
+        limits->width = width;
+        limits->height = height;
+        gtk_widget_queue_resize(e.widget);
+    }
 }
 
 void ViewReconciler::applyText(Entry& e, const ViewNode& n) {

@@ -74,6 +74,8 @@ private:
     void apply(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
     void applyText(Entry& entry, const platform::ViewNode& node);
     void fadeTo(Entry& entry, double opacity, std::optional<platform::Animation> animation);
+    // A fixed size now, as an animated size change passes through it.
+    static void applyFixedSize(Entry& entry, int width, int height);
     void attach(Entry& parent, Entry& child, std::size_t index);
     void place(const Entry& parent, Entry& child);
     void detach(Entry& parent, Entry& child);

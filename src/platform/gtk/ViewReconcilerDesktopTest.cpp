@@ -337,6 +337,40 @@ TEST_F(ViewReconcilerDesktop, centredLinesArePlacedMidwayAndPlainButtonsAndToggl
     EXPECT_GE(gtk_widget_get_allocated_height(toggleLabel), 24) << "the toggle's title in its own font";
 }
 
+TEST_F(ViewReconcilerDesktop, aRepeatingAnimationGrowsAndFadesAFixedSizeAndStartsAgainFromTheStart) {
+    bool started = false;
+    platform::ViewHost host(dispatcher.mainQueue(), [&] {
+        ViewNode ring = leaf(ViewKind::vstack, "ring");
+        ring.attrs.background = "red";
+        ring.attrs.frame.width = ring.attrs.frame.height = started ? 25 : 10;
+        ring.attrs.opacity = started ? 0 : 1;
+        ring.attrs.animation = platform::Animation{platform::AnimationCurve::easeInOut, 0.6, true};
+        ViewNode place{.kind = ViewKind::zstack, .id = "place"};
+        place.attrs.frame.width = place.attrs.frame.height = 25;
+        place.children.push_back(std::move(ring));
+        return place;
+    });
+    ViewReconciler views(host, {});
+    show(views.root());
+    GtkWidget* ring = views.widgetForNode("ring");
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_allocated_width(ring) == 10; }));
+    started = true;
+    host.renderNow();
+    // Each frame's size and opacity over two periods.
+    std::vector<std::pair<int, double>> seen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1300);
+    while (std::chrono::steady_clock::now() < until) {
+        pumpFor(std::chrono::milliseconds(10));
+        seen.emplace_back(gtk_widget_get_allocated_width(ring), gtk_widget_get_opacity(ring));
+    }
+    EXPECT_TRUE(std::ranges::any_of(seen, [](const auto& s) { return s.first > 12 && s.first < 23; })) << "it grows";
+    EXPECT_TRUE(std::ranges::any_of(seen, [](const auto& s) { return s.first >= 22 && s.second < 0.3; })) << "large, it has faded";
+    bool restarted = false;
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        restarted |= seen[i - 1].first >= 21 && seen[i].first <= 14 && seen[i].second > 0.7;
+    EXPECT_TRUE(restarted) << "after a period it starts again from the small opaque start, not back the way it came";
+}
+
 TEST_F(ViewReconcilerDesktop, theNamedColoursFollowTheColourScheme) {
     NamedColors colors;
     Gallery gallery(dispatcher.mainQueue());

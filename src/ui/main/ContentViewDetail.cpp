@@ -87,6 +87,8 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
                 return FatCTAButton(std::move(action), false, std::move(text)).render("cta");
             },
         });
+        // The recording banner's icon starts throbbing once it is shown: its state is the view's to redraw.
+        parts.services->recordIconAnimating.onChange(redraw);
         parts.services->header = [&parts, self, redraw, &state, &services](const MacroDetail& pane) {
             MacroDetailHeader::Inputs inputs{.macro = pane.macro,
                                              .isRunning = pane.isRunning,
