@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <thread>
 
@@ -13,7 +14,30 @@ using platform::AXElement;
 using platform::AXError;
 using platform::AXValue;
 
-using AtspiTreeDesktop = testing::AtspiDesktopTest;
+class AtspiTreeDesktop : public testing::AtspiDesktopTest {
+protected:
+    // Asks the window manager to give `other` the focus, as a pager would.
+    void focusOther(const x11::testing::TestAppProcess& other) {
+        for (auto w : x11::clientWindowIds(*connection, false))
+            if (x11::windowPid(*connection, w) == other.pid())
+                x11::sendWindowManagerMessage(*connection, w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+    }
+    // Brings the application forward until `seen` says its observer saw it come. The registry may pass a new
+    // listener on to the application after the first activation went by: then `other` takes the focus again, and
+    // the application once more.
+    bool activateUntilSeen(const x11::testing::TestAppProcess& other, const std::function<bool()>& seen) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (attempt > 0) {
+                focusOther(other);
+                x11::testing::pumpUntil([&] { return other.hasLine("focus entry"); }, std::chrono::seconds(1));
+                x11::testing::pumpFor(std::chrono::milliseconds(300));
+            }
+            focusApp();
+            if (x11::testing::pumpUntil(seen, std::chrono::seconds(3))) return true;
+        }
+        return false;
+    }
+};
 
 TEST_F(AtspiTreeDesktop, readsTheWidgetsWithTheRolesAndAttributesOfTheTable) {
     const AXElement application = appElement();
@@ -227,20 +251,8 @@ TEST_F(AtspiTreeDesktop, activationAndWindowChangesReachAnObserver) {
         return std::find(seen.begin(), seen.end(), std::pair{e, name}) != seen.end();
     };
 
-    // The registry may pass the new listener on to the application after the first activation went by: then the
-    // other application takes the focus again, and this one once more.
-    bool activated = false;
-    for (int attempt = 0; attempt < 5 && !activated; ++attempt) {
-        if (attempt > 0) {
-            for (auto w : x11::clientWindowIds(*connection, false))
-                if (x11::windowPid(*connection, w) == other.pid())
-                    x11::sendWindowManagerMessage(*connection, w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
-            x11::testing::pumpUntil([&] { return other.hasLine("focus entry"); }, std::chrono::seconds(1));
-        }
-        focusApp();
-        activated = x11::testing::pumpUntil([&] { return has(application, "AXApplicationActivated"); }, std::chrono::seconds(3));
-    }
-    ASSERT_TRUE(activated) << "the application's activation was never seen";
+    ASSERT_TRUE(activateUntilSeen(other, [&] { return has(application, "AXApplicationActivated"); }))
+        << "the application's activation was never seen";
     EXPECT_TRUE(x11::testing::pumpUntil([&] { return has(window, "AXMainWindowChanged") && has(window, "AXFocusedWindowChanged"); }))
         << [&] { std::string all; for (auto& [e, n] : seen) all += n + "@" + text(e, "AXRole") + " "; return all; }();
     EXPECT_EQ(tree->attribute(application, "AXMainWindow"), AXValue(window));
@@ -262,11 +274,7 @@ TEST_F(AtspiTreeDesktop, aLaterWindowMovesAndTheApplicationActivatesOnlyWhenItCh
     // Another application takes the focus first, so that activating this one is a change.
     x11::testing::TestAppProcess other({"--title", "Other"});
     ASSERT_TRUE(x11::testing::pumpUntil([&] { return tree->attribute(tree->application(other.pid()), "AXMainWindow").has_value(); }));
-    auto focusOther = [&] {
-        for (auto w : x11::clientWindowIds(*connection, false))
-            if (x11::windowPid(*connection, w) == other.pid())
-                x11::sendWindowManagerMessage(*connection, w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
-    };
+    const auto focusOther = [&] { AtspiTreeDesktop::focusOther(other); };
     // A loaded window manager may not have given the new window the focus yet: ask, and wait until it has it.
     bool otherFocused = false;
     for (int ask = 0; ask < 30 && !otherFocused; ++ask) {
@@ -280,18 +288,8 @@ TEST_F(AtspiTreeDesktop, aLaterWindowMovesAndTheApplicationActivatesOnlyWhenItCh
     for (auto name : {"AXApplicationActivated", "AXMainWindowChanged", "AXWindowMoved"})
         ASSERT_TRUE(tree->addNotification(*observer, application, name)) << name;
     auto count = [&](const std::string& name) { return std::count_if(seen.begin(), seen.end(), [&](auto& s) { return s.second == name; }); };
-    // The registry may pass the new listener on to the application after the first activation went by: then the
-    // other application takes the focus again, and this one once more.
-    bool activated = false;
-    for (int attempt = 0; attempt < 5 && !activated; ++attempt) {
-        if (attempt > 0) {
-            focusOther();
-            x11::testing::pumpFor(std::chrono::milliseconds(300));
-        }
-        focusApp();
-        activated = x11::testing::pumpUntil([&] { return count("AXApplicationActivated") >= 1; }, std::chrono::seconds(3));
-    }
-    ASSERT_TRUE(activated) << "the application's activation was never seen";
+    ASSERT_TRUE(activateUntilSeen(other, [&] { return count("AXApplicationActivated") >= 1; }))
+        << "the application's activation was never seen";
     x11::testing::pumpFor(std::chrono::milliseconds(300));
     const auto activations = count("AXApplicationActivated");
 
@@ -334,8 +332,8 @@ TEST_F(AtspiTreeDesktop, aKeyboardGrabThatTakesTheFocusAndGivesItBackChangesNoth
     ASSERT_TRUE(observer);
     for (auto name : {"AXApplicationActivated", "AXMainWindowChanged"})
         ASSERT_TRUE(tree->addNotification(*observer, application, name)) << name;
-    focusApp();
-    ASSERT_TRUE(x11::testing::pumpUntil([&] { return std::ranges::count(seen, "AXMainWindowChanged") == 1; }));
+    ASSERT_TRUE(activateUntilSeen(other, [&] { return std::ranges::count(seen, "AXMainWindowChanged") >= 1; }))
+        << "the application's activation was never seen";
     x11::testing::pumpFor(std::chrono::milliseconds(300));
     seen.clear();
     // As the grabbed Escape of a double Escape does: the window loses the focus to the grab and gets it back.
