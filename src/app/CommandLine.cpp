@@ -66,6 +66,18 @@ void handleHotkeysDirectly(AppContext& app) {
     app.receiveHotkeys([&app](const KeyboardShortcutAction& command) { app.contentView().handleCommand(command); });
 }
 
+// Says how many clicks no element was found for: they replay at their place in the window, which --strict refuses.
+std::string coordinateClicksNotice(const Macro& macro) {
+    std::size_t count = 0;
+    for (const auto& step : macro.actions.get())
+        if (auto* click = dynamic_cast<const SystemClickAction*>(step.get());
+            click && click->clickTargetStrategy().is<ClickTargetStrategy::WindowRelative>() && !click->elementClickTarget())
+            ++count;
+    if (count == 0) return {};
+    return fmt::format("{} click{} kept only {} place in the window: no element was found there\n", count,
+                       count == 1 ? "" : "s", count == 1 ? "its" : "their");
+}
+
 // Records through the command handler, as the hotkeys do; the double Escape or Ctrl-C stops it.
 void recordMacro(AppContext& app, const std::string& name, const std::function<void(std::string_view)>& notice,
                  std::function<void(OneShotResult)> done) {
@@ -91,7 +103,7 @@ void recordMacro(AppContext& app, const std::string& name, const std::function<v
             const auto found =
                 std::find_if(macros.begin(), macros.end(), [&](const auto& m) { return m->id() == macroID; });
             if (found == macros.end()) return done(std::unexpected(std::string("The recorded macro is gone")));
-            done("Recorded " + macroListing({*found}));
+            done("Recorded " + macroListing({*found}) + coordinateClicksNotice(**found));
         });
     });
     notice(fmt::format("Recording into {}: press Escape twice, or Ctrl-C, to stop", name));
@@ -120,8 +132,8 @@ void runMacro(AppContext& app, const std::string& name, const std::function<void
         notice("Clicking at the recorded coordinates instead of finding the elements");
         useRecordedCoordinates(*macro);
     }
-    // Nothing to play; the runner would have finished at once.
-    if (macro->actions->empty()) return done(fmt::format("Ran {}\n", name));
+    // Nothing to play: saying it ran would pass off a recording that kept nothing as work done.
+    if (macro->actions->empty()) return done(std::unexpected(fmt::format("{} did not run: it has no steps", name)));
     handleHotkeysDirectly(app);
     // The named macro runs without being selected, and the answer comes after its last pass.
     app.contentView().handleCommand(

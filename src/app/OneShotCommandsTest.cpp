@@ -110,6 +110,18 @@ TEST_F(OneShotCommands, recordStopsOnTheDoubleEscapeAndSavesTheReducedMacro) {
     EXPECT_EQ(out.text().find("Escape"), std::string::npos) << "the stop keys stay out: " << out.text();
 }
 
+TEST_F(OneShotCommands, recordSaysHowManyClicksKeptOnlyTheirPlace) {
+    start({"--record", "Blank"});
+    advance(1s);
+    // The notes window shows nothing there: the click is kept at its place in the window.
+    desk.user().click({400, 300});
+    advance(1s);
+    doubleEscape();
+    ASSERT_EQ(status, 0) << err.text();
+    EXPECT_TRUE(out.text().starts_with("Recorded Blank (1 step)\n")) << out.text();
+    EXPECT_TRUE(out.text().ends_with("\n1 click kept only its place in the window: no element was found there\n")) << out.text();
+}
+
 TEST_F(OneShotCommands, interruptStopsTheRecordingLikeTheDoubleEscape) {
     start({"--record", "Quiet"});
     advance(1s);
@@ -178,6 +190,15 @@ TEST_F(OneShotCommands, runWaitsForEveryPassAndARepeatCountBelowOneRunsNothing) 
         EXPECT_EQ(nothingErr.text(), "Thrice did not run: its repeat count is " + std::to_string(count) + "\n");
     }
     EXPECT_EQ(typedText(), u"ababab");
+}
+
+TEST_F(OneShotCommands, runOfAMacroWithNoStepsSaysSoAndFails) {
+    storedMacro("Empty", {});
+    start({"--run", "Empty"});
+    advance(1s);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.text(), "Empty did not run: it has no steps\n");
+    EXPECT_EQ(out.text(), "");
 }
 
 TEST_F(OneShotCommands, anInterruptStopsARunInsideADayLongWaitOrATenMegabyteText) {

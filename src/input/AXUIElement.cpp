@@ -45,6 +45,14 @@ std::optional<Rect> rectAttribute(AccessibilityTree& tree, const AXElement& elem
     return wrapped<Rect>(tree, element, name);
 }
 
+bool isEmptyFrame(const std::optional<Rect>& frame) {
+    return frame && !(frame->size.width > 0 && frame->size.height > 0);
+}
+
+bool hasEmptyFrame(AccessibilityTree& tree, const AXElement& element) {
+    return isEmptyFrame(rectAttribute(tree, element, "AXFrame"));
+}
+
 std::optional<Point> pointAttribute(AccessibilityTree& tree, const AXElement& element, std::string_view name) {
     return wrapped<Point>(tree, element, name);
 }

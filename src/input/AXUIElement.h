@@ -27,6 +27,10 @@ std::optional<std::int64_t> intAttribute(AccessibilityTree& tree, const AXElemen
 std::optional<AXElement> elementAttribute(AccessibilityTree& tree, const AXElement& element, std::string_view name);
 // A read value of another kind gives the zero rectangle (point); only a failed read is absent.
 std::optional<Rect> rectAttribute(AccessibilityTree& tree, const AXElement& element, std::string_view name);
+// A frame that is there but covers nothing: toolkits give an element they do not show (a tool bar turned off)
+// such a frame. An unreadable frame is not one: a row scrolled out of its list has none.
+bool isEmptyFrame(const std::optional<Rect>& frame);
+bool hasEmptyFrame(AccessibilityTree& tree, const AXElement& element);
 std::optional<Point> pointAttribute(AccessibilityTree& tree, const AXElement& element, std::string_view name);
 
 std::optional<AXElement> parent(AccessibilityTree& tree, const AXElement& element);

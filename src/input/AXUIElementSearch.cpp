@@ -59,7 +59,11 @@ std::optional<AXElement> toolbarIn(AccessibilityTree& tree, const AXElement& win
         queue.pop_front();
         if (!seen.insert(next).second) continue;
         const AccessibilityRole r = role(tree, next);
-        if (r == AccessibilityRole::toolbar) return next;
+        // A tool bar the application hides stays in the tree with an empty frame; the shown one is the toolbar.
+        if (r == AccessibilityRole::toolbar) {
+            if (hasEmptyFrame(tree, next)) continue;
+            return next;
+        }
         if (isListRole(r) || r == AccessibilityRole::menu || r == AccessibilityRole::menuBar) continue;
         if (auto kids = children(tree, next)) queue.insert(queue.end(), kids->begin(), kids->end());
     }
@@ -99,8 +103,9 @@ struct ElementSearch {
             if (!ownRole) ownRole = role(tree, element);
             return *ownRole;
         };
+        // A hidden element is no match: clicking it would click nothing, or the screen's corner.
         if (boolAttribute(tree, element, "AXEnabled") != false && isValue(stringAttribute(tree, element, attribute)) &&
-            roleOf() == wanted)
+            roleOf() == wanted && !hasEmptyFrame(tree, element))
             return {element};
         auto kids = children(tree, element);
         if (!kids) return {};

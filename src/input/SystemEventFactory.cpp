@@ -153,7 +153,7 @@ std::shared_ptr<SystemEvent> SystemEventFactory::elementClickCapture(const platf
     }
     if (!element || !frame || !app) {
         services_.log.log("Couldn't get element under cursor for " + eventTypeDescription(event.type) + " event", true);
-        return genericOfFrontmost(event.type);
+        return coordinateClickCapture(event);
     }
     if (app->bundleIdentifier == services_.ownBundleIdentifier)
         return std::make_shared<GenericSystemEvent>(
@@ -181,7 +181,7 @@ std::shared_ptr<SystemEvent> SystemEventFactory::elementClickCapture(const platf
     auto data = accessibilityData(*element);
     const auto* identified = data.as<AccessibilityDataType::AttributeIdentified>();
     const bool generic = data.as<AccessibilityDataType::Generic>() != nullptr;
-    if (!windowRecord && (identified || generic)) return genericOfFrontmost(event.type);
+    if (!windowRecord && (identified || generic)) return coordinateClickCapture(event);
 
     std::vector<NeighboringElement> neighbours;
     const auto targets = services_.enhancedAXTargetBundleIdentifiers ? services_.enhancedAXTargetBundleIdentifiers()
@@ -213,6 +213,39 @@ std::shared_ptr<SystemEvent> SystemEventFactory::elementClickCapture(const platf
     fields.accessibilityData = std::move(data);
     fields.neighboringElements = std::move(neighbours);
     if (mouseDownEventTypes.contains(event.type)) lastPress_ = fields;
+    return std::make_shared<ClickSystemEvent>(std::move(fields));
+}
+
+std::shared_ptr<SystemEvent> SystemEventFactory::coordinateClickCapture(const platform::RawEvent& event) const {
+    // The user's click happened whatever the tree answered (nothing, a time-out, an application that publishes
+    // nothing): it is kept as a click at its place in the window under the pointer. Over no window, or over one
+    // of the program's own, there is nothing to click again.
+    const Point location = event.location;
+    std::optional<platform::WindowInfo> under;
+    if (auto windows = services_.windowList.onScreenWindows())
+        for (const auto& window : *windows)
+            if (window.bounds.contains(location)) {
+                under = window;
+                break;
+            }
+    std::optional<AccessibilityApp> app;
+    if (under)
+        for (const auto& running : services_.workspace.runningApplications())
+            if (running.pid == under->ownerPid) {
+                app = applicationOf(running);
+                break;
+            }
+    if (!app || app->bundleIdentifier == services_.ownBundleIdentifier) return genericOfFrontmost(event.type);
+    ClickSystemEvent::Fields fields;
+    fields.eventType = event.type;
+    fields.timestamp = stamp(event);
+    fields.eventNumber = event.field(EventField::mouseEventNumber);
+    fields.clickNumberState = event.field(EventField::mouseClickState);
+    fields.buttonNumber = static_cast<std::uint32_t>(event.field(EventField::mouseButtonNumber));
+    fields.accessibilityData = AccessibilityDataType::generic(app);
+    fields.app = std::move(*app);
+    fields.windowLocation = {location.x - under->bounds.origin.x, location.y - under->bounds.origin.y};
+    fields.absoluteLocation = location;
     return std::make_shared<ClickSystemEvent>(std::move(fields));
 }
 

@@ -361,17 +361,23 @@ TEST_F(ClickCapture, aPressThatOpenedAPopUpButtonsMenuIsAPressOnTheButton) {
     EXPECT_EQ(clickSummary(*clickAt({650, 185})).substr(0, 10), "click menu");
 }
 
-TEST_F(ClickCapture, unreadableClicksGiveGenericRecordsOfTheFrontmostApp) {
-    // Over the program's own main window nothing is looked up.
+TEST_F(ClickCapture, aClickNoElementIsFoundForIsKeptAtItsPlaceInTheWindowUnderIt) {
+    // Over the program's own main window nothing is looked up, and nothing is kept.
     rig.ownMainWindow = Rect{{300, 30}, {400, 150}};
     EXPECT_EQ(clickSummary(*clickAt({340, 750})), "generic com.example.notes");
     EXPECT_EQ(rig.log.lines,
               std::vector<std::string>{"Couldn't get element under cursor for leftMouseDown event [echo]"});
     rig.ownMainWindow.reset();
+    // Over no window at all there is no place to click again.
+    EXPECT_EQ(clickSummary(*clickAt({1500, 900})), "generic com.example.notes");
 
-    // An element whose window cannot be identified.
+    // A look-up that times out (the window there stands for it), then an element whose window cannot be
+    // identified: the user's click on the notes window stays a click there.
+    desk.accessibility().failElementAtPosition(platform::AXError::cannotComplete);
+    EXPECT_EQ(clickSummary(*clickAt({220, 120})), "click generic in com.example.notes window=Untitled offset=(20, 20) windowLocation=(20, 20)");
+    desk.accessibility().failElementAtPosition(std::nullopt);
     desk.accessibility().failAttribute(window, "AXFrame", platform::AXError::cannotComplete);
-    EXPECT_EQ(clickSummary(*clickAt({220, 120})), "generic com.example.notes");
+    EXPECT_EQ(clickSummary(*clickAt({400, 495})), "click generic in com.example.notes window=none offset=(0, 0) windowLocation=(200, 395)");
 }
 
 TEST_F(ClickCapture, enhancedTargetsAndNeighbourlessKindsCarryNoNeighbours) {

@@ -2,6 +2,7 @@
 
 #include "actions/SystemClickAction.h"
 #include "input/AXUIElement.h"
+#include "input/ScreenGeometry.h"
 
 #include <cmath>
 #include <limits>
@@ -50,7 +51,7 @@ EventList multiClickEvents(std::int64_t firstClickState, std::int64_t lastClickS
 
 std::optional<EventList> clickEventsAtElementCentre(platform::AccessibilityTree& tree, const AXElement& element) {
     auto frame = AXUIElement::rectAttribute(tree, element, "AXFrame");
-    if (!frame) return std::nullopt;
+    if (!frame || AXUIElement::isEmptyFrame(frame)) return std::nullopt;
     return multiClickEvents(1, 1, 0, {}, {frame->midX(), frame->midY()});
 }
 
@@ -99,6 +100,21 @@ EventList clickAt(const SystemClickAction& step, Point point) {
 
 } // namespace
 
+std::optional<Failure> MacroRunner::clickOutsideEveryScreen(const EventList& events) const {
+    using platform::SynthType;
+    // Without a list of screens there is nothing to hold a click against.
+    if (services_.screens.screens().empty()) return std::nullopt;
+    for (const auto& event : events) {
+        const bool click = event.type == SynthType::leftDown || event.type == SynthType::leftUp ||
+                           event.type == SynthType::rightDown || event.type == SynthType::rightUp ||
+                           event.type == SynthType::otherDown || event.type == SynthType::otherUp;
+        // The system would pin such a click to a screen's edge, where something else lies.
+        if (click && !NSScreen::screen(services_.screens, event.location))
+            return unresolvable(localized("the place to click lies outside every screen."));
+    }
+    return std::nullopt;
+}
+
 Promise<EventList> MacroRunner::clickEvents(const SystemClickPtr& step) {
     const auto& strategy = step->clickTargetStrategy();
     if (strategy.is<ClickTargetStrategy::ScreenRelative>())
@@ -133,6 +149,15 @@ EventList MacroRunner::clickEventsInWindow(std::optional<AXElement> window, cons
     const Point offset = step.windowRelativeCoordinate();
     std::optional<Rect> frame;
     if (window) frame = AXUIElement::rectAttribute(services_.accessibility, *window, "AXFrame");
+    // An application that publishes nothing has no window in the tree; the window server still knows its windows.
+    if (!frame && step.app())
+        if (auto running = runningAppWithBundleIdentifier(step.app()->bundleIdentifier))
+            if (auto windows = services_.windowList.onScreenWindows())
+                for (const auto& listed : *windows)
+                    if (listed.ownerPid == running->pid && listed.layer == 0) {
+                        frame = listed.bounds;
+                        break;
+                    }
     return clickAt(step, frame ? windowRelativeClickPoint(step, *frame) : offset);
 }
 
@@ -151,8 +176,9 @@ std::expected<EventList, Failure> MacroRunner::clickEventsAtElement(const AXElem
                 Failure::of(UnresolvableError{localized("the key isn't on the current keyboard layout."), false}));
         return keystrokeEvents(*code, {Modifier::command}, {});
     }
+    // The centre of an empty frame is no place of the element's: a hidden element is not clicked.
     auto frame = AXUIElement::rectAttribute(tree, element, "AXFrame");
-    if (!frame) return std::unexpected(unresolvable(localized("couldn't find the element")));
+    if (!frame || AXUIElement::isEmptyFrame(frame)) return std::unexpected(unresolvable(localized("couldn't find the element")));
     return clickAt(step, elementClickPoint(*frame, target.offsetLocation));
 }
 
@@ -160,7 +186,7 @@ std::expected<EventList, Failure> MacroRunner::clickEventsAtNeighbor(const AXEle
                                                                      const NeighboringElement& neighboring,
                                                                      const SystemClickAction& step) {
     auto frame = AXUIElement::rectAttribute(services_.accessibility, neighbor, "AXFrame");
-    if (!frame) return std::unexpected(unresolvable(localized("couldn't find the element")));
+    if (!frame || AXUIElement::isEmptyFrame(frame)) return std::unexpected(unresolvable(localized("couldn't find the element")));
     return clickAt(step, neighborEdgePoint(*frame, neighboring));
 }
 
@@ -172,7 +198,8 @@ const ElementClickTarget* MacroRunner::targetDescription(const SystemClickAction
 
 std::expected<Point, Failure> MacroRunner::clickPointOfElement(const AXElement& element, const SystemClickAction& step) {
     auto frame = AXUIElement::rectAttribute(services_.accessibility, element, "AXFrame");
-    if (!frame) return std::unexpected(unresolvable(localized("Quillory couldn't find the element")));
+    if (!frame || AXUIElement::isEmptyFrame(frame))
+        return std::unexpected(unresolvable(localized("Quillory couldn't find the element")));
     if (const NeighboringElement* neighbor = step.clickTargetStrategy().neighbor())
         return neighborEdgePoint(*frame, *neighbor);
     const auto& target = step.elementClickTarget();

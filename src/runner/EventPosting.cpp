@@ -198,6 +198,7 @@ Promise<void> MacroRunner::startPosting(std::function<EventList()> nextChunk, st
 
 Promise<void> MacroRunner::postEvents(EventList events, std::int64_t delayMilliseconds) {
     if (events.empty()) return Promise<void>::fulfilled();
+    if (auto outside = clickOutsideEveryScreen(events)) return Promise<void>::rejected(std::move(*outside));
     auto list = std::make_shared<EventList>(std::move(events));
     return startPosting(
         [list, at = std::size_t{0}]() mutable {

@@ -233,6 +233,8 @@ public:
     // Posts one event at a time with `delayMilliseconds` after each, in chunks that end where nothing is held
     // down; an abort stops it between two chunks (rejecting with MacroAbortedError), never inside one.
     Promise<void> postEvents(EventList events, std::int64_t delayMilliseconds);
+    // Why the events must not be posted: a press or release outside every screen.
+    std::optional<Failure> clickOutsideEveryScreen(const EventList& events) const;
     // The same for the joined pieces of a text, whose events are made a chunk at a time, so memory stays flat in
     // the text's length. The function gives the pieces and is asked again for every chunk.
     Promise<void> postTypedText(std::function<const std::vector<std::string>&()> pieces, std::int64_t delayMilliseconds);

@@ -129,9 +129,16 @@ TEST_F(SystemClickTest, coordinatePointsByCorner) {
         ASSERT_TRUE(events.isFulfilled());
         EXPECT_EQ(events.value()->front().location, c.expected) << step->clickTargetStrategy().caseName();
     }
-    // Without a window the offset is the point.
+    // Without a window in the tree, the application's window of the window server places the point (an
+    // application that publishes nothing has none in the tree); without an application the offset is the point.
     EXPECT_EQ(runner.clickEventsInWindow(std::nullopt, *click({.strategy = ClickTargetStrategy::windowRelative(),
                                                                .windowPoint = {20, 30}, .corner = Corner::topRight}))
+                  .front()
+                  .location,
+              (Point{980, 130}));
+    EXPECT_EQ(runner.clickEventsInWindow(std::nullopt, *click({.strategy = ClickTargetStrategy::windowRelative(),
+                                                               .windowPoint = {20, 30}, .corner = Corner::topRight,
+                                                               .app = std::nullopt}))
                   .front()
                   .location,
               (Point{20, 30}));
@@ -177,6 +184,48 @@ TEST_F(SystemClickTest, aToolbarButtonIsFoundAfterItsWindowMovedAndGrew) {
     EXPECT_EQ(runAndGetFailure({step}), "");
     EXPECT_THAT(pressed(), ElementsAre(share.element()));
     (void)other;
+}
+
+// A hidden tool bar stays in the tree with an empty frame (Qt keeps one turned off in its settings so).
+TEST_F(SystemClickTest, aHiddenElementIsNoMatchAndIsNeverClicked) {
+    auto window = notes().addWindow("Doc", {{100, 100}, {800, 600}});
+    auto hiddenBar = window.child("AXToolbar", {{0, 0}, {0, 0}});
+    auto hiddenSave = hiddenBar.button("Save", {{0, 0}, {0, 0}});
+    auto inToolbar = target("AXTitle", "Save", AccessibilityRole::button);
+    inToolbar.ancestorRole = AccessibilityRole::toolbar;
+    auto step = [&] { return click({.target = inToolbar, .window = recorded(window, {{100, 100}, {800, 600}}), .windowPoint = {20, 15}}); };
+    auto mouseDowns = [&] {
+        std::vector<Point> at;
+        for (auto& e : posted())
+            if (e.event.type == SynthType::leftDown) at.push_back(e.event.location);
+        return at;
+    };
+
+    // The only tool bar is hidden: the step fails as when the button is gone, and nothing is clicked.
+    EXPECT_THAT(runAndGetFailure({step()}), ::testing::HasSubstr("couldn't find the element"));
+    EXPECT_TRUE(mouseDowns().empty());
+
+    // The shown tool bar is the window's toolbar, and the shown one of two same-titled buttons the match.
+    const auto failures = alerts.shown().size();
+    auto shownSave = window.child("AXToolbar", {{100, 100}, {800, 40}}).button("Save", {{110, 108}, {40, 24}});
+    runAndGetFailure({step()});
+    EXPECT_THAT(pressed(), ElementsAre(shownSave.element()));
+    auto anywhere = target("AXTitle", "Print", AccessibilityRole::button);
+    window.button("Print", {{0, 0}, {0, 0}});
+    auto print = window.button("Print", {{300, 300}, {60, 24}});
+    runAndGetFailure({click({.target = anywhere, .window = recorded(window, {{100, 100}, {800, 600}}), .windowPoint = {220, 210}})});
+    EXPECT_THAT(pressed(), ElementsAre(shownSave.element(), print.element()));
+    EXPECT_EQ(alerts.shown().size(), failures);
+    (void)hiddenSave;
+}
+
+TEST_F(SystemClickTest, aClickOutsideEveryScreenIsNeverPosted) {
+    auto window = notes().addWindow("Doc", {{100, 100}, {800, 600}});
+    // Recorded far beyond the window's corner: the window-relative point lies off every screen.
+    auto step = click({.strategy = ClickTargetStrategy::windowRelative(), .window = recorded(window, {{100, 100}, {800, 600}}),
+                       .windowPoint = {-5000, 20}, .corner = Corner::topLeft});
+    EXPECT_THAT(runAndGetFailure({step}), ::testing::HasSubstr("outside every screen"));
+    for (auto& e : posted()) EXPECT_NE(e.event.type, SynthType::leftDown);
 }
 
 TEST_F(SystemClickTest, aListItemIsFoundAfterTheListWasReorderedAndAnItemInsertedAboveIt) {
