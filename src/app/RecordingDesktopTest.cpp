@@ -2,7 +2,7 @@
 
 #include "platform/x11/DesktopTesting.h"
 
-#include "app/QuilloryProcessTesting.h"
+#include "app/RecordingDesktopTesting.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -57,17 +57,7 @@ protected:
         XSync(connection->display(), False);
         std::this_thread::sleep_for(120ms);
     }
-    // The double Escape, and the recorder's end. A slow machine can have the recorder's tap switched off for
-    // answering late and on again; a person whose Escapes went unheard presses them again.
-    void stopRecording(QuilloryProcess& recorder) {
-        for (int attempt = 0; attempt < 3 && !recorder.exited(); ++attempt) {
-            pressKey(XK_Escape);
-            pressKey(XK_Escape);
-            testing::pumpUntil([&] { return recorder.exited(); }, 10s);
-        }
-        ASSERT_TRUE(recorder.exited()) << recorder.err();
-        EXPECT_EQ(recorder.exitCode(), 0) << recorder.err();
-    }
+    void stopRecording(QuilloryProcess& recorder) { testing::stopRecording(*connection, recorder); }
     // Once the application's entry shows `text`: the recording, stopped, holds it, and its replay into the
     // application started afresh types it again.
     void expectRecordedAndReplayed(QuilloryProcess& recorder, const std::string& name, const std::string& text) {
@@ -244,16 +234,8 @@ TEST_F(RecordingDesktop, aMenuItemChosenUnderLoadIsRecordedEveryTime) {
         XSync(connection->display(), False);
         ASSERT_TRUE(testing::pumpUntil([&] { return count("geometry menu-item Signature ") > signatures; }));
         testing::pumpFor(200ms);
-        // As the scripted user chooses it: there, a pause, then a press held as a person holds it.
-        const Point signature = centre("menu-item Signature");
-        XTestFakeMotionEvent(connection->display(), -1, int(signature.x), int(signature.y), CurrentTime);
-        XSync(connection->display(), False);
-        std::this_thread::sleep_for(120ms);
-        XTestFakeButtonEvent(connection->display(), 1, True, CurrentTime);
-        XSync(connection->display(), False);
-        std::this_thread::sleep_for(60ms);
-        XTestFakeButtonEvent(connection->display(), 1, False, CurrentTime);
-        XSync(connection->display(), False);
+        // As the scripted user chooses it.
+        testing::clickAsAPerson(*connection, centre("menu-item Signature"));
         ASSERT_TRUE(testing::pumpUntil([&] { return count("menu Signature") == round; }, 10s));
         testing::pumpFor(300ms);
     }

@@ -26,6 +26,7 @@ constexpr std::size_t descendantSearchLimit = 200;
 // hit test asks every child for its extents in turn.
 constexpr std::int32_t bisectedListLength = 32;
 constexpr std::uint32_t screenCoordinates = 0;
+constexpr std::uint32_t windowCoordinates = 1;
 constexpr std::uint32_t scrollAnywhere = 6;
 constexpr std::uint32_t labelledByRelation = 2;
 
@@ -70,8 +71,8 @@ Rect united(const Rect& a, const Rect& b) {
     return {{minX, minY}, {std::max(a.maxX(), b.maxX()) - minX, std::max(a.maxY(), b.maxY()) - minY}};
 }
 
-BusCall extentsCall(const ObjectRef& object) {
-    return {object, AtspiBus::component, "GetExtents", g_variant_new("(u)", screenCoordinates), "((iiii))"};
+BusCall extentsCall(const ObjectRef& object, std::uint32_t coordinates = screenCoordinates) {
+    return {object, AtspiBus::component, "GetExtents", g_variant_new("(u)", coordinates), "((iiii))"};
 }
 
 // Extents as the protocol gives them; items of a closed menu report the smallest integer as their place.
@@ -388,6 +389,12 @@ std::optional<std::string> AtspiTree::labelledByName(const ObjectRef& object) {
 }
 
 std::expected<std::optional<Rect>, AXError> AtspiTree::frameOf(const ObjectRef& object) {
+    if (givesWindowExtents(object)) {
+        auto answer = bus().call(extentsCall(object, windowCoordinates));
+        if (!answer) return std::unexpected(answer.error());
+        auto window = topLevelWindowOf(object);
+        return onScreen(extentsOf(*answer), window ? windowOrigin(*window) : std::nullopt);
+    }
     auto answer = bus().call(extentsCall(object));
     if (!answer) return std::unexpected(answer.error());
     return toGlobal(extentsOf(*answer));
@@ -395,10 +402,147 @@ std::expected<std::optional<Rect>, AXError> AtspiTree::frameOf(const ObjectRef& 
 
 std::vector<std::optional<Rect>> AtspiTree::framesOf(const std::vector<ObjectRef>& objects) {
     std::vector<BusCall> calls;
-    for (const auto& o : objects) calls.push_back(extentsCall(o));
+    std::vector<bool> windowExtents;
+    for (const auto& o : objects) {
+        windowExtents.push_back(givesWindowExtents(o));
+        calls.push_back(extentsCall(o, windowExtents.back() ? windowCoordinates : screenCoordinates));
+    }
+    const auto answers = bus().callAll(calls);
+    // Siblings share their window: its place is read once.
+    std::vector<std::pair<std::string, std::optional<Point>>> origins;
     std::vector<std::optional<Rect>> frames;
-    for (const auto& answer : bus().callAll(calls)) frames.push_back(answer ? toGlobal(extentsOf(*answer)) : std::nullopt);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const auto& answer = answers[i];
+        if (!answer) {
+            frames.emplace_back();
+            continue;
+        }
+        if (!windowExtents[i]) {
+            frames.push_back(toGlobal(extentsOf(*answer)));
+            continue;
+        }
+        std::optional<Point> origin;
+        if (auto window = topLevelWindowOf(objects[i])) {
+            const std::string key = window->bus + window->path;
+            auto known = std::find_if(origins.begin(), origins.end(), [&](const auto& o) { return o.first == key; });
+            if (known == origins.end()) known = origins.insert(origins.end(), {key, windowOrigin(*window)});
+            origin = known->second;
+        }
+        frames.push_back(onScreen(extentsOf(*answer), origin));
+    }
     return frames;
+}
+
+std::optional<Rect> AtspiTree::onScreen(std::optional<Rect> extents, std::optional<Point> origin) {
+    // Without its window's place an element has none the program could use.
+    if (!extents || !origin) return std::nullopt;
+    return Rect{{origin->x + extents->origin.x, origin->y + extents->origin.y}, extents->size};
+}
+
+namespace {
+
+// Where a toolkit's window lies inside its X window: GTK 4 draws its own border around it, as wide on each side
+// (the window manager is not told how wide when it does not ask).
+std::optional<Point> contentOrigin(const x11::ClientWindow& client, const Size& content) {
+    const double dw = client.frame.size.width - content.width, dh = client.frame.size.height - content.height;
+    if (dw < 0 || dh < 0 || dw > 64 || dh > 64) return std::nullopt;
+    return Point{client.frame.origin.x + std::floor(dw / 2), client.frame.origin.y + std::floor(dh / 2)};
+}
+
+} // namespace
+
+bool AtspiTree::givesWindowExtents(const ObjectRef& object) {
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(tableMutex_);
+        if (auto found = windowExtentApps_.find(object.bus); found != windowExtentApps_.end()) return found->second;
+        // An application that has not told yet (no window shown, or one at 0,0) is asked again a second later.
+        if (auto asked = windowExtentsAsked_.find(object.bus);
+            asked != windowExtentsAsked_.end() && now - asked->second < std::chrono::seconds(1))
+            return false;
+        windowExtentsAsked_[object.bus] = now;
+    }
+    const auto pid = pidOf(object);
+    const auto app = pid ? applicationOf(*pid) : std::nullopt;
+    if (!app) return false;
+    const auto windows = windowsOf(*app);
+    std::vector<BusCall> calls;
+    for (const auto& w : windows) calls.push_back(extentsCall(w, windowCoordinates));
+    const auto answers = bus().callAll(calls);
+    std::vector<x11::ClientWindow> clients;
+    {
+        std::lock_guard lock(windowReaderMutex_);
+        clients = x11::clientWindows(*windowReader_, false);
+    }
+    // One window tells: at 0,0 in an X window of its size (give or take the toolkit's border) that lies
+    // elsewhere, the toolkit gives window-relative extents; anywhere else, it gives the screen's. A window whose
+    // X window is at 0,0 too tells nothing yet.
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        auto extents = answers[i] ? extentsOf(*answers[i]) : std::nullopt;
+        if (!extents || extents->size.width < 1 || extents->size.height < 1) continue;
+        std::optional<bool> tells;
+        if (extents->origin.x != 0 || extents->origin.y != 0) tells = false;
+        for (const auto& client : clients) {
+            if (tells || client.pid != *pid || client.hidden || !contentOrigin(client, extents->size)) continue;
+            const Point root = toRoot(client.frame.origin);
+            if (root.x != 0 || root.y != 0) tells = true;
+        }
+        if (!tells) continue;
+        std::lock_guard lock(tableMutex_);
+        windowExtentApps_[object.bus] = *tells;
+        return *tells;
+    }
+    return false;
+}
+
+std::optional<ObjectRef> AtspiTree::topLevelWindowOf(const ObjectRef& object) {
+    // Kept: an element does not change windows while it lives. The walk stops at the first element whose window
+    // is known.
+    std::vector<ObjectRef> chain;
+    std::optional<ObjectRef> window;
+    ObjectRef current = object;
+    for (int depth = 0; depth < 2 * maximumPointDescent && !window; ++depth) {
+        if (auto kept = known(current).window) {
+            window = kept;
+            break;
+        }
+        chain.push_back(current);
+        auto role = roleOf(current);
+        if (!role) return std::nullopt;
+        if (*role == Role::application) return std::nullopt;
+        if (isTopLevelWindow(current, *role)) {
+            window = current;
+            break;
+        }
+        auto parent = parentOf(current);
+        if (!parent) return std::nullopt;
+        current = std::move(*parent);
+    }
+    if (!window) return std::nullopt;
+    for (const auto& o : chain) remember(o, [&](Known& k) { k.window = window; });
+    return window;
+}
+
+std::optional<x11::ClientWindow> AtspiTree::clientOfWindow(const ObjectRef& window, Size content) {
+    const auto pid = pidOf(window);
+    if (!pid) return std::nullopt;
+    const std::string title = nameOf(window);
+    std::lock_guard lock(windowReaderMutex_);
+    // The process's X window that holds one of the window's size, the one with its title first.
+    std::optional<x11::ClientWindow> best;
+    for (auto& client : x11::clientWindows(*windowReader_, false)) {
+        if (client.pid != *pid || client.hidden || !contentOrigin(client, content)) continue;
+        if (!best || (client.title == title && best->title != title)) best = std::move(client);
+    }
+    return best;
+}
+
+std::optional<Point> AtspiTree::windowOrigin(const ObjectRef& window) {
+    auto answer = bus().call(extentsCall(window, windowCoordinates));
+    const auto extents = answer ? extentsOf(*answer) : std::nullopt;
+    if (!extents) return std::nullopt;
+    const auto client = clientOfWindow(window, extents->size);
+    return client ? contentOrigin(*client, extents->size) : std::nullopt;
 }
 
 // The toolkit's extents are root coordinates; the program's start at the primary monitor.
@@ -824,8 +968,12 @@ std::expected<AXValue, AXError> AtspiTree::read(const ObjectRef& o, std::string_
         // search needs it to be, though not yet drawn.
         if (!frame && (place == MenuPlace::item || place == MenuPlace::opener)) frame = closedSubmenuItemFrame(o);
         if (!frame) return std::unexpected(isGone(o) ? AXError::invalidUIElement : AXError::noValue);
-        if (isWindow)
+        // A window that knows only itself is its X window, as the window list has it.
+        if (isWindow && givesWindowExtents(o)) {
+            if (auto client = clientOfWindow(o, frame->size)) frame = client->frame;
+        } else if (isWindow) {
             if (auto client = clientArea(o, *frame)) frame = client;
+        }
         if (name == "AXPosition") return AXValue(frame->origin);
         if (name == "AXSize") return AXValue(frame->size);
         return AXValue(*frame);
@@ -1118,6 +1266,23 @@ std::optional<ObjectRef> AtspiTree::childThroughPlacelessChild(const ObjectRef& 
     return std::nullopt;
 }
 
+std::optional<ObjectRef> AtspiTree::childAtPoint(const ObjectRef& object, Point point) {
+    // What the user clicks: a control is not looked into (its label shares its place).
+    if (auto role = roleOf(object); role && (*role == Role::pushButton || *role == Role::toggleButton ||
+                                             *role == Role::checkBox || *role == Role::radioButton ||
+                                             *role == Role::menuItem || *role == Role::pageTab ||
+                                             *role == Role::link || *role == Role::comboBox))
+        return std::nullopt;
+    auto children = childrenOf(object);
+    if (!children) return std::nullopt;
+    const auto frames = framesOf(*children);
+    // The last child drawn there is on top; one that covers nothing is not shown.
+    for (std::size_t i = children->size(); i-- > 0;)
+        if (frames[i] && frames[i]->size.width > 0 && frames[i]->size.height > 0 && frames[i]->contains(point))
+            return (*children)[i];
+    return std::nullopt;
+}
+
 std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& root, Point point) {
     // A pop-up menu lies above every window the window manager lists, and the toolkit leaves it out of the
     // application's windows: what it shows is found through the application's open menus.
@@ -1150,6 +1315,8 @@ std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& 
         if (!window) return std::unexpected(AXError::noValue);
         current = *window;
     }
+    // GTK 4 answers a point with the window itself: its elements are found by their children's extents.
+    const bool byExtents = givesWindowExtents(current);
     for (int depth = 0; depth < maximumPointDescent; ++depth) {
         auto currentRole = roleOf(current);
         if (currentRole && isListRole(*currentRole))
@@ -1157,6 +1324,12 @@ std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& 
                 current = *row;
                 continue;
             }
+        if (byExtents) {
+            auto inside = childAtPoint(current, point);
+            if (!inside) break;
+            current = std::move(*inside);
+            continue;
+        }
         const Point rootPoint = toRoot(point);
         auto answer = bus().call({current, AtspiBus::component, "GetAccessibleAtPoint",
                                   g_variant_new("(iiu)", gint32(std::floor(rootPoint.x)), gint32(std::floor(rootPoint.y)), screenCoordinates),

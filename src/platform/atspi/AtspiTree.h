@@ -5,6 +5,7 @@
 #include "platform/AccessibilityTree.h"
 #include "platform/atspi/AtspiRoles.h"
 #include "platform/atspi/AtspiThread.h"
+#include "platform/x11/ClientWindows.h"
 #include "platform/x11/X11Connection.h"
 
 #include <atomic>
@@ -67,6 +68,7 @@ private:
         std::optional<unsigned> interfaces;
         std::optional<MenuPlace> place;
         std::optional<bool> topLevel;
+        std::optional<ObjectRef> window; // the top-level window it lies in
     };
     Known known(const ObjectRef& object);
     void remember(const ObjectRef& object, const std::function<void(Known&)>& change);
@@ -120,6 +122,16 @@ private:
     // Between the toolkit's root coordinates and the program's, from any thread.
     std::optional<Rect> toGlobal(std::optional<Rect> root);
     Point toRoot(Point global);
+    // GTK 4 gives every element's extents relative to its window, whatever coordinates are asked for. Such an
+    // application is told by its own windows: at 0,0 while their X windows are elsewhere. The window's origin on
+    // the screen then comes from its X window; none for a toolkit that gives screen extents.
+    bool givesWindowExtents(const ObjectRef& object);
+    std::optional<ObjectRef> topLevelWindowOf(const ObjectRef& object);
+    std::optional<x11::ClientWindow> clientOfWindow(const ObjectRef& window, Size content);
+    std::optional<Point> windowOrigin(const ObjectRef& window);
+    // The child whose extents hold the point, for a toolkit whose own hit test does not descend.
+    std::optional<ObjectRef> childAtPoint(const ObjectRef& object, Point point);
+    std::optional<Rect> onScreen(std::optional<Rect> extents, std::optional<Point> windowOrigin);
     // On the bus's thread.
     void onEvent(const ObjectRef& source, const std::string& type, int detail);
     std::optional<platform::AXElement> lastActiveWindowOf(platform::Pid pid);
@@ -143,6 +155,8 @@ private:
     std::unordered_map<std::uint64_t, ObjectRef> objects_;
     std::unordered_map<std::string, Known> known_;
     std::unordered_map<std::string, platform::Pid> pids_;
+    std::unordered_map<std::string, bool> windowExtentApps_; // by bus name, once told
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> windowExtentsAsked_;
     std::unordered_map<std::uint64_t, std::uint64_t> menuOwners_, menusByOwner_;
     std::map<platform::Pid, std::uint64_t> missingApps_;
     std::map<platform::Pid, std::uint64_t> appsByPid_;

@@ -77,6 +77,19 @@ inline bool typeAsAPerson(X11Connection& connection, const std::string& text) {
     return true;
 }
 
+// A person's click: the pointer there, a pause, then a press held as a person holds it.
+inline void clickAsAPerson(X11Connection& connection, Point at) {
+    Display* display = connection.display();
+    XTestFakeMotionEvent(display, -1, int(at.x), int(at.y), CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
 // A display connection on the test's own X server, the GLib dispatcher, and the application under test shown.
 class DesktopTest : public ::testing::Test {
 protected:
