@@ -163,10 +163,17 @@ protected:
         testing::stopRecording(*connection, recorder);
         expectNoToolkitWarnings(recorder.err());
     }
-    // Runs the macro to its end: its exit code, with what it said on standard error.
+    // Runs the macro to its end: its exit code, with what it said on standard error. No step of these macros
+    // asks for the screen's corner: the pointer, sampled all along, never goes there (a click stays where it
+    // was posted until the next step moves on).
     std::pair<int, std::string> run(const std::string& name) {
         QuilloryProcess runner(home, {"--run", name});
-        EXPECT_TRUE(testing::pumpUntil([&] { return runner.exited(); }, 90s)) << runner.err();
+        int atTheCorner = 0;
+        EXPECT_TRUE(testing::pumpUntil([&] {
+            if (pointer() == Point{0, 0}) ++atTheCorner;
+            return runner.exited();
+        }, 90s)) << runner.err();
+        EXPECT_EQ(atTheCorner, 0) << "the run moved the pointer to the screen's corner";
         expectNoToolkitWarnings(runner.err());
         return {runner.exitCode(), runner.err()};
     }
@@ -318,7 +325,6 @@ TEST_F(FeatherPad, aToolbarButtonOfAQtWindowIsFoundAgainAndAHiddenToolbarIsNever
     auto [hiddenCode, hiddenReason] = run("Sign");
     EXPECT_EQ(hiddenCode, 1);
     EXPECT_NE(hiddenReason.find("couldn't find the element"), std::string::npos) << hiddenReason;
-    EXPECT_NE(pointer(), (Point{0, 0}));
     testing::pumpFor(500ms);
     EXPECT_EQ(saved(), "hello");
 }
