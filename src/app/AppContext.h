@@ -87,6 +87,8 @@ public:
         // Writes the browsers' native-messaging manifests first: the long-lived program does, at every launch, so
         // that the browsers can start our host; a one-shot command leaves the browsers' folders alone.
         bool installsNativeMessagingHosts = false;
+        // True while a stop asked by a signal waits for the main loop to turn it into an abort; any thread.
+        std::function<bool()> interruptRequested = {};
     };
 
     AppContext(platform::Platform& platform, Options options);

@@ -79,6 +79,7 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
                 store_->save();
             },
         .ownBundleIdentifier = services.bundle.bundleIdentifier(),
+        .interruptRequested = options.interruptRequested,
     });
     // Page loads, downloads and identification changes reach the runner for the life of the program.
     runnerBrowserEvents_ = browserEventListener_->addCallback(

@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
                               .storeOnly = parts.storeOnly,
                               .readsStoreOnly = parts.readsStoreOnly,
                               .loadsStore = !parts.storeUnloaded,
-                              .installsNativeMessagingHosts = args->oneShots.empty()});
+                              .installsNativeMessagingHosts = args->oneShots.empty(),
+                              .interruptRequested = [] { return interrupted.load(); }});
     auto& mainQueue = dispatcher.mainQueue();
     if (const auto refusal = storeInUse(app, args->oneShots)) {
         std::fprintf(stderr, "Quillory: %s\n", refusal->c_str());

@@ -17,6 +17,10 @@ const std::string failureReply = R"({"success":false})";
 
 // Pairs of reason and value remembered for the one log line each; past this many, new pairs go unlogged.
 constexpr std::size_t maxRememberedRejections = 1024;
+// A post is logged as it comes when none came in this long before it; the posts of a busier spell are counted
+// and logged as one line for each such span.
+constexpr auto receivedLogSpan = std::chrono::seconds(1);
+const std::string receivedLine = "Received message from browser extension";
 
 std::string accessQueueLabel(const platform::Bundle& bundle) {
     std::string identifier = bundle.bundleIdentifier();
@@ -61,6 +65,15 @@ struct WebServer::State {
     std::mutex rejectionsMutex;
     std::set<std::pair<std::string, std::string>> loggedRejections;
 
+    // The posts answered in this turn of the server's loop, handed to the queue together at its end.
+    std::mutex answeredMutex;
+    std::vector<PostSummary> answered;
+
+    // Posts received since the last line about them, while a span is open.
+    std::mutex receivedMutex;
+    bool receivedSpanOpen = false;
+    std::uint64_t receivedUnlogged = 0;
+
     platform::HttpHandlers handlers(const std::shared_ptr<State>& self) {
         std::weak_ptr<State> weak = self;
         return {
@@ -73,6 +86,9 @@ struct WebServer::State {
                 if (!state) return platform::HttpResponse{503, "application/json", failureReply};
                 if (auto refused = state->refusal(request)) return *refused;
                 return state->reject(413, "body too large", originOrHost(request));
+            },
+            .afterTurn = [weak] {
+                if (auto state = weak.lock()) state->handOverAnswered(state);
             },
         };
     }
@@ -114,12 +130,62 @@ struct WebServer::State {
 
     platform::HttpResponse handleRequest(const std::shared_ptr<State>& self, const platform::HttpRequest& request) {
         if (auto refused = refusal(request)) return *refused;
-        services.log.log("Received message from browser extension", false);
-        // Queued once the reply is on its way: waking the queue's thread is not the browser's wait.
+        noteReceived(self);
+        // Set aside once the reply is on its way, and queued with the others of the same turn: waking the queue's
+        // thread is neither the browser's wait nor, once per post, the server's.
         return {200, "application/json", successReply,
                 [self, post = PostSummary{request.method, request.target, request.body}]() mutable {
-                    self->accessQueue->post([self, post = std::move(post)] { self->dispatchMessage(post); });
+                    std::lock_guard lock(self->answeredMutex);
+                    self->answered.push_back(std::move(post));
                 }};
+    }
+
+    void handOverAnswered(const std::shared_ptr<State>& self) {
+        std::vector<PostSummary> posts;
+        {
+            std::lock_guard lock(answeredMutex);
+            posts.swap(answered);
+        }
+        if (posts.empty()) return;
+        accessQueue->post([self, posts = std::move(posts)] {
+            for (const auto& post : posts) self->dispatchMessage(post);
+        });
+    }
+
+    // A flood of posts would otherwise write a line each: the first of a spell is logged as it comes, the rest
+    // as one count per span while they keep coming.
+    void noteReceived(const std::shared_ptr<State>& self) {
+        {
+            std::lock_guard lock(receivedMutex);
+            if (receivedSpanOpen) {
+                ++receivedUnlogged;
+                return;
+            }
+            receivedSpanOpen = true;
+        }
+        services.log.log(receivedLine, false);
+        closeReceivedSpanLater(self);
+    }
+
+    void closeReceivedSpanLater(const std::shared_ptr<State>& self) {
+        accessQueue->postAfter(receivedLogSpan, [weak = std::weak_ptr<State>(self)] {
+            if (auto state = weak.lock()) state->closeReceivedSpan(state);
+        });
+    }
+
+    void closeReceivedSpan(const std::shared_ptr<State>& self) {
+        std::uint64_t count = 0;
+        {
+            std::lock_guard lock(receivedMutex);
+            count = std::exchange(receivedUnlogged, 0);
+            // A quiet span ends the spell; the next post is logged as it comes.
+            if (count == 0) receivedSpanOpen = false;
+        }
+        if (count == 0) return;
+        services.log.log("Received " + std::to_string(count) + (count == 1 ? " more message" : " more messages") +
+                             " from browser extension in the last second",
+                         false);
+        closeReceivedSpanLater(self);
     }
 
     void start(const std::shared_ptr<State>& self) {

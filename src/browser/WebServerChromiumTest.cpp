@@ -139,7 +139,9 @@ TEST(WebServerChromium, pagesMayNotPostButTheExtensionMay) {
     EXPECT_EQ(*pageDone(), "GET /done?simple=failed&json=failed");
     EXPECT_EQ(log.count("Rejected request from browser side: origin " + pages.url()), 1u);
     for (const auto& event : events) EXPECT_EQ(event, "BrowserStartupEvent");
-    EXPECT_EQ(log.count("Received message from browser extension"), events.size());
+    // The first post of a spell is logged as it comes; the rest of the spell are counted in a line a second later.
+    EXPECT_GE(log.count("Received message from browser extension"), 1u);
+    EXPECT_LE(log.count("Received message from browser extension"), events.size());
     lock.unlock();
     server.stop();
     ASSERT_TRUE(dispatcher.drain());

@@ -11,6 +11,7 @@
 namespace quillory {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::extensionPost;
 using testing::messageFixtureText;
 
@@ -156,7 +157,33 @@ TEST_F(WebServerTest, messagesWithoutTheirListenerAreDroppedSilently) {
     postFixture("ack.json"); // queued after the removal
     loop.runUntilIdle();
     EXPECT_TRUE(acks.messages.empty());
-    EXPECT_EQ(log.lines(), (std::vector<std::string>(2, "Received message from browser extension")));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Received message from browser extension"}));
+}
+
+TEST_F(WebServerTest, aFloodOfPostsIsLoggedAsOneLineASecond) {
+    auto keep = webServer.addListener<PingResponse>([](const auto&) {});
+    loop.runUntilIdle();
+    const std::string first = "Received message from browser extension";
+    postFixture("ping.json");
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{first}));
+    for (int i = 0; i < 500; ++i) postFixture("ping.json");
+    loop.advance(999ms);
+    postFixture("ping.json");
+    EXPECT_EQ(log.lines().size(), 1u);
+    loop.advance(1ms);
+    for (int i = 0; i < 1000; ++i) {
+        postFixture("ping.json");
+        loop.advance(1ms);
+    }
+    postFixture("ping.json");
+    // A quiet second ends the spell: the next post is logged as it comes.
+    loop.advance(2s);
+    postFixture("ping.json");
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{first,
+                                                     "Received 501 more messages from browser extension in the last second",
+                                                     "Received 1000 more messages from browser extension in the last second",
+                                                     "Received 1 more message from browser extension in the last second",
+                                                     first}));
 }
 
 TEST_F(WebServerTest, aListenerAddedDuringDeliveryHearsFromTheNextMessageOn) {

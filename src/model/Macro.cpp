@@ -90,18 +90,23 @@ void Macro::recordRunStart() {
     context_.saver.save();
 }
 
-void Macro::replaceLastRunLog(bool stop) {
+void Macro::recordRunStop() {
     if (runLogs_.empty()) return;
     MacroRunLog& last = runLogs_.back();
-    if (stop)
-        last.stoppedAt = context_.clock.wallNow();
-    else
-        last.wasAborted = true;
+    // An abort already wrote when the run stopped; the run's end that follows it saves nothing more.
+    if (last.wasAborted && last.stoppedAt) return;
+    last.stoppedAt = context_.clock.wallNow();
     context_.saver.save();
 }
 
-void Macro::recordRunStop() { replaceLastRunLog(true); }
-void Macro::recordRunAbort() { replaceLastRunLog(false); }
+void Macro::recordRunAbort() {
+    if (runLogs_.empty()) return;
+    MacroRunLog& last = runLogs_.back();
+    last.wasAborted = true;
+    // The run stops at the abort, and a store holding a long text is saved once for both.
+    if (!last.stoppedAt) last.stoppedAt = context_.clock.wallNow();
+    context_.saver.save();
+}
 
 void Macro::registerNameChangeUndo() {
     std::string previous = name.get();

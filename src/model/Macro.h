@@ -103,7 +103,8 @@ public:
     // scope and options, and no hotkey or run logs; saves the store.
     std::shared_ptr<Macro> duplicate() const;
 
-    // Each saves the store; stopping or aborting without a run log does nothing.
+    // Each saves the store; stopping or aborting without a run log does nothing. An abort also records the stop,
+    // unless one was recorded, and the stop that follows it then changes and saves nothing.
     void recordRunStart();
     void recordRunStop();
     void recordRunAbort();
@@ -205,7 +206,6 @@ public:
     friend bool operator==(const Macro& a, const Macro& b) { return a.id_ == b.id_; }
 
 private:
-    void replaceLastRunLog(bool stop);
     std::optional<std::size_t> topLevelPosition(const Uuid& id) const;
     void registerUndo(std::function<void(Macro&)> handler);
     void logGonePosition(std::string_view edit, std::size_t position) const;

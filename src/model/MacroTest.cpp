@@ -263,6 +263,18 @@ TEST_F(MacroTest, runLogs) {
     EXPECT_EQ(signals, 0);  // run logs change silently
 }
 
+TEST_F(MacroTest, anAbortRecordsTheStopAndTheRunsEndAfterItSavesNothingMore) {
+    auto m = macro("Mail");
+    const auto start = loop.wallNow();
+    m->recordRunStart();
+    loop.advance(2s);
+    m->recordRunAbort();
+    loop.advance(1s);
+    m->recordRunStop();
+    EXPECT_EQ(m->runLogs().back(), (MacroRunLog{start, start + 2s, true}));
+    EXPECT_EQ(saver.saves, 2);
+}
+
 TEST_F(MacroTest, threeNameEditsUndoAtOnce) {
     auto m = macro("Mail");
     for (auto next : {"M", "Ma", "Mai"}) {

@@ -4,6 +4,7 @@
 #include "platform/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,12 @@ class EventPoster {
 public:
     virtual ~EventPoster() = default;
     virtual void post(const SynthEvent& event) = 0;
+    // The same, asking `stopRequested` between the characters of a key event's text, where a poster types them
+    // one by one: once it answers true, the rest of that text is left untyped.
+    virtual void post(const SynthEvent& event, const std::function<bool()>& stopRequested) {
+        (void)stopRequested;
+        post(event);
+    }
 };
 
 } // namespace quillory::platform

@@ -54,6 +54,10 @@ struct HttpHandlers {
     // headers and no body. The reply is sent as given and the connection closes without reading further. Without
     // it the reply is 413 with an empty body.
     std::function<HttpResponse(const HttpRequest&)> onBodyTooLarge = {};
+    // Once the replies that were ready together have gone out and their after-reply work has run, on the server
+    // thread: work handed on from here goes in one piece per turn of the server's loop rather than one per post.
+    // A server that stops runs it once more for the work of its last turn.
+    std::function<void()> afterTurn = {};
 };
 
 // An HTTP/1.1 server for one address and port. Other methods than POST get 405 without reaching a handler.

@@ -88,8 +88,8 @@ TEST_P(AbortTest, endsSilentlyPostsNothingMoreAndLeavesNoListener) {
     EXPECT_EQ(activator.activationObserverCount(), 0u);
     EXPECT_EQ(desk.accessibility().observerCount(), observersBeforeRun);
     loop().advance(std::chrono::hours(2));
-    // The step in progress finishes: "ab" is four events.
-    EXPECT_EQ(keyEvents(), GetParam() == SuspensionPoint::postingEvents ? 4u : keysAtAbort);
+    // The key pair in progress finishes, "a" down and up; "b" is not typed.
+    EXPECT_EQ(keyEvents(), GetParam() == SuspensionPoint::postingEvents ? 2u : keysAtAbort);
     EXPECT_EQ(desk.app("com.example.notes").typedText().find('z'), std::string::npos);
     EXPECT_EQ(mouseMoves(), movesAtAbort + 1);
     EXPECT_EQ(alerts.shown().size(), sheetsAtAbort);

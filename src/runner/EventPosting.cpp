@@ -5,6 +5,7 @@
 #include "actions/TypedTextActions.h"
 #include "core/Text.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace quillory {
@@ -46,12 +47,45 @@ EventList keystrokeEvents(std::uint16_t keyCode, const ModifierSet& keyDownModif
 
 namespace {
 
-void appendCharacterEvents(EventList& events, std::string_view character) {
+// A key event carries a base and at most 30 marks (Unicode's stream-safe limit): a longer cluster, which no
+// writing system needs, goes on in following key events of as many code points, so that no one event can hold
+// the run up for long.
+constexpr std::size_t codePointsPerKeyEvent = 31;
+
+bool startsCodePoint(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
+// The texts a character is typed in, each at most `codePointsPerKeyEvent` code points; cut at fixed counts, so a
+// cluster read in parts cuts where the whole would.
+std::vector<std::string_view> keyEventTexts(std::string_view character) {
+    std::vector<std::string_view> texts;
+    std::size_t start = 0, count = 0;
+    for (std::size_t i = 0; i < character.size(); ++i) {
+        if (!startsCodePoint(character[i])) continue;
+        if (count == codePointsPerKeyEvent) {
+            texts.push_back(character.substr(start, i - start));
+            start = i;
+            count = 0;
+        }
+        ++count;
+    }
+    if (start < character.size()) texts.push_back(character.substr(start));
+    return texts;
+}
+
+bool isWholeKeyEventText(std::string_view text) {
+    return static_cast<std::size_t>(std::ranges::count_if(text, startsCodePoint)) == codePointsPerKeyEvent;
+}
+
+void appendKeyPair(EventList& events, std::string_view text) {
     // Key code 3 carries any character: the text rides in the event, so no layout lookup is needed.
     constexpr std::uint16_t carrierKeyCode = 3;
-    auto units = text::toUtf16(character);
+    auto units = text::toUtf16(text);
     events.push_back({.type = platform::SynthType::keyDown, .keyCode = carrierKeyCode, .unicode = units, .flags = 0});
     events.push_back({.type = platform::SynthType::keyUp, .keyCode = carrierKeyCode, .unicode = std::move(units), .flags = 0});
+}
+
+void appendCharacterEvents(EventList& events, std::string_view character) {
+    for (auto text : keyEventTexts(character)) appendKeyPair(events, text);
 }
 
 } // namespace
@@ -67,6 +101,8 @@ namespace {
 // Between two chunks an abort stops the posting: at 2 ms apart a chunk of text is some 130 ms of typing.
 constexpr std::size_t eventsPerChunk = 64;
 constexpr std::size_t charactersPerChunk = eventsPerChunk / 2;
+// A window this long holds a chunk's worth of whole key events whatever the text: no cluster makes it grow further.
+constexpr std::size_t longestWindow = charactersPerChunk * codePointsPerKeyEvent * 4 + 16;
 
 bool pressesSomethingDown(platform::SynthType type) {
     using enum platform::SynthType;
@@ -81,7 +117,7 @@ public:
     explicit TypedTextChunks(Pieces pieces) : pieces_(std::move(pieces)) {}
 
     EventList next() {
-        for (std::size_t bytes = charactersPerChunk + 16;; bytes *= 2) {
+        for (std::size_t bytes = charactersPerChunk + 16;; bytes = std::min(bytes * 2, longestWindow)) {
             auto [window, reachesEnd] = windowOf(bytes);
             if (window.empty()) return {};
             auto characters = text::graphemes(window);
@@ -89,15 +125,27 @@ public:
             for (auto& character : characters) total += character.size();
             // A repaired window no longer maps byte for byte onto the text: it is taken whole.
             const bool exact = total == window.size();
-            // The window's last character may go on past it, unless the window reaches the end of the text.
-            std::size_t take = reachesEnd || !exact ? characters.size() : characters.size() - 1;
-            if (take == 0) continue;
-            if (exact) take = std::min(take, charactersPerChunk);
+            // The window's last character may go on past it, unless the window reaches the end of the text: of that
+            // one only the key events already full are certain.
+            const bool lastMayGoOn = exact && !reachesEnd;
+            std::vector<std::string_view> texts;
+            std::size_t certain = 0;
+            for (std::size_t i = 0; i < characters.size(); ++i) {
+                for (auto text : keyEventTexts(characters[i])) {
+                    texts.push_back(text);
+                    if (!lastMayGoOn || i + 1 < characters.size() || isWholeKeyEventText(text)) certain = texts.size();
+                }
+            }
+            std::size_t take = exact ? std::min(certain, charactersPerChunk) : texts.size();
+            if (take == 0) {
+                if (bytes < longestWindow) continue;
+                take = texts.size();
+            }
             EventList events;
             std::size_t used = 0;
             for (std::size_t i = 0; i < take; ++i) {
-                used += characters[i].size();
-                appendCharacterEvents(events, characters[i]);
+                used += texts[i].size();
+                appendKeyPair(events, texts[i]);
             }
             advance(exact ? used : window.size());
             return events;
@@ -163,16 +211,41 @@ struct MacroRunner::Posting {
     Duration delay{};
     std::uint64_t generation = 0;
     bool started = false;
+    // Keys and buttons pressed and not yet released, and whether modifiers are held by flags.
+    std::int64_t pressed = 0;
+    bool flagsHeld = false;
     Resolver<void> resolver;
 };
 
+namespace {
+
+bool releasesSomething(platform::SynthType type) {
+    using enum platform::SynthType;
+    return type == keyUp || type == leftUp || type == rightUp || type == otherUp;
+}
+
+} // namespace
+
+bool MacroRunner::interruptPending() const {
+    return services_.interruptRequested && services_.interruptRequested();
+}
+
 void MacroRunner::postNextChunk(const std::shared_ptr<Posting>& posting) {
-    if (posting->next == posting->chunk.size()) {
-        // Nothing is held down here, so this is where an abort, or a newer run, stops the posting.
-        if (posting->started && (isAborted || posting->generation != runGeneration_)) {
+    // Wherever nothing is held down, an abort, or a newer run, stops the posting.
+    const bool nothingHeld = posting->pressed <= 0 && !posting->flagsHeld;
+    if (posting->started && nothingHeld) {
+        if (isAborted || posting->generation != runGeneration_) {
             posting->resolver.reject(Failure::of(MacroAbortedError{}));
             return;
         }
+        // An interrupt from outside the loop turns into an abort on one of the loop's next turns: nothing more is
+        // typed meanwhile.
+        if (interruptPending()) {
+            services_.mainQueue.postAfter(posting->delay, [this, posting] { postNextChunk(posting); });
+            return;
+        }
+    }
+    if (posting->next == posting->chunk.size()) {
         posting->chunk = posting->nextChunk();
         posting->next = 0;
         posting->started = true;
@@ -181,8 +254,13 @@ void MacroRunner::postNextChunk(const std::shared_ptr<Posting>& posting) {
             return;
         }
     }
-    services_.eventPoster.post(posting->chunk[posting->next++]);
-    // On the main queue itself rather than the run's, so a chunk once begun is posted to its end.
+    const auto& event = posting->chunk[posting->next++];
+    services_.eventPoster.post(event, [this] { return interruptPending(); });
+    if (pressesSomethingDown(event.type)) ++posting->pressed;
+    if (releasesSomething(event.type)) --posting->pressed;
+    if (event.type == platform::SynthType::flagsChanged) posting->flagsHeld = event.flags != 0;
+    // On the main queue itself rather than the run's, so that the posting, once begun, reaches a point where
+    // nothing is held down.
     services_.mainQueue.postAfter(posting->delay, [this, posting] { postNextChunk(posting); });
 }
 

@@ -63,6 +63,70 @@ TEST(TypedTextEvents, onePairPerCharacterOnKeyThreeWithTheCharactersUnits) {
     EXPECT_EQ(typedTextEvents("hello")[0].unicode, u"h");
 }
 
+std::string withMarks(std::size_t marks) {
+    std::string text = "a";
+    for (std::size_t i = 0; i < marks; ++i) text += "\xCC\x81"; // combining acute accent
+    return text;
+}
+
+std::vector<std::size_t> codePointsPerKeyDown(const std::vector<platform::SynthEvent>& events) {
+    std::vector<std::size_t> counts;
+    for (auto& event : events)
+        if (event.type == SynthType::keyDown) counts.push_back(text::codePoints(event.unicode).size());
+    return counts;
+}
+
+TEST(TypedTextEvents, aClusterPastABaseAndThirtyMarksGoesOnInFollowingKeyEvents) {
+    struct Case {
+        std::size_t marks;
+        std::vector<std::size_t> codePoints;
+    };
+    const Case cases[] = {{30, {31}}, {31, {31, 1}}, {100, {31, 31, 31, 8}}};
+    for (auto& [marks, codePoints] : cases) {
+        SCOPED_TRACE(marks);
+        EXPECT_EQ(codePointsPerKeyDown(typedTextEvents(withMarks(marks) + "b")),
+                  [&] { auto all = codePoints; all.push_back(1); return all; }());
+    }
+}
+
+TEST_F(EventPostingTest, aLongClusterInPiecesIsCutAsTheWholeTextIs) {
+    // The cluster crosses pieces and is longer than a chunk's window at first.
+    const std::string cluster = withMarks(2'000);
+    std::vector<std::string> pieces{"x" + cluster.substr(0, 1'001), cluster.substr(1'001), "yz"};
+    auto step = std::make_shared<TypedTextAction>(pieces, 0, notesApp(), notesApp());
+    auto events = runStep(step, 60s);
+    EXPECT_EQ(events, typedTextEvents("x" + cluster + "yz"));
+    EXPECT_EQ(desk.app("com.example.notes").typedText(), "x" + cluster + "yz");
+}
+
+TEST_F(EventPostingTest, anAbortStopsAHugeClusterAfterTheKeyEventUnderWay) {
+    runner.run(makeMacro({typed(withMarks(500'000))}), false, 1, false);
+    loop().advance(1s);
+    runner.abort();
+    const auto atAbort = posted().size();
+    loop().advance(1h);
+    // At most the key-up of the pair under way, then the pointer's return.
+    EXPECT_LE(posted().size() - atAbort, 2u);
+    EXPECT_EQ(posted().back().event.type, SynthType::mouseMoved);
+    for (auto& e : posted()) EXPECT_LE(text::codePoints(e.event.unicode).size(), 31u);
+    EXPECT_FALSE(runner.isRunning);
+}
+
+TEST_F(EventPostingTest, aPendingInterruptHoldsTheTypingStillUntilItsAbort) {
+    runner.run(makeMacro({typed(std::string(1'000, 'k'))}), false, 1, false);
+    loop().advance(101ms);
+    interruptRequested = true;
+    const auto atInterrupt = posted().size();
+    loop().advance(50ms);
+    EXPECT_LE(posted().size() - atInterrupt, 1u);
+    EXPECT_EQ(posted().back().event.type, SynthType::keyUp);
+    runner.abort();
+    interruptRequested = false;
+    loop().advance(1s);
+    EXPECT_EQ(posted().back().event.type, SynthType::mouseMoved);
+    EXPECT_FALSE(runner.isRunning);
+}
+
 TEST_F(EventPostingTest, typedTextPostsTwoMillisecondsApart) {
     auto events = runStep(typed("hello"), 19ms);
     EXPECT_EQ(events.size(), 10u);
@@ -87,7 +151,7 @@ TEST_F(EventPostingTest, aTypedTextInPiecesAndChunksTypesEveryCharacterOfTheJoin
     EXPECT_EQ(desk.app("com.example.notes").typedText(), joined);
 }
 
-TEST_F(EventPostingTest, anAbortStopsALongTextBetweenTwoChunksWithNoKeyLeftDown) {
+TEST_F(EventPostingTest, anAbortStopsALongTextWithNoKeyLeftDown) {
     runner.run(makeMacro({typed(std::string(100'000, 'k'))}), false, 1, false);
     loop().advance(1s);
     runner.abort();
@@ -96,8 +160,8 @@ TEST_F(EventPostingTest, anAbortStopsALongTextBetweenTwoChunksWithNoKeyLeftDown)
     const auto atStop = posted().size();
     loop().advance(1h);
     EXPECT_EQ(posted().size(), atStop);
-    // The chunk under way ends, then the pointer goes back.
-    EXPECT_LE(atStop - atAbort, 65u);
+    // The key pair under way ends, then the pointer goes back.
+    EXPECT_LE(atStop - atAbort, 2u);
     EXPECT_EQ(posted().back().event.type, SynthType::mouseMoved);
     EXPECT_EQ((atStop - 1) % 2, 0u);
     EXPECT_FALSE(runner.isRunning);

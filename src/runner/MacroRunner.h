@@ -174,6 +174,9 @@ public:
         std::function<void(Macro&, std::string_view strategy, const Uuid& actionID)> changeNodeIdentificationStrategy;
         // This program's own bundle identifier, whose window a click may have to move aside.
         std::string ownBundleIdentifier = std::string(platform::defaultBundleIdentifier);
+        // True while a stop asked from outside the main loop (a signal) waits to become an abort; the posting of
+        // events holds still meanwhile, and a text being typed is left off between its characters. Any thread.
+        std::function<bool()> interruptRequested = {};
     };
 
     explicit MacroRunner(Services services);
@@ -455,6 +458,7 @@ private:
     class RunQueue;
     struct Posting;
     void postNextChunk(const std::shared_ptr<Posting>& posting);
+    bool interruptPending() const;
     Promise<void> startPosting(std::function<EventList()> nextChunk, std::int64_t delayMilliseconds);
     // A fresh run: the chains of earlier runs lose their queue, and the state of one run starts empty.
     void startRunGeneration();

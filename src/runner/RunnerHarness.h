@@ -26,6 +26,7 @@
 #include "runner/MacroRunner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -177,6 +178,8 @@ public:
                                    [] { return std::optional<Rect>{}; }, [] { return std::vector<std::string>{}; }}};
     ExtensionSupportedBrowser currentBrowser = ExtensionSupportedBrowser::chrome;
     int ownActivations = 0;
+    // What a signal would set, from any thread.
+    std::atomic<bool> interruptRequested = false;
     struct NoSaver final : MacroSaver {
         void save() override {}
     } saver;
@@ -212,6 +215,7 @@ public:
         .activateOwnApplication = [this] { ++ownActivations; },
         .currentBrowser = [this] { return currentBrowser; },
         .supportAddress = "support@quillory.example",
+        .interruptRequested = [this] { return interruptRequested.load(); },
     }};
 };
 

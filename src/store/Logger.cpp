@@ -89,6 +89,7 @@ void Logger::openLogFileLocked() {
     if (!files.isDirectory(reducerLogsFolder())) (void)files.createDirectories(reducerLogsFolder());
     echo("Event reducer logs at " + reducerLogsFolder().string() + "\n");
     opened_ = true;
+    writtenSinceOpen_ = 0;
 }
 
 void Logger::ensureOpenLocked() {
@@ -97,9 +98,31 @@ void Logger::ensureOpenLocked() {
 
 void Logger::appendLocked(std::string_view message, bool alsoPrint) {
     ensureOpenLocked();
-    // A line that cannot be written is dropped; the console echo still happens.
-    (void)services_.files.append(logFilePath(), utf8Bytes(stampedLine(message)), FileMode::ownerOnly);
+    const std::string line = stampedLine(message);
+    if (!rotatingForSize_ && !full_ && writtenSinceOpen_ + line.size() > services_.rotationSize) {
+        rotatingForSize_ = true;
+        if (!rotateLocked()) {
+            full_ = true;
+            const std::string notice = "The log is full and could not be archived; later lines are dropped";
+            (void)services_.files.append(logFilePath(), utf8Bytes(stampedLine(notice)), FileMode::ownerOnly);
+            echo(notice);
+        }
+        rotatingForSize_ = false;
+    }
+    if (full_) {
+        ++droppedLines_;
+    } else {
+        // A line that cannot be written is dropped; the console echo still happens.
+        if (services_.files.append(logFilePath(), utf8Bytes(line), FileMode::ownerOnly)) writtenSinceOpen_ += line.size();
+    }
     if (alsoPrint) echo(message);
+}
+
+Logger::~Logger() {
+    std::lock_guard lock(mutex_);
+    if (droppedLines_ == 0) return;
+    const std::string notice = std::to_string(droppedLines_) + " log lines were dropped because the log was full";
+    (void)services_.files.append(logFilePath(), utf8Bytes(stampedLine(notice)), FileMode::ownerOnly);
 }
 
 void Logger::log(std::string_view message, bool alsoPrint) {
@@ -165,15 +188,20 @@ void Logger::rotateLogsIfNeeded(UserSettings& settings) {
     {
         // Held from the copy to the fresh file, so no line can land between them and be lost.
         std::lock_guard lock(mutex_);
-        auto& files = services_.files;
-        // The archive is replaced atomically, so the previous one stays until the new one is whole; and logs
-        // that could not be archived are kept, with the rotation tried again at the next launch.
-        if (!zipLogsLocked(rotationArchivePath())) return;
-        if (files.exists(logFilePath())) (void)files.remove(logFilePath());
-        if (files.exists(reducerLogsFolder())) (void)files.removeAll(reducerLogsFolder());
-        openLogFileLocked();
+        if (!rotateLocked()) return;
     }
     settings.setLogsLastRotatedAt(services_.clock.wallNow());
+}
+
+bool Logger::rotateLocked() {
+    auto& files = services_.files;
+    // The archive is replaced atomically, so the previous one stays until the new one is whole; and logs that
+    // could not be archived are kept, with the rotation tried again at the next launch.
+    if (!zipLogsLocked(rotationArchivePath())) return false;
+    if (files.exists(logFilePath())) (void)files.remove(logFilePath());
+    if (files.exists(reducerLogsFolder())) (void)files.removeAll(reducerLogsFolder());
+    openLogFileLocked();
+    return true;
 }
 
 void Logger::exportLogArchive() {

@@ -38,9 +38,16 @@ public:
         // Only called when the user allowed crash reporting.
         std::function<void(const std::string&)> sendCrashReport = {};
         std::function<void(const platform::Path&)> revealInFileViewer = {};
+        // Once this process has written this much to `logfile.log`, the logs are rotated as at a start-up that is
+        // due, so that no flood of lines can fill the disk; the file stays below twice this size.
+        std::uint64_t rotationSize = 16 * 1024 * 1024;
     };
 
     explicit Logger(Services services);
+    // Says how many lines were dropped, if the log filled up and could not be rotated.
+    ~Logger() override;
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
 
     // Callable from any thread; lines from concurrent callers never interleave and keep their order.
     void log(std::string_view message, bool alsoPrint = false) override;
@@ -106,6 +113,8 @@ private:
     void ensureOpenLocked();
     void appendLocked(std::string_view message, bool alsoPrint);
     bool zipLogsLocked(const platform::Path& destination);
+    // The rotation's own steps; false, with the logs left in place, when they could not be archived.
+    bool rotateLocked();
 
     Services services_;
     std::string shortVersion_;
@@ -113,6 +122,12 @@ private:
     // Guards every write to the log files and the swap to a fresh log at rotation.
     std::mutex mutex_;
     bool opened_ = false;
+    // Bytes this process wrote to `logfile.log` since it was opened.
+    std::uint64_t writtenSinceOpen_ = 0;
+    bool rotatingForSize_ = false;
+    // Set when a rotation for size failed: lines are then dropped and counted.
+    bool full_ = false;
+    std::uint64_t droppedLines_ = 0;
 };
 
 } // namespace quillory

@@ -77,7 +77,7 @@ struct LoggerTest : ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(root); }
 
-    std::unique_ptr<Logger> makeLogger(platform::ZipWriter* zip = nullptr) {
+    std::unique_ptr<Logger> makeLogger(platform::ZipWriter* zip = nullptr, std::uint64_t rotationSize = 16 << 20) {
         return std::make_unique<Logger>(Logger::Services{
             .files = *files,
             .defaults = defaults,
@@ -91,6 +91,7 @@ struct LoggerTest : ::testing::Test {
             },
             .sendCrashReport = [this](const std::string& message) { crashReports.push_back(message); },
             .revealInFileViewer = [this](const Path& path) { revealed.push_back(path); },
+            .rotationSize = rotationSize,
         });
     }
 
@@ -312,6 +313,37 @@ TEST_F(LoggerTest, concurrentWritersLoseAndTearNoLineDuringRotation) {
     check(unzip({"-p", logger->rotationArchivePath().string(), "quillory-logs/logfile.log"}));
     check(read(logger->logFilePath()));
     EXPECT_EQ(next, std::vector<int>(threads, perThread));
+}
+
+TEST_F(LoggerTest, aLogPastItsSizeIsArchivedAndGoesOnInAFreshFile) {
+    auto logger = makeLogger(nullptr, 1000);
+    // Each line is 54 bytes: 18 fill the file, the 19th goes to a fresh one.
+    for (int i = 10; i < 40; ++i) logger->log("line " + std::to_string(i), false);
+    const auto text = read(logger->logFilePath());
+    EXPECT_LE(text.size(), 1000u);
+    EXPECT_EQ(lines(text).front(), "[03-07-2024 14:05:09.123, v2.3.1, build #145] line 28");
+    EXPECT_EQ(lines(text).back(), "[03-07-2024 14:05:09.123, v2.3.1, build #145] line 39");
+    const auto archived = unzip({"-p", logger->rotationArchivePath().string(), "quillory-logs/logfile.log"});
+    EXPECT_EQ(lines(archived).size(), 18u);
+    EXPECT_NE(archived.find("] line 10\n"), std::string::npos);
+    EXPECT_NE(archived.find("] line 27\n"), std::string::npos);
+}
+
+TEST_F(LoggerTest, aFullLogThatCannotBeArchivedDropsLinesAndSaysHowMany) {
+    FailingZipWriter failing;
+    const auto path = [&] {
+        auto logger = makeLogger(&failing, 1000);
+        for (int i = 10; i < 40; ++i) logger->log("line " + std::to_string(i), false);
+        return logger->logFilePath();
+    }();
+    const auto written = lines(read(path));
+    ASSERT_EQ(written.size(), 18u + 3u);
+    EXPECT_EQ(written[17], "[03-07-2024 14:05:09.123, v2.3.1, build #145] line 27");
+    EXPECT_EQ(written[18], "[03-07-2024 14:05:09.123, v2.3.1, build #145] got error zipping: noSpace");
+    EXPECT_EQ(written[19], "[03-07-2024 14:05:09.123, v2.3.1, build #145] The log is full and could not be archived; "
+                           "later lines are dropped");
+    EXPECT_EQ(written[20], "[03-07-2024 14:05:09.123, v2.3.1, build #145] 12 log lines were dropped because the log "
+                           "was full");
 }
 
 } // namespace

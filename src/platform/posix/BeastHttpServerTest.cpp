@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace quillory::posix {
@@ -151,6 +157,76 @@ TEST_F(BeastHttpServerTest, aCrowdOfIdleConnectionsDoesNotShutOutAGoodPost) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
     EXPECT_EQ(reply->body, "/||hello");
+}
+
+TEST_F(BeastHttpServerTest, makingRoomClosesAConnectionIdleAfterItsReplyNeverOneStillToSendItsPost) {
+    // The first to connect has waited longest, but has not posted yet.
+    LoopbackConnection fresh(port);
+    ASSERT_TRUE(fresh.connected());
+    std::vector<std::unique_ptr<LoopbackConnection>> answered;
+    for (int i = 0; i < 127; ++i) {
+        answered.push_back(std::make_unique<LoopbackConnection>(port));
+        ASSERT_TRUE(answered.back()->exchange(rawPost("idle", {"Host: 127.0.0.1"})));
+    }
+    // The 129th makes room.
+    auto extra = postOnce(port, "extra", {"Host: 127.0.0.1"});
+    ASSERT_TRUE(extra);
+    EXPECT_EQ(extra->body, "/||extra");
+    auto late = fresh.exchange(rawPost("late", {"Host: 127.0.0.1"}));
+    ASSERT_TRUE(late) << "the connection still to post was closed to make room";
+    EXPECT_EQ(late->body, "/||late");
+}
+
+// The sockets on the server's port, listening and accepted, in this process.
+std::vector<int> serverSockets(std::uint16_t port) {
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET &&
+            ntohs(local.sin_port) == port)
+            found.push_back(fd);
+    }
+    return found;
+}
+
+TEST_F(BeastHttpServerTest, noSocketOfTheServerIsInheritedByAProgramItStarts) {
+    LoopbackConnection kept(port);
+    ASSERT_TRUE(kept.exchange(rawPost("hello", {"Host: 127.0.0.1"})));
+    const auto sockets = serverSockets(port);
+    EXPECT_EQ(sockets.size(), 2u); // the listening one and the one kept
+    for (const int fd : sockets) EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
+}
+
+TEST(BeastHttpServerTurns, theTurnEndFollowsEveryReplysWorkAndAStopRunsTheLastOne) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int replied = 0, repliedAtTurnEnd = 0, turns = 0;
+    BeastHttpServer server;
+    ASSERT_TRUE(server.start("127.0.0.1", 0,
+                             {.onPost = [&](const HttpRequest&) {
+                                  return HttpResponse{200, "application/json", "{}", [&] {
+                                                          std::lock_guard lock(mutex);
+                                                          ++replied;
+                                                      }};
+                              },
+                              .afterTurn = [&] {
+                                  std::lock_guard lock(mutex);
+                                  repliedAtTurnEnd = replied;
+                                  ++turns;
+                                  changed.notify_all();
+                              }}));
+    LoopbackConnection connection(*server.port());
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(connection.exchange(rawPost("x", {"Host: 127.0.0.1"})));
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return repliedAtTurnEnd == 20; }));
+        EXPECT_LE(turns, 20);
+    }
+    server.stop();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(repliedAtTurnEnd, replied);
 }
 
 } // namespace

@@ -66,6 +66,8 @@ HttpResponse SimHttpServer::deliver(const platform::HttpRequest& request) {
     }
     auto response = handlers.onPost(request);
     if (response.afterReply) std::exchange(response.afterReply, nullptr)();
+    // Each delivery is a turn of its own.
+    if (handlers.afterTurn) handlers.afterTurn();
     return response;
 }
 

@@ -133,7 +133,9 @@ void X11EventPoster::button(unsigned number, bool down, Point location) {
     XTestFakeButtonEvent(connection_.display(), number, down, CurrentTime);
 }
 
-void X11EventPoster::post(const platform::SynthEvent& event) {
+void X11EventPoster::post(const platform::SynthEvent& event) { post(event, {}); }
+
+void X11EventPoster::post(const platform::SynthEvent& event, const std::function<bool()>& stopRequested) {
     // X buttons: 1 left, 2 middle, 3 right, 8 and 9 the side buttons (the program's buttons 3 and 4).
     auto otherButton = [&] { return event.button == 2 ? 2u : event.button >= 3 ? static_cast<unsigned>(event.button + 5) : 2u; };
     switch (event.type) {
@@ -142,8 +144,13 @@ void X11EventPoster::post(const platform::SynthEvent& event) {
         const bool down = event.type == SynthType::keyDown;
         if (!event.unicode.empty()) {
             // The text is what the key types; the key-up of such a press types nothing.
+            // Each code point is a press of its own, some with a round trip to the server, so a stop is seen
+            // between them.
             if (down)
-                for (char32_t cp : text::codePoints(event.unicode)) typeCodePoint(cp);
+                for (char32_t cp : text::codePoints(event.unicode)) {
+                    if (stopRequested && stopRequested()) break;
+                    typeCodePoint(cp);
+                }
             break;
         }
         if (auto x = xKeyCodeForKeyCode(event.keyCode)) keyWithFlags(*x, down, event.flags);

@@ -20,6 +20,7 @@ public:
     X11EventPoster(X11Connection& connection, X11KeyboardLayout& layout, Queue& mainQueue);
     ~X11EventPoster() override;
     void post(const platform::SynthEvent& event) override;
+    void post(const platform::SynthEvent& event, const std::function<bool()>& stopRequested) override;
 
     // Pixels per scroll line, the step of a wheel click.
     static constexpr int lineHeight = 40;

@@ -67,6 +67,18 @@ TEST_F(EventPosterDesktop, keysAndTextArriveExactly) {
     EXPECT_TRUE(testing::pumpUntil([&] { return app->hasLine("text aBé ß 😀!é"); })) << app->lastLine("text").value_or("");
 }
 
+TEST_F(EventPosterDesktop, aStopAskedForBetweenTheCharactersOfATextLeavesTheRestUntyped) {
+    startApp();
+    focusApp();
+    int asked = 0;
+    poster->post({.type = SynthType::keyDown, .unicode = u"abcdef"}, [&] { return ++asked > 3; });
+    poster->post({.type = SynthType::keyUp, .unicode = u"abcdef"});
+    poster->post({.type = SynthType::keyDown, .unicode = u"!"});
+    poster->post({.type = SynthType::keyUp, .unicode = u"!"});
+    EXPECT_TRUE(testing::pumpUntil([&] { return app->hasLine("text abc!"); })) << app->lastLine("text").value_or("");
+    EXPECT_EQ(asked, 4);
+}
+
 TEST_F(EventPosterDesktop, heldFlagsAndThePointerShowInTheInputState) {
     poster->post({.type = SynthType::flagsChanged, .flags = platform::shiftModifierFlag | controlModifierFlag});
     XSync(connection->display(), False);
