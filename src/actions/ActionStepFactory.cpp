@@ -187,6 +187,8 @@ bool ActionStepFactory::setNodeIdentificationStrategy(Action& step, std::string_
     auto type = IdentifyingNodeType::make(typeString, nullptr);
     if (!type) return false;
     click->handle()->setIdentifyingNodeType(std::move(type));
+    // The handle changed in place, which the step's own setters do not see.
+    click->noteChange();
     return true;
 }
 

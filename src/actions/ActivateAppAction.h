@@ -30,9 +30,18 @@ public:
     std::shared_ptr<Action> copy() const override;
     ObservableObject* observable() override { return this; }
 
-    void setApp(std::optional<AccessibilityApp> application) { app_ = std::move(application); }
+    void setApp(std::optional<AccessibilityApp> application) {
+
+        noteChange();
+
+        app_ = std::move(application);
+
+    }
     const std::optional<AccessibilityWindow>& window() const { return window_; }
-    void setWindow(std::optional<AccessibilityWindow> window) { window_ = std::move(window); }
+    void setWindow(std::optional<AccessibilityWindow> window) {
+        noteChange();
+        window_ = std::move(window);
+    }
 
 private:
     Published<std::optional<AccessibilityApp>> app_;

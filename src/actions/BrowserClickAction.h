@@ -60,7 +60,10 @@ public:
     // ModifiableAction, ClickAction
     ModifierSet activeModifiers() const override { return activeModifiers_; }
     ModifierSet heldModifiers() const override { return heldModifiers_; }
-    void setHeldModifiers(ModifierSet modifiers) override { heldModifiers_ = std::move(modifiers); }
+    void setHeldModifiers(ModifierSet modifiers) override {
+        noteChange();
+        heldModifiers_ = std::move(modifiers);
+    }
     std::int64_t clickNumberState() const override { return clickNumberState_; }
     std::uint32_t buttonNumber() const override { return buttonNumber_; }
 
@@ -90,7 +93,10 @@ public:
         browserClickTargetStrategy_.set(std::move(strategy));
     }
     const ListElementIdentifier& listElementIdentifier() const { return listElementIdentifier_.get(); }
-    void setListElementIdentifier(ListElementIdentifier identifier) { listElementIdentifier_.set(std::move(identifier)); }
+    void setListElementIdentifier(ListElementIdentifier identifier) {
+        noteChange();
+        listElementIdentifier_.set(std::move(identifier));
+    }
 
     // The target half of the title.
     std::string userVisibleClickTargetDescription() const;

@@ -30,10 +30,19 @@ public:
     ObservableObject* observable() override { return this; }
 
     ExtensionSupportedBrowser originatingBrowser() const override { return originatingBrowser_; }
-    void setOriginatingBrowser(ExtensionSupportedBrowser browser) { originatingBrowser_ = browser; }
+    void setOriginatingBrowser(ExtensionSupportedBrowser browser) {
+        noteChange();
+        originatingBrowser_ = browser;
+    }
     const std::vector<std::string>& menuItemPath() const { return menuItemPath_; }
-    void setMenuItemPath(std::vector<std::string> path) { menuItemPath_ = std::move(path); }
-    void setWaitTime(std::uint64_t milliseconds) { waitTime_ = milliseconds; }
+    void setMenuItemPath(std::vector<std::string> path) {
+        noteChange();
+        menuItemPath_ = std::move(path);
+    }
+    void setWaitTime(std::uint64_t milliseconds) {
+        noteChange();
+        waitTime_ = milliseconds;
+    }
 
 private:
     ExtensionSupportedBrowser originatingBrowser_ = ExtensionSupportedBrowser::chrome;

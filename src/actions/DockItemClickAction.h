@@ -28,11 +28,20 @@ public:
     std::shared_ptr<Action> copy() const override;
 
     const std::vector<std::string>& dockItemPath() const { return dockItemPath_; }
-    void setDockItemPath(std::vector<std::string> path) { dockItemPath_ = std::move(path); }
+    void setDockItemPath(std::vector<std::string> path) {
+        noteChange();
+        dockItemPath_ = std::move(path);
+    }
     // The application the item stands for; none for items that are no application.
     const std::optional<std::string>& appBundleIdentifier() const { return appBundleIdentifier_; }
-    void setAppBundleIdentifier(std::optional<std::string> identifier) { appBundleIdentifier_ = std::move(identifier); }
-    void setWaitTime(std::uint64_t milliseconds) { waitTime_ = milliseconds; }
+    void setAppBundleIdentifier(std::optional<std::string> identifier) {
+        noteChange();
+        appBundleIdentifier_ = std::move(identifier);
+    }
+    void setWaitTime(std::uint64_t milliseconds) {
+        noteChange();
+        waitTime_ = milliseconds;
+    }
 
 private:
     std::vector<std::string> dockItemPath_;

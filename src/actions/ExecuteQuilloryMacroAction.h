@@ -29,7 +29,10 @@ public:
 
     // May name a macro that no longer exists.
     const std::optional<Uuid>& macroID() const { return macroID_; }
-    void setMacroID(std::optional<Uuid> id) { macroID_ = std::move(id); }
+    void setMacroID(std::optional<Uuid> id) {
+        noteChange();
+        macroID_ = std::move(id);
+    }
 
 private:
     Published<std::optional<Uuid>> macroID_;

@@ -31,7 +31,10 @@ public:
     ObservableObject* observable() override { return this; }
 
     const DateFormat& dateFormat() const { return dateFormat_; }
-    void setDateFormat(DateFormat format) { dateFormat_ = std::move(format); }
+    void setDateFormat(DateFormat format) {
+        noteChange();
+        dateFormat_ = std::move(format);
+    }
 
     // The text the step types now; the clock is read once, so every part shows the same instant.
     std::string formattedCurrentDate(const Clock& clock, const LocaleSettings& locale) const;

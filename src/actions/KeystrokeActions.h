@@ -36,11 +36,20 @@ public:
     ObservableObject* observable() override { return this; }
 
     KeyboardKey key() const override { return key_; }
-    void setKey(KeyboardKey key) override { key_ = key; }
+    void setKey(KeyboardKey key) override {
+        noteChange();
+        key_ = key;
+    }
     ModifierSet activeModifiers() const override { return activeModifiers_; }
-    void setActiveModifiers(ModifierSet modifiers) override { activeModifiers_ = std::move(modifiers); }
+    void setActiveModifiers(ModifierSet modifiers) override {
+        noteChange();
+        activeModifiers_ = std::move(modifiers);
+    }
     ModifierSet heldModifiers() const override { return heldModifiers_; }
-    void setHeldModifiers(ModifierSet modifiers) override { heldModifiers_ = std::move(modifiers); }
+    void setHeldModifiers(ModifierSet modifiers) override {
+        noteChange();
+        heldModifiers_ = std::move(modifiers);
+    }
 
 private:
     Published<KeyboardKey> key_;
@@ -76,9 +85,15 @@ public:
     boost::urls::url tabURL() const override { return tabURL_; }
     std::optional<boost::urls::url> favIconURL() const override { return favIconURL_; }
     KeyboardKey key() const override { return key_; }
-    void setKey(KeyboardKey key) override { key_ = key; }
+    void setKey(KeyboardKey key) override {
+        noteChange();
+        key_ = key;
+    }
     ModifierSet activeModifiers() const override { return activeModifiers_; }
-    void setActiveModifiers(ModifierSet modifiers) override { activeModifiers_ = std::move(modifiers); }
+    void setActiveModifiers(ModifierSet modifiers) override {
+        noteChange();
+        activeModifiers_ = std::move(modifiers);
+    }
     const BrowserElementHandlePtr& handle() const { return handle_; }
 
 private:

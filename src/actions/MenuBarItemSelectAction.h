@@ -42,7 +42,10 @@ public:
     const std::vector<std::string>& menuItemPath() const { return menuItemPath_; }
     const ModifierSet& activeModifiers() const { return activeModifiers_; }
     MenuItemClickTargetStrategy clickTargetStrategy() const { return clickTargetStrategy_.get(); }
-    void setClickTargetStrategy(MenuItemClickTargetStrategy strategy) { clickTargetStrategy_.set(strategy); }
+    void setClickTargetStrategy(MenuItemClickTargetStrategy strategy) {
+        noteChange();
+        clickTargetStrategy_.set(strategy);
+    }
 
     // The last title with both words of its toggle pair ("Mute/Unmute Tab"); empty when it begins with none.
     std::string toggleableWordLastMenuItemPathElement() const;

@@ -37,7 +37,10 @@ public:
 
     ModifierSet activeModifiers() const override { return activeModifiers_; }
     ModifierSet heldModifiers() const override { return heldModifiers_; }
-    void setHeldModifiers(ModifierSet modifiers) override { heldModifiers_ = std::move(modifiers); }
+    void setHeldModifiers(ModifierSet modifiers) override {
+        noteChange();
+        heldModifiers_ = std::move(modifiers);
+    }
     std::int64_t clickNumberState() const override { return clickNumberState_; }
     std::uint32_t buttonNumber() const override { return buttonNumber_; }
 

@@ -23,6 +23,7 @@ void NestedActionsFields::addIterationKeys(json::ObjectWriter& writer,
 }
 
 void NestedActionsFields::restoreIteration(StoredIteration&& stored) {
+    noteChange();
     nestedActions_ = std::move(stored.nestedActions);
     numPrefixItemsToSkip_ = stored.numPrefixItemsToSkip;
     numSuffixItemsToSkip_ = stored.numSuffixItemsToSkip;

@@ -19,11 +19,21 @@ using ActionList = std::vector<std::shared_ptr<Action>>;
 class NestedActionsFields : public virtual NestedActionsHolder {
 public:
     std::optional<ActionList> nestedActions() const override { return nestedActions_; }
-    void setNestedActions(std::optional<ActionList> actions) override { nestedActions_ = std::move(actions); }
+    const ActionList* nestedSteps() const override { return nestedActions_ ? &*nestedActions_ : nullptr; }
+    void setNestedActions(std::optional<ActionList> actions) override {
+        noteChange();
+        nestedActions_ = std::move(actions);
+    }
     std::int64_t numPrefixItemsToSkip() const override { return numPrefixItemsToSkip_; }
-    void setNumPrefixItemsToSkip(std::int64_t count) override { numPrefixItemsToSkip_ = count; }
+    void setNumPrefixItemsToSkip(std::int64_t count) override {
+        noteChange();
+        numPrefixItemsToSkip_ = count;
+    }
     std::int64_t numSuffixItemsToSkip() const override { return numSuffixItemsToSkip_; }
-    void setNumSuffixItemsToSkip(std::int64_t count) override { numSuffixItemsToSkip_ = count; }
+    void setNumSuffixItemsToSkip(std::int64_t count) override {
+        noteChange();
+        numSuffixItemsToSkip_ = count;
+    }
 
 protected:
     // The last four keys of both list clicks' stored forms: "siblingValues", "nestedActions" (each null for none)

@@ -42,11 +42,23 @@ public:
     std::shared_ptr<Action> copy() const override;
     ObservableObject* observable() override { return this; }
 
-    void setApp(std::optional<AccessibilityApp> application) { app_ = std::move(application); }
+    void setApp(std::optional<AccessibilityApp> application) {
+
+        noteChange();
+
+        app_ = std::move(application);
+
+    }
     const std::string& pastedText() const { return pastedText_; }
-    void setPastedText(std::string text) { pastedText_ = std::move(text); }
+    void setPastedText(std::string text) {
+        noteChange();
+        pastedText_ = std::move(text);
+    }
     PasteStrategy pasteStrategy() const { return pasteStrategy_; }
-    void setPasteStrategy(PasteStrategy strategy) { pasteStrategy_ = strategy; }
+    void setPasteStrategy(PasteStrategy strategy) {
+        noteChange();
+        pasteStrategy_ = strategy;
+    }
 
 private:
     Published<std::optional<AccessibilityApp>> app_;

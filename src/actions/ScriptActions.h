@@ -29,7 +29,10 @@ public:
     ObservableObject* observable() override { return this; }
 
     const std::string& scriptText() const { return scriptText_; }
-    void setScriptText(std::string source) { scriptText_ = std::move(source); }
+    void setScriptText(std::string source) {
+        noteChange();
+        scriptText_ = std::move(source);
+    }
 
 private:
     Published<std::string> scriptText_;
@@ -54,7 +57,10 @@ public:
 
     // None until the user picks one.
     const std::optional<std::string>& shortcutName() const { return shortcutName_; }
-    void setShortcutName(std::optional<std::string> name) { shortcutName_ = std::move(name); }
+    void setShortcutName(std::optional<std::string> name) {
+        noteChange();
+        shortcutName_ = std::move(name);
+    }
 
 private:
     Published<std::optional<std::string>> shortcutName_;

@@ -81,7 +81,10 @@ public:
     // ModifiableAction, ClickAction
     ModifierSet activeModifiers() const override { return activeModifiers_.get(); }
     ModifierSet heldModifiers() const override { return heldModifiers_.get(); }
-    void setHeldModifiers(ModifierSet modifiers) override { heldModifiers_.set(std::move(modifiers)); }
+    void setHeldModifiers(ModifierSet modifiers) override {
+        noteChange();
+        heldModifiers_.set(std::move(modifiers));
+    }
     std::int64_t clickNumberState() const override { return clickNumberState_.get(); }
     std::uint32_t buttonNumber() const override { return buttonNumber_.get(); }
 
@@ -90,22 +93,49 @@ public:
 
     // Published fields, replaced without undo by the recorder, the conversions, the editor and the runner.
     std::uint32_t eventType() const { return eventType_.get(); }
-    void setEventType(std::uint32_t type) { eventType_.set(type); }
-    void setClickNumberState(std::int64_t count) { clickNumberState_.set(count); }
-    void setButtonNumber(std::uint32_t button) { buttonNumber_.set(button); }
-    void setActiveModifiers(ModifierSet modifiers) { activeModifiers_.set(std::move(modifiers)); }
+    void setEventType(std::uint32_t type) {
+        noteChange();
+        eventType_.set(type);
+    }
+    void setClickNumberState(std::int64_t count) {
+        noteChange();
+        clickNumberState_.set(count);
+    }
+    void setButtonNumber(std::uint32_t button) {
+        noteChange();
+        buttonNumber_.set(button);
+    }
+    void setActiveModifiers(ModifierSet modifiers) {
+        noteChange();
+        activeModifiers_.set(std::move(modifiers));
+    }
     const ClickTargetStrategy& clickTargetStrategy() const { return clickTargetStrategy_.get(); }
     void replaceClickTargetStrategy(ClickTargetStrategy strategy) { clickTargetStrategy_.set(std::move(strategy)); }
     const std::optional<ElementClickTarget>& elementClickTarget() const { return elementClickTarget_.get(); }
-    void setElementClickTarget(std::optional<ElementClickTarget> target) { elementClickTarget_.set(std::move(target)); }
+    void setElementClickTarget(std::optional<ElementClickTarget> target) {
+        noteChange();
+        elementClickTarget_.set(std::move(target));
+    }
     Point screenRelativeCoordinate() const { return screenRelativeCoordinate_.get(); }
-    void setScreenRelativeCoordinate(Point point) { screenRelativeCoordinate_.set(point); }
+    void setScreenRelativeCoordinate(Point point) {
+        noteChange();
+        screenRelativeCoordinate_.set(point);
+    }
     // Distances from `relativeCoordinateBaseCorner`.
     Point windowRelativeCoordinate() const { return windowRelativeCoordinate_.get(); }
-    void setWindowRelativeCoordinate(Point point) { windowRelativeCoordinate_.set(point); }
+    void setWindowRelativeCoordinate(Point point) {
+        noteChange();
+        windowRelativeCoordinate_.set(point);
+    }
     Corner relativeCoordinateBaseCorner() const { return relativeCoordinateBaseCorner_.get(); }
-    void setRelativeCoordinateBaseCorner(Corner corner) { relativeCoordinateBaseCorner_.set(corner); }
-    void setApp(std::optional<AccessibilityApp> application) { app_.set(std::move(application)); }
+    void setRelativeCoordinateBaseCorner(Corner corner) {
+        noteChange();
+        relativeCoordinateBaseCorner_.set(corner);
+    }
+    void setApp(std::optional<AccessibilityApp> application) {
+        noteChange();
+        app_.set(std::move(application));
+    }
 
     // Fixed once recorded.
     const std::vector<NeighboringElement>& neighboringElements() const { return neighboringElements_; }

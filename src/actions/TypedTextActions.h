@@ -36,7 +36,10 @@ public:
     // The pieces joined without separator.
     std::string text() const override;
     const std::vector<std::string>& keyStrings() const { return keyStrings_; }
-    void setKeyStrings(std::vector<std::string> pieces) { keyStrings_ = std::move(pieces); }
+    void setKeyStrings(std::vector<std::string> pieces) {
+        noteChange();
+        keyStrings_ = std::move(pieces);
+    }
     // In place, announced like setKeyStrings: the recorder types into one step key by key.
     void appendKeyString(std::string piece) {
         keyStrings_.modify([&](auto& pieces) { pieces.push_back(std::move(piece)); });
@@ -81,7 +84,10 @@ public:
     std::optional<boost::urls::url> favIconURL() const override { return favIconURL_; }
     const BrowserElementHandlePtr& handle() const { return handle_; }
     const std::vector<std::string>& keyStrings() const { return keyStrings_; }
-    void setKeyStrings(std::vector<std::string> pieces) { keyStrings_ = std::move(pieces); }
+    void setKeyStrings(std::vector<std::string> pieces) {
+        noteChange();
+        keyStrings_ = std::move(pieces);
+    }
     // In place, announced like setKeyStrings: the recorder types into one step key by key.
     void appendKeyString(std::string piece) {
         keyStrings_.modify([&](auto& pieces) { pieces.push_back(std::move(piece)); });
@@ -90,7 +96,10 @@ public:
         keyStrings_.modify([](auto& pieces) { pieces.pop_back(); });
     }
     bool shouldUseFixtureData() const { return shouldUseFixtureData_; }
-    void setShouldUseFixtureData(bool value) { shouldUseFixtureData_ = value; }
+    void setShouldUseFixtureData(bool value) {
+        noteChange();
+        shouldUseFixtureData_ = value;
+    }
 
     // The text the next run types. Reads the counter, changes nothing.
     std::string resolvedText() const;

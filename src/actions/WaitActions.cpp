@@ -38,6 +38,7 @@ boost::json::object ManualWaitAction::toJson() const {
 
 void ManualWaitAction::setWaitTime(std::uint64_t milliseconds) {
     objectWillChange.send();
+    noteChange();
     waitTime_ = milliseconds;
 }
 
@@ -78,6 +79,7 @@ boost::json::object CyborgWaitAction::toJson() const {
 
 void CyborgWaitAction::setWaitTime(std::uint64_t milliseconds) {
     objectWillChange.send();
+    noteChange();
     waitTime_ = milliseconds;
 }
 

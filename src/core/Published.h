@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/ChangeStamp.h"
 #include "core/Subject.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -16,10 +18,19 @@ public:
     virtual ~ObservableObject() = default;
 
     Subject<void> objectWillChange;
+
+    // Drawn afresh by every change of a published field, silent ones included, and by the object itself for
+    // state it does not publish.
+    std::uint64_t stateStamp() const { return stateStamp_; }
+    void noteStateChange() { stateStamp_ = nextChangeStamp(); }
+
+private:
+    std::uint64_t stateStamp_ = nextChangeStamp();
 };
 
 // A field of an ObservableObject. Every assignment first sends the owner's objectWillChange, then stores the value,
-// then sends it on the field's own publisher; silentSet changes the field without either. Main-queue only.
+// then sends it on the field's own publisher; silentSet changes the field without either. Each draws the owner a new
+// change stamp. Main-queue only.
 template <class T>
 class Published {
 public:
@@ -38,6 +49,7 @@ public:
     }
     void set(T value) {
         owner_.objectWillChange.send();
+        owner_.noteStateChange();
         core_->ownerValue() = std::move(value);
         core_->send(core_->ownerValue());
     }
@@ -45,10 +57,14 @@ public:
     template <class F>
     void modify(F&& change) {
         owner_.objectWillChange.send();
+        owner_.noteStateChange();
         std::forward<F>(change)(core_->ownerValue());
         core_->send(core_->ownerValue());
     }
-    void silentSet(T value) { core_->ownerValue() = std::move(value); }
+    void silentSet(T value) {
+        owner_.noteStateChange();
+        core_->ownerValue() = std::move(value);
+    }
 
     // The current value on subscription, then every value assigned.
     Publisher<T> publisher() const { return Publisher<T>(core_); }

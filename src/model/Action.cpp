@@ -1,6 +1,16 @@
 #include "model/Action.h"
 
+#include "core/Published.h"
+
+#include <algorithm>
+
 namespace quillory {
+
+std::uint64_t Action::changeStamp() const {
+    // Stamps only grow, so the later of the two moves with either. Reading the signal changes nothing.
+    const auto* signal = const_cast<Action*>(this)->observable();
+    return signal != nullptr ? std::max(changeStamp_, signal->stateStamp()) : changeStamp_;
+}
 
 AppScope appRuleScope(const std::optional<AccessibilityApp>& app) {
     return app ? AppScope::app(*app) : AppScope::global();

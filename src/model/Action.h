@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ChangeStamp.h"
 #include "core/Json.h"
 #include "core/Uuid.h"
 #include "model/AccessibilityApp.h"
@@ -51,6 +52,18 @@ public:
     virtual std::shared_ptr<Action> copy() const = 0;
     // The step's change signal; null for the kinds that are not observable.
     virtual ObservableObject* observable() { return nullptr; }
+
+    // The steps stored inside this one, if it holds any.
+    virtual const std::vector<std::shared_ptr<Action>>* nestedSteps() const { return nullptr; }
+
+    // Drawn afresh by every change of what the step stores, through its setters or its published fields: the
+    // store keeps a step's stored form until this moves.
+    std::uint64_t changeStamp() const;
+    // For a change the step's own setters do not make (a part of it changed in place).
+    void noteChange() { changeStamp_ = nextChangeStamp(); }
+
+private:
+    std::uint64_t changeStamp_ = nextChangeStamp();
 };
 
 class ModifiableAction : public virtual Action {
@@ -119,17 +132,24 @@ public:
     std::uint64_t waitTime() const override { return waitTime_; }
     std::optional<AccessibilityApp> previouslySelectedApp() const override { return previouslySelectedApp_; }
     void setPreviouslySelectedApp(std::optional<AccessibilityApp> application) override {
+        noteChange();
         previouslySelectedApp_ = std::move(application);
     }
     bool shouldAutomaticallyLaunchApp() const override { return shouldAutomaticallyLaunchApp_; }
-    void setShouldAutomaticallyLaunchApp(bool value) override { shouldAutomaticallyLaunchApp_ = value; }
+    void setShouldAutomaticallyLaunchApp(bool value) override {
+        noteChange();
+        shouldAutomaticallyLaunchApp_ = value;
+    }
 
 protected:
     // A fresh id and the launch flag off, as every designated constructor gives.
     explicit ActionBase(std::uint64_t waitTime, std::optional<AccessibilityApp> previouslySelectedApp = std::nullopt)
         : id_(Uuid::random()), waitTime_(waitTime), previouslySelectedApp_(std::move(previouslySelectedApp)) {}
     // Only a reader restoring a stored step sets the id.
-    void restoreId(const Uuid& id) { id_ = id; }
+    void restoreId(const Uuid& id) {
+        noteChange();
+        id_ = id;
+    }
 
     Uuid id_;
     std::uint64_t waitTime_ = 0;

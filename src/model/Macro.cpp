@@ -86,12 +86,15 @@ std::shared_ptr<Macro> Macro::duplicate() const {
 }
 
 void Macro::recordRunStart() {
+    // The run logs are stored but not published.
+    noteStateChange();
     runLogs_.push_back(MacroRunLog{context_.clock.wallNow(), std::nullopt, false});
     context_.saver.save();
 }
 
 void Macro::recordRunStop() {
     if (runLogs_.empty()) return;
+    noteStateChange();
     MacroRunLog& last = runLogs_.back();
     // An abort already wrote when the run stopped; the run's end that follows it saves nothing more.
     if (last.wasAborted && last.stoppedAt) return;
@@ -156,6 +159,45 @@ json::Object Macro::toJson(const CodingUserInfo& userInfo) const {
         .add("shouldConvertAllClicksToCoordinate", shouldConvertAllClicksToCoordinate.get())
         .addValue("runLogs", userInfo.isExportingMacro ? json::Value(json::Array()) : json::encode(runLogs_))
         .take();
+}
+
+namespace {
+
+// Stamps are read from every step at each save, so the walk avoids casts and copies.
+void appendChangeStamps(const std::vector<std::shared_ptr<Action>>& steps, std::vector<std::uint64_t>& out) {
+    for (const auto& step : steps) {
+        out.push_back(step ? step->changeStamp() : 0);
+        // A nested step changes without its holder's stamp moving.
+        if (step)
+            if (const auto* nested = step->nestedSteps()) appendChangeStamps(*nested, out);
+    }
+}
+
+bool stampsMatch(const std::vector<std::shared_ptr<Action>>& steps, const std::vector<std::uint64_t>& kept,
+                 std::size_t& at) {
+    for (const auto& step : steps) {
+        if (at >= kept.size() || kept[at++] != (step ? step->changeStamp() : 0)) return false;
+        if (step)
+            if (const auto* nested = step->nestedSteps(); nested && !stampsMatch(*nested, kept, at)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const std::string> Macro::keptStoredText() const {
+    if (!storedText_ || storedTextStamps_.empty() || storedTextStamps_[0] != stateStamp()) return nullptr;
+    std::size_t at = 1;
+    if (!stampsMatch(actions.get(), storedTextStamps_, at) || at != storedTextStamps_.size()) return nullptr;
+    return storedText_;
+}
+
+std::shared_ptr<const std::string> Macro::keepStoredText(std::string text) const {
+    storedTextStamps_.clear();
+    storedTextStamps_.push_back(stateStamp());
+    appendChangeStamps(actions.get(), storedTextStamps_);
+    storedText_ = std::make_shared<const std::string>(std::move(text));
+    return storedText_;
 }
 
 json::Result<std::shared_ptr<Macro>> Macro::fromJson(const json::Value& value, const ActionRegistry& registry,

@@ -199,6 +199,12 @@ public:
     void suggestNameFromActions(const StepFactory& steps);
 
     json::Object toJson(const CodingUserInfo& userInfo = {}) const;
+    // The store keeps each macro's serialised stored form until the macro or any of its steps changes: what
+    // `keepStoredText` was given, while the change stamps of the macro and of every step, nested ones included,
+    // are still those it saw (every change draws a new one); otherwise null. Never changed once kept, so a save
+    // under way may go on reading it.
+    std::shared_ptr<const std::string> keptStoredText() const;
+    std::shared_ptr<const std::string> keepStoredText(std::string text) const;
     // The first required key that fails ends the read; one unreadable step makes the macro unreadable.
     static json::Result<std::shared_ptr<Macro>> fromJson(const json::Value& value, const ActionRegistry& registry,
                                                          MacroContext context, const CodingUserInfo& userInfo = {});
@@ -217,6 +223,9 @@ private:
     MacroContext context_;
     Uuid id_;
     std::vector<MacroRunLog> runLogs_;
+    // What the store kept of the last save; not part of the macro.
+    mutable std::vector<std::uint64_t> storedTextStamps_;
+    mutable std::shared_ptr<const std::string> storedText_;
 };
 
 // The wait of a pause added by hand: rounded up to whole 100 ms, at least 100 ms; saturates at the largest

@@ -101,13 +101,21 @@ public:
 
     std::optional<std::vector<std::string>> siblingValues() const override { return std::nullopt; }
     std::optional<std::vector<std::shared_ptr<Action>>> nestedActions() const override { return nested_; }
+    const std::vector<std::shared_ptr<Action>>* nestedSteps() const override { return nested_ ? &*nested_ : nullptr; }
     void setNestedActions(std::optional<std::vector<std::shared_ptr<Action>>> actions) override {
+        noteChange();
         nested_ = std::move(actions);
     }
     std::int64_t numPrefixItemsToSkip() const override { return prefix_; }
-    void setNumPrefixItemsToSkip(std::int64_t count) override { prefix_ = count; }
+    void setNumPrefixItemsToSkip(std::int64_t count) override {
+        noteChange();
+        prefix_ = count;
+    }
     std::int64_t numSuffixItemsToSkip() const override { return suffix_; }
-    void setNumSuffixItemsToSkip(std::int64_t count) override { suffix_ = count; }
+    void setNumSuffixItemsToSkip(std::int64_t count) override {
+        noteChange();
+        suffix_ = count;
+    }
 
 private:
     std::optional<std::vector<std::shared_ptr<Action>>> nested_;

@@ -21,6 +21,15 @@ inline constexpr std::int64_t currentSchemaVersion = 41;
 // Per typed-text step, the last fixture number used.
 using FixtureIDMap = std::map<Uuid, std::int64_t>;
 
+// A document's stored text in parts, joined where it is written; the macros' parts are the texts the macros keep.
+struct SerializedDocument {
+    std::string head;
+    std::vector<std::shared_ptr<const std::string>> macros;
+    std::string tail;
+
+    std::string joined() const;
+};
+
 // The store file's document.
 struct PersistedData {
     std::int64_t schemaVersion = currentSchemaVersion;
@@ -29,10 +38,13 @@ struct PersistedData {
 
     // {"schemaVersion", "macros", "actionIDToLastFixtureIDMap"} in that order; the map as [id, n, id, n, …].
     json::Object toJson() const;
-    // The same as `json::serialize(toJson())`, with the macros encoded in slices through
-    // `dispatcher.concurrentPerform`, which may run them on other threads while the caller waits. The caller
-    // must be the macros' own thread, so that nothing changes them meanwhile; encoding only reads them.
+    // The same as `json::serialize(toJson())`. Only the macros that changed since they last kept their text are
+    // encoded, in slices through `dispatcher.concurrentPerform`, which may run them on other threads while the
+    // caller waits, and then keep their new text. The caller must be the macros' own thread, so that nothing
+    // changes them meanwhile; encoding only reads them.
     std::string serialized(Dispatcher& dispatcher) const;
+    // The same text in parts, for a writer on another thread to join.
+    SerializedDocument serializedParts(Dispatcher& dispatcher) const;
     // All three keys are required; the version is taken as read.
     static json::Result<PersistedData> fromJson(const json::Value& value, const ActionRegistry& registry,
                                                 MacroContext context);

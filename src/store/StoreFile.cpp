@@ -6,6 +6,7 @@
 
 #include <boost/json/monotonic_resource.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <limits>
@@ -49,16 +50,59 @@ constexpr std::int64_t noTime = std::numeric_limits<std::int64_t>::min();
 
 namespace {
 
+// Decodes the macros in slices through `dispatcher` (in turn on this thread without one), each slice on whichever
+// thread takes it: decoding reads the tree, which nothing changes meanwhile, and makes new macros that no other
+// thread sees until the load returns. Whatever does not read this way is read again in order by
+// `PersistedData::fromJson`, so that what fails, and how, is that reading's.
+json::Result<PersistedData> decodeTree(json::Value& tree, const ActionRegistry& registry, MacroContext context,
+                                       Dispatcher* dispatcher) {
+    auto* object = tree.if_object();
+    auto* list = object != nullptr ? object->if_contains("macros") : nullptr;
+    if (list == nullptr || !list->is_array()) return PersistedData::fromJson(tree, registry, context);
+    // Moved within the tree's own resource: no element is copied.
+    json::Array items = std::move(list->get_array());
+    *list = json::Array(items.storage());
+    std::vector<std::shared_ptr<Macro>> macros(items.size());
+    std::atomic<bool> failed{false};
+    // Large enough that a slice costs more than handing it to a thread, small enough to spread a large store.
+    constexpr std::size_t macrosPerSlice = 16;
+    const auto decodeSlice = [&](std::size_t slice) {
+        const std::size_t end = std::min(items.size(), (slice + 1) * macrosPerSlice);
+        for (std::size_t i = slice * macrosPerSlice; i < end && !failed.load(std::memory_order_relaxed); ++i) {
+            auto macro = Macro::fromJson(items[i], registry, context);
+            if (!macro) {
+                failed = true;
+                return;
+            }
+            macros[i] = std::move(*macro);
+        }
+    };
+    const std::size_t slices = (items.size() + macrosPerSlice - 1) / macrosPerSlice;
+    if (dispatcher != nullptr)
+        dispatcher->concurrentPerform(slices, decodeSlice);
+    else
+        for (std::size_t slice = 0; slice < slices; ++slice) decodeSlice(slice);
+    if (!failed) {
+        auto document = PersistedData::fromJson(tree, registry, context);
+        if (document) document->macros = std::move(macros);
+        if (document) return document;
+    }
+    macros.clear();
+    *list = std::move(items);
+    return PersistedData::fromJson(tree, registry, context);
+}
+
 // The tree only lives while it is decoded, and nothing decoded points into it: in one monotonic resource of
 // the caller it takes no heap block per key and string, and is dropped without visiting a node. `parsed`
 // runs once the tree is made, while the text is no longer needed.
 json::Result<PersistedData> decodeInOneResource(std::string_view text, const ActionRegistry& registry,
-                                                MacroContext context, const std::function<void()>& parsed = {}) {
+                                                MacroContext context, Dispatcher* dispatcher,
+                                                const std::function<void()>& parsed = {}) {
     boost::json::monotonic_resource resource;
     auto tree = json::parse(text, &resource);
     if (!tree) return std::unexpected(tree.error());
     if (parsed) parsed();
-    auto document = PersistedData::fromJson(*tree, registry, context);
+    auto document = decodeTree(*tree, registry, context, dispatcher);
     if (document) ensureOneMacro(*document, context);
     return document;
 }
@@ -67,7 +111,7 @@ json::Result<PersistedData> decodeInOneResource(std::string_view text, const Act
 
 json::Result<PersistedData> decodeCurrentStoreLayout(std::string_view text, const ActionRegistry& registry,
                                                      MacroContext context) {
-    return decodeInOneResource(text, registry, context);
+    return decodeInOneResource(text, registry, context, nullptr);
 }
 
 MigrationResult<PersistedData> migrateStoreText(std::string_view text, const ActionRegistry& registry,
@@ -105,9 +149,8 @@ struct StoreFile::Shared {
     // The newest snapshot that no write has finished yet, if any.
     struct PendingWrite {
         std::uint64_t sequence;
-        // The stored text itself: the main thread makes it at once with helpers, which is shorter than
-        // building a tree alone for the writer to serialise.
-        std::string snapshot;
+        // The stored text in parts: the main thread encodes what changed, with helpers, and the writer joins.
+        SerializedDocument snapshot;
         Path file;
     };
     std::atomic<std::shared_ptr<const PendingWrite>> pending;
@@ -217,7 +260,8 @@ PersistedData StoreFile::loadPersistedData() {
     // A large store would otherwise hold its sealed bytes, its text, its tree and its macros at once; each goes
     // once the next is made. A store of an older layout, rarely met, is read again for its migration.
     Bytes().swap(*bytes);
-    auto current = decodeInOneResource(textOf(*opened), services_.registry, context_, [&] { Bytes().swap(*opened); });
+    auto current = decodeInOneResource(textOf(*opened), services_.registry, context_, &services_.dispatcher,
+                                       [&] { Bytes().swap(*opened); });
     if (current) {
         savesRefused_ = false;
         return std::move(*current);
@@ -332,13 +376,13 @@ void StoreFile::savePersistedData(const PersistedData& document) {
     shared_->noteOwnChange();
     // The snapshot is encoded now: the live macros keep changing on the main thread.
     auto write = std::make_shared<const Shared::PendingWrite>(Shared::PendingWrite{
-        shared_->latestSave.fetch_add(1) + 1, document.serialized(services_.dispatcher), storeFilePath()});
+        shared_->latestSave.fetch_add(1) + 1, document.serializedParts(services_.dispatcher), storeFilePath()});
     shared_->pending.store(write);
     writer_->post([shared = shared_, write] {
         const std::lock_guard lock(shared->writing);
         // A newer snapshot is queued behind this one, or already written, and holds everything this one does.
         if (write->sequence < shared->latestSave.load()) return;
-        shared->write(write->snapshot, write->file);
+        shared->write(write->snapshot.joined(), write->file);
         auto expected = write;
         shared->pending.compare_exchange_strong(expected, nullptr);
     });
@@ -351,7 +395,7 @@ void StoreFile::writePendingSaveNow() {
     if (!write) return;
     // The queued task for this snapshot now skips it.
     shared_->latestSave.fetch_add(1);
-    shared_->write(write->snapshot, write->file);
+    shared_->write(write->snapshot.joined(), write->file);
 }
 
 void StoreFile::afterPendingSaves(std::function<void(std::optional<StoreSaveFailure>)> done) {

@@ -1,5 +1,9 @@
 #include "store/StoreFile.h"
 
+#include "actions/DockItemClickAction.h"
+#include "actions/MenuItemClickAction.h"
+#include "actions/SystemClickAction.h"
+#include "actions/TypedTextActions.h"
 #include "core/AsioDispatcher.h"
 #include "platform/posix/TemporaryFolder.h"
 #include "store/StoreTesting.h"
@@ -142,6 +146,55 @@ TEST_F(StoreFileTest, storeOfEveryStepKindIsSavedBackByteForByte) {
     ASSERT_EQ(document.macros.size(), 2u);
     save(document);
     EXPECT_EQ(h.openedText(h.storePath()), saved);
+}
+
+template <class Kind> std::shared_ptr<Kind> firstOfKind(const Macro& macro) {
+    for (const auto& step : macro.allActions())
+        if (auto found = std::dynamic_pointer_cast<Kind>(step)) return found;
+    return nullptr;
+}
+
+// A save encodes again only the macros that changed since the last; every kind of change, inside a step, nested
+// or of the macro itself, must still reach the file.
+TEST_F(StoreFileTest, everyChangeSinceTheLastSaveReachesTheFile) {
+    std::ifstream in(std::string(QUILLORY_FIXTURES_DIR) + "/saved-store-every-step-kind.json", std::ios::binary);
+    const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    h.files.createDirectories(h.storePath().parent_path());
+    h.seedStore(saved);
+    auto document = file->loadPersistedData();
+    ASSERT_EQ(document.macros.size(), 2u);
+    Macro& first = *document.macros[0];
+    auto nestedText = std::make_shared<TypedTextAction>(std::vector<std::string>{"inner"}, 0, std::nullopt, std::nullopt);
+    const std::vector<std::pair<std::string, std::function<void()>>> changes{
+        {"a published field of a step", [&] { firstOfKind<TypedTextAction>(first)->setKeyStrings({"changed"}); }},
+        {"a plain field of a step", [&] { firstOfKind<MenuItemClickAction>(first)->setHeldModifiers({Modifier::shift}); }},
+        {"a field every step has", [&] { first.actions.get()[0]->setShouldAutomaticallyLaunchApp(false); }},
+        {"a step that is not observable", [&] { firstOfKind<DockItemClickAction>(first)->setDockItemPath({"Trash"}); }},
+        {"nested steps added", [&] { firstOfKind<SystemClickAction>(first)->setNestedActions(std::vector<std::shared_ptr<Action>>{nestedText}); }},
+        {"a nested step", [&] { nestedText->setKeyStrings({"inner changed"}); }},
+        {"the macro's name", [&] { first.name = "Renamed"; }},
+        {"the steps' order", [&] {
+             auto steps = first.actions.get();
+             std::reverse(steps.begin(), steps.end());
+             first.actions = std::move(steps);
+         }},
+        {"a step deleted", [&] { first.deleteAction(first.actions.get()[0]); }},
+        {"the deletion undone", [&] { h.undo.undo(); }},
+        {"a run log", [&] { first.recordRunStart(); }},
+        {"the run log ended", [&] { first.recordRunStop(); }},
+        {"the macros' order", [&] { std::swap(document.macros[0], document.macros[1]); }},
+    };
+    save(document);
+    std::string before = h.openedText(h.storePath());
+    for (const auto& [change, make] : changes) {
+        make();
+        save(document);
+        const std::string after = h.openedText(h.storePath());
+        EXPECT_NE(after, before) << change;
+        // What a save that keeps nothing writes.
+        EXPECT_EQ(after, json::serialize(document.toJson())) << change;
+        before = after;
+    }
 }
 
 TEST_F(StoreFileTest, macrosReadOneByOneAreTheLoadedOnesReadWithTheStoredFixtureNumbers) {
