@@ -156,7 +156,13 @@ std::optional<TypedIncomingMacroDetailWebViewMessage>
 TypedIncomingMacroDetailWebViewMessage::decode(std::string_view text, const ActionRegistry& registry) {
     boost::system::error_code error;
     value parsed = boost::json::parse(text, error);
-    if (error || !parsed.is_object()) return std::nullopt;
+    if (error) return std::nullopt;
+    return decode(parsed, registry);
+}
+
+std::optional<TypedIncomingMacroDetailWebViewMessage>
+TypedIncomingMacroDetailWebViewMessage::decode(const value& parsed, const ActionRegistry& registry) {
+    if (!parsed.is_object()) return std::nullopt;
     const auto& envelope = parsed.get_object();
     auto type = envelope.find("type");
     if (type == envelope.end() || !type->value().is_string()) return std::nullopt;

@@ -16,6 +16,8 @@
 #include "platform/WebView.h"
 #include "ui/editor/IncomingMacroDetailWebViewMessage.h"
 
+#include <boost/json/value.hpp>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -169,6 +171,8 @@ public:
 
 private:
     void viewDidLoad();
+    // An update's integers that the page could not hold exactly, put back as stored where the page left them.
+    void restoreUnchangedNumbers(boost::json::value& message) const;
     void changeDateFormat(const Uuid& actionID, DateFormat format);
     static void applyUpdate(const std::weak_ptr<MacroDetailWebViewViewController>& controller,
                             UndoManager& undoManager, Store& store, const std::shared_ptr<Macro>& macro,

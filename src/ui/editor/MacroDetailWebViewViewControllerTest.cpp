@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quillory {
 namespace {
 
@@ -201,6 +203,38 @@ TEST_F(Editor, anUpdateOfANestedStepReplacesOnlyThatStep) {
     auto replaced = (*click->nestedActions())[0];
     EXPECT_EQ(typedTextOf(replaced), "inner");
     EXPECT_EQ(e.macro->actions.get(), before) << "no top-level step changed";
+}
+
+// The page holds numbers as doubles: a stored 2^64 - 1 comes back rounded, and stays exact all the same. An update
+// that does not read is logged and answered with the stored steps, so the page stops showing it.
+TEST_F(Editor, anIntegerThePageCannotHoldSurvivesItsEditsAndARefusedUpdateIsLoggedAndRendered) {
+    constexpr auto most = std::numeric_limits<std::uint64_t>::max();
+    auto stored = CodableAction(e.controller->findAction(id(typedTextID))).toJson();
+    stored["action"].as_object()["waitTime"] = most;
+    auto imported = CodableAction::fromJson(json_::value(stored), e.h.registry);
+    ASSERT_TRUE(imported);
+    e.macro->replaceAction(id(typedTextID), imported->action);
+    e.page();
+
+    e.post(e.updateRequest(typedTextID, [](json_::object& s) {
+        s["keyStrings"] = json_::array{"edited"};
+        s["waitTime"] = 18446744073709552000.0;  // what the page posts
+    }, R"(,"undoActionName":"Edit Text")"));
+    EXPECT_EQ(typedTextOf(e.controller->findAction(id(typedTextID))), "edited");
+    EXPECT_EQ(e.controller->findAction(id(typedTextID))->waitTime(), most);
+    EXPECT_NE(e.storedText().find("18446744073709551615"), std::string::npos);
+
+    const auto renders = e.received().size();
+    e.post(e.updateRequest(typedTextID, [](json_::object& s) {
+        s["keyStrings"] = json_::array{"lost"};
+        s["waitTime"] = 1e30;
+    }, R"(,"undoActionName":"Change Delay")"));
+    EXPECT_EQ(typedTextOf(e.controller->findAction(id(typedTextID))), "edited");
+    ASSERT_EQ(e.received().size(), renders + 1);
+    EXPECT_EQ(e.lastReceived().at("type"), "renderActions");
+    ASSERT_FALSE(e.log.lines.empty());
+    EXPECT_NE(e.log.lines.back().find("refused"), std::string::npos);
+    EXPECT_EQ(e.log.lines.back().find("lost"), std::string::npos);
 }
 
 // The undo finds its step by id: a macro whose steps were replaced meanwhile is left alone.
