@@ -2,7 +2,12 @@
 
 #include "app/AppContext.h"
 #include "app/AppTesting.h"
+#include "model/Macro.h"
+#include "platform/sim/SimHttpClient.h"
+#include "platform/sim/SimImages.h"
 #include "platform/sim/SimUi.h"
+#include "platform/sim/SimWebView.h"
+#include "ui/editor/MacroDetailWebViewViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +77,36 @@ TEST_F(FirstLaunchWindows, theLastStepReachedTwiceLeavesOneArrowAndOpeningTheMai
     desk.loop().advance(3s);
     EXPECT_EQ(visibleArrows(), 0);
     EXPECT_FALSE(onboarding());
+}
+
+// The editor as the program wires it: its groups' icons come from the icon cache.
+struct EditorIcons : ::testing::Test {
+    sim::SimDesktop desk;
+    testing::SimulatedServices simulated{desk};
+    sim::SimHttpServer server;
+    sim::SimHttpClient client{desk.loop(), desk.files()};
+    sim::SimApp notes = desk.installApp({.bundleId = "com.example.Notes", .name = "Notes", .bundlePath = "/sim/Notes.app"});
+    AppContext app{simulated.services, {.httpServer = &server, .shell = desk.shell()}};
+    ApplicationWindows windows{{.app = app, .shell = desk.shell(), .http = &client}};
+};
+
+TEST_F(EditorIcons, anApplicationsIconIsSentToThePageOnceTheCacheHoldsIt) {
+    ASSERT_TRUE(app.editorServices());
+    windows.delegateServices().startAppIconCache();  // as a launch does
+    desk.loop().runUntilIdle();
+    app.store().addMacro("Notes");
+    auto controller = MacroDetailWebViewViewController::make(*app.editorServices(), app.store().macros->back(), false, {});
+    auto& page = dynamic_cast<sim::SimWebView&>(*controller->webView());
+    page.load();
+    ASSERT_TRUE(page.post("messageHandler", std::string(R"({"type":"fetchAppScopeIconImage","body":{"scopeType":"app","identifier":"com.example.Notes"}})")));
+    // Not cached yet: asking starts the copy, and the page hears once it is there.
+    desk.loop().runUntilIdle();
+    ASSERT_FALSE(page.messagesFromApp().empty());
+    const auto& sent = page.messagesFromApp().back().as_object();
+    EXPECT_EQ(sent.at("type"), "cacheAppScopeIconImage");
+    EXPECT_EQ(sent.at("identifier"), "com.example.Notes");
+    const std::string url(sent.at("imageURLString").as_string());
+    EXPECT_TRUE(url.starts_with("data:image/png;base64,iVBOR")) << url.substr(0, 40);
 }
 
 } // namespace

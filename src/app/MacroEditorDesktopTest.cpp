@@ -1,5 +1,5 @@
 // The macro editor in the real program: the page draws a stored macro, a typed-text step is edited there with the
-// keyboard, the store holds the new text, and Undo in the tray menu brings the old one back.
+// keyboard, the store holds the new text, and Undo in the tray menu, or Ctrl+Z in the page, brings the old one back.
 
 #include "app/ProgramDesktopTesting.h"
 
@@ -167,6 +167,20 @@ TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTr
     EXPECT_TRUE(pumpUntil([&] { return textField(*tree, program.pid(), "hello").has_value(); }, 10s))
         << "the page does not show the old text again";
     keepScreenshot("undone");
+
+    // From the keyboard, as in any Linux program: Ctrl+Z in the page's field undoes the macro's edit.
+    ASSERT_TRUE(pumpUntil([&] { return (field = textField(*tree, program.pid(), "hello")).has_value(); }, 10s));
+    clickInto(*tree, *field, *shownArea);
+    pressKey(XK_a, XK_Control_L);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "goodbye"));
+    EXPECT_TRUE(pumpUntil([&] { return listing().find(after) != std::string::npos; }, 20s)) << listing();
+    pumpFor(500ms);
+    pressKey(XK_z, XK_Control_L);
+    EXPECT_TRUE(pumpUntil([&] { return listing().find(before) != std::string::npos; }, 20s))
+        << "Ctrl+Z did not undo the edit: " << listing() << program.err();
+    EXPECT_TRUE(pumpUntil([&] { return textField(*tree, program.pid(), "hello").has_value(); }, 10s))
+        << "the page does not show the undone text";
+    keepScreenshot("undone-from-the-keyboard");
 
     // The page is scrolled through with the mouse wheel over the area found before it scrolled (its frames move
     // with the page): every kind of step shows in one screenshot or another.

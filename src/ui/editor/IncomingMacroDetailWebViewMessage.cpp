@@ -2,6 +2,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <utility>
@@ -150,6 +151,10 @@ constexpr std::array<Kind, std::variant_size_v<Body>> kinds{{
 
 std::string_view messageTypeName(const IncomingMacroDetailWebViewMessage& body) {
     return kinds[body.index()].name;
+}
+
+bool isIncomingMessageTypeName(std::string_view type) {
+    return std::ranges::any_of(kinds, [&](const Kind& kind) { return kind.name == type; });
 }
 
 std::optional<TypedIncomingMacroDetailWebViewMessage>

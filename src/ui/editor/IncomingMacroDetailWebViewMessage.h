@@ -79,6 +79,8 @@ using IncomingMacroDetailWebViewMessage =
 
 // The kind name a body is sent under ("updateAction").
 std::string_view messageTypeName(const IncomingMacroDetailWebViewMessage& body);
+// Whether `type` is one of the kind names.
+bool isIncomingMessageTypeName(std::string_view type);
 
 // {"type": <kind name>, "body": {...}}. A type that names none of the kinds decodes with no body.
 struct TypedIncomingMacroDetailWebViewMessage {

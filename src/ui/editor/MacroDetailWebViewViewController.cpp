@@ -66,6 +66,11 @@ void restoreExactIntegers(boost::json::value& sent, const boost::json::value& st
     }
 }
 
+// A kind name as the page could send it, or "unknown" for any other text: outside text never reaches the log.
+std::string messageTypeForLog(std::string_view type) {
+    return isIncomingMessageTypeName(type) ? std::string(type) : "unknown";
+}
+
 std::shared_ptr<Action> findIn(const Macro& macro, const Uuid& id) {
     for (auto& step : macro.allActions())
         if (step->id() == id) return step;
@@ -134,7 +139,25 @@ void MacroDetailWebViewViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->handleScriptMessage(body);
     });
     pageRegistered_ = true;
+    // One line for each message another document posted, naming its kind and nothing of what it carried.
+    webView_->setDroppedMessageHandler([log = &services_.log](const platform::ScriptBody& body) {
+        std::string type = "unreadable";
+        if (const auto* text = std::get_if<std::string>(&body)) {
+            boost::system::error_code error;
+            const auto parsed = boost::json::parse(*text, error);
+            const auto* kind = !error && parsed.is_object() ? parsed.get_object().if_contains("type") : nullptr;
+            if (kind && kind->is_string()) type = messageTypeForLog(kind->get_string());
+        }
+        log->log("The editor dropped a message from a document other than its page: " + type, true);
+    });
     webView_->loadFile(*page, page->parent_path());
+    if (services_.iconAvailable)
+        subscriberStorage_.push_back(services_.iconAvailable->subscribe([weak](const std::string& key) {
+            auto self = weak.lock();
+            if (!self) return;
+            const auto awaited = self->awaitedIcons_.find(key);
+            if (awaited != self->awaitedIcons_.end()) self->cacheAppScopeIconImage(std::string(awaited->second), key);
+        }));
     subscriberStorage_.push_back(
         services_.store.editActionSubject.receiveOn(services_.mainQueue).subscribe([weak](const Uuid& id) {
             if (auto self = weak.lock()) self->enterActionEditMode(id);
@@ -293,7 +316,11 @@ void MacroDetailWebViewViewController::cacheAppScopeIconImage(const std::string&
     std::optional<platform::Bytes> png;
     if (scopeType == "app" && services_.cachedAppIconPNG) png = services_.cachedAppIconPNG(identifier);
     else if (scopeType == "website" && services_.cachedFaviconPNG) png = services_.cachedFaviconPNG(identifier);
-    if (!png || png->empty()) return;
+    if (!png || png->empty()) {
+        if (scopeType == "app" || scopeType == "website") awaitedIcons_[identifier] = scopeType;
+        return;
+    }
+    awaitedIcons_.erase(identifier);
     CacheAppScopeIconImageMessage message{scopeType, identifier,
                                           "data:image/png;base64," + base64(*png)};
     sendMessage(messageText(message.toJson()));

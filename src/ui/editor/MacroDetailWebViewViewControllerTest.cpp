@@ -142,9 +142,15 @@ TEST_F(Editor, foreignFramesAreNotHeardAndStepTextsArriveIntact) {
     auto request = e.updateRequest(typedTextID, [&](json_::object& step) {
         step["keyStrings"] = json_::array{json_::value(hostile)};
     });
+    const auto logged = e.log.lines.size();
     EXPECT_FALSE(e.page().postFromForeignFrame("messageHandler", request));
     EXPECT_EQ(typedTextOf(e.controller->findAction(id(typedTextID))), "hello");
     EXPECT_TRUE(e.received().empty());
+    // One line each, naming the kind alone.
+    e.page().postFromForeignFrame("messageHandler", std::string(R"({"type":"pw-secret","body":{}})"));
+    ASSERT_EQ(e.log.lines.size(), logged + 2);
+    EXPECT_EQ(e.log.lines.end()[-2], "The editor dropped a message from a document other than its page: updateAction");
+    EXPECT_EQ(e.log.lines.back(), "The editor dropped a message from a document other than its page: unknown");
 
     ASSERT_TRUE(e.post(request));
     EXPECT_EQ(typedTextOf(e.controller->findAction(id(typedTextID))), hostile);
