@@ -52,16 +52,21 @@ async function measure(browser, count) {
     await page.evaluate((t) => {
       window.__echo = t;
       window.__spent = null;
-      // The page's share: from the key to its painted frame, then from the echo's arrival to its painted frame.
-      document.addEventListener("keydown", () => {
-        const keyAt = performance.now();
-        requestAnimationFrame(() => setTimeout(() => {
-          const ownRedraw = performance.now() - keyAt;
+      // The page's share: its own redraw on the key (the input handler), then the echo handled and laid out.
+      // Painting follows in the next frame, which the figure leaves out: a frame waits up to 16 ms for its turn.
+      const field = document.activeElement;
+      let start = 0;
+      document.addEventListener("input", () => { start = performance.now(); }, { once: true, capture: true });
+      // Added after the page's own handler, so it runs once that one is done.
+      field.addEventListener("input", () => {
+        const ownRedraw = performance.now() - start;
+        setTimeout(() => {
           const echoAt = performance.now();
           window.onMessageFromApp(JSON.parse(window.__echo)); // the page forbids eval; parsing costs the same
-          requestAnimationFrame(() => setTimeout(() => { window.__spent = ownRedraw + (performance.now() - echoAt); }, 0));
-        }, 0));
-      }, { once: true, capture: true });
+          document.body.offsetHeight;
+          window.__spent = ownRedraw + (performance.now() - echoAt);
+        }, 0);
+      }, { once: true });
     }, JSON.stringify(echo));
     await page.keyboard.type(String(i));
     while ((await page.evaluate(() => window.__spent)) === null) await new Promise((r) => setTimeout(r, 20));
@@ -69,7 +74,7 @@ async function measure(browser, count) {
   }
   await editor.close();
   keys.sort((a, b) => a - b);
-  return { count, bytes: text.length, firstDisplayMs: Math.round(first), keyToPaintedMedianMs: Math.round(keys[2]) };
+  return { count, bytes: text.length, firstDisplayMs: Math.round(first), keyToLaidOutMedianMs: Math.round(keys[2]) };
 }
 
 (async () => {

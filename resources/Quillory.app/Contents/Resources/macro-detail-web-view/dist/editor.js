@@ -276,12 +276,18 @@
     return node;
   }
 
-  function placeChildren(parent, nodes, from) {
-    nodes.forEach((node, i) => {
-      const at = parent.children[from + i];
-      if (at !== node) parent.insertBefore(node, at || null);
-    });
-    while (parent.children.length > from + nodes.length) parent.lastElementChild.remove();
+  // Puts `nodes` in order as the element children of `parent`, moving only what is out of place.
+  function placeChildren(parent, nodes) {
+    let at = parent.firstElementChild;
+    for (const node of nodes) {
+      if (at === node) at = at.nextElementSibling;
+      else parent.insertBefore(node, at);
+    }
+    while (at) {
+      const next = at.nextElementSibling;
+      at.remove();
+      at = next;
+    }
   }
 
   function render() {
@@ -316,7 +322,7 @@
         drawnGroups.set(key, drawn);
       }
       const scope = group.scope;
-      const headSig = JSON.stringify([scope, state.icons[scope.kind + ":" + scope.identifier] || null]);
+      const headSig = [scope.kind, scope.key, scope.name, scope.identifier, state.icons[scope.kind + ":" + scope.identifier] || ""].join("\n");
       if (drawn.headSig !== headSig) {
         const head = drawGroupHead(group);
         if (drawn.head) drawn.node.replaceChild(head, drawn.head);
@@ -325,12 +331,12 @@
         drawn.headSig = headSig;
         drawn.list.setAttribute("aria-labelledby", head.querySelector(".scope").id);
       }
-      placeChildren(drawn.list, group.steps.map((c) => stepNode(c, seenSteps)), 0);
+      placeChildren(drawn.list, group.steps.map((c) => stepNode(c, seenSteps)));
       nodes.push(drawn.node);
     });
     Array.from(drawnGroups.keys()).forEach((key) => { if (!seenGroups.has(key)) drawnGroups.delete(key); });
     Array.from(drawnSteps.keys()).forEach((id) => { if (!seenSteps.has(id)) drawnSteps.delete(id); });
-    placeChildren(root, nodes, 0);
+    placeChildren(root, nodes);
     document.getElementById("empty").hidden = !state.rendered || state.actions.length > 0;
 
     if (activeKey && document.activeElement !== active) {
