@@ -4,6 +4,8 @@
 #include "app/ProgramDesktopTesting.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <set>
 
 namespace quillory::x11 {
@@ -233,6 +235,58 @@ TEST_F(MacroEditorDesktop, theEditorShowsItsPageAgainAfterARecording) {
     clickAt({frame->midX(), frame->midY()});
     expectTheEditorShowsTheMacro(*tree, program, "after");
     quit(program);
+}
+
+// An installed application's icon heads its steps' group in the editor, in place of the letter placeholder.
+class MacroEditorIconsDesktop : public testing::ProgramDesktopTest {
+protected:
+    void SetUp() override {
+        ProgramDesktopTest::SetUp();
+        dataHome = home / "data";
+        std::filesystem::create_directories(dataHome / "applications");
+        ASSERT_EQ(::setenv("XDG_DATA_HOME", dataHome.c_str(), 1), 0);
+        setLaunchedBefore();
+    }
+    // The mean of the red channel over `area` of a screenshot, 0 to 1; -1 when unreadable.
+    static double meanRed(const std::string& shot, const Rect& area) {
+        const std::string command = "convert '" + shot + "' -crop " + std::to_string(int(area.size.width)) + "x" +
+                                    std::to_string(int(area.size.height)) + "+" + std::to_string(int(area.origin.x)) +
+                                    "+" + std::to_string(int(area.origin.y)) + " +repage -format '%[fx:mean.r]' info: 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return -1;
+        double red = -1;
+        if (std::fscanf(pipe, "%lf", &red) != 1) red = -1;
+        pclose(pipe);
+        return red;
+    }
+    std::filesystem::path dataHome;
+};
+
+TEST_F(MacroEditorIconsDesktop, anInstalledApplicationsIconHeadsItsGroup) {
+    const std::string icon = std::string(QUILLORY_SOURCE_DIR) + "/resources/Quillory.app/Contents/Resources/AppIcon.svg";
+    std::ofstream(dataHome / "applications" / "org.quillory.IconApp.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Icon App\nExec=true\nIcon=" << icon << "\n";
+    const std::string step = R"({"actionType":"typedText","action":{"id":")" + testing::fixtureId() +
+                             R"(","keyStrings":["hi"],"waitTime":0,"app":{"localizedName":"Icon App","bundleIdentifier":"org.quillory.IconApp"},)"
+                             R"("previouslySelectedApp":null,"shouldAutomaticallyLaunchApp":false}})";
+    ASSERT_TRUE(importMacros("[" + testing::macroJson("With an icon", step) + "]"));
+    setDefault("selectedMacroIndex", platform::PlistValue(std::int64_t{1}));
+
+    QuilloryProcess program(home, {});
+    auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
+    ASSERT_TRUE(tree) << "no accessibility bus";
+    const auto scope = frameOfTitled(*tree, program.pid(), "Application for these steps: Icon App");
+    ASSERT_TRUE(scope) << "the editor shows no group for the application: " << program.err();
+    // The icon sits left of the group's application button: the application's own purple, not the pale placeholder.
+    const Rect iconArea{{scope->minX() - 24, scope->midY() - 6}, {12, 12}};
+    std::string shot;
+    EXPECT_TRUE(pumpUntil([&] {
+        shot = keepScreenshot("icon");
+        const double red = meanRed(shot, iconArea);
+        return red >= 0 && red < 0.6;
+    }, 20s)) << "the group shows the placeholder, red " << meanRed(shot, iconArea) << "\n" << program.err();
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    EXPECT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
 }
 
 } // namespace

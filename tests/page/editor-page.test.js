@@ -432,6 +432,11 @@ test("the page looks right in light and dark", async () => {
   for (const colorScheme of ["light", "dark"]) {
     await withEditor(async (editor) => {
       await editor.send(fixture);
+      // The application and website icons as the program sends them: the groups show them in place of a letter.
+      const icon = "data:image/png;base64," + require("node:fs").readFileSync(require("node:path").resolve(__dirname, "fixtures/app-icon.png")).toString("base64");
+      for (const [scopeType, identifier] of [["app", "com.apple.Notes"], ["app", "com.apple.mail"], ["website", "example.com"]])
+        await editor.send({ type: "cacheAppScopeIconImage", scopeType, identifier, imageURLString: icon });
+      assert.equal(await editor.page.locator("img.scope-icon").count(), 6);
       await editor.page.click(`[data-step="${idOf("typedText")}"]`);
       await editor.page.click(`[data-step="${idOf("systemClick")}"]`);
       const background = await editor.page.evaluate(() => getComputedStyle(document.querySelector(".group")).backgroundColor);
