@@ -275,16 +275,25 @@ TEST_F(MacroEditorIconsDesktop, anInstalledApplicationsIconHeadsItsGroup) {
     QuilloryProcess program(home, {});
     auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
     ASSERT_TRUE(tree) << "no accessibility bus";
-    const auto scope = frameOfTitled(*tree, program.pid(), "Application for these steps: Icon App");
-    ASSERT_TRUE(scope) << "the editor shows no group for the application: " << program.err();
-    // The icon sits left of the group's application button: the application's own purple, not the pale placeholder.
-    const Rect iconArea{{scope->minX() - 24, scope->midY() - 6}, {12, 12}};
+    // The group's application button (its list of steps bears the same name).
+    std::optional<Rect> scope;
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto button = findWhere(*tree, program.pid(), [](const platform::AXElement&, const std::string& title,
+                                                                 const std::string&, const std::string& role) {
+            return role.ends_with("Button") && title == "Application for these steps: Icon App";
+        });
+        return button && (scope = frameOf(*tree, *button)).has_value();
+    }, 30s)) << "the editor shows no group for the application: " << program.err();
+    // The icon sits left of the group's application button: the strip there holds the application's own purple,
+    // where the placeholder's pale square with a letter leaves it almost white.
+    const Rect iconArea{{scope->minX() - 40, scope->midY() - 10}, {40, 20}};
     std::string shot;
     EXPECT_TRUE(pumpUntil([&] {
         shot = keepScreenshot("icon");
         const double red = meanRed(shot, iconArea);
-        return red >= 0 && red < 0.6;
-    }, 20s)) << "the group shows the placeholder, red " << meanRed(shot, iconArea) << "\n" << program.err();
+        return red >= 0 && red < 0.8;
+    }, 20s)) << "the group shows the placeholder, red " << meanRed(shot, iconArea) << " left of the button at " << scope->minX()
+             << "," << scope->minY() << " " << scope->size.width << "x" << scope->size.height << "\n" << program.err();
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     EXPECT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
 }
