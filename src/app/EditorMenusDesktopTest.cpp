@@ -191,6 +191,55 @@ TEST_F(EditorMenusDesktop, aNeighbourChosenInARecordedClicksAlternativesMenuIsSt
     EXPECT_TRUE(testing::pumpUntil([&] { return app->hasLine("clicked Click Me"); }, 20s)) << "the replay clicked nothing";
 }
 
+// A change inside one step, undone, shows in the page at once, and the next edit of the step keeps the undone state.
+TEST_F(EditorMenusDesktop, anUndoneNeighbourChoiceLeavesThePageAndTheNextEditKeepsTheOldTarget) {
+    recordAClick("Neighbour");
+    if (HasFatalFailure()) return;
+    startProgramOn("Neighbour");
+    if (HasFatalFailure()) return;
+    focusFirstStep();
+    if (HasFatalFailure()) return;
+    pressKey(XK_Return);
+    testing::pumpFor(800ms);
+    pressKey(XK_Tab);
+    pressKey(XK_Tab);
+    pressKey(XK_Return);
+    std::vector<std::string> items;
+    const auto neighbour = menuItem([](const std::string& title) { return title.starts_with("the button below"); }, items);
+    ASSERT_TRUE(neighbour) << "menu items: " << ::testing::PrintToString(items);
+    const std::string chosen = text(*tree, *neighbour, "AXTitle").value_or("");
+    clickCentre(*neighbour);
+    ASSERT_TRUE(testing::pumpUntil([&] { return listing().find(chosen) != std::string::npos; }, 20s)) << listing();
+    const auto shows = [&](const std::string& what) {
+        return findWhere(*tree, program->pid(), [&](const platform::AXElement&, const std::string& title, const std::string&,
+                                                   const std::string& role) {
+                   return role == "AXButton" && title.starts_with("Click: ") && title.find(what) != std::string::npos;
+               }).has_value();
+    };
+    ASSERT_TRUE(testing::pumpUntil([&] { return shows(chosen); }, 10s)) << "the page does not show the choice";
+
+    testing::pumpFor(500ms);
+    pressKey(XK_z, XK_Control_L);
+    EXPECT_TRUE(testing::pumpUntil([&] { return listing().find(chosen) == std::string::npos; }, 20s))
+        << "Undo left the choice in the store: " << listing();
+    EXPECT_TRUE(testing::pumpUntil([&] { return shows("Click Me"); }, 10s)) << "the page still shows the undone choice";
+    keepScreenshot("undone");
+
+    // Another field of the same step: the store keeps the old target.
+    const auto shift = findWhere(*tree, program->pid(), [](const platform::AXElement&, const std::string& title,
+                                                           const std::string&, const std::string& role) {
+        return role == "AXCheckBox" && title == "Shift";
+    });
+    ASSERT_TRUE(shift) << "no Shift box in the step's editor: " << ::testing::PrintToString(accessibleTexts(*tree, program->pid()));
+    const auto box = frameOf(*tree, *shift);
+    ASSERT_TRUE(box);
+    clickCentre(*shift);
+    ASSERT_TRUE(testing::pumpUntil([&] { return listing().find("Shift") != std::string::npos || listing().find("\u21E7") != std::string::npos; }, 10s))
+        << "the Shift box changed nothing: " << listing();
+    testing::pumpFor(2s);
+    EXPECT_EQ(listing().find(chosen), std::string::npos) << "the edit brought the undone choice back: " << listing();
+}
+
 TEST_F(EditorMenusDesktop, anInsertDateStepsFormatChangedByDraggingATokenInItsPopoverIsStored) {
     recordAClick("Dates");
     if (HasFatalFailure()) return;

@@ -140,6 +140,13 @@ TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTr
     ASSERT_TRUE(tree) << "no accessibility bus";
     expectTheEditorShowsTheMacro(*tree, program, "editor");
     if (HasFatalFailure()) return;
+    // The example's run-macro step runs a macro of the example.
+    EXPECT_TRUE(pumpUntil([&] {
+        return findWhere(*tree, program.pid(), [](const platform::AXElement&, const std::string& title, const std::string&,
+                                                  const std::string& role) {
+                   return role == "AXButton" && title.starts_with("Run macro: Run macro \u201CSay hello\u201D");
+               }).has_value();
+    }, 10s)) << "the run-macro step names no macro of the example";
 
     // The step's editor opens, and its text field is typed into as a person does it.
     sendWindowManagerMessage(*connection, mainWindow, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
