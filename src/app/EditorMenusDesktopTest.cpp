@@ -49,6 +49,25 @@ protected:
         ASSERT_TRUE(recorder.exited()) << recorder.err();
         ASSERT_NE(listing().find("Click Me"), std::string::npos) << listing() << recorder.err();
     }
+    // A click recorded into `name` and shown in the editor, its step opened with Return and its click-target button,
+    // the first of its fields, pressed: the open menu's item for the button below the check box.
+    std::optional<platform::AXElement> neighbourInTheAlternativesMenu(const std::string& name) {
+        recordAClick(name);
+        if (HasFatalFailure()) return std::nullopt;
+        startProgramOn(name);
+        if (HasFatalFailure()) return std::nullopt;
+        focusFirstStep();
+        if (HasFatalFailure()) return std::nullopt;
+        pressKey(XK_Return);
+        testing::pumpFor(800ms);
+        pressKey(XK_Tab);
+        pressKey(XK_Tab);
+        pressKey(XK_Return);
+        std::vector<std::string> items;
+        auto neighbour = menuItem([](const std::string& title) { return title.starts_with("the button below"); }, items);
+        if (!neighbour) ADD_FAILURE() << "no neighbour among the menu items: " << ::testing::PrintToString(items);
+        return neighbour;
+    }
     // The program started on its main window, the macro `name` chosen in its list and so shown in the editor.
     void startProgramOn(const std::string& name) {
         program = std::make_unique<QuilloryProcess>(home, std::vector<std::string>{});
@@ -148,25 +167,10 @@ protected:
 };
 
 TEST_F(EditorMenusDesktop, aNeighbourChosenInARecordedClicksAlternativesMenuIsStoredAndReplaysIntoTheChangedApplication) {
-    recordAClick("Clicks");
-    if (HasFatalFailure()) return;
-    startProgramOn("Clicks");
-    if (HasFatalFailure()) return;
-
-    // The step opened with Return, then its click-target button, the first of its fields, pressed.
-    focusFirstStep();
-    if (HasFatalFailure()) return;
-    pressKey(XK_Return);
-    testing::pumpFor(800ms);
-    pressKey(XK_Tab);
-    pressKey(XK_Tab);
-    pressKey(XK_Return);
-
     // The menu's neighbour items read "the button <where>"; the one below the check box finds the button in the
     // changed application too, whose list below it is reordered.
-    std::vector<std::string> items;
-    const auto neighbour = menuItem([](const std::string& title) { return title.starts_with("the button below"); }, items);
-    ASSERT_TRUE(neighbour) << "menu items: " << ::testing::PrintToString(items);
+    const auto neighbour = neighbourInTheAlternativesMenu("Clicks");
+    if (HasFatalFailure() || !neighbour) return;
     const std::string chosen = text(*tree, *neighbour, "AXTitle").value_or("");
     // Where the page asked for it: over the page, below the button.
     const auto item = frameOf(*tree, *neighbour);
@@ -193,20 +197,8 @@ TEST_F(EditorMenusDesktop, aNeighbourChosenInARecordedClicksAlternativesMenuIsSt
 
 // A change inside one step, undone, shows in the page at once, and the next edit of the step keeps the undone state.
 TEST_F(EditorMenusDesktop, anUndoneNeighbourChoiceLeavesThePageAndTheNextEditKeepsTheOldTarget) {
-    recordAClick("Neighbour");
-    if (HasFatalFailure()) return;
-    startProgramOn("Neighbour");
-    if (HasFatalFailure()) return;
-    focusFirstStep();
-    if (HasFatalFailure()) return;
-    pressKey(XK_Return);
-    testing::pumpFor(800ms);
-    pressKey(XK_Tab);
-    pressKey(XK_Tab);
-    pressKey(XK_Return);
-    std::vector<std::string> items;
-    const auto neighbour = menuItem([](const std::string& title) { return title.starts_with("the button below"); }, items);
-    ASSERT_TRUE(neighbour) << "menu items: " << ::testing::PrintToString(items);
+    const auto neighbour = neighbourInTheAlternativesMenu("Neighbour");
+    if (HasFatalFailure() || !neighbour) return;
     const std::string chosen = text(*tree, *neighbour, "AXTitle").value_or("");
     clickCentre(*neighbour);
     ASSERT_TRUE(testing::pumpUntil([&] { return listing().find(chosen) != std::string::npos; }, 20s)) << listing();
