@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "app/AppleShortcutService.h"
 
 #include "app/AppDelegate.h"
 
@@ -133,8 +134,19 @@ void AppContext::makeContentView(const Options& options) {
                                            auto* window = contentView_ ? contentView_->mainWindow() : nullptr;
                                            return window ? std::shared_ptr<platform::Window>(std::shared_ptr<void>(), window) : nullptr;
                                        },
-                                       .hasShortcutsTool = [] { return false; }});
+                                       .hasShortcutsTool = [this] { return AppleShortcutService::isToolInstalled(platform.processes); },
+                                       .listShortcuts = [this] { return AppleShortcutService::listShortcuts(platform.processes); }});
     editor->menus.makeDateFormatEditor = dateFormatTokensEditors(main, services.dispatcher.clock(), locale);
+    editor->cachedAppIconPNG = [this](const std::string& id) -> std::optional<platform::Bytes> {
+        return editorSources_.appIconPNG ? editorSources_.appIconPNG(id) : std::nullopt;
+    };
+    editor->cachedFaviconPNG = [this](const std::string& domain) -> std::optional<platform::Bytes> {
+        return editorSources_.faviconPNG ? editorSources_.faviconPNG(domain) : std::nullopt;
+    };
+    editor->logEvent = [this](std::string name, platform::PropertyMap properties) {
+        if (editorSources_.logEvent) editorSources_.logEvent(std::move(name), std::move(properties));
+    };
+    editor->iconAvailable = &editorIconAvailable;
     editorServices_ = editor;
     contentView_ = std::make_shared<ContentView>(*recorder_, *runner_, *store_, *elementClickRecorder_, ContentView::Services{
         .platform = services,

@@ -18,6 +18,8 @@
 #include "platform/DateDetector.h"
 #include "platform/Platform.h"
 #include "platform/Shell.h"
+#include "platform/Telemetry.h"
+#include "platform/Types.h"
 #include "store/Logger.h"
 #include "store/MacroImporterExporter.h"
 #include "store/SealedData.h"
@@ -137,6 +139,20 @@ public:
     // What carries the runner's sheets until the program has windows.
     ConsoleWindow mainWindow;
 
+    // What the editor shows and reports beyond the store: the icon cache's application icons and website
+    // favicons as PNG, and the usage analytics. The windows' side connects them once it has made them; until
+    // then the editor shows placeholders and logs nothing.
+    struct EditorSources {
+        std::function<std::optional<platform::Bytes>(const std::string& bundleIdentifier)> appIconPNG;
+        std::function<std::optional<platform::Bytes>(const std::string& domain)> faviconPNG;
+        std::function<void(std::string name, platform::PropertyMap properties)> logEvent;
+    };
+    void connectEditorSources(EditorSources sources) { editorSources_ = std::move(sources); }
+    // What each step editor is made with; none for a store command.
+    const std::shared_ptr<const MacroDetailWebViewServices>& editorServices() const { return editorServices_; }
+    // The identifier or domain whose icon was just cached.
+    Subject<std::string> editorIconAvailable;
+
 private:
     // Typed-text steps are read before the store exists, so they count their fixture numbers through this.
     class StoreFixtureCounter final : public FixtureCounter {
@@ -198,6 +214,7 @@ private:
     std::shared_ptr<MinimumSupportedExtensionVersionChecker> versionChecker_;
     std::unique_ptr<platform::DateDetector> dates_;
     std::shared_ptr<const MacroDetailWebViewServices> editorServices_;
+    EditorSources editorSources_;
     std::shared_ptr<ContentView> contentView_;
 };
 

@@ -16,7 +16,8 @@ struct SimulatedServices {
         sim::SimBundleContents contents;
         contents.config = platform::PlistValue(platform::PlistDictionary{
             {std::string(platform::configKey::encryptionKey), std::string("program-test-k16")}});
-        contents.resources = {"chrome-native-messaging-host-config.json", "firefox-native-messaging-host-config.json"};
+        contents.resources = {"chrome-native-messaging-host-config.json", "firefox-native-messaging-host-config.json",
+                              "macro-detail-web-view/dist/index.html"};
         return contents;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ShortcutElement.h"
 #include "platform/ProcessRunner.h"
 
 #include <chrono>
@@ -10,21 +11,6 @@
 #include <vector>
 
 namespace quillory {
-
-// One entry of the user's shortcuts as the `shortcuts` tool lists them.
-struct ShortcutElement {
-    struct Shortcut {
-        std::string name;
-        friend bool operator==(const Shortcut&, const Shortcut&) = default;
-    };
-    struct Folder {
-        std::string name;
-        std::vector<std::string> shortcuts;  // in the tool's order; possibly empty
-        friend bool operator==(const Folder&, const Folder&) = default;
-    };
-    std::variant<Shortcut, Folder> value;
-    friend bool operator==(const ShortcutElement&, const ShortcutElement&) = default;
-};
 
 // The only way to the `shortcuts` command-line tool. Every command is a list of words that reaches the program
 // word for word (no shell); nothing is kept between calls. Where the tool is missing (always on Linux), the

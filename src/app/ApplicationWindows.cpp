@@ -25,9 +25,37 @@ ApplicationWindows::ApplicationWindows(Services services) : services_(std::move(
         iconCache_ = std::make_unique<AppIconCache>(AppIconCache::Services{platform.files, platform.workspace, services_.shell.images,
                                                                            *services_.http, platform.dispatcher, app.logger, &app.apps(),
                                                                            platform.bundle.bundleIdentifier()});
+    connectEditor();
 }
 
-ApplicationWindows::~ApplicationWindows() = default;
+void ApplicationWindows::connectEditor() {
+    auto& app = services_.app;
+    AppContext::EditorSources sources;
+    sources.logEvent = [this](std::string name, platform::PropertyMap properties) {
+        analytics_->logEvent(std::move(name), std::move(properties));
+    };
+    if (iconCache_) {
+        auto& files = app.platform.files;
+        auto& images = services_.shell.images;
+        // The cached file as the page takes it: decoded and written again as PNG.
+        sources.appIconPNG = [this, &files, &images](const std::string& id) -> std::optional<platform::Bytes> {
+            const auto file = iconCache_->iconFileURL(id, true);
+            if (!file) return std::nullopt;
+            const auto bytes = files.read(*file);
+            const auto image = bytes ? images.decode(*bytes) : std::nullopt;
+            return image ? images.encodePng(*image) : std::nullopt;
+        };
+        sources.faviconPNG = [this, &images](const std::string& domain) -> std::optional<platform::Bytes> {
+            const auto image = iconCache_->favicon(domain);
+            return image ? images.encodePng(*image) : std::nullopt;
+        };
+        iconCache_->subscriberStorage += iconCache_->iconAvailableSubject.subscribe(
+            [&app](const std::string& key) { app.editorIconAvailable.send(key); });
+    }
+    app.connectEditorSources(std::move(sources));
+}
+
+ApplicationWindows::~ApplicationWindows() { services_.app.connectEditorSources({}); }
 
 AppDelegate::Services ApplicationWindows::delegateServices() {
     auto& app = services_.app;

@@ -57,6 +57,8 @@ public:
     void showMainWindow();
 
 private:
+    // The editor's icons come from the icon cache, its edits go to the analytics.
+    void connectEditor();
     void openOnboarding();
     void openExtensionStorePage(std::string_view url, std::string_view bundleId);
     Promise<void> ping(ExtensionSupportedBrowser browser);

@@ -2,7 +2,15 @@
 
 #include "app/AppContext.h"
 #include "app/AppTesting.h"
+#include "actions/ScriptActions.h"
+#include "model/Macro.h"
+#include "platform/sim/SimMenus.h"
+#include "platform/sim/SimProcessRunner.h"
+#include "platform/sim/SimHttpClient.h"
+#include "platform/sim/SimImages.h"
 #include "platform/sim/SimUi.h"
+#include "platform/sim/SimWebView.h"
+#include "ui/editor/MacroDetailWebViewViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +80,66 @@ TEST_F(FirstLaunchWindows, theLastStepReachedTwiceLeavesOneArrowAndOpeningTheMai
     desk.loop().advance(3s);
     EXPECT_EQ(visibleArrows(), 0);
     EXPECT_FALSE(onboarding());
+}
+
+// The editor as the program wires it: its icons come from the icon cache, its Shortcut menu from the tool.
+struct EditorAsWired : ::testing::Test {
+    sim::SimDesktop desk;
+    testing::SimulatedServices simulated{desk};
+    sim::SimHttpServer server;
+    sim::SimHttpClient client{desk.loop(), desk.files()};
+    sim::SimApp notes = desk.installApp({.bundleId = "com.example.Notes", .name = "Notes", .bundlePath = "/sim/Notes.app"});
+    AppContext app{simulated.services, {.httpServer = &server, .shell = desk.shell()}};
+    ApplicationWindows windows{{.app = app, .shell = desk.shell(), .http = &client}};
+};
+
+TEST_F(EditorAsWired, anApplicationsIconIsSentToThePageOnceTheCacheHoldsIt) {
+    ASSERT_TRUE(app.editorServices());
+    windows.delegateServices().startAppIconCache();  // as a launch does
+    desk.loop().runUntilIdle();
+    app.store().addMacro("Notes");
+    auto controller = MacroDetailWebViewViewController::make(*app.editorServices(), app.store().macros->back(), false, {});
+    auto& page = dynamic_cast<sim::SimWebView&>(*controller->webView());
+    page.load();
+    ASSERT_TRUE(page.post("messageHandler", std::string(R"({"type":"fetchAppScopeIconImage","body":{"scopeType":"app","identifier":"com.example.Notes"}})")));
+    // Not cached yet: asking starts the copy, and the page hears once it is there.
+    desk.loop().runUntilIdle();
+    ASSERT_FALSE(page.messagesFromApp().empty());
+    const auto& sent = page.messagesFromApp().back().as_object();
+    EXPECT_EQ(sent.at("type"), "cacheAppScopeIconImage");
+    EXPECT_EQ(sent.at("identifier"), "com.example.Notes");
+    const std::string url(sent.at("imageURLString").as_string());
+    EXPECT_TRUE(url.starts_with("data:image/png;base64,iVBOR")) << url.substr(0, 40);
+}
+
+// The Run Shortcut step's menu lists what the desktop's Shortcuts tool lists; the step takes the choice. Where the
+// tool is missing there is no menu.
+TEST_F(EditorAsWired, theShortcutMenuListsTheToolsShortcutsAndTheChoiceIsTheStepsShortcut) {
+    auto step = std::make_shared<ExecuteAppleShortcutAction>(0, std::nullopt);
+    app.store().addMacro("Shortcut");
+    app.store().macros->back()->actions = std::vector<std::shared_ptr<Action>>{step};
+    auto controller = MacroDetailWebViewViewController::make(*app.editorServices(), app.store().macros->back(), false, {});
+    auto& page = dynamic_cast<sim::SimWebView&>(*controller->webView());
+    page.load();
+    const std::string request = R"({"type":"showActionSpecificContextMenu","body":{"actionID":")" + step->id().string() +
+                                R"(","point":[10,20]}})";
+
+    page.post("messageHandler", request);
+    desk.loop().runUntilIdle();
+    EXPECT_TRUE(desk.menus().shown().empty()) << "no tool, no menu";
+
+    desk.processes().installShortcuts({.folders = {{"Home", {"lights off", "Lights On"}}}, .unfiled = {"Zip", "archive"}});
+    desk.menus().willChoose("   lights off");
+    page.post("messageHandler", request);
+    desk.loop().runUntilIdle();
+    ASSERT_EQ(desk.menus().shown().size(), 1u);
+    std::vector<std::string> titles;
+    for (const auto& item : desk.menus().shown()[0].menu.items) titles.push_back(item.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"archive", "Zip", "Home", "   lights off", "   Lights On"}));
+    EXPECT_EQ(desk.menus().shown()[0].location, (Point{10, 20}));
+    EXPECT_EQ(step->shortcutName(), "lights off");
+    EXPECT_EQ(page.messagesFromApp().back().at("extraExecuteAppleShortcutActionInfos").at(0).at("selectedShortcutName"),
+              "lights off");
 }
 
 } // namespace

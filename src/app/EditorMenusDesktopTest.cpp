@@ -49,6 +49,25 @@ protected:
         ASSERT_TRUE(recorder.exited()) << recorder.err();
         ASSERT_NE(listing().find("Click Me"), std::string::npos) << listing() << recorder.err();
     }
+    // A click recorded into `name` and shown in the editor, its step opened with Return and its click-target button,
+    // the first of its fields, pressed: the open menu's item for the button below the check box.
+    std::optional<platform::AXElement> neighbourInTheAlternativesMenu(const std::string& name) {
+        recordAClick(name);
+        if (HasFatalFailure()) return std::nullopt;
+        startProgramOn(name);
+        if (HasFatalFailure()) return std::nullopt;
+        focusFirstStep();
+        if (HasFatalFailure()) return std::nullopt;
+        pressKey(XK_Return);
+        testing::pumpFor(800ms);
+        pressKey(XK_Tab);
+        pressKey(XK_Tab);
+        pressKey(XK_Return);
+        std::vector<std::string> items;
+        auto neighbour = menuItem([](const std::string& title) { return title.starts_with("the button below"); }, items);
+        if (!neighbour) ADD_FAILURE() << "no neighbour among the menu items: " << ::testing::PrintToString(items);
+        return neighbour;
+    }
     // The program started on its main window, the macro `name` chosen in its list and so shown in the editor.
     void startProgramOn(const std::string& name) {
         program = std::make_unique<QuilloryProcess>(home, std::vector<std::string>{});
@@ -148,25 +167,10 @@ protected:
 };
 
 TEST_F(EditorMenusDesktop, aNeighbourChosenInARecordedClicksAlternativesMenuIsStoredAndReplaysIntoTheChangedApplication) {
-    recordAClick("Clicks");
-    if (HasFatalFailure()) return;
-    startProgramOn("Clicks");
-    if (HasFatalFailure()) return;
-
-    // The step opened with Return, then its click-target button, the first of its fields, pressed.
-    focusFirstStep();
-    if (HasFatalFailure()) return;
-    pressKey(XK_Return);
-    testing::pumpFor(800ms);
-    pressKey(XK_Tab);
-    pressKey(XK_Tab);
-    pressKey(XK_Return);
-
     // The menu's neighbour items read "the button <where>"; the one below the check box finds the button in the
     // changed application too, whose list below it is reordered.
-    std::vector<std::string> items;
-    const auto neighbour = menuItem([](const std::string& title) { return title.starts_with("the button below"); }, items);
-    ASSERT_TRUE(neighbour) << "menu items: " << ::testing::PrintToString(items);
+    const auto neighbour = neighbourInTheAlternativesMenu("Clicks");
+    if (HasFatalFailure() || !neighbour) return;
     const std::string chosen = text(*tree, *neighbour, "AXTitle").value_or("");
     // Where the page asked for it: over the page, below the button.
     const auto item = frameOf(*tree, *neighbour);
@@ -189,6 +193,43 @@ TEST_F(EditorMenusDesktop, aNeighbourChosenInARecordedClicksAlternativesMenuIsSt
     // Run in the window, as the one-shot command would find the store in use.
     ASSERT_TRUE(press(*tree, program->pid(), "Run")) << program->err();
     EXPECT_TRUE(testing::pumpUntil([&] { return app->hasLine("clicked Click Me"); }, 20s)) << "the replay clicked nothing";
+}
+
+// A change inside one step, undone, shows in the page at once, and the next edit of the step keeps the undone state.
+TEST_F(EditorMenusDesktop, anUndoneNeighbourChoiceLeavesThePageAndTheNextEditKeepsTheOldTarget) {
+    const auto neighbour = neighbourInTheAlternativesMenu("Neighbour");
+    if (HasFatalFailure() || !neighbour) return;
+    const std::string chosen = text(*tree, *neighbour, "AXTitle").value_or("");
+    clickCentre(*neighbour);
+    ASSERT_TRUE(testing::pumpUntil([&] { return listing().find(chosen) != std::string::npos; }, 20s)) << listing();
+    const auto shows = [&](const std::string& what) {
+        return findWhere(*tree, program->pid(), [&](const platform::AXElement&, const std::string& title, const std::string&,
+                                                   const std::string& role) {
+                   return role == "AXButton" && title.starts_with("Click: ") && title.find(what) != std::string::npos;
+               }).has_value();
+    };
+    ASSERT_TRUE(testing::pumpUntil([&] { return shows(chosen); }, 10s)) << "the page does not show the choice";
+
+    testing::pumpFor(500ms);
+    pressKey(XK_z, XK_Control_L);
+    EXPECT_TRUE(testing::pumpUntil([&] { return listing().find(chosen) == std::string::npos; }, 20s))
+        << "Undo left the choice in the store: " << listing();
+    EXPECT_TRUE(testing::pumpUntil([&] { return shows("Click Me"); }, 10s)) << "the page still shows the undone choice";
+    keepScreenshot("undone");
+
+    // Another field of the same step: the store keeps the old target.
+    const auto shift = findWhere(*tree, program->pid(), [](const platform::AXElement&, const std::string& title,
+                                                           const std::string&, const std::string& role) {
+        return role == "AXCheckBox" && title == "Shift";
+    });
+    ASSERT_TRUE(shift) << "no Shift box in the step's editor: " << ::testing::PrintToString(accessibleTexts(*tree, program->pid()));
+    const auto box = frameOf(*tree, *shift);
+    ASSERT_TRUE(box);
+    clickCentre(*shift);
+    ASSERT_TRUE(testing::pumpUntil([&] { return listing().find("Shift") != std::string::npos || listing().find("\u21E7") != std::string::npos; }, 10s))
+        << "the Shift box changed nothing: " << listing();
+    testing::pumpFor(2s);
+    EXPECT_EQ(listing().find(chosen), std::string::npos) << "the edit brought the undone choice back: " << listing();
 }
 
 TEST_F(EditorMenusDesktop, anInsertDateStepsFormatChangedByDraggingATokenInItsPopoverIsStored) {

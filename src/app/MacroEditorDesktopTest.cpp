@@ -1,9 +1,11 @@
 // The macro editor in the real program: the page draws a stored macro, a typed-text step is edited there with the
-// keyboard, the store holds the new text, and Undo in the tray menu brings the old one back.
+// keyboard, the store holds the new text, and Undo in the tray menu, or Ctrl+Z in the page, brings the old one back.
 
 #include "app/ProgramDesktopTesting.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <set>
 
 namespace quillory::x11 {
@@ -138,6 +140,13 @@ TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTr
     ASSERT_TRUE(tree) << "no accessibility bus";
     expectTheEditorShowsTheMacro(*tree, program, "editor");
     if (HasFatalFailure()) return;
+    // The example's run-macro step runs a macro of the example.
+    EXPECT_TRUE(pumpUntil([&] {
+        return findWhere(*tree, program.pid(), [](const platform::AXElement&, const std::string& title, const std::string&,
+                                                  const std::string& role) {
+                   return role == "AXButton" && title.starts_with("Run macro: Run macro \u201CSay hello\u201D");
+               }).has_value();
+    }, 10s)) << "the run-macro step names no macro of the example";
 
     // The step's editor opens, and its text field is typed into as a person does it.
     sendWindowManagerMessage(*connection, mainWindow, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
@@ -167,6 +176,20 @@ TEST_F(MacroEditorDesktop, aTypedTextStepEditedInThePageIsStoredAndUndoFromTheTr
     EXPECT_TRUE(pumpUntil([&] { return textField(*tree, program.pid(), "hello").has_value(); }, 10s))
         << "the page does not show the old text again";
     keepScreenshot("undone");
+
+    // From the keyboard, as in any Linux program: Ctrl+Z in the page's field undoes the macro's edit.
+    ASSERT_TRUE(pumpUntil([&] { return (field = textField(*tree, program.pid(), "hello")).has_value(); }, 10s));
+    clickInto(*tree, *field, *shownArea);
+    pressKey(XK_a, XK_Control_L);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "goodbye"));
+    EXPECT_TRUE(pumpUntil([&] { return listing().find(after) != std::string::npos; }, 20s)) << listing();
+    pumpFor(500ms);
+    pressKey(XK_z, XK_Control_L);
+    EXPECT_TRUE(pumpUntil([&] { return listing().find(before) != std::string::npos; }, 20s))
+        << "Ctrl+Z did not undo the edit: " << listing() << program.err();
+    EXPECT_TRUE(pumpUntil([&] { return textField(*tree, program.pid(), "hello").has_value(); }, 10s))
+        << "the page does not show the undone text";
+    keepScreenshot("undone-from-the-keyboard");
 
     // The page is scrolled through with the mouse wheel over the area found before it scrolled (its frames move
     // with the page): every kind of step shows in one screenshot or another.
@@ -219,6 +242,67 @@ TEST_F(MacroEditorDesktop, theEditorShowsItsPageAgainAfterARecording) {
     clickAt({frame->midX(), frame->midY()});
     expectTheEditorShowsTheMacro(*tree, program, "after");
     quit(program);
+}
+
+// An installed application's icon heads its steps' group in the editor, in place of the letter placeholder.
+class MacroEditorIconsDesktop : public testing::ProgramDesktopTest {
+protected:
+    void SetUp() override {
+        ProgramDesktopTest::SetUp();
+        dataHome = home / "data";
+        std::filesystem::create_directories(dataHome / "applications");
+        ASSERT_EQ(::setenv("XDG_DATA_HOME", dataHome.c_str(), 1), 0);
+        setLaunchedBefore();
+    }
+    // The mean of the red channel over `area` of a screenshot, 0 to 1; -1 when unreadable.
+    static double meanRed(const std::string& shot, const Rect& area) {
+        const std::string command = "convert '" + shot + "' -crop " + std::to_string(int(area.size.width)) + "x" +
+                                    std::to_string(int(area.size.height)) + "+" + std::to_string(int(area.origin.x)) +
+                                    "+" + std::to_string(int(area.origin.y)) + " +repage -format '%[fx:mean.r]' info: 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return -1;
+        double red = -1;
+        if (std::fscanf(pipe, "%lf", &red) != 1) red = -1;
+        pclose(pipe);
+        return red;
+    }
+    std::filesystem::path dataHome;
+};
+
+TEST_F(MacroEditorIconsDesktop, anInstalledApplicationsIconHeadsItsGroup) {
+    const std::string icon = std::string(QUILLORY_SOURCE_DIR) + "/resources/Quillory.app/Contents/Resources/AppIcon.svg";
+    std::ofstream(dataHome / "applications" / "org.quillory.IconApp.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Icon App\nExec=true\nIcon=" << icon << "\n";
+    const std::string step = R"({"actionType":"typedText","action":{"id":")" + testing::fixtureId() +
+                             R"(","keyStrings":["hi"],"waitTime":0,"app":{"localizedName":"Icon App","bundleIdentifier":"org.quillory.IconApp"},)"
+                             R"("previouslySelectedApp":null,"shouldAutomaticallyLaunchApp":false}})";
+    ASSERT_TRUE(importMacros("[" + testing::macroJson("With an icon", step) + "]"));
+    setDefault("selectedMacroIndex", platform::PlistValue(std::int64_t{1}));
+
+    QuilloryProcess program(home, {});
+    auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
+    ASSERT_TRUE(tree) << "no accessibility bus";
+    // The group's application button (its list of steps bears the same name).
+    std::optional<Rect> scope;
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto button = findWhere(*tree, program.pid(), [](const platform::AXElement&, const std::string& title,
+                                                                 const std::string&, const std::string& role) {
+            return role.ends_with("Button") && title == "Application for these steps: Icon App";
+        });
+        return button && (scope = frameOf(*tree, *button)).has_value();
+    }, 30s)) << "the editor shows no group for the application: " << program.err();
+    // The icon sits left of the group's application button: the strip there holds the application's own purple,
+    // where the placeholder's pale square with a letter leaves it almost white.
+    const Rect iconArea{{scope->minX() - 40, scope->midY() - 10}, {40, 20}};
+    std::string shot;
+    EXPECT_TRUE(pumpUntil([&] {
+        shot = keepScreenshot("icon");
+        const double red = meanRed(shot, iconArea);
+        return red >= 0 && red < 0.8;
+    }, 20s)) << "the group shows the placeholder, red " << meanRed(shot, iconArea) << " left of the button at " << scope->minX()
+             << "," << scope->minY() << " " << scope->size.width << "x" << scope->size.height << "\n" << program.err();
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    EXPECT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
 }
 
 } // namespace

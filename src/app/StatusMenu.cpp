@@ -13,7 +13,8 @@ namespace {
 using platform::MenuItem;
 namespace id = statusMenuItem;
 
-constexpr std::uint64_t cmd = platform::commandModifierFlag, shift = platform::shiftModifierFlag;
+constexpr std::uint64_t cmd = platform::commandModifierFlag, shift = platform::shiftModifierFlag,
+                        ctrl = platform::controlModifierFlag;
 
 MenuItem item(std::string_view itemId, std::string_view title, AppDelegate& delegate, void (AppDelegate::*action)(),
               platform::KeyEquivalent key = "", std::uint64_t mask = 0) {
@@ -90,8 +91,9 @@ platform::Menu makeStatusMenu(AppDelegate& d) {
         item(id::repeatLastRecordedMacro, "Repeat Last Recorded Macro", d, &A::handleRepeatLastRecordedMacro);
     // Until the first recording there is nothing to run again.
     runLast.enabled = repeatLast.enabled = false;
-    auto undo = item(id::undo, "Undo", d, &A::handleUndo, "z", cmd);
-    auto redo = item(id::redo, "Redo", d, &A::handleRedo, "Z", cmd | shift);
+    // The desktop's own chords: they act in every Quillory window, the editor page and its popovers included.
+    auto undo = item(id::undo, "Undo", d, &A::handleUndo, "z", ctrl);
+    auto redo = item(id::redo, "Redo", d, &A::handleRedo, "Z", ctrl | shift);
     undo.enabled = redo.enabled = false;
 
     menu.items = {

@@ -297,6 +297,11 @@ TEST_F(StatusMenu, undoAndRedoFollowTheUndoManagerAndUndoClosesAnOpenCoalescedEd
     launch();
     EXPECT_EQ(trayItem(item::undo).title, "Undo");
     EXPECT_FALSE(trayItem(item::undo).enabled);
+    // Ctrl+Z and Ctrl+Shift+Z, as everywhere on the desktop.
+    EXPECT_EQ(trayItem(item::undo).key, "z");
+    EXPECT_EQ(trayItem(item::undo).modifierMask, platform::controlModifierFlag);
+    EXPECT_EQ(trayItem(item::redo).key, "Z");
+    EXPECT_EQ(trayItem(item::redo).modifierMask, platform::controlModifierFlag | platform::shiftModifierFlag);
 
     struct Named {
         std::string name = "a";

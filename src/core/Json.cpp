@@ -197,11 +197,63 @@ std::string JsonError::message() const { return path.empty() ? reason : path + "
 
 namespace {
 
-// The text every parse reads: `text` itself, or its copy with invalid UTF-8 replaced, kept in `repaired`.
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of the escape "\uXXXX" at `at`, or -1 when there is none there.
+int escapedUnit(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+    int unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hexValue(text[i]);
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// A surrogate escape without its other half stands for no character: it becomes "\uFFFD", as invalid UTF-8
+// becomes U+FFFD, so that one such escape does not make the whole text unreadable. None when there is none.
+std::optional<std::string> withLoneSurrogatesReplaced(std::string_view text) {
+    std::optional<std::string> out;
+    std::size_t copied = 0;
+    for (std::size_t i = text.find('\\'); i != std::string_view::npos && i < text.size(); i = text.find('\\', i)) {
+        const int unit = escapedUnit(text, i);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            i += 2;  // any other escape, a backslash escaped included
+            continue;
+        }
+        const int next = unit < 0xDC00 ? escapedUnit(text, i + 6) : -1;
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+            i += 12;
+            continue;
+        }
+        if (!out) out.emplace();
+        out->append(text.substr(copied, i - copied)).append("\\uFFFD");
+        i += 6;
+        copied = i;
+    }
+    if (out) out->append(text.substr(copied));
+    return out;
+}
+
+// The text every parse reads: `text` itself, or its copy with invalid UTF-8 and lone surrogate escapes replaced,
+// kept in `repaired`.
 std::string_view wellFormed(std::string_view text, std::string& repaired) {
-    if (text::isValidUtf8(text)) return text;
-    repaired = text::repairUtf8(text);
-    return repaired;
+    if (!text::isValidUtf8(text)) {
+        repaired = text::repairUtf8(text);
+        text = repaired;
+    }
+    if (text.find("\\u") == std::string_view::npos) return text;
+    if (auto replaced = withLoneSurrogatesReplaced(text)) {
+        repaired = std::move(*replaced);
+        return repaired;
+    }
+    return text;
 }
 
 boost::json::parse_options parseOptions() {

@@ -231,6 +231,29 @@ TEST(JsonParse, rejectsBadTextRepairsBytesAndAllowsDeepNesting) {
     EXPECT_TRUE(json::parse(deep));
 }
 
+// A surrogate escape without its other half is a character that cannot be, read as U+FFFD like a bad byte; a
+// whole pair, an escaped backslash before "u" and other escapes are read as ever.
+TEST(JsonParse, loneSurrogateEscapesReadAsTheReplacementCharacter) {
+    struct Case {
+        std::string text, read;
+    };
+    const std::vector<Case> cases{
+        {R"(["a\ud800b"])", "a\xEF\xBF\xBD" "b"},
+        {R"(["\uDC00"])", "\xEF\xBF\xBD"},
+        {R"(["\ud800\ud800"])", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {R"(["\ud800\u0041"])", "\xEF\xBF\xBD" "A"},
+        {R"(["x\ud83d\ude00"])", "x\xF0\x9F\x98\x80"},
+        {R"(["\\ud800"])", "\\ud800"},
+        {R"(["\"\ud800\n"])", "\"\xEF\xBF\xBD\n"},
+        {"[\"\xFF\\ud800\"]", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = json::parse(c.text);
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_EQ(parsed->as_array()[0].as_string(), c.read) << c.text;
+    }
+}
+
 TEST(JsonUuid, writtenUpperCaseAndReadInEitherCase) {
     auto id = Uuid::parse("6ba7b810-9dad-11d1-80b4-00c04fd430c8").value();
     EXPECT_EQ(json::serialize(json::encode(id)), "\"6BA7B810-9DAD-11D1-80B4-00C04FD430C8\"");

@@ -29,9 +29,21 @@ public:
     // name replaces the first.
     virtual void addScriptMessageHandler(std::string name, std::function<void(const ScriptBody&)> handler) = 0;
     virtual void removeScriptMessageHandler(std::string_view name) = 0;
+    // Hears what the frame check dropped (a post from a document other than the page), to say so in a log.
+    virtual void setDroppedMessageHandler(std::function<void(const ScriptBody&)> handler) {
+        droppedMessageHandler_ = std::move(handler);
+    }
     // Runs `source` in the page's main frame. There is no result and no error: a page that has not loaded yet,
     // or throws, loses it.
     virtual void evaluateJavaScript(std::string source) = 0;
+
+protected:
+    void reportDropped(const ScriptBody& body) const {
+        if (droppedMessageHandler_) droppedMessageHandler_(body);
+    }
+
+private:
+    std::function<void(const ScriptBody&)> droppedMessageHandler_;
 };
 
 // Whether `file` lies inside `folder` (at any depth), judged on the lexically normal absolute paths: ".." cannot

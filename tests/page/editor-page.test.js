@@ -123,7 +123,7 @@ test("an empty macro says so, and step text from the macro is shown as text", as
 const edits = [
   ["systemKeystroke", (ed) => ed.getByLabel("Shift", { exact: true }).check(), (a) => { a.activeModifiers = ["command", "shift"]; }],
   ["typedText", (ed) => ed.getByLabel("Text to type").fill("hello there"), (a) => { a.keyStrings = ["hello there"]; }],
-  ["browserKeystroke", (ed) => ed.getByLabel("Control", { exact: true }).check(), (a) => { a.activeModifiers = ["control"]; }],
+  ["browserKeystroke", (ed) => ed.getByLabel("Ctrl", { exact: true }).check(), (a) => { a.activeModifiers = ["control"]; }],
   ["browserTypedText", (ed) => ed.getByLabel("Fill in new sample data on every run").uncheck(), (a) => { a.shouldUseFixtureData = false; }],
   ["paste", (ed) => ed.getByLabel("Text to paste").fill("new text"), (a) => { a.pastedText = "new text"; }],
   ["activateApp", (ed) => ed.getByLabel("Open the application if it is not running").uncheck(), (a) => { a.shouldAutomaticallyLaunchApp = false; }],
@@ -138,7 +138,7 @@ const edits = [
   ["systemClick", (ed) => ed.getByLabel("Clicks").selectOption("3"), (a) => { a.clickNumberState = 3; }],
   ["browserClick", (ed) => ed.getByLabel("Mouse button").selectOption("1"), (a) => { a.buttonNumber = 1; }],
   ["browserMenuItemClick", (ed) => ed.getByLabel("Menu item level 2").fill("Small"), (a) => { a.menuItemPath = ["Size", "Small"]; }],
-  ["menuBarItemSelect", (ed) => ed.getByLabel("Option", { exact: true }).uncheck(), (a) => { a.activeModifiers = []; }],
+  ["menuBarItemSelect", (ed) => ed.getByLabel("Alt", { exact: true }).uncheck(), (a) => { a.activeModifiers = []; }],
   ["dockItemClick", (ed) => ed.getByLabel("Dock item level 1").fill("Safari"), (a) => { a.dockItemPath = ["Safari"]; }],
   ["menuItemClick", (ed) => ed.getByLabel("Clicks").selectOption("2"), (a) => { a.clickNumberState = 2; }],
 ];
@@ -432,6 +432,11 @@ test("the page looks right in light and dark", async () => {
   for (const colorScheme of ["light", "dark"]) {
     await withEditor(async (editor) => {
       await editor.send(fixture);
+      // The application and website icons as the program sends them: the groups show them in place of a letter.
+      const icon = "data:image/png;base64," + require("node:fs").readFileSync(require("node:path").resolve(__dirname, "fixtures/app-icon.png")).toString("base64");
+      for (const [scopeType, identifier] of [["app", "com.apple.Notes"], ["app", "com.apple.mail"], ["website", "example.com"]])
+        await editor.send({ type: "cacheAppScopeIconImage", scopeType, identifier, imageURLString: icon });
+      assert.equal(await editor.page.locator("img.scope-icon").count(), 6);
       await editor.page.click(`[data-step="${idOf("typedText")}"]`);
       await editor.page.click(`[data-step="${idOf("systemClick")}"]`);
       const background = await editor.page.evaluate(() => getComputedStyle(document.querySelector(".group")).backgroundColor);
@@ -441,4 +446,98 @@ test("the page looks right in light and dark", async () => {
       }
     }, { colorScheme });
   }
+});
+
+test("a number field refuses what its step cannot store, says so beside the field, and posts nothing", async () => {
+  await rendered(async (editor) => {
+    const id = idOf("manualWait");
+    const ed = await openStep(editor, id);
+    const field = ed.getByLabel("Wait for");
+    for (const bad of ["1e30", "2.5555", "-1", "12abc", "9007199254741"]) {
+      await field.fill(bad);
+      assert.equal(await field.getAttribute("aria-invalid"), "true", bad);
+      assert.match(await ed.getByRole("alert").textContent(), /^Enter a number from 0 to 9007199254740 with at most 3 decimals$/, bad);
+    }
+    assert.equal((await editor.postedOf("updateAction")).length, 0);
+    assert.equal(await editor.page.locator(`[data-step="${id}"] .step-title`).textContent(), "Wait 2 seconds");
+    // Leaving the field shows the stored value again, and a good value is an edit as ever.
+    await field.blur();
+    assert.equal(await field.inputValue(), "2");
+    assert.equal(await ed.getByRole("alert").isVisible(), false);
+    await field.fill("0.25");
+    assert.deepEqual((await editor.postedOf("updateAction")).map((m) => m.body.codableAction.action.waitTime), [250]);
+    assert.equal(await field.getAttribute("aria-invalid"), null);
+  });
+});
+
+test("a stored integer the page cannot hold exactly is posted back as it arrived when another field is edited", async () => {
+  const message = clone(fixture);
+  const step = message.actions.find((c) => c.actionType === "typedText");
+  await withEditor(async (editor) => {
+    // As the program writes it: the JSON text holds the exact integer.
+    const text = JSON.stringify(message).replace('"waitTime":' + step.action.waitTime, '"waitTime":18446744073709551615');
+    await editor.page.evaluate((t) => { (0, eval)("window.onMessageFromApp(" + t + ")"); }, text);
+    await editor.clearPosted();
+    await (await openStep(editor, step.action.id)).getByLabel("Text to type").fill("other");
+    const raw = await editor.page.evaluate(() => window.__posted.find((b) => b.includes("updateAction")));
+    assert.match(raw, /"waitTime":18446744073709552000[,}]/);
+  });
+});
+
+test("Ctrl+Z and Ctrl+Shift+Z in a field are left to the program's Undo and Redo: the field keeps its text", async () => {
+  await rendered(async (editor) => {
+    const field = (await openStep(editor, idOf("typedText"))).getByLabel("Text to type");
+    await field.focus();
+    await editor.page.keyboard.press("End");
+    await editor.page.keyboard.type("!");
+    await editor.clearPosted();
+    for (const chord of ["Control+z", "Control+Shift+Z", "Control+y"]) {
+      await editor.page.keyboard.press(chord);
+      assert.equal(await field.inputValue(), "hello!", chord);
+    }
+    assert.deepEqual(await editor.posted(), []);
+  });
+});
+
+test("a render whose steps did not change touches nothing; a changed step is the only one drawn again", async () => {
+  await rendered(async (editor) => {
+    const { page } = editor;
+    await page.evaluate(() => {
+      window.__mutations = [];
+      new MutationObserver((list) => window.__mutations.push(...list)).observe(document.getElementById("steps"), { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+    await editor.send(clone(fixture));
+    assert.equal(await page.evaluate(() => window.__mutations.length), 0);
+
+    const changed = clone(fixture);
+    changed.actions.find((c) => c.actionType === "typedText").action.keyStrings = ["changed"];
+    await editor.send(changed);
+    const touched = await page.evaluate(() => {
+      const steps = new Set();
+      for (const m of window.__mutations) {
+        const holder = (m.target.nodeType === 1 ? m.target : m.target.parentElement).closest(".step");
+        steps.add(holder ? holder.querySelector(".step-main").dataset.step : m.target.className || "outside");
+      }
+      return Array.from(steps);
+    });
+    assert.deepEqual(touched, ["group-steps"]);
+    assert.equal(await page.locator(`[data-step="${idOf("typedText")}"] .step-title`).textContent(), "Type \u201Cchanged\u201D");
+  });
+});
+
+test("a long application name keeps its group's heading on one line, and the Linux key names label the modifier boxes", async () => {
+  const message = clone(fixture);
+  const step = message.actions.find((c) => c.actionType === "systemKeystroke");
+  step.action.app = Object.assign({}, step.action.app, { localizedName: "An Application With A Very Long Name ".repeat(6).trim() });
+  await rendered(async (editor) => {
+    const { page } = editor;
+    const head = page.locator(".group", { has: page.locator(`[data-step="${step.action.id}"]`) }).locator(".group-head");
+    const [height, name] = await head.evaluate((h) => [h.getBoundingClientRect().height, h.querySelector(".scope-name")]
+      .map((x) => (typeof x === "number" ? x : x.scrollWidth > x.clientWidth)));
+    assert.ok(height < 40, "heading is " + height + " px high");
+    assert.equal(name, true, "the name is cut");
+    assert.equal(await head.locator(".scope").getAttribute("title"), step.action.app.localizedName);
+    const ed = await openStep(editor, step.action.id);
+    assert.deepEqual(await ed.locator(".modifier label").allTextContents(), ["Ctrl", "Alt", "Shift", "Super"]);
+  }, message);
 });

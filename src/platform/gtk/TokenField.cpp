@@ -193,6 +193,15 @@ void onDropReceived(GtkWidget* widget, GdkDragContext* context, gint x, gint, Gt
     gtk_drag_finish(context, taken, FALSE, time);
 }
 
+// A chord is a command, never text: with Alt or Super held (the window's accelerators have had their turn) the
+// key is not typed into the format. Ctrl chords reach the entry's own bindings, which type nothing.
+gboolean onSegmentKey(GtkWidget*, GdkEventKey* event, gpointer) {
+    constexpr unsigned chordModifiers = GDK_MOD1_MASK | GDK_MOD4_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK;
+    if ((event->state & chordModifiers) == 0) return FALSE;
+    const gunichar typed = gdk_keyval_to_unicode(event->keyval);
+    return typed != 0 && g_unichar_isprint(typed);
+}
+
 gboolean onFieldKey(GtkWidget* widget, GdkEventKey* event, gpointer) {
     Field* self = fieldOf(widget);
     if (!gtk_widget_has_focus(widget)) return FALSE;  // an entry's keys are its own
@@ -277,6 +286,7 @@ void Field::rebuild() {
                              }),
                              this);
             g_signal_connect(segment.widget, "paste-clipboard", G_CALLBACK(&onPasteInSegment), this);
+            g_signal_connect(segment.widget, "key-press-event", G_CALLBACK(&onSegmentKey), nullptr);
         } else {
             segment.widget = gtk_label_new(segment.text.c_str());
         }

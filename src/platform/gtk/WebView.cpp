@@ -50,6 +50,7 @@ struct WebView::Impl {
     bool destroyed = false; // the view was destroyed with its window and takes no more calls
     std::string fileUrl;    // the page that may show; empty until a file was accepted
     std::map<std::string, Handler, std::less<>> handlers;
+    std::function<void(const platform::ScriptBody&)> dropped; // told of each message the frame check drops
 
     Impl() {
         content = webkit_user_content_manager_new();
@@ -133,7 +134,10 @@ struct WebView::Impl {
     static void messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         auto* route = static_cast<Route*>(data);
         Impl* self = route->impl;
-        if (!self->showsOwnPage()) return;
+        if (!self->showsOwnPage()) {
+            if (self->dropped) self->dropped(bodyOf(webkit_javascript_result_get_js_value(result)));
+            return;
+        }
         auto it = self->handlers.find(route->name);
         if (it == self->handlers.end()) return;
         // The handler may remove itself, and with it this route, while it runs.
@@ -142,7 +146,9 @@ struct WebView::Impl {
     }
 };
 
-WebView::WebView() : impl_(std::make_unique<Impl>()) {}
+WebView::WebView() : impl_(std::make_unique<Impl>()) {
+    impl_->dropped = [this](const platform::ScriptBody& body) { reportDropped(body); };
+}
 WebView::~WebView() = default;
 
 void WebView::setTransparentBackground() {

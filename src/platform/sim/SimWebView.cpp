@@ -72,9 +72,10 @@ bool SimWebView::post(std::string_view handlerName, platform::ScriptBody body) {
     return true;
 }
 
-bool SimWebView::postFromForeignFrame(std::string_view, platform::ScriptBody) {
+bool SimWebView::postFromForeignFrame(std::string_view, platform::ScriptBody body) {
     // The frame check: navigation never lets another document into the main frame, so a message from any other
     // frame is what it drops.
+    reportDropped(body);
     return false;
 }
 

@@ -102,6 +102,12 @@ TEST_F(DateFormatTokensEditorDesktop, aPrototypeChipDraggedIntoTheMainFieldAndTe
     ASSERT_TRUE(pumpUntil([&] { return reported.back().parts.size() == 4 && reported.back().parts.back() == DateFormatPart::rawString(", "); }))
         << reported.back().tokenString();
     EXPECT_EQ(gtk::tokenFieldSegments(main).back(), segments.back()) << "the entry typed into stays";
+    // Chords are commands, never text.
+    const auto typed = reported.size();
+    for (KeySym modifier : {XK_Super_L, XK_Alt_L, XK_Control_L}) pressKey(XK_z, modifier);
+    pumpFor(300ms);
+    EXPECT_EQ(reported.size(), typed);
+    EXPECT_EQ(reported.back().parts.back(), DateFormatPart::rawString(", "));
 
     // A drop onto a prototype field is refused there.
     const auto reports = reported.size();

@@ -2,6 +2,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <utility>
@@ -152,11 +153,21 @@ std::string_view messageTypeName(const IncomingMacroDetailWebViewMessage& body) 
     return kinds[body.index()].name;
 }
 
+bool isIncomingMessageTypeName(std::string_view type) {
+    return std::ranges::any_of(kinds, [&](const Kind& kind) { return kind.name == type; });
+}
+
 std::optional<TypedIncomingMacroDetailWebViewMessage>
 TypedIncomingMacroDetailWebViewMessage::decode(std::string_view text, const ActionRegistry& registry) {
     boost::system::error_code error;
     value parsed = boost::json::parse(text, error);
-    if (error || !parsed.is_object()) return std::nullopt;
+    if (error) return std::nullopt;
+    return decode(parsed, registry);
+}
+
+std::optional<TypedIncomingMacroDetailWebViewMessage>
+TypedIncomingMacroDetailWebViewMessage::decode(const value& parsed, const ActionRegistry& registry) {
+    if (!parsed.is_object()) return std::nullopt;
     const auto& envelope = parsed.get_object();
     auto type = envelope.find("type");
     if (type == envelope.end() || !type->value().is_string()) return std::nullopt;

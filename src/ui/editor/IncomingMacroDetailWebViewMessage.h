@@ -4,6 +4,8 @@
 #include "core/Uuid.h"
 #include "model/CodableAction.h"
 
+#include <boost/json/value.hpp>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +79,8 @@ using IncomingMacroDetailWebViewMessage =
 
 // The kind name a body is sent under ("updateAction").
 std::string_view messageTypeName(const IncomingMacroDetailWebViewMessage& body);
+// Whether `type` is one of the kind names.
+bool isIncomingMessageTypeName(std::string_view type);
 
 // {"type": <kind name>, "body": {...}}. A type that names none of the kinds decodes with no body.
 struct TypedIncomingMacroDetailWebViewMessage {
@@ -87,6 +91,9 @@ struct TypedIncomingMacroDetailWebViewMessage {
     // missing or ill-formed (a required key missing or null, a bad UUID, a point that is not two numbers, a step
     // that does not read). Keys a record does not know are ignored; names are matched case and all.
     static std::optional<TypedIncomingMacroDetailWebViewMessage> decode(std::string_view text,
+                                                                        const ActionRegistry& registry);
+    // The same for text already parsed.
+    static std::optional<TypedIncomingMacroDetailWebViewMessage> decode(const boost::json::value& parsed,
                                                                         const ActionRegistry& registry);
 };
 

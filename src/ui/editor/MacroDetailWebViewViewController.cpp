@@ -13,6 +13,9 @@
 #include "ui/editor/OutgoingMacroDetailWebViewMessage.h"
 #include "ui/editor/RenderActionsMessage.h"
 
+#include <boost/json/parse.hpp>
+
+#include <cmath>
 #include <utility>
 
 namespace quillory {
@@ -42,6 +45,30 @@ std::string base64(const platform::Bytes& bytes) {
         out += '=';
     }
     return out;
+}
+
+// The page's numbers are doubles: a stored integer above 2^53 comes back rounded (2^64 - 1 as 1.8446744073709552e19),
+// which no integer field would take. Where the page sends the double of the stored integer, it did not change it:
+// the stored integer goes back in its place.
+void restoreExactIntegers(boost::json::value& sent, const boost::json::value& stored) {
+    constexpr double exactLimit = 9007199254740992.0;  // 2^53
+    if (sent.is_object() && stored.is_object()) {
+        for (auto& [key, value] : sent.get_object())
+            if (const auto* was = stored.get_object().if_contains(key)) restoreExactIntegers(value, *was);
+    } else if (sent.is_array() && stored.is_array()) {
+        auto& items = sent.get_array();
+        const auto& before = stored.get_array();
+        for (std::size_t i = 0; i < items.size() && i < before.size(); ++i) restoreExactIntegers(items[i], before[i]);
+    } else if (sent.is_number() && (stored.is_int64() || stored.is_uint64())) {
+        const double page = sent.to_number<double>();
+        const double exact = stored.to_number<double>();
+        if (std::abs(exact) >= exactLimit && page == exact) sent = stored;
+    }
+}
+
+// A kind name as the page could send it, or "unknown" for any other text: outside text never reaches the log.
+std::string messageTypeForLog(std::string_view type) {
+    return isIncomingMessageTypeName(type) ? std::string(type) : "unknown";
 }
 
 std::shared_ptr<Action> findIn(const Macro& macro, const Uuid& id) {
@@ -112,7 +139,25 @@ void MacroDetailWebViewViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->handleScriptMessage(body);
     });
     pageRegistered_ = true;
+    // One line for each message another document posted, naming its kind and nothing of what it carried.
+    webView_->setDroppedMessageHandler([log = &services_.log](const platform::ScriptBody& body) {
+        std::string type = "unreadable";
+        if (const auto* text = std::get_if<std::string>(&body)) {
+            boost::system::error_code error;
+            const auto parsed = boost::json::parse(*text, error);
+            const auto* kind = !error && parsed.is_object() ? parsed.get_object().if_contains("type") : nullptr;
+            if (kind && kind->is_string()) type = messageTypeForLog(kind->get_string());
+        }
+        log->log("The editor dropped a message from a document other than its page: " + type, true);
+    });
     webView_->loadFile(*page, page->parent_path());
+    if (services_.iconAvailable)
+        subscriberStorage_.push_back(services_.iconAvailable->subscribe([weak](const std::string& key) {
+            auto self = weak.lock();
+            if (!self) return;
+            const auto awaited = self->awaitedIcons_.find(key);
+            if (awaited != self->awaitedIcons_.end()) self->cacheAppScopeIconImage(std::string(awaited->second), key);
+        }));
     subscriberStorage_.push_back(
         services_.store.editActionSubject.receiveOn(services_.mainQueue).subscribe([weak](const Uuid& id) {
             if (auto self = weak.lock()) self->enterActionEditMode(id);
@@ -153,9 +198,34 @@ void MacroDetailWebViewViewController::enterActionEditMode(const Uuid& actionID)
 void MacroDetailWebViewViewController::handleScriptMessage(const platform::ScriptBody& body) {
     const auto* text = std::get_if<std::string>(&body);
     if (!text) return;
-    auto envelope = TypedIncomingMacroDetailWebViewMessage::decode(*text, services_.registry);
+    boost::system::error_code error;
+    auto parsed = boost::json::parse(*text, error);
+    if (error) return;
+    auto* update = parsed.is_object() ? parsed.get_object().if_contains("type") : nullptr;
+    const bool isUpdate = update && update->is_string() && update->get_string() == "updateAction";
+    if (isUpdate) restoreUnchangedNumbers(parsed);
+    auto envelope = TypedIncomingMacroDetailWebViewMessage::decode(parsed, services_.registry);
+    if (!envelope && isUpdate) {
+        // The page already shows the edit: it must hear that the step is as it was, and the user's edit is
+        // not dropped without a trace.
+        services_.log.log("The editor's update of a step was refused: the step does not read", true);
+        renderActions();
+        return;
+    }
     if (!envelope || !envelope->body) return;
     handleMessage(*envelope->body);
+}
+
+void MacroDetailWebViewViewController::restoreUnchangedNumbers(boost::json::value& message) const {
+    auto* body = message.get_object().if_contains("body");
+    auto* codable = body && body->is_object() ? body->get_object().if_contains("codableAction") : nullptr;
+    auto* step = codable && codable->is_object() ? codable->get_object().if_contains("action") : nullptr;
+    auto* id = step && step->is_object() ? step->get_object().if_contains("id") : nullptr;
+    if (!id || !id->is_string()) return;
+    auto parsedID = Uuid::parse(id->get_string());
+    auto stored = parsedID ? findAction(*parsedID) : nullptr;
+    if (!stored) return;
+    restoreExactIntegers(*codable, boost::json::value(CodableAction(stored).toJson()));
 }
 
 void MacroDetailWebViewViewController::handleMessage(const IncomingMacroDetailWebViewMessage& body) {
@@ -246,7 +316,11 @@ void MacroDetailWebViewViewController::cacheAppScopeIconImage(const std::string&
     std::optional<platform::Bytes> png;
     if (scopeType == "app" && services_.cachedAppIconPNG) png = services_.cachedAppIconPNG(identifier);
     else if (scopeType == "website" && services_.cachedFaviconPNG) png = services_.cachedFaviconPNG(identifier);
-    if (!png || png->empty()) return;
+    if (!png || png->empty()) {
+        if (scopeType == "app" || scopeType == "website") awaitedIcons_[identifier] = scopeType;
+        return;
+    }
+    awaitedIcons_.erase(identifier);
     CacheAppScopeIconImageMessage message{scopeType, identifier,
                                           "data:image/png;base64," + base64(*png)};
     sendMessage(messageText(message.toJson()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Geometry.h"
+#include "core/Subject.h"
 #include "core/Subscription.h"
 #include "core/Uuid.h"
 #include "input/KeyboardShortcutAction.h"
@@ -16,7 +17,10 @@
 #include "platform/WebView.h"
 #include "ui/editor/IncomingMacroDetailWebViewMessage.h"
 
+#include <boost/json/value.hpp>
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,6 +106,8 @@ struct MacroDetailWebViewServices {
     // missing application icon may start caching it.
     std::function<std::optional<platform::Bytes>(const std::string& bundleIdentifier)> cachedAppIconPNG = {};
     std::function<std::optional<platform::Bytes>(const std::string& domain)> cachedFaviconPNG = {};
+    // Announces the identifier or domain of each icon as it is cached: a request that found none is answered then.
+    Subject<std::string>* iconAvailable = nullptr;
     // Usage analytics; the callee checks the user's consent.
     std::function<void(std::string name, platform::PropertyMap properties)> logEvent = {};
     MacroDetailWebViewMenus menus = {};
@@ -169,6 +175,8 @@ public:
 
 private:
     void viewDidLoad();
+    // An update's integers that the page could not hold exactly, put back as stored where the page left them.
+    void restoreUnchangedNumbers(boost::json::value& message) const;
     void changeDateFormat(const Uuid& actionID, DateFormat format);
     static void applyUpdate(const std::weak_ptr<MacroDetailWebViewViewController>& controller,
                             UndoManager& undoManager, Store& store, const std::shared_ptr<Macro>& macro,
@@ -189,6 +197,8 @@ private:
     std::vector<Subscription> subscriberStorage_;
     std::shared_ptr<platform::WebView> webView_;
     bool pageRegistered_ = false;
+    // Icons the page asked for that were not cached yet: identifier or domain -> scope type.
+    std::map<std::string, std::string> awaitedIcons_;
     platform::ViewRef viewRef_;
 };
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quillory {
 namespace {
 
@@ -140,9 +142,15 @@ TEST_F(Editor, foreignFramesAreNotHeardAndStepTextsArriveIntact) {
     auto request = e.updateRequest(typedTextID, [&](json_::object& step) {
         step["keyStrings"] = json_::array{json_::value(hostile)};
     });
+    const auto logged = e.log.lines.size();
     EXPECT_FALSE(e.page().postFromForeignFrame("messageHandler", request));
     EXPECT_EQ(typedTextOf(e.controller->findAction(id(typedTextID))), "hello");
     EXPECT_TRUE(e.received().empty());
+    // One line each, naming the kind alone.
+    e.page().postFromForeignFrame("messageHandler", std::string(R"({"type":"pw-secret","body":{}})"));
+    ASSERT_EQ(e.log.lines.size(), logged + 2);
+    EXPECT_EQ(e.log.lines.end()[-2], "The editor dropped a message from a document other than its page: updateAction");
+    EXPECT_EQ(e.log.lines.back(), "The editor dropped a message from a document other than its page: unknown");
 
     ASSERT_TRUE(e.post(request));
     EXPECT_EQ(typedTextOf(e.controller->findAction(id(typedTextID))), hostile);
@@ -201,6 +209,38 @@ TEST_F(Editor, anUpdateOfANestedStepReplacesOnlyThatStep) {
     auto replaced = (*click->nestedActions())[0];
     EXPECT_EQ(typedTextOf(replaced), "inner");
     EXPECT_EQ(e.macro->actions.get(), before) << "no top-level step changed";
+}
+
+// The page holds numbers as doubles: a stored 2^64 - 1 comes back rounded, and stays exact all the same. An update
+// that does not read is logged and answered with the stored steps, so the page stops showing it.
+TEST_F(Editor, anIntegerThePageCannotHoldSurvivesItsEditsAndARefusedUpdateIsLoggedAndRendered) {
+    constexpr auto most = std::numeric_limits<std::uint64_t>::max();
+    auto stored = CodableAction(e.controller->findAction(id(typedTextID))).toJson();
+    stored["action"].as_object()["waitTime"] = most;
+    auto imported = CodableAction::fromJson(json_::value(stored), e.h.registry);
+    ASSERT_TRUE(imported);
+    e.macro->replaceAction(id(typedTextID), imported->action);
+    e.page();
+
+    e.post(e.updateRequest(typedTextID, [](json_::object& s) {
+        s["keyStrings"] = json_::array{"edited"};
+        s["waitTime"] = 18446744073709552000.0;  // what the page posts
+    }, R"(,"undoActionName":"Edit Text")"));
+    EXPECT_EQ(typedTextOf(e.controller->findAction(id(typedTextID))), "edited");
+    EXPECT_EQ(e.controller->findAction(id(typedTextID))->waitTime(), most);
+    EXPECT_NE(e.storedText().find("18446744073709551615"), std::string::npos);
+
+    const auto renders = e.received().size();
+    e.post(e.updateRequest(typedTextID, [](json_::object& s) {
+        s["keyStrings"] = json_::array{"lost"};
+        s["waitTime"] = 1e30;
+    }, R"(,"undoActionName":"Change Delay")"));
+    EXPECT_EQ(typedTextOf(e.controller->findAction(id(typedTextID))), "edited");
+    ASSERT_EQ(e.received().size(), renders + 1);
+    EXPECT_EQ(e.lastReceived().at("type"), "renderActions");
+    ASSERT_FALSE(e.log.lines.empty());
+    EXPECT_NE(e.log.lines.back().find("refused"), std::string::npos);
+    EXPECT_EQ(e.log.lines.back().find("lost"), std::string::npos);
 }
 
 // The undo finds its step by id: a macro whose steps were replaced meanwhile is left alone.

@@ -68,7 +68,7 @@ MacroDetailWebViewMenus nativeEditorMenus(NativeEditorMenuServices s) {
         if (!step) return;
         StepSpecificMenuServices menuServices{clickServices(*services, controller), services->undoManager,
                                               services->macros, services->selectedMacro, services->alerts,
-                                              services->mainWindow};
+                                              services->mainWindow, services->listShortcuts};
         if (auto menu = actionSpecificMenu(step, menuServices))
             services->menus.popUp(*menu, std::nullopt, request.point, controller.viewRef());
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ShortcutElement.h"
 #include "ui/editor/MacroDetailWebViewViewController.h"
 
 #include <functional>
@@ -33,6 +34,8 @@ struct NativeEditorMenuServices {
     std::function<std::shared_ptr<platform::Window>()> mainWindow;
     // Whether the Shortcuts tool is present, asked each time a step's menu is built.
     std::function<bool()> hasShortcutsTool;
+    // The user's shortcuts; none when there is no list.
+    std::function<std::optional<std::vector<ShortcutElement>>()> listShortcuts = {};
 };
 
 // The editor's requests for a step's "Options" menu, the app-scope picker and a step's own menu, answered with the

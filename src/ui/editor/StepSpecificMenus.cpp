@@ -5,6 +5,9 @@
 #include "model/Macro.h"
 #include "ui/editor/MenuItems.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace quillory {
 namespace {
 
@@ -16,14 +19,17 @@ void saveAndRender(const StepSpecificMenuServices& services) {
     if (services.clicks.renderActions) services.clicks.renderActions();
 }
 
-// One undo step of its own that puts the previous value back, saves and re-renders, and leaves nothing to redo.
+// One undo step of its own on the store, which outlives the history, that puts the previous value back into the
+// step the menu was built for (held by the step itself, as the menu held it), saves and re-renders, and leaves
+// nothing to redo.
 template <class Step, class Value>
 void registerRestore(const std::shared_ptr<Step>& step, Value previous, void (Step::*set)(Value), std::string_view name,
                      const StepSpecificMenuServices& services) {
-    services.undoManager.registerUndo<Step>(step, std::nullopt, [previous = std::move(previous), set, services](Step& target) {
-        (target.*set)(previous);
-        saveAndRender(services);
-    });
+    services.undoManager.registerUndo<MacroSaver>(
+        services.clicks.edits.saver, std::nullopt, [step, previous = std::move(previous), set, services](MacroSaver&) {
+            ((*step).*set)(previous);
+            saveAndRender(services);
+        });
     services.undoManager.setActionName(localized(name, "Undo action name"));
 }
 
@@ -35,6 +41,7 @@ std::optional<Menu> actionSpecificMenu(const std::shared_ptr<Action>& step, cons
     if (auto menuBar = std::dynamic_pointer_cast<MenuBarItemSelectAction>(step)) return menuBarItemStrategyMenu(menuBar, services);
     if (auto paste = std::dynamic_pointer_cast<PasteAction>(step)) return pasteTypeMenu(paste, services);
     if (auto run = std::dynamic_pointer_cast<ExecuteQuilloryMacroAction>(step)) return runMacroMenu(run, services);
+    if (auto shortcut = std::dynamic_pointer_cast<ExecuteAppleShortcutAction>(step)) return runAppleShortcutMenu(shortcut, services);
     return std::nullopt;
 }
 
@@ -66,6 +73,46 @@ Menu runMacroMenu(const std::shared_ptr<ExecuteQuilloryMacroAction>& step, const
     for (const auto& macro : services.macros ? services.macros() : std::vector<std::shared_ptr<Macro>>{}) {
         if ((selected && macro->id() == selected->id()) || step->macroID() == macro->id()) continue;
         menu.items.push_back(choiceItem(macro->name.get(), false, ExecuteQuilloryMacroActionMenuAction{step, macro->id()}, select));
+    }
+    return menu;
+}
+
+std::optional<Menu> runAppleShortcutMenu(const std::shared_ptr<ExecuteAppleShortcutAction>& step,
+                                         const StepSpecificMenuServices& services) {
+    auto listed = services.listShortcuts ? services.listShortcuts() : std::nullopt;
+    if (!listed) return std::nullopt;
+    const auto lowered = [](std::string name) {
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return name;
+    };
+    const auto nameOf = [](const ShortcutElement& e) {
+        return std::visit([](const auto& v) -> const std::string& { return v.name; }, e.value);
+    };
+    const auto isFolder = [](const ShortcutElement& e) { return std::holds_alternative<ShortcutElement::Folder>(e.value); };
+    std::ranges::stable_sort(*listed, [&](const ShortcutElement& a, const ShortcutElement& b) {
+        if (isFolder(a) != isFolder(b)) return !isFolder(a);
+        return lowered(nameOf(a)) < lowered(nameOf(b));
+    });
+    const auto select = [services](const MenuItem& sender) { executeAppleShortcutActionMenuItemSelected(&sender, services); };
+    const auto choice = [&](std::string title, const std::string& name) {
+        return choiceItem(std::move(title), false, ExecuteAppleShortcutActionMenuAction{step, name}, select);
+    };
+    Menu menu;
+    menu.autoenablesItems = false;
+    for (const auto& element : *listed) {
+        if (const auto* shortcut = std::get_if<ShortcutElement::Shortcut>(&element.value)) {
+            menu.items.push_back(choice(shortcut->name, shortcut->name));
+            continue;
+        }
+        const auto& folder = std::get<ShortcutElement::Folder>(element.value);
+        if (folder.shortcuts.empty()) continue;
+        MenuItem heading;
+        heading.title = folder.name;
+        heading.enabled = false;
+        menu.items.push_back(std::move(heading));
+        auto names = folder.shortcuts;
+        std::ranges::stable_sort(names, [&](const std::string& a, const std::string& b) { return lowered(a) < lowered(b); });
+        for (const auto& name : names) menu.items.push_back(choice("   " + name, name));
     }
     return menu;
 }
@@ -104,6 +151,16 @@ void executeQuilloryMacroActionMenuItemSelected(const MenuItem* sender, const St
     if (const auto previous = chosen->action->macroID())
         registerRestore(chosen->action, std::optional<Uuid>(previous), &ExecuteQuilloryMacroAction::setMacroID, "Change Macro", services);
     chosen->action->setMacroID(chosen->newMacroID);
+    saveAndRender(services);
+}
+
+void executeAppleShortcutActionMenuItemSelected(const MenuItem* sender, const StepSpecificMenuServices& services) {
+    const auto* chosen = sender ? std::any_cast<ExecuteAppleShortcutActionMenuAction>(&sender->representedObject) : nullptr;
+    if (!chosen || !chosen->action) return;
+    if (const auto& previous = chosen->action->shortcutName())
+        registerRestore(chosen->action, std::optional<std::string>(previous), &ExecuteAppleShortcutAction::setShortcutName,
+                        "Change Shortcut", services);
+    chosen->action->setShortcutName(chosen->newShortcutName);
     saveAndRender(services);
 }
 

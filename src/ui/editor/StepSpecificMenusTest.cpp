@@ -92,6 +92,23 @@ TEST_F(StepMenus, thePasteMenuTicksOneKindAndEveryChoiceIsAnUndoStep) {
     EXPECT_FALSE(undo.canRedo());
 }
 
+// The undo belongs to the store's history and holds the step the menu was built for: it still runs once the menu
+// and every other holder of the step are gone.
+TEST_F(StepMenus, aChoicesUndoHoldsItsStepWhenNothingElseDoes) {
+    std::weak_ptr<PasteAction> weak;
+    {
+        const auto step = std::make_shared<PasteAction>(std::nullopt, 0, "hello", PasteStrategy::pasteText);
+        weak = step;
+        choose(pasteTypeMenu(step, services), "Paste current clipboard");
+    }
+    const auto held = weak.lock();
+    ASSERT_TRUE(held);
+    const auto saves = saver.saves;
+    undo.undo();
+    EXPECT_EQ(held->pasteStrategy(), PasteStrategy::pasteText);
+    EXPECT_EQ(saver.saves, saves + 1);
+}
+
 TEST_F(StepMenus, theRunMacroMenuLeavesOutTheSelectedMacroAndTheCurrentTarget) {
     const auto step = std::make_shared<ExecuteQuilloryMacroAction>(0, std::nullopt);
     selected = macro("Edited", {step});
@@ -131,6 +148,37 @@ TEST_F(StepMenus, choosingAMacroThatRunsThisOneWarnsAndStillChoosesIt) {
     choose(runMacroMenu(other, services), "Loops back");
     EXPECT_EQ(alerts.shown().size(), 1u);
     EXPECT_EQ(other->macroID(), loops->id());
+}
+
+TEST_F(StepMenus, theShortcutMenuSortsByNameWithFoldersLastAndEachChoiceAfterTheFirstUndoes) {
+    using E = ShortcutElement;
+    std::optional<std::vector<ShortcutElement>> library = std::vector<ShortcutElement>{
+        {E::Folder{"Z", {"y", "X"}}}, {E::Shortcut{"b"}}, {E::Folder{"Empty", {}}}, {E::Shortcut{"A"}}};
+    services.listShortcuts = [&] { return library; };
+    const auto step = std::make_shared<ExecuteAppleShortcutAction>(0, std::nullopt);
+    const auto menu = runAppleShortcutMenu(step, services);
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->autoenablesItems);
+    EXPECT_EQ(lines(*menu), (std::vector<std::string>{"A", "b", "Z", "   X", "   y"}));
+    std::vector<bool> enabled;
+    for (const auto& item : menu->items) enabled.push_back(item.enabled && item.onSelect);
+    EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, true, true}));
+    EXPECT_FALSE(menu->items[2].representedObject.has_value());
+
+    choose(*menu, "   X");
+    EXPECT_EQ(step->shortcutName(), "X");
+    EXPECT_FALSE(undo.canUndo()) << "the first choice for a new step cannot be undone";
+    choose(*runAppleShortcutMenu(step, services), "b");
+    EXPECT_EQ(undo.undoActionName(), "Change Shortcut");
+    undo.undo();
+    EXPECT_EQ(step->shortcutName(), "X");
+    EXPECT_EQ(renders, 3);
+    EXPECT_FALSE(undo.canRedo());
+    EXPECT_TRUE(actionSpecificMenu(step, services));
+
+    library.reset();
+    EXPECT_FALSE(runAppleShortcutMenu(step, services)) << "no list, no menu";
+    EXPECT_FALSE(actionSpecificMenu(step, services));
 }
 
 TEST_F(StepMenus, onlyStepsWithOneSettingGetAMenu) {

@@ -2,10 +2,19 @@
 
 #include "ui/main/ContentViewTesting.h"
 
+#include "actions/SystemClickAction.h"
 #include "actions/TypedTextActions.h"
+#include "model/CodableAction.h"
 #include "model/Macro.h"
 
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <ranges>
+#include <sstream>
 
 namespace quillory {
 namespace {
@@ -109,6 +118,74 @@ TEST_F(Body, aHostRedrawsWhenTheStoreOrTheViewChanges) {
     EXPECT_TRUE(platform::findNodeWithText(host.current(), "Later"));
     send(command::ShowFilterMacrosField{});
     EXPECT_TRUE(findNode(host.current(), "searchField"));
+}
+
+// The detail pane with the step editor on a page double, showing the macro of every step kind.
+struct DetailEditor : ::testing::Test, ContentViewHarness {
+    DetailEditor() : ContentViewHarness(true) {
+        std::ifstream in(std::string(QUILLORY_FIXTURES_DIR) + "/all-action-kinds.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        auto read = Macro::fromJson(boost::json::parse(text.str()), storeHarness.registry,
+                                    MacroContext{loop, *store, storeHarness.undo});
+        EXPECT_TRUE(read);
+        macro = addMacro("Every kind", (*read)->actions.get());
+        select("Every kind");
+        view->setUp();
+        for (auto* object : view->observedObjects()) host.observe(*object);
+        host.setNeedsRender();
+        loop.runUntilIdle();
+        EXPECT_TRUE(findNode(host.current(), "macroEditor"));
+        page = desk.webViews().last();
+        if (!page) return;
+        page->load();
+        post(R"({"type":"appLoaded","body":{}})");
+    }
+    void post(const std::string& json) {
+        page->post("messageHandler", json);
+        loop.runUntilIdle();
+    }
+    // The step's target choice as the page was last shown it.
+    boost::json::value shownStrategy(const Uuid& id) const { return shownStep(id).at("action").at("clickTargetStrategy"); }
+    boost::json::value shownStep(const Uuid& id) const {
+        for (const auto& message : page->messagesFromApp() | std::views::reverse) {
+            if (message.as_object().at("type") != "renderActions") continue;
+            for (const auto& step : message.as_object().at("actions").as_array())
+                if (step.at("action").at("id") == boost::json::value(id.string())) return step;
+        }
+        return nullptr;
+    }
+    std::shared_ptr<Macro> macro;
+    platform::ViewHost host{loop, [this] { return view->render(); }};
+    std::shared_ptr<sim::SimWebView> page;
+};
+
+TEST_F(DetailEditor, anUndoInsideOneStepReachesThePageAndTheNextEditOfThatStepKeepsIt) {
+    ASSERT_TRUE(page);
+    auto click = std::dynamic_pointer_cast<SystemClickAction>(macro->actions->at(14));
+    ASSERT_TRUE(click);
+    const boost::json::value before = CodableAction(click).toJson().at("action").at("clickTargetStrategy");
+    click->setClickTargetStrategy(ClickTargetStrategy::windowRelative(),
+                                  {storeHarness.undo, *store, [this] { return store->selectedMacro(); }});
+    macro->objectWillChange.send();
+    loop.runUntilIdle();
+    ASSERT_NE(shownStrategy(click->id()), before);
+
+    // Undo puts the old strategy back inside the same step: the steps' list is as it was.
+    storeHarness.undo.undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(shownStrategy(click->id()), before);
+
+    // The page edits the step as it shows it; the undone choice does not come back.
+    auto edited = shownStep(click->id());
+    edited.at("action").as_object()["waitTime"] = 400;
+    post(R"({"type":"updateAction","body":{"codableAction":)" + boost::json::serialize(edited) +
+         R"(,"undoActionName":"Change Delay"}})");
+    const auto all = macro->allActions();
+    const auto now = std::find_if(all.begin(), all.end(), [&](const auto& s) { return s->id() == click->id(); });
+    ASSERT_NE(now, all.end());
+    EXPECT_EQ((*now)->waitTime(), 400u);
+    EXPECT_EQ(CodableAction(*now).toJson().at("action").at("clickTargetStrategy"), before);
 }
 
 } // namespace

@@ -23,7 +23,9 @@ struct DetailParts {
     std::unique_ptr<MacroDetailHeader> header;
     std::unique_ptr<AppScopePickerServices> scopePicker;
     std::shared_ptr<MacroDetailWebViewViewController> editor;
-    std::vector<std::shared_ptr<Action>> shownActions;  // the steps the editor's page was last sent
+    // The shown macro's changes redraw the pane, as the editor must show every one of them.
+    std::weak_ptr<Macro> observedMacro;
+    Subscription macroChanges;
 };
 
 void ContentView::receiveHeaderRequests(const Publisher<void>& editHotkey, const Publisher<void>& changeName) {
@@ -70,6 +72,11 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
     const auto redraw = [weak] {
         if (auto view = weak.lock(); view && *view) (*view)->objectWillChange.send();
     };
+
+    if (parts.observedMacro.lock() != macro) {
+        parts.macroChanges = macro->objectWillChange.subscribe(redraw);
+        parts.observedMacro = macro;
+    }
 
     if (!parts.services) {
         parts.services = std::make_unique<MacroDetailServices>(MacroDetailServices{
@@ -149,14 +156,12 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
                                                             input.callbacks.onConvertFormattableDateActionToInsertDate,
                                                             input.callbacks.onConvertTypedTextActionToKeystroke,
                                                             input.callbacks.onConvertToSystemClickAction};
+                // Every render of the pane renders the page: a change inside one step (an undo of a target
+                // choice, say) is no change of the macro's list, and the page must show it all the same.
                 if (!parts.editor)
                     parts.editor = MacroDetailWebViewViewController::make(*editorServices, input.macro, input.isHUDViewMode, callbacks);
-                else if (parts.editor->macro() != input.macro || parts.editor->isHUDViewMode() != input.isHUDViewMode)
+                else
                     parts.editor->update(input.macro, input.isHUDViewMode, callbacks);
-                // The page draws the steps it was sent: new ones (a recording's, an undo's) go to it as they come.
-                else if (input.macro && input.macro->actions.get() != parts.shownActions)
-                    parts.editor->setMacro(input.macro);
-                parts.shownActions = input.macro ? input.macro->actions.get() : std::vector<std::shared_ptr<Action>>{};
                 // The menus and popovers the page asks for are placed at the page's points, inside this node.
                 const auto window = self->state_->windowController ? self->state_->windowController->window() : nullptr;
                 parts.editor->setViewRef({window ? window->windowNumber() : 0, "macroEditor"});

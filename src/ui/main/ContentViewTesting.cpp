@@ -23,6 +23,7 @@ ContentView::Services ContentViewHarness::services() {
         .enhancedAXMode = enhancedAXMode,
         .importerExporter = importerExporter,
         .steps = steps,
+        .editor = editorServices,
         .dates = &dates,
         .locale = &locale,
         .receiveHotkeys = [this](ContentView::CommandReceiver receiver) { hotkeyReceiver = std::move(receiver); },

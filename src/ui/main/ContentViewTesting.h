@@ -14,10 +14,13 @@
 #include "platform/posix/MinizipZipWriter.h"
 #include "platform/posix/OpenSslSealer.h"
 #include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimAppleScriptRunner.h"
+#include "platform/sim/SimBundle.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHttpServer.h"
 #include "store/MacroImporterExporter.h"
 #include "store/StoreTesting.h"
+#include "ui/editor/MacroDetailWebViewViewController.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/MainWindowController.h"
 
@@ -60,7 +63,8 @@ private:
     std::shared_ptr<Running> running_;
 
 public:
-    ContentViewHarness();
+    // With `withEditor`, the detail pane shows the step editor on a page double (`desk.webViews()`).
+    explicit ContentViewHarness(bool withEditor = false);
     ~ContentViewHarness();
 
     // The runner half (ContentViewTestingRunner.cpp) owns the desktop.
@@ -116,6 +120,9 @@ public:
     LocaleSettings locale{LocaleSettings::Values{"en_US", "gregorian", "UTC"}};
     IcuDateDetector dates{desk.loop(), locale};
     NotingWindowController controller;
+    sim::SimAppleScriptRunner appleScripts;
+    sim::SimBundle editorBundle{sim::SimBundleContents{.resources = {"macro-detail-web-view/dist/index.html"}}};
+    std::shared_ptr<MacroDetailWebViewServices> editorServices;
 
     ContentView::CommandReceiver hotkeyReceiver;
     std::vector<std::string> broadcasts;

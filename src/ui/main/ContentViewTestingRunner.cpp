@@ -11,7 +11,7 @@ RunnerHarness& ContentViewHarness::running() { return *running_; }
 MacroRunner& ContentViewHarness::runner() { return running_->runner; }
 
 // Everything else waits for the desktop, which this half holds.
-ContentViewHarness::ContentViewHarness()
+ContentViewHarness::ContentViewHarness(bool withEditor)
     : running_(std::make_shared<Running>()),
       desk(running_->desk),
       loop(running_->desk.loop()),
@@ -22,6 +22,10 @@ ContentViewHarness::ContentViewHarness()
     desk.defaults().set("hasBeenLaunchedBefore-2", true);
     desk.accessibility().setTrusted(true);
     makeRecorders();
+    if (withEditor)
+        editorServices = std::make_shared<MacroDetailWebViewServices>(MacroDetailWebViewServices{
+            desk.webViews(), desk.panels(), editorBundle, loop, loop, locale, storeHarness.registry, storeHarness.undo,
+            *store, log, storeHarness.commands, eventListener, appleScripts});
     view = std::make_unique<ContentView>(recorder(), runner(), *store, clickRecorder(), services());
     view->setWindowController(&controller);
     running_->stored = store->macros.get();

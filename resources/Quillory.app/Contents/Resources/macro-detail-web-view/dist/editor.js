@@ -18,6 +18,7 @@
     askedIcons: new Set(),
     pendingEdit: null,
     rendered: false,
+    fieldErrors: {}, // field key -> message: text in a field that its step cannot store
   };
 
   let groupCounter = 0;
@@ -144,13 +145,21 @@
     });
   }
 
+  // The step with that id, where it lies, and the top-level step that holds it (itself when it is one).
   function find(id) {
-    let found = null;
     const want = String(id).toUpperCase();
-    walk(state.actions, (codable, list, index) => {
-      if (!found && codable && codable.action && String(codable.action.id).toUpperCase() === want) found = { codable, list, index };
-    });
-    return found;
+    for (const top of state.actions) {
+      let found = null;
+      walk([top], (codable, list, index) => {
+        if (!found && codable && codable.action && String(codable.action.id).toUpperCase() === want) found = { codable, list, index };
+      });
+      if (found) {
+        found.top = top;
+        if (found.codable === top) { found.list = state.actions; found.index = state.actions.indexOf(top); }
+        return found;
+      }
+    }
+    return null;
   }
 
   // Posts the step's stored form with one change made by `change`, and keeps the page showing it until the
@@ -161,6 +170,8 @@
     const next = JSON.parse(JSON.stringify(where.codable));
     change(next.action);
     where.list[where.index] = next;
+    // A nested step changes inside its top-level step's object: that step is drawn afresh.
+    if (where.top !== where.codable) drawnSteps.delete(String(where.top.action.id).toUpperCase());
     const body = { codableAction: next };
     if (undoName) body.undoActionName = undoName;
     if (groupID) body.undoGroupID = groupID;
@@ -215,18 +226,68 @@
     return String(id).replace(/[^A-Za-z0-9-]/g, "");
   }
 
-  // Redraws what changed: a group whose steps and state are as before keeps its elements, so that a long
-  // macro redraws quickly and a focused control that did not change is left alone.
-  const drawnGroups = new Map(); // group key -> { signature, node }
+  // Redraws what changed, step by step: a step whose stored form, infos and page state are as before keeps its
+  // elements (a long macro redraws quickly, and a focused control that did not change is left alone); a group
+  // keeps its element while its steps are the same ones, and redraws its heading only when that changes.
+  const drawnSteps = new Map(); // step id -> { codable, info, flags, node }
+  const drawnGroups = new Map(); // group key -> { node, head, headSig, list }
 
-  function groupSignature(group) {
-    const ids = [];
-    walk(group.steps, (c) => ids.push(String(c.action.id).toUpperCase()));
-    const scope = group.scope;
-    return JSON.stringify([group.steps, scope, state.icons[scope.kind + ":" + scope.identifier] || null,
-      ids.map((id) => [state.open.has(id), state.compile[id] || null,
-        state.capture && String(state.capture.actionID).toUpperCase() === id ? state.capture : null]),
-      group.steps.map((c) => infoFor(c.actionType, c.action.id) || null)]);
+  // Deep equality of two JSON values, key order aside.
+  function same(a, b) {
+    if (a === b) return true;
+    if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+    if (Array.isArray(a)) {
+      if (!Array.isArray(b) || a.length !== b.length) return false;
+      for (let i = 0; i < a.length; i++) if (!same(a[i], b[i])) return false;
+      return true;
+    }
+    if (Array.isArray(b)) return false;
+    const keys = Object.keys(a);
+    if (keys.length !== Object.keys(b).length) return false;
+    for (const k of keys) if (!Object.prototype.hasOwnProperty.call(b, k) || !same(a[k], b[k])) return false;
+    return true;
+  }
+
+  // The page's own state of a step and its nested steps: open, script check, key capture, field messages.
+  function stepFlags(codable) {
+    let flags = "";
+    walk([codable], (c) => {
+      const id = String(c.action.id).toUpperCase();
+      const compile = state.compile[id];
+      if (state.open.has(id)) flags += "o" + id;
+      if (compile) flags += "c" + id + JSON.stringify(compile);
+      if (state.capture && String(state.capture.actionID).toUpperCase() === id) flags += "k" + id + JSON.stringify(state.capture);
+    });
+    return flags;
+  }
+
+  function stepNode(codable, seenSteps) {
+    const id = String(codable.action.id).toUpperCase();
+    const info = infoFor(codable.actionType, codable.action.id) || null;
+    const flags = stepFlags(codable);
+    const drawn = drawnSteps.get(id);
+    seenSteps.add(id);
+    if (drawn && drawn.flags === flags && same(drawn.info, info) && same(drawn.codable, codable)) {
+      drawn.codable = codable;
+      return drawn.node;
+    }
+    const node = drawStep(codable, 0);
+    drawnSteps.set(id, { codable, info, flags, node });
+    return node;
+  }
+
+  // Puts `nodes` in order as the element children of `parent`, moving only what is out of place.
+  function placeChildren(parent, nodes) {
+    let at = parent.firstElementChild;
+    for (const node of nodes) {
+      if (at === node) at = at.nextElementSibling;
+      else parent.insertBefore(node, at);
+    }
+    while (at) {
+      const next = at.nextElementSibling;
+      at.remove();
+      at = next;
+    }
   }
 
   function render() {
@@ -244,27 +305,38 @@
     if (document.body.classList.contains("hud") !== state.hud) {
       document.body.classList.toggle("hud", state.hud);
       drawnGroups.clear();
+      drawnSteps.clear();
     }
     const groups = groupsOf(state.actions);
-    const seen = new Set();
-    const nodes = groups.map((group) => {
-      const key = group.steps.map((c) => c.action.id).join("-");
-      const signature = groupSignature(group);
-      const drawn = drawnGroups.get(key);
-      seen.add(key);
-      if (drawn && drawn.signature === signature && !seen.has(key + "#")) {
-        seen.add(key + "#");
-        return drawn.node;
+    const seenGroups = new Set();
+    const seenSteps = new Set();
+    const nodes = [];
+    groups.forEach((group) => {
+      let key = group.steps.map((c) => c.action.id).join("-");
+      if (seenGroups.has(key)) key += "#" + nodes.length;
+      seenGroups.add(key);
+      let drawn = drawnGroups.get(key);
+      if (!drawn) {
+        const list = el("div", { class: "group-steps", role: "group" });
+        drawn = { node: el("div", { class: "group", role: "listitem" }, [list]), head: null, headSig: null, list };
+        drawnGroups.set(key, drawn);
       }
-      const node = drawGroup(group);
-      drawnGroups.set(key, { signature, node });
-      return node;
+      const scope = group.scope;
+      const headSig = [scope.kind, scope.key, scope.name, scope.identifier, state.icons[scope.kind + ":" + scope.identifier] || ""].join("\n");
+      if (drawn.headSig !== headSig) {
+        const head = drawGroupHead(group);
+        if (drawn.head) drawn.node.replaceChild(head, drawn.head);
+        else drawn.node.insertBefore(head, drawn.list);
+        drawn.head = head;
+        drawn.headSig = headSig;
+        drawn.list.setAttribute("aria-labelledby", head.querySelector(".scope").id);
+      }
+      placeChildren(drawn.list, group.steps.map((c) => stepNode(c, seenSteps)));
+      nodes.push(drawn.node);
     });
-    Array.from(drawnGroups.keys()).forEach((key) => { if (!seen.has(key)) drawnGroups.delete(key); });
-    nodes.forEach((node, i) => {
-      if (root.children[i] !== node) root.insertBefore(node, root.children[i] || null);
-    });
-    while (root.children.length > nodes.length) root.lastElementChild.remove();
+    Array.from(drawnGroups.keys()).forEach((key) => { if (!seenGroups.has(key)) drawnGroups.delete(key); });
+    Array.from(drawnSteps.keys()).forEach((id) => { if (!seenSteps.has(id)) drawnSteps.delete(id); });
+    placeChildren(root, nodes);
     document.getElementById("empty").hidden = !state.rendered || state.actions.length > 0;
 
     if (activeKey && document.activeElement !== active) {
@@ -283,6 +355,7 @@
             active.value = now;
             active._group = null;
             active._sent = [];
+            showFieldError(active, null);
           } else if (selection) active.setSelectionRange(selection[0], selection[1], selection[2]);
         } else if (twin) twin.focus();
       } finally {
@@ -303,13 +376,13 @@
     });
   }
 
-  function drawGroup(group) {
+  function drawGroupHead(group) {
     const ids = group.steps.map((c) => c.action.id);
     const scope = group.scope;
     const icon = state.icons[scope.kind + ":" + scope.identifier];
     const label = scope.kind === "website" ? "Website " + scope.name : scope.kind === "app" ? scope.name : "Any application";
     const headID = "group-" + cssID(ids[0]);
-    const head = el("div", {
+    return el("div", {
       class: "group-head",
       oncontextmenu: (e) => {
         e.preventDefault();
@@ -320,9 +393,9 @@
       icon ? el("img", { class: "scope-icon", src: icon, alt: "" }) : el("span", { class: "scope-icon placeholder", "aria-hidden": "true", text: (scope.name || "?").slice(0, 1).toUpperCase() }),
       el("button", {
         class: "scope", id: headID, type: "button", "aria-haspopup": "menu", "data-key": "group:" + ids.map(cssID).join("-") + ":scope",
-        "aria-label": "Application for these steps: " + label,
+        "aria-label": "Application for these steps: " + label, title: label,
         onclick: (e) => post("showAppScopePickerContextMenu", { actionIDs: ids, point: pointOf(e, e.currentTarget) }),
-      }, [el("span", { text: label }), el("span", { class: "chevron", "aria-hidden": "true", text: "\u25BE" })]),
+      }, [el("span", { class: "scope-name", text: label }), el("span", { class: "chevron", "aria-hidden": "true", text: "\u25BE" })]),
       el("span", { class: "spacer" }),
       el("button", {
         class: "icon-button", type: "button", "aria-haspopup": "menu", "data-key": "group:" + ids.map(cssID).join("-") + ":menu",
@@ -330,9 +403,6 @@
         onclick: (e) => post("showGroupContextMenu", { actionIDs: ids, point: pointOf(e, e.currentTarget) }),
       }, ["\u22EF"]),
     ]);
-    const list = el("div", { class: "group-steps", role: "group", "aria-labelledby": headID });
-    group.steps.forEach((codable) => list.appendChild(drawStep(codable, 0)));
-    return el("div", { class: "group", role: "listitem" }, [head, list]);
   }
 
   function drawStep(codable, depth) {
@@ -471,16 +541,30 @@
       }
       case "number": {
         const scale = field.scale || 1;
+        const error = state.fieldErrors[key];
         const control = el("input", Object.assign({
-          id: domID, "data-key": key, type: "number", min: "0", step: field.step || "1", inputmode: "decimal",
-        }, typing((raw, group) => {
-          const v = Number(raw);
-          if (raw === "" || !Number.isFinite(v) || v < 0) return null;
-          const stored = Math.round(v * scale);
+          id: domID, "data-key": key, type: "text", inputmode: "decimal", spellcheck: "false",
+          "aria-invalid": error ? "true" : null, "aria-describedby": domID + "-error",
+        }, typing((raw, group, input) => {
+          const problem = numberProblem(raw, scale, field.unit);
+          showFieldError(input, problem);
+          if (problem) return null;
+          const stored = Math.round(Number(raw) * scale);
           return sendUpdate(id, (s) => { s[field.key] = stored; }, field.undo, group);
-        }, (s) => String((s[field.key] || 0) / scale))));
-        control.value = String((a[field.key] || 0) / scale);
-        return labelled(field.label, control, [el("span", { class: "unit", "aria-hidden": "true", text: field.unit })]);
+        }, (s) => numberText(s[field.key], scale))));
+        control.addEventListener("change", (e) => {
+          // Text the step cannot store goes once the user leaves the field: it shows the stored value again.
+          const input = e.currentTarget;
+          if (!state.fieldErrors[input.dataset.key]) return;
+          const now = find(id);
+          input.value = numberText(now ? now.codable.action[field.key] : a[field.key], scale);
+          showFieldError(input, null);
+        });
+        control.value = numberText(a[field.key], scale);
+        return labelled(field.label, control, [
+          el("span", { class: "unit", "aria-hidden": "true", text: field.unit }),
+          el("span", { class: "field-error", id: domID + "-error", role: "alert", text: error || "", hidden: !error }),
+        ]);
       }
       case "checkbox": {
         const control = el("input", {
@@ -627,7 +711,7 @@
       oninput: (e) => {
         const input = e.currentTarget;
         if (!input._group) startVisit(input);
-        const sent = send(input.value, input._group);
+        const sent = send(input.value, input._group, input);
         if (sent) input._sent.push(shown(sent));
       },
     };
@@ -640,6 +724,44 @@
 
   function sameText(input, a, b) {
     return input.type === "number" ? a !== "" && b !== "" && Number(a) === Number(b) : a === b;
+  }
+
+  // Stored numbers are whole milliseconds: a field refuses what its step cannot store exactly.
+  const largestStored = Number.MAX_SAFE_INTEGER;
+  function numberProblem(raw, scale, unit) {
+    const text = String(raw).trim();
+    const decimals = scale === 1 ? 0 : Math.round(Math.log10(scale));
+    const pattern = decimals ? new RegExp("^\\d+(\\.\\d{0," + decimals + "})?$|^\\.\\d{1," + decimals + "}$") : /^\d+$/;
+    const largest = Math.floor(largestStored / scale);
+    const range = "Enter a number from 0 to " + largest + (decimals ? " with at most " + decimals + " decimals" : " without decimals");
+    if (!pattern.test(text)) return text === "" ? "Enter a number" : range;
+    const stored = Math.round(Number(text) * scale);
+    if (!Number.isSafeInteger(stored) || stored > largestStored) return range;
+    return null;
+  }
+
+  function numberText(value, scale) {
+    const n = typeof value === "number" ? value : 0;
+    if (scale === 1 || !Number.isSafeInteger(n)) return String(n / (scale === 1 ? 1 : scale));
+    const whole = Math.floor(n / scale);
+    const rest = n % scale;
+    if (!rest) return String(whole);
+    return whole + "." + String(rest).padStart(String(scale).length - 1, "0").replace(/0+$/, "");
+  }
+
+  // The message beside a field whose text its step cannot store; none clears it.
+  function showFieldError(input, problem) {
+    const key = input && input.dataset ? input.dataset.key : null;
+    if (!key) return;
+    if (problem) state.fieldErrors[key] = problem;
+    else delete state.fieldErrors[key];
+    const box = document.getElementById(input.getAttribute("aria-describedby") || "");
+    if (input.getAttribute("aria-describedby") && box && box.classList.contains("field-error")) {
+      box.textContent = problem || "";
+      box.hidden = !problem;
+    }
+    if (problem) input.setAttribute("aria-invalid", "true");
+    else if (box && box.classList.contains("field-error")) input.removeAttribute("aria-invalid");
   }
 
   function newGroup() {
@@ -667,6 +789,12 @@
 
   document.addEventListener("keydown", (e) => {
     if (state.capture) return; // the program is taking these keys for a keystroke step
+    // Ctrl+Z and Ctrl+Shift+Z are the macro's Undo and Redo, which the program's menu answers; a field's own
+    // undo would only make the page and the stored macro disagree.
+    if ((e.ctrlKey || e.metaKey) && !e.altKey && /^[zZyY]$/.test(e.key)) {
+      e.preventDefault();
+      return;
+    }
     if ((e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey && (e.key === "ArrowUp" || e.key === "ArrowDown") && !editable(e.target)) {
       e.preventDefault();
       post(e.key === "ArrowUp" ? "selectPreviousMacro" : "selectNextMacro");
@@ -681,6 +809,10 @@
       if (menuButton) menuButton.click();
     }
   });
+
+  document.addEventListener("beforeinput", (e) => {
+    if (e.inputType === "historyUndo" || e.inputType === "historyRedo") e.preventDefault();
+  }, true);
 
   // The browser's own context menu offers nothing here but in text fields; steps and groups ask for ours.
   document.addEventListener("contextmenu", (e) => {

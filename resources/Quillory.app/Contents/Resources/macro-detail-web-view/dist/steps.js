@@ -15,7 +15,7 @@
     control: "\u2303", alt: "\u2325", shift: "\u21E7", command: "\u2318", fn: "fn ", capsLock: "\u21EA",
     bothShifts: "\u21E7\u21E7", bothControls: "\u2303\u2303", bothAlts: "\u2325\u2325", bothCommands: "\u2318\u2318",
   };
-  const modifierNames = { control: "Control", alt: "Option", shift: "Shift", command: "Command", fn: "Fn", capsLock: "Caps Lock" };
+  const modifierNames = { control: "Ctrl", alt: "Alt", shift: "Shift", command: "Super", fn: "Fn", capsLock: "Caps Lock" };
 
   const keyLabels = {
     return: "Return", tab: "Tab", space: "Space", delete: "Delete", escape: "Escape", forwardDelete: "Forward Delete",
@@ -189,7 +189,7 @@
     cyborgWait: {
       icon: "\u2016", name: "Pause until key press",
       title: () => "Pause until key press (\u21E7\u2325Return)",
-      description: () => "Press Shift-Option-Return to go on",
+      description: () => "Press Shift-Alt-Return to go on",
       fields: [waitField],
     },
     executeAppleScript: {

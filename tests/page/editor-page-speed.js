@@ -1,0 +1,87 @@
+// How long the editor page takes on long macros, in headless Chromium with the fake host: the first display of a
+// render message, and a typed character from the key to the painted frame, the program's echo included. Run by
+// hand (`node editor-page-speed.js`); the figures go to bench/README.md beside the host's.
+"use strict";
+
+const { launch, openEditor, renderFixture } = require("./harness");
+
+// The fixture's steps `count` times over, each with an id of its own.
+function longMessage(count) {
+  const fixture = renderFixture();
+  const message = JSON.parse(JSON.stringify(fixture));
+  message.actions = [];
+  const infos = ["extraInsertDateActionInfos", "extraClickActionInfos", "extraMenuBarItemSelectActionInfos",
+    "extraExecuteQuilloryMacroActionInfos", "extraExecuteAppleShortcutActionInfos"];
+  infos.forEach((k) => { message[k] = []; });
+  for (let i = 0; message.actions.length < count; i++) {
+    fixture.actions.forEach((c) => {
+      if (message.actions.length >= count) return;
+      const step = JSON.parse(JSON.stringify(c).replaceAll(/"id":"([0-9A-F]{8})-/g, (m, head) => '"id":"' + (parseInt(head, 16) + i * 0x100).toString(16).toUpperCase().padStart(8, "0") + "-"));
+      message.actions.push(step);
+      infos.forEach((k) => fixture[k].forEach((info) => {
+        if (info.actionID === c.action.id) message[k].push(Object.assign({}, info, { actionID: step.action.id }));
+      }));
+    });
+  }
+  return message;
+}
+
+async function measure(browser, count) {
+  const editor = await openEditor(browser);
+  const { page } = editor;
+  const message = longMessage(count);
+  const text = JSON.stringify(message);
+  await page.evaluate((t) => { window.__text = t; }, text);
+  // First display: the message evaluated as the program sends it, drawn, and the next frame painted.
+  const first = await page.evaluate(() => new Promise((resolve) => {
+    const start = performance.now();
+    (0, eval)("window.onMessageFromApp(" + window.__text + ")");
+    requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
+  }));
+  const typed = message.actions.find((c) => c.actionType === "typedText");
+  await page.click(`[data-step="${typed.action.id}"]`);
+  const field = page.locator(`#editor-${typed.action.id}`).getByLabel("Text to type");
+  await field.focus();
+  await page.keyboard.press("End");
+  // A typed character: the page's own redraw on the key, then the program's echo (the same steps with the new
+  // text), painted.
+  const keys = [];
+  for (let i = 0; i < 5; i++) {
+    const echo = JSON.parse(text);
+    echo.actions.find((c) => c.action.id === typed.action.id).action.keyStrings = [(await field.inputValue()) + String(i)];
+    await page.evaluate((t) => {
+      window.__echo = t;
+      window.__spent = null;
+      // The page's share: its own redraw on the key (the input handler), then the echo handled and laid out.
+      // Painting follows in the next frame, which the figure leaves out: a frame waits up to 16 ms for its turn.
+      const field = document.activeElement;
+      let start = 0;
+      document.addEventListener("input", () => { start = performance.now(); }, { once: true, capture: true });
+      // Added after the page's own handler, so it runs once that one is done.
+      field.addEventListener("input", () => {
+        const ownRedraw = performance.now() - start;
+        setTimeout(() => {
+          const echoAt = performance.now();
+          window.onMessageFromApp(JSON.parse(window.__echo)); // the page forbids eval; parsing costs the same
+          document.body.offsetHeight;
+          window.__spent = ownRedraw + (performance.now() - echoAt);
+        }, 0);
+      }, { once: true });
+    }, JSON.stringify(echo));
+    await page.keyboard.type(String(i));
+    while ((await page.evaluate(() => window.__spent)) === null) await new Promise((r) => setTimeout(r, 20));
+    keys.push(await page.evaluate(() => window.__spent));
+  }
+  await editor.close();
+  keys.sort((a, b) => a - b);
+  return { count, bytes: text.length, firstDisplayMs: Math.round(first), keyToLaidOutMedianMs: Math.round(keys[2]) };
+}
+
+(async () => {
+  const browser = await launch();
+  try {
+    for (const count of [100, 1000, 10000]) console.log(JSON.stringify(await measure(browser, count)));
+  } finally {
+    await browser.close();
+  }
+})();
