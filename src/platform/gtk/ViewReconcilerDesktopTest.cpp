@@ -426,6 +426,105 @@ TEST_F(ViewReconcilerDesktop, keyedRowsKeepTheirOwnWidgetsAsTheListIsReorderedFi
     keepScreenshot("rows");
 }
 
+// The font a label's widget draws with, from its attributes.
+PangoWeight weightOf(GtkWidget* label) {
+    PangoAttrList* attrs = label ? gtk_label_get_attributes(GTK_LABEL(label)) : nullptr;
+    if (!attrs) return PangoWeight(0);
+    PangoAttrIterator* it = pango_attr_list_get_iterator(attrs);
+    PangoAttribute* font = pango_attr_iterator_get(it, PANGO_ATTR_FONT_DESC);
+    const PangoWeight weight = font ? pango_font_description_get_weight(reinterpret_cast<PangoAttrFontDesc*>(font)->desc) : PangoWeight(0);
+    pango_attr_iterator_destroy(it);
+    return weight;
+}
+
+GtkWidget* firstLabelIn(GtkWidget* w) {
+    if (GTK_IS_LABEL(w)) return w;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(w))
+        gtk_container_forall(GTK_CONTAINER(w), +[](GtkWidget* child, gpointer out) {
+            auto** label = static_cast<GtkWidget**>(out);
+            if (!*label) *label = firstLabelIn(child);
+        }, &found);
+    return found;
+}
+
+TEST_F(ViewReconcilerDesktop, stylesHoldAcrossLabelChangesAndThemeSwitchesAndAFieldShowsOnlyWhatTheViewTook) {
+    NamedColors colors;
+    std::string pillText = "⌃K", digits = "1";
+    platform::ViewHost host(dispatcher.mainQueue(), [&] {
+        ViewNode pill = leaf(ViewKind::button, "pill", pillText);
+        pill.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 12};
+        pill.attrs.borderWidth = 1;
+        pill.attrs.borderColor = "lightBorder";
+        pill.attrs.padding = {-2, 6, -2, 6};  // drawn tighter than the label: no padding at all there
+        ViewNode picker = leaf(ViewKind::menuButton, "picker", "All Apps");
+        picker.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 12};
+        ViewNode hint = leaf(ViewKind::text, "hint", "A first line\nand a second");
+        hint.attrs.spacing = 6;
+        ViewNode field = leaf(ViewKind::textField, "count");
+        field.attrs.value = digits;
+        field.attrs.frame.width = 120;
+        // The view takes digits only; anything else leaves its value as it was.
+        field.on.change = [&](const std::string& typed) {
+            if (typed.find_first_not_of("0123456789") == std::string::npos) digits = typed;
+            host.setNeedsRender();
+        };
+        ViewNode column{.kind = ViewKind::vstack, .id = "column"};
+        column.attrs.spacing = 8;
+        column.attrs.padding = platform::EdgeInsets::all(12);
+        column.children = {std::move(pill), std::move(picker), std::move(hint), std::move(field)};
+        return column;
+    });
+    ViewReconciler views(host, {.colors = &colors, .factories = {}});
+    show(views.root());
+
+    GtkWidget* pill = views.widgetForNode("pill");
+    EXPECT_EQ(weightOf(gtk_bin_get_child(GTK_BIN(pill))), PANGO_WEIGHT_MEDIUM);
+    const int height = gtk_widget_get_allocated_height(pill);
+    pillText = "⌃⌥⇧K";
+    host.renderNow();
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(weightOf(gtk_bin_get_child(GTK_BIN(pill))), PANGO_WEIGHT_MEDIUM) << "a new label keeps the node's font";
+    EXPECT_EQ(gtk_widget_get_allocated_height(pill), height) << "and its height";
+    EXPECT_EQ(weightOf(firstLabelIn(views.widgetForNode("picker"))), PANGO_WEIGHT_MEDIUM) << "a menu button's label takes its font";
+
+    // A named border colour follows the colour set, as fills and text do.
+    const auto borderOf = [&] {
+        GtkStyleContext* style = gtk_widget_get_style_context(pill);
+        GdkRGBA* rgba = nullptr;
+        gtk_style_context_get(style, gtk_style_context_get_state(style), "border-top-color", &rgba, nullptr);
+        g_autofree gchar* text = rgba ? gdk_rgba_to_string(rgba) : nullptr;
+        if (rgba) gdk_rgba_free(rgba);
+        return std::string(text ? text : "");
+    };
+    EXPECT_EQ(borderOf(), "rgb(224,224,229)");
+    colors.setDark(true);
+    EXPECT_EQ(borderOf(), "rgb(48,48,53)");
+    colors.setDark(false);
+    EXPECT_EQ(borderOf(), "rgb(224,224,229)");
+
+    // A text's spacing opens its lines up.
+    PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(views.widgetForNode("hint")));
+    int spaced = 0;
+    pango_layout_get_pixel_size(layout, nullptr, &spaced);
+    PangoLayout* plain = gtk_widget_create_pango_layout(views.widgetForNode("hint"), "A first line\nand a second");
+    int unspaced = 0;
+    pango_layout_get_pixel_size(plain, nullptr, &unspaced);
+    g_object_unref(plain);
+    EXPECT_GE(spaced, unspaced + 4);
+
+    // Typed into: the letters the view refused are not left on screen.
+    GtkWidget* field = views.widgetForNode("count");
+    click(screenCentre(field));
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_has_focus(field); }));
+    pressKey(XK_End);
+    ASSERT_TRUE(x11::testing::typeAsAPerson(*connection, "2ab3"));
+    ASSERT_TRUE(pumpUntil([&] { return digits == "123"; })) << digits;
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(field)), "123");
+    keepScreenshot("styles");
+}
+
 TEST_F(ViewReconcilerDesktop, wrappingTextKeepsWithinItsLargestWidthInAWiderStack) {
     platform::ViewHost host(dispatcher.mainQueue(), [] {
         ViewNode body = leaf(ViewKind::text, "body", "With the browser extensions, Quillory can see buttons, text fields, lists, and more.");
