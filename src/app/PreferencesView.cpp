@@ -170,7 +170,9 @@ ViewNode PreferencesView::render() {
         clear.title = localized("Clear hotkey");
         clear.onSelect = [this, command](const platform::MenuItem&) { clearGlobalHotkey(command); };
         menu.items.push_back(std::move(clear));
-        pillNode.on.secondaryTap = [menus = &services_.menus, menu] { menus->popUpContextMenu(menu, platform::LocalEvent{}, platform::ViewRef{}); };
+        pillNode.on.secondaryTap = [menus = &services_.menus, menu](const platform::TapEvent& at) {
+            menus->popUpContextMenu(menu, at.event, at.view);
+        };
         hotkeyRows.push_back(stack(ViewKind::hstack, pillId(i) + ".row", 0, platform::Alignment::center,
                                    {label(pillId(i) + ".label", localized(title), 220), std::move(pillNode)}));
     }

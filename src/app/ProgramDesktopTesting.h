@@ -129,6 +129,17 @@ protected:
         home = folder;
     }
     void TearDown() override {
+        // The toolkit's complaints on the program's stderr are faults of the program, whatever the test saw.
+        std::error_code ignored;
+        for (const auto& file : std::filesystem::directory_iterator(home, ignored)) {
+            if (!file.path().filename().string().starts_with("err-")) continue;
+            std::istringstream lines(quillory::testing::fileText(file.path()));
+            for (std::string line; std::getline(lines, line);)
+                for (const char* domain : {"Gtk-", "GLib-", "GLib-GObject-"})
+                    for (const char* level : {"CRITICAL", "WARNING"})
+                        if (line.find(std::string(domain) + level) != std::string::npos)
+                            ADD_FAILURE() << file.path().filename().string() << ": " << line;
+        }
         DesktopTest::TearDown();
         if (!HasFailure()) std::filesystem::remove_all(home);
     }

@@ -1,5 +1,7 @@
 #include "platform/ViewTree.h"
 
+#include <cassert>
+#include <cstdio>
 #include <deque>
 #include <unordered_set>
 #include <utility>
@@ -36,20 +38,34 @@ namespace {
 
 using NodeIndex = std::unordered_map<std::string, const ViewNode*>;
 
-void assignIds(ViewNode& node, std::unordered_map<std::string, int>& seen) {
-    auto [it, fresh] = seen.try_emplace(node.id, 1);
-    if (!fresh) {
-        // The first keeps its id; later ones are told apart by their count, stable as long as the order is.
-        std::string candidate;
-        do candidate = node.id + "#" + std::to_string(++it->second);
-        while (seen.contains(candidate));
-        node.id = candidate;
-        seen.emplace(node.id, 1);
-    }
+void assignIds(ViewNode& node, std::unordered_set<std::string>& taken, std::vector<std::string>& duplicates) {
+    std::unordered_set<std::string_view> keys;
+    keys.reserve(node.children.size());
     for (std::size_t i = 0; i < node.children.size(); ++i) {
         ViewNode& child = node.children[i];
-        if (child.id.empty()) child.id = node.id + "/" + std::to_string(i);
-        assignIds(child, seen);
+        if (child.id.empty()) {
+            child.key = "@" + std::to_string(i);
+            child.id = node.id + "/" + std::to_string(i);
+        } else {
+            child.key = child.id;
+        }
+        if (keys.contains(child.key)) {
+            duplicates.push_back(node.id + ": " + child.key);
+            std::string candidate;
+            int n = 1;
+            do candidate = child.key + "#" + std::to_string(++n);
+            while (keys.contains(candidate));
+            child.key = candidate;
+            child.id = node.id + "/" + candidate;
+        }
+        keys.insert(child.key);
+        if (taken.contains(child.id)) {
+            std::string candidate = node.id + "/" + child.key;
+            for (int n = 2; taken.contains(candidate); ++n) candidate = node.id + "/" + child.key + "#" + std::to_string(n);
+            child.id = std::move(candidate);
+        }
+        taken.insert(child.id);
+        assignIds(child, taken, duplicates);
     }
 }
 
@@ -62,10 +78,13 @@ bool animates(const ViewNode& node) { return node.attrs.animation || node.attrs.
 
 } // namespace
 
-void assignNodeIds(ViewNode& root) {
+std::vector<std::string> assignNodeIds(ViewNode& root) {
     if (root.id.empty()) root.id = "root";
-    std::unordered_map<std::string, int> seen;
-    assignIds(root, seen);
+    root.key = root.id;
+    std::unordered_set<std::string> taken{root.id};
+    std::vector<std::string> duplicates;
+    assignIds(root, taken, duplicates);
+    return duplicates;
 }
 
 const ViewNode* findNode(const ViewNode& root, std::string_view id) {
@@ -125,7 +144,12 @@ void ViewHost::scheduleRender() {
 void ViewHost::renderNow() {
     scheduled_ = false;
     ViewNode next = render_();
-    assignNodeIds(next);
+    const auto duplicates = assignNodeIds(next);
+    if (!duplicates.empty()) {
+        duplicateKeys_ += duplicates.size();
+        std::fprintf(stderr, "Quillory: a view gave the key %s twice under one parent\n", duplicates.front().c_str());
+        assert(duplicates.empty() && "a view gave a key twice under one parent");
+    }
 
     ViewNode previous = std::exchange(current_, std::move(next));
     NodeIndex previousIndex;

@@ -3,10 +3,12 @@
 #include "core/Published.h"
 #include "core/Queue.h"
 #include "core/Subscription.h"
+#include "platform/AppHost.h"
 #include "platform/Menus.h"
 #include "platform/UiTypes.h"
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -136,11 +138,45 @@ struct Attributes {
 
 enum class FieldKey { returnKey, escape, tab };
 
+// A press as a tap handler sees it: where it was (on the screen, top-left, as a menu takes it), the modifier keys
+// held (the input state's flags), how many clicks in a row, and the node pressed as a view, so whatever the handler
+// opens is placed against the node in its window.
+struct TapEvent {
+    LocalEvent event;
+    int clickCount = 1;
+    ViewRef view;
+};
+
+// A tap's handler: one that takes the event, or one that needs none.
+class TapHandler {
+public:
+    TapHandler() = default;
+    TapHandler(std::nullptr_t) {}
+    // A closure callable both ways (a generic one) is taken as one that needs no event.
+    template <class F>
+        requires(!std::same_as<std::remove_cvref_t<F>, TapHandler>) && (!std::invocable<F&>) && std::invocable<F&, const TapEvent&>
+    TapHandler(F f) : call_(std::move(f)) {}
+    template <class F>
+        requires(!std::same_as<std::remove_cvref_t<F>, TapHandler>) && std::invocable<F&>
+    TapHandler(F f) {
+        if constexpr (requires { static_cast<bool>(f); })
+            if (!static_cast<bool>(f)) return;
+        call_ = [g = std::move(f)](const TapEvent&) mutable { g(); };
+    }
+    explicit operator bool() const { return bool(call_); }
+    void operator()(const TapEvent& event) const { call_(event); }
+    // Called from code, not by a press: no place, no keys.
+    void operator()() const { call_(TapEvent{}); }
+
+private:
+    std::function<void(const TapEvent&)> call_;
+};
+
 // What a node answers. Handlers are looked up by node id in the latest render, so a closure always sees the state
 // of the render that made it.
 struct Handlers {
-    std::function<void()> tap;
-    std::function<void()> secondaryTap;        // a right click (a row's context menu)
+    TapHandler tap;
+    TapHandler secondaryTap;                   // a right click (a row's context menu)
     std::function<void(bool inside)> hover;
     std::function<void()> appear;
     std::function<void()> disappear;
@@ -208,6 +244,9 @@ struct ViewNode {
     std::vector<ViewNode> children;
     std::shared_ptr<const Representable> representable;
     std::shared_ptr<const TokenFieldContent> tokenField;  // a token field's items and handlers
+    // Its identity among its siblings, set by the host: the id the view gave, else its place ("@2"). A node that
+    // keeps its key keeps its widget wherever it moves among them.
+    std::string key;
 };
 
 // One animated change, as a render made it: the node, what happened to it and how it animated.
@@ -237,6 +276,8 @@ public:
     // Renders now, dropping a render asked for.
     void renderNow();
     std::uint64_t renderCount() const { return renderCount_; }
+    // Keys the renders so far gave twice under one parent: a fault of the view (debug builds stop at it).
+    std::size_t duplicateKeys() const { return duplicateKeys_; }
 
     const ViewNode* find(std::string_view id) const;
     // The controller of a representable node in the latest render.
@@ -261,12 +302,16 @@ private:
     std::uint64_t nextObserver_ = 1;
     std::vector<AnimationRecord> animations_;
     std::uint64_t renderCount_ = 0;
+    std::size_t duplicateKeys_ = 0;
     bool scheduled_ = false;
 };
 
-// Names every node without an id after its parent and its place ("<parent>/<index>"), the root "root"; ids a
-// render gives twice get "#2", "#3"… after the first, so every id of a render is unique.
-void assignNodeIds(ViewNode& root);
+// Keys every node among its siblings (its id as given, else "@<index>") and names every node without an id after its
+// parent and its place ("<parent>/<index>"), the root "root". An id given again elsewhere in the render is scoped to
+// its parent ("<parent id>/<id>", the first keeping it as given), so every id of a render is unique and a row's
+// nodes keep theirs while the rows around them come and go. Returns "<parent id>: <key>" for each key given twice
+// under one parent, a fault of the view; the later ones are told apart by "#2", "#3"… after the key.
+std::vector<std::string> assignNodeIds(ViewNode& root);
 
 // Breadth first: the first node with the id, or the first shown node with the text as its text.
 const ViewNode* findNode(const ViewNode& root, std::string_view id);

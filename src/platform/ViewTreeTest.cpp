@@ -99,8 +99,6 @@ TEST(ViewHost, namesUnnamedNodesByTheirPlaceAndKeepsThoseNamesAcrossRenders) {
         ViewNode root{.kind = ViewKind::hstack};
         root.children.push_back(ViewNode{.kind = ViewKind::vstack});
         root.children.back().children.push_back(text("", "label"));
-        root.children.back().children.push_back(text("dup", "1"));
-        root.children.back().children.push_back(text("dup", "2"));
         root.children.push_back(std::move(list));
         return root;
     });
@@ -108,8 +106,7 @@ TEST(ViewHost, namesUnnamedNodesByTheirPlaceAndKeepsThoseNamesAcrossRenders) {
     EXPECT_EQ(first.id, "root");
     EXPECT_EQ(first.children[0].id, "root/0");
     EXPECT_EQ(first.children[0].children[0].id, "root/0/0");
-    EXPECT_EQ(first.children[0].children[2].id, "dup#2") << "a repeated id is told apart";
-    EXPECT_EQ(host.find("dup#2")->attrs.text, "2");
+    EXPECT_EQ(first.children[0].children[0].key, "@0");
 
     extraRow = true;
     host.renderNow();
@@ -117,6 +114,42 @@ TEST(ViewHost, namesUnnamedNodesByTheirPlaceAndKeepsThoseNamesAcrossRenders) {
     EXPECT_EQ(host.find("row-a")->attrs.text, "A");
     EXPECT_EQ(host.find("row-b")->attrs.text, "B");
     EXPECT_EQ(findNodeWithText(host.current(), "B")->id, "row-b");
+}
+
+// Rows made by one function give their nodes the same ids; each row's are its own, whatever rows move around it.
+TEST(ViewHost, idsRepeatedInOtherParentsAreScopedToTheirParentAndStayPutAsTheRowsMove) {
+    ManualRunLoop loop;
+    std::vector<std::string> rows{"a", "b", "c"};
+    ViewHost host(loop, [&] {
+        ViewNode list{.kind = ViewKind::list, .id = "list"};
+        for (const auto& r : rows) {
+            ViewNode row{.kind = ViewKind::hstack, .id = "row/" + r};
+            row.children = {text("name", r), text("", r + " hotkey")};
+            list.children.push_back(std::move(row));
+        }
+        return list;
+    });
+    const auto idOf = [&](std::string_view row) { return findNodeWithText(host.current(), row)->id; };
+    EXPECT_EQ(idOf("a"), "name") << "the first keeps the id as given";
+    EXPECT_EQ(idOf("b"), "row/b/name");
+    EXPECT_EQ(idOf("c hotkey"), "row/c/1");
+    EXPECT_EQ(findNodeWithText(host.current(), "b")->key, "name") << "keyed among its siblings by the id as given";
+    rows = {"c", "a", "b"};
+    host.renderNow();
+    EXPECT_EQ(idOf("b"), "row/b/name") << "a repeated id keeps its scoped form wherever its row moves";
+    EXPECT_EQ(idOf("a"), "row/a/name");
+    EXPECT_EQ(idOf("c"), "name");
+    EXPECT_EQ(host.duplicateKeys(), 0u);
+}
+
+TEST(ViewHost, aKeyGivenTwiceUnderOneParentIsReportedAndTheNodesStillToldApart) {
+    ViewNode root{.kind = ViewKind::vstack, .id = "column"};
+    root.children = {text("same", "1"), text("same", "2"), text("other", "3")};
+    const auto duplicates = assignNodeIds(root);
+    EXPECT_EQ(duplicates, std::vector<std::string>{"column: same"});
+    EXPECT_EQ(root.children[0].id, "same");
+    EXPECT_EQ(root.children[1].key, "same#2");
+    EXPECT_EQ(root.children[1].id, "column/same#2");
 }
 
 TEST(ViewHost, aRepresentableControllerIsMadeOnceUpdatedEachRenderAndDismantledWithItsNode) {

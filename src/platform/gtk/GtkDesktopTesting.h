@@ -132,7 +132,7 @@ protected:
     void SetUp() override {
         DesktopTest::SetUp();
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK could not open the display";
-        for (const char* domain : {"GLib-GObject", "GLib-GIO", "Gtk", "Gdk"})
+        for (const char* domain : {"GLib", "GLib-GObject", "GLib-GIO", "Gtk", "Gdk"})
             logHandlers_.emplace_back(domain, g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
                                                                 &countWarning, &toolkitWarnings_));
     }

@@ -388,6 +388,7 @@ struct GtkMenus::Impl {
 
     void attachMainMenu(GtkWindow* window) {
         if (gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL) return;
+        if (g_object_get_data(G_OBJECT(window), ownKeysKey)) return;
         GtkAccelGroup* group = mainMenu->accelGroup();
         GSList* groups = gtk_accel_groups_from_object(G_OBJECT(window));
         if (!g_slist_find(groups, group)) gtk_window_add_accel_group(window, group);

@@ -1,5 +1,7 @@
 #include "platform/gtk/GtkQuickOpenWindows.h"
 
+#include "platform/gtk/NativeWindow.h"
+
 #include <gdk/gdkkeysyms.h>
 
 namespace quillory::gtk {
@@ -8,6 +10,8 @@ GtkQuickOpenWindow::GtkQuickOpenWindow(Queue& mainQueue, platform::QuickOpenOpti
                                        platform::QuickOpenDelegate& delegate, ViewReconciler::Options rowOptions)
     : queue_(mainQueue), options_(std::move(options)), delegate_(delegate), rowOptions_(std::move(rowOptions)) {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    // The main menu's key equivalents act in the program's other windows, not in the launcher.
+    g_object_set_data(G_OBJECT(window_), ownKeysKey, GINT_TO_POINTER(1));
     g_object_ref_sink(window_);
     gtk_window_set_title(window_, options_.placeholder.c_str());
     gtk_window_set_decorated(window_, FALSE);
@@ -129,6 +133,15 @@ gboolean GtkQuickOpenWindow::keyPressed(GtkWidget*, GdkEventKey* event, gpointer
     switch (event->keyval) {
     case GDK_KEY_Escape:
         window->close();
+        return TRUE;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+        // Taken before the window's accelerators see it: Return with Control or Alt held is the launcher's own
+        // (an entry's activate takes plain Return only).
+        if (!(event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) return FALSE;
+        if (auto* selected = gtk_list_box_get_selected_row(list))
+            window->choose(static_cast<std::size_t>(gtk_list_box_row_get_index(selected)), window->modifierHeld_);
         return TRUE;
     case GDK_KEY_Up:
     case GDK_KEY_Down: {

@@ -38,6 +38,7 @@ std::string NamedColors::css(bool dark) {
         const std::string value(dark ? e.dark : e.light);
         out += "." + foregroundClass(e.name) + " { color: " + value + "; }\n";
         out += "." + backgroundClass(e.name) + " { background-color: " + value + "; background-image: none; }\n";
+        out += "." + borderClass(e.name) + " { border-color: " + value + "; }\n";
         // Every list and table of the program takes the secondary background, without exception.
         if (e.name == "secondaryBackground") out += "list, treeview { background-color: " + value + "; }\n";
     }

@@ -16,7 +16,7 @@
 namespace quillory::gtk {
 
 // The program's named colours as one CSS provider on the screen, with a light and a dark set. A widget takes a
-// colour through the classes "qy-fg-<name>" (text) and "qy-bg-<name>" (background), so switching the set
+// colour through the classes "qy-fg-<name>" (text), "qy-bg-<name>" (background) and "qy-bd-<name>" (border), so switching the set
 // recolours every widget at once. Main thread only.
 class NamedColors {
 public:
@@ -45,6 +45,7 @@ public:
 
     static std::string foregroundClass(std::string_view name) { return "qy-fg-" + std::string(name); }
     static std::string backgroundClass(std::string_view name) { return "qy-bg-" + std::string(name); }
+    static std::string borderClass(std::string_view name) { return "qy-bd-" + std::string(name); }
     // The style sheet of one set.
     static std::string css(bool dark);
 

@@ -6,6 +6,10 @@
 
 namespace quillory::gtk {
 
+// Set (as object data) on a window that answers its keys itself: the main menu's key equivalents are not attached
+// to it.
+inline constexpr const char* ownKeysKey = "quillory-own-keys";
+
 // What the GTK services that attach to one of the program's windows (sheets, panels, popovers, menus at a view)
 // need of it. The GTK window service's windows implement it beside `platform::Window`; a service reaches it
 // with a dynamic_cast of the window it was given.

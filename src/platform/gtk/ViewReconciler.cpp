@@ -2,6 +2,9 @@
 
 #include "platform/gtk/NamedColors.h"
 #include "platform/gtk/PangoFonts.h"
+#include "platform/x11/KeyCodes.h"
+
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,8 +38,9 @@ bool seesPointer(ViewKind k) {
     }
 }
 
+// A tap-through layer never takes the pointer: the z-stack holding it answers for it.
 bool wantsWrapper(const ViewNode& n) {
-    return !seesPointer(n.kind) && (n.on.hover || n.on.secondaryTap || n.on.tap);
+    return !seesPointer(n.kind) && n.kind != ViewKind::tapThrough && (n.on.hover || n.on.secondaryTap || n.on.tap);
 }
 
 bool expandsHorizontally(const Attributes& a) {
@@ -91,6 +95,11 @@ std::string hex(const GdkRGBA& c) {
 struct Limits {
     int width = -1, height = -1, maxWidth = -1, maxHeight = -1;
 };
+
+GQuark clickCountQuark() {
+    static const GQuark quark = g_quark_from_static_string("quillory-click-count");
+    return quark;
+}
 
 GQuark limitsQuark() {
     static const GQuark quark = g_quark_from_static_string("quillory-frame-limits");
@@ -331,24 +340,34 @@ NodeFill computeFills(const ViewNode& n, std::unordered_map<std::string, NodeFil
 
 } // namespace
 
+// The object a node's signal handlers are connected with. It outlives the entry when a widget does (a widget being
+// destroyed still sends its last signals): the entry's end clears it, and the last connection's end frees it.
+struct ViewReconciler::SignalTarget {
+    ViewReconciler* self = nullptr;       // null once the node's entry is gone
+    const ViewNode* node = nullptr;       // the node in the latest render, whose closures the handlers call
+    Entry* entry = nullptr;
+    int references = 1;
+};
+
 struct ViewReconciler::Entry {
     std::string id;
-    std::string parentId;
+    std::string key;                 // its identity among its siblings
     ViewKind kind = ViewKind::vstack;
     ViewKind parentKind = ViewKind::vstack;
+    Alignment parentAlignment = Alignment::center;
     bool reorderableRows = false;
     GtkWidget* wrapper = nullptr;    // an event box that gives a windowless widget the pointer
+    GtkWidget* scroller = nullptr;   // a list's scrolled window
     GtkWidget* widget = nullptr;     // the node's own widget
     GtkWidget* container = nullptr;  // where the children go; null for a kind without children
     GtkWidget* row = nullptr;        // the list row holding it, inside a list
-    bool attached = false;
     NodeFill fills;                  // takes all the room offered, across and along its parent
     Attributes attrs;
-    std::vector<std::string> childIds;
+    std::vector<std::unique_ptr<Entry>> children;
     GtkCssProvider* style = nullptr;
     std::string styleSheet;
-    std::string foregroundClass, backgroundClass;
-    std::unique_ptr<SignalTarget> target;
+    std::string foregroundClass, backgroundClass, borderClass;
+    SignalTarget* target = nullptr;
     // An opacity change that animates: from, to, its start on the frame clock, and how; and a fixed size that
     // changes with it, in pixels (-1: none).
     struct Fade {
@@ -382,8 +401,27 @@ double eased(platform::AnimationCurve curve, double t) {
 
 } // namespace
 
+void ViewReconciler::release(SignalTarget* target) {
+    if (--target->references == 0) delete target;
+}
 
-GtkWidget* ViewReconciler::outerOf(const Entry& e) { return e.wrapper ? e.wrapper : e.widget; }
+void ViewReconciler::connect(gpointer object, const char* signal, GCallback callback, SignalTarget* target) {
+    ++target->references;
+    g_signal_connect_data(object, signal, callback, target,
+                          +[](gpointer data, GClosure*) { release(static_cast<SignalTarget*>(data)); }, GConnectFlags(0));
+}
+
+const ViewNode* ViewReconciler::liveNode(gpointer data) {
+    auto* t = static_cast<SignalTarget*>(data);
+    return t->self ? t->node : nullptr;
+}
+
+bool ViewReconciler::settingWidgets(gpointer data) {
+    auto* t = static_cast<SignalTarget*>(data);
+    return !t->self || t->self->applying_;
+}
+
+GtkWidget* ViewReconciler::outerOf(const Entry& e) { return e.wrapper ? e.wrapper : e.scroller ? e.scroller : e.widget; }
 
 ViewReconciler::ViewReconciler(platform::ViewHost& host) : ViewReconciler(host, Options{}) {}
 
@@ -395,25 +433,20 @@ ViewReconciler::ViewReconciler(platform::ViewHost& host, Options options) : host
     gtk_widget_show(rootWidget_);
     applying_ = true;
     computeFills(host_.current(), fills_);
-    GtkWidget* first = build(host_.current(), ViewKind::vstack);
-    rootId_ = host_.current().id;
-    gtk_box_pack_start(GTK_BOX(rootWidget_), first, TRUE, TRUE, 0);
-    entries_.at(rootId_)->attached = true;
+    root_ = build(host_.current(), ViewKind::vstack);
+    gtk_box_pack_start(GTK_BOX(rootWidget_), outerOf(*root_), TRUE, TRUE, 0);
+    indexEntries();
     applying_ = false;
     rendered_ = host_.onRender([this](const ViewNode& previous, const ViewNode& current) { reconcile(previous, current); });
     if (options_.colors) {
         themeChanged_ = options_.colors->onChange([this] {
             applying_ = true;
-            for (auto& [id, entry] : entries_) {
-                const ViewNode* n = node(id);
+            for (auto& [id, entry] : byId_) {
+                const ViewNode* n = entry->target->node;
                 if (!n) continue;
-                if (!entry->attrs.highlights.empty()) applyText(*entry, *n);
-                // A template image takes its colour's other form.
-                if (entry->kind == ViewKind::image && !entry->attrs.foreground.empty()) {
-                    Attributes before = entry->attrs;
-                    before.foreground.clear();
-                    apply(*entry, &before, *n);
-                }
+                // Highlights are drawn in colours resolved now; a template image takes its colour's other form.
+                if (!entry->attrs.highlights.empty()) applyTextAttributes(*entry, *n);
+                if (entry->kind == ViewKind::image && !entry->attrs.foreground.empty()) applyImage(*entry, nullptr, *n);
             }
             applying_ = false;
         });
@@ -423,12 +456,12 @@ ViewReconciler::ViewReconciler(platform::ViewHost& host, Options options) : host
 ViewReconciler::~ViewReconciler() {
     rendered_.cancel();
     themeChanged_.cancel();
-    gtk_widget_destroy(rootWidget_);
-    for (auto& [id, entry] : entries_) {
-        if (entry->row) g_object_unref(entry->row);
-        g_object_unref(outerOf(*entry));
-        if (entry->style) g_object_unref(entry->style);
+    // The views may be gone already: nothing the widgets send as they go reaches them.
+    if (root_) {
+        forEach(*root_, [](Entry& e) { e.target->self = nullptr; });
+        dispose(std::move(root_));
     }
+    gtk_widget_destroy(rootWidget_);
     g_object_unref(rootWidget_);
 }
 
@@ -436,290 +469,338 @@ GtkWidget* ViewReconciler::root() const { return rootWidget_; }
 
 GtkWidget* ViewReconciler::widgetForNode(std::string_view id) const {
     if (id.empty()) return rootWidget_;
-    auto found = entries_.find(std::string(id));
-    return found == entries_.end() ? nullptr : found->second->widget;
+    auto found = byId_.find(std::string(id));
+    return found == byId_.end() ? nullptr : found->second->widget;
+}
+
+void ViewReconciler::forEach(Entry& e, const std::function<void(Entry&)>& visit) {
+    visit(e);
+    for (auto& c : e.children) forEach(*c, visit);
+}
+
+void ViewReconciler::indexEntries() {
+    byId_.clear();
+    if (root_) forEach(*root_, [this](Entry& e) { byId_.emplace(e.id, &e); });
+}
+
+bool ViewReconciler::sameShape(const Entry& c, const ViewNode& n) {
+    return c.kind == n.kind && (c.wrapper != nullptr) == wantsWrapper(n) &&
+           (c.kind != ViewKind::list || c.reorderableRows == n.attrs.reorderable) &&
+           (c.kind != ViewKind::toggle || c.attrs.toggleStyle == n.attrs.toggleStyle) &&
+           (c.kind != ViewKind::button || (c.container != nullptr) == !n.children.empty());
 }
 
 void ViewReconciler::reconcile(const ViewNode&, const ViewNode& current) {
     applying_ = true;
     fills_.clear();
     computeFills(current, fills_);
-    auto found = entries_.find(rootId_);
-    if (current.id == rootId_ && found != entries_.end() && found->second->kind == current.kind &&
-        (found->second->wrapper != nullptr) == wantsWrapper(current)) {
-        update(*found->second, current);
+    if (root_ && root_->key == current.key && sameShape(*root_, current)) {
+        update(*root_, current);
     } else {
-        forget(rootId_);
-        GtkWidget* fresh = build(current, ViewKind::vstack);
-        rootId_ = current.id;
-        gtk_box_pack_start(GTK_BOX(rootWidget_), fresh, TRUE, TRUE, 0);
-        entries_.at(rootId_)->attached = true;
+        if (root_) dispose(std::move(root_));
+        root_ = build(current, ViewKind::vstack);
+        gtk_box_pack_start(GTK_BOX(rootWidget_), outerOf(*root_), TRUE, TRUE, 0);
     }
+    indexEntries();
     applying_ = false;
 }
 
-GtkWidget* ViewReconciler::build(const ViewNode& n, ViewKind parentKind) {
+std::unique_ptr<ViewReconciler::Entry> ViewReconciler::build(const ViewNode& n, ViewKind parentKind) {
     ++counts_.made;
     auto entry = std::make_unique<Entry>();
     Entry& e = *entry;
     e.id = n.id;
+    e.key = n.key;
     e.kind = n.kind;
     e.parentKind = parentKind;
     if (auto f = fills_.find(n.id); f != fills_.end()) e.fills = f->second;
-    e.target = std::make_unique<SignalTarget>(SignalTarget{this, n.id});
+    e.target = new SignalTarget{this, &n, &e, 1};
 
     auto factory = options_.factories.find(n.kind);
-    if (factory != options_.factories.end() && factory->second.make) {
-        e.widget = factory->second.make(n, host_.controller(n.id));
-    }
-    if (!e.widget) {
-        switch (n.kind) {
-        case ViewKind::vstack:
-        case ViewKind::hstack:
-            e.widget = e.container = GTK_WIDGET(g_object_new(qy_box_get_type(), "orientation",
-                                                             n.kind == ViewKind::vstack ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL,
-                                                             nullptr));
-            break;
-        case ViewKind::zstack:
-            e.widget = e.container = GTK_WIDGET(g_object_new(qy_zstack_get_type(), nullptr));
-            break;
-        case ViewKind::scroll:
-            e.widget = gtk_scrolled_window_new(nullptr, nullptr);
-            e.container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-            gtk_container_add(GTK_CONTAINER(e.widget), e.container);
-            gtk_widget_show(e.container);
-            gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(e.widget), TRUE);
-            gtk_widget_set_hexpand(e.widget, TRUE);
-            gtk_widget_set_vexpand(e.widget, TRUE);
-            break;
-        case ViewKind::text:
-            e.widget = gtk_label_new(nullptr);
-            break;
-        case ViewKind::image:
-            e.widget = gtk_image_new();
-            break;
-        case ViewKind::button:
-            e.widget = gtk_button_new();
-            if (!n.children.empty()) {
-                e.container = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-                // A button's label sits in the middle of a button larger than it.
-                gtk_widget_set_halign(e.container, GTK_ALIGN_CENTER);
-                gtk_widget_set_valign(e.container, GTK_ALIGN_CENTER);
-                gtk_container_add(GTK_CONTAINER(e.widget), e.container);
-                gtk_widget_show(e.container);
-            }
-            break;
-        case ViewKind::toggle:
-            e.widget = n.attrs.toggleStyle == platform::ToggleStyle::switchToggle ? gtk_switch_new() : gtk_check_button_new_with_label("");
-            break;
-        case ViewKind::textField:
-            e.widget = gtk_entry_new();
-            break;
-        case ViewKind::list:
-            e.widget = e.container = gtk_list_box_new();
-            gtk_list_box_set_selection_mode(GTK_LIST_BOX(e.widget), GTK_SELECTION_NONE);
-            e.reorderableRows = n.attrs.reorderable;
-            break;
-        case ViewKind::spacer:
-            e.widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-            gtk_widget_set_hexpand(e.widget, parentKind != ViewKind::vstack);
-            gtk_widget_set_vexpand(e.widget, parentKind != ViewKind::hstack);
-            break;
-        case ViewKind::divider:
-            e.widget = gtk_separator_new(parentKind == ViewKind::hstack ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL);
-            break;
-        case ViewKind::pathControl:
-            e.widget = gtk_button_new_with_label("");
-            gtk_button_set_relief(GTK_BUTTON(e.widget), GTK_RELIEF_NONE);
-            gtk_label_set_ellipsize(GTK_LABEL(gtk_bin_get_child(GTK_BIN(e.widget))), PANGO_ELLIPSIZE_MIDDLE);
-            break;
-        case ViewKind::menuButton:
-            e.widget = gtk_button_new_with_label("");
-            gtk_button_set_image(GTK_BUTTON(e.widget), gtk_image_new_from_icon_name("pan-down-symbolic", GTK_ICON_SIZE_BUTTON));
-            gtk_button_set_image_position(GTK_BUTTON(e.widget), GTK_POS_RIGHT);
-            gtk_button_set_always_show_image(GTK_BUTTON(e.widget), TRUE);
-            gtk_button_set_relief(GTK_BUTTON(e.widget), GTK_RELIEF_NONE);
-            break;
-        case ViewKind::windowDragArea:
-        case ViewKind::tooltip:
-            e.widget = gtk_event_box_new();
-            gtk_event_box_set_visible_window(GTK_EVENT_BOX(e.widget), FALSE);
-            e.container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-            gtk_container_add(GTK_CONTAINER(e.widget), e.container);
-            gtk_widget_show(e.container);
-            gtk_widget_set_hexpand(e.widget, n.kind == ViewKind::windowDragArea);
-            break;
-        case ViewKind::tapThrough:
-            e.widget = e.container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-            break;
-        case ViewKind::tokenField:
-        case ViewKind::webView:
-        case ViewKind::video:
-            // Their widgets come from a factory; without one the node holds its place.
-            e.widget = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-            break;
-        }
-    }
+    if (factory != options_.factories.end() && factory->second.make) e.widget = factory->second.make(n, host_.controller(n.id));
+    if (!e.widget) makeWidget(e, n, parentKind);
     if (wantsWrapper(n)) {
         e.wrapper = gtk_event_box_new();
         gtk_event_box_set_visible_window(GTK_EVENT_BOX(e.wrapper), FALSE);
-        gtk_container_add(GTK_CONTAINER(e.wrapper), e.widget);
-        gtk_widget_show(e.widget);
+        gtk_container_add(GTK_CONTAINER(e.wrapper), e.scroller ? e.scroller : e.widget);
+        gtk_widget_show(e.scroller ? e.scroller : e.widget);
     }
     g_object_ref_sink(outerOf(e));
     gtk_widget_set_name(e.widget, n.id.c_str());
 
-    Entry& placed = *entries_.emplace(n.id, std::move(entry)).first->second;
-    apply(placed, nullptr, n);
-    placed.attrs = n.attrs;
-    connectSignals(placed, n);
-    if (placed.container) {
-        for (std::size_t i = 0; i < n.children.size(); ++i) {
-            const ViewNode& child = n.children[i];
-            build(child, n.kind);
-            Entry& c = *entries_.at(child.id);
-            c.parentId = n.id;
-            attach(placed, c, i);
-            placed.childIds.push_back(child.id);
-        }
+    apply(e, nullptr, n);
+    e.attrs = n.attrs;
+    connectSignals(e, n);
+    if (e.container) {
+        e.children.reserve(n.children.size());
+        for (const ViewNode& child : n.children) e.children.push_back(build(child, n.kind));
+        arrangeChildren(e, true);
     }
-    if (factory != options_.factories.end() && factory->second.update)
-        factory->second.update(placed.widget, n, host_.controller(n.id));
-    return outerOf(placed);
+    if (factory != options_.factories.end() && factory->second.update) factory->second.update(e.widget, n, host_.controller(n.id));
+    return entry;
+}
+
+void ViewReconciler::makeWidget(Entry& e, const ViewNode& n, ViewKind parentKind) {
+    switch (n.kind) {
+    case ViewKind::vstack:
+    case ViewKind::hstack:
+        e.widget = e.container = GTK_WIDGET(g_object_new(
+            qy_box_get_type(), "orientation", n.kind == ViewKind::vstack ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, nullptr));
+        break;
+    case ViewKind::zstack:
+        e.widget = e.container = GTK_WIDGET(g_object_new(qy_zstack_get_type(), nullptr));
+        break;
+    case ViewKind::scroll:
+        e.widget = gtk_scrolled_window_new(nullptr, nullptr);
+        e.container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_container_add(GTK_CONTAINER(e.widget), e.container);
+        gtk_widget_show(e.container);
+        gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(e.widget), TRUE);
+        gtk_widget_set_hexpand(e.widget, TRUE);
+        gtk_widget_set_vexpand(e.widget, TRUE);
+        break;
+    case ViewKind::text:
+        e.widget = gtk_label_new(nullptr);
+        break;
+    case ViewKind::image:
+        e.widget = gtk_image_new();
+        break;
+    case ViewKind::button:
+        e.widget = gtk_button_new();
+        if (!n.children.empty()) {
+            e.container = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+            // A button's label sits in the middle of a button larger than it.
+            gtk_widget_set_halign(e.container, GTK_ALIGN_CENTER);
+            gtk_widget_set_valign(e.container, GTK_ALIGN_CENTER);
+            gtk_container_add(GTK_CONTAINER(e.widget), e.container);
+            gtk_widget_show(e.container);
+        }
+        break;
+    case ViewKind::toggle:
+        e.widget = n.attrs.toggleStyle == platform::ToggleStyle::switchToggle ? gtk_switch_new() : gtk_check_button_new_with_label("");
+        break;
+    case ViewKind::textField:
+        e.widget = gtk_entry_new();
+        break;
+    case ViewKind::list:
+        // A list scrolls within the height it is offered: its rows never make its window taller.
+        e.widget = e.container = gtk_list_box_new();
+        gtk_list_box_set_selection_mode(GTK_LIST_BOX(e.widget), GTK_SELECTION_NONE);
+        e.reorderableRows = n.attrs.reorderable;
+        e.scroller = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(e.scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+        gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(e.scroller), TRUE);
+        gtk_container_add(GTK_CONTAINER(e.scroller), e.widget);
+        gtk_widget_show(e.widget);
+        if (GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(e.scroller)); viewport && viewport != e.widget) {
+            gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+            gtk_widget_show(viewport);
+        }
+        break;
+    case ViewKind::spacer:
+        e.widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        gtk_widget_set_hexpand(e.widget, parentKind != ViewKind::vstack);
+        gtk_widget_set_vexpand(e.widget, parentKind != ViewKind::hstack);
+        break;
+    case ViewKind::divider:
+        e.widget = gtk_separator_new(parentKind == ViewKind::hstack ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL);
+        break;
+    case ViewKind::pathControl:
+        e.widget = gtk_button_new_with_label("");
+        gtk_button_set_relief(GTK_BUTTON(e.widget), GTK_RELIEF_NONE);
+        gtk_label_set_ellipsize(GTK_LABEL(gtk_bin_get_child(GTK_BIN(e.widget))), PANGO_ELLIPSIZE_MIDDLE);
+        break;
+    case ViewKind::menuButton:
+        e.widget = gtk_button_new_with_label("");
+        gtk_button_set_image(GTK_BUTTON(e.widget), gtk_image_new_from_icon_name("pan-down-symbolic", GTK_ICON_SIZE_BUTTON));
+        gtk_button_set_image_position(GTK_BUTTON(e.widget), GTK_POS_RIGHT);
+        gtk_button_set_always_show_image(GTK_BUTTON(e.widget), TRUE);
+        gtk_button_set_relief(GTK_BUTTON(e.widget), GTK_RELIEF_NONE);
+        break;
+    case ViewKind::windowDragArea:
+    case ViewKind::tooltip:
+        e.widget = gtk_event_box_new();
+        gtk_event_box_set_visible_window(GTK_EVENT_BOX(e.widget), FALSE);
+        e.container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_container_add(GTK_CONTAINER(e.widget), e.container);
+        gtk_widget_show(e.container);
+        gtk_widget_set_hexpand(e.widget, n.kind == ViewKind::windowDragArea);
+        break;
+    case ViewKind::tapThrough:
+        e.widget = e.container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        break;
+    case ViewKind::tokenField:
+    case ViewKind::webView:
+    case ViewKind::video:
+        // Their widgets come from a factory; without one the node holds its place.
+        e.widget = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        break;
+    }
 }
 
 void ViewReconciler::update(Entry& e, const ViewNode& n) {
+    e.target->node = &n;
+    if (e.id != n.id) {
+        e.id = n.id;
+        gtk_widget_set_name(e.widget, n.id.c_str());
+    }
     const bool frameChanged = !(e.attrs.frame == n.attrs.frame);
     if (!(e.attrs == n.attrs)) {
         apply(e, &e.attrs, n);
         e.attrs = n.attrs;
+    } else if (e.kind == ViewKind::textField) {
+        // What the user typed and the view did not take is undone.
+        applyField(e, &e.attrs, n);
     }
-    const NodeFill fills = fills_.count(n.id) ? fills_.at(n.id) : NodeFill{};
+    const auto found = fills_.find(n.id);
+    const NodeFill fills = found != fills_.end() ? found->second : NodeFill{};
     if (frameChanged || fills.width != e.fills.width || fills.height != e.fills.height) {
         e.fills = fills;
-        if (auto parent = entries_.find(e.parentId); e.attached && parent != entries_.end()) place(*parent->second, e);
+        if (gtk_widget_get_parent(outerOf(e)) && e.parentKind != ViewKind::list) place(e.parentKind, e.parentAlignment, e);
     }
     auto factory = options_.factories.find(n.kind);
-    if (factory != options_.factories.end() && factory->second.update)
-        factory->second.update(e.widget, n, host_.controller(n.id));
+    if (factory != options_.factories.end() && factory->second.update) factory->second.update(e.widget, n, host_.controller(n.id));
     if (e.container) updateChildren(e, n);
 }
 
 void ViewReconciler::updateChildren(Entry& e, const ViewNode& n) {
-    bool sequenceChanged = e.childIds.size() != n.children.size();
-    for (std::size_t i = 0; i < n.children.size(); ++i) {
-        const ViewNode& child = n.children[i];
-        if (!sequenceChanged && e.childIds[i] != child.id) sequenceChanged = true;
-        auto found = entries_.find(child.id);
-        if (found != entries_.end()) {
-            Entry& c = *found->second;
-            const bool sameShape = c.parentId == e.id && c.kind == child.kind && (c.wrapper != nullptr) == wantsWrapper(child) &&
-                                   (c.kind != ViewKind::list || c.reorderableRows == child.attrs.reorderable) &&
-                                   (c.kind != ViewKind::toggle || c.attrs.toggleStyle == child.attrs.toggleStyle) &&
-                                   (c.kind != ViewKind::button || (c.container != nullptr) == !child.children.empty());
-            if (sameShape) {
-                update(c, child);
-                continue;
-            }
-            // Another kind under the same id, or a node that moved to another parent: made anew.
-            if (auto parent = entries_.find(c.parentId); parent != entries_.end()) std::erase(parent->second->childIds, c.id);
-            forget(child.id);
-            sequenceChanged = true;
-        }
-        build(child, n.kind);
-        entries_.at(child.id)->parentId = e.id;
-        sequenceChanged = true;
+    const std::size_t count = n.children.size();
+    // Most renders keep every child in its place: matched in order, with no map.
+    bool inOrder = e.children.size() == count;
+    for (std::size_t i = 0; inOrder && i < count; ++i)
+        inOrder = e.children[i]->key == n.children[i].key && sameShape(*e.children[i], n.children[i]);
+    if (inOrder) {
+        for (std::size_t i = 0; i < count; ++i) update(*e.children[i], n.children[i]);
+        return;
     }
-    if (!sequenceChanged) return;
 
-    std::unordered_set<std::string> wanted;
-    for (const auto& child : n.children) wanted.insert(child.id);
-    for (const auto& id : std::vector<std::string>(e.childIds))
-        if (!wanted.contains(id)) forget(id);
-    // The kept children are taken out and put back in the new order; their widgets stay the same.
-    for (const auto& child : n.children) {
-        Entry& c = *entries_.at(child.id);
-        if (c.attached) detach(e, c);
-    }
-    e.childIds.clear();
-    for (std::size_t i = 0; i < n.children.size(); ++i) {
-        attach(e, *entries_.at(n.children[i].id), i);
-        e.childIds.push_back(n.children[i].id);
-    }
-}
-
-void ViewReconciler::attach(Entry& parent, Entry& child, std::size_t index) {
-    GtkWidget* outer = outerOf(child);
-    const Attributes& a = child.attrs;
-    switch (parent.kind) {
-    case ViewKind::zstack:
-        if (index == 0) {
-            gtk_container_add(GTK_CONTAINER(parent.container), outer);
+    // Children are matched by key among their siblings: a kept child keeps its widget wherever it moved.
+    std::vector<std::unique_ptr<Entry>> old = std::move(e.children);
+    std::unordered_map<std::string_view, std::size_t> byKey;
+    byKey.reserve(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) byKey.emplace(old[i]->key, i);
+    e.children.clear();
+    e.children.reserve(count);
+    std::vector<std::unique_ptr<Entry>> fresh;
+    for (const ViewNode& child : n.children) {
+        auto found = byKey.find(child.key);
+        if (found != byKey.end() && old[found->second] && sameShape(*old[found->second], child)) {
+            std::unique_ptr<Entry> kept = std::move(old[found->second]);
+            update(*kept, child);
+            e.children.push_back(std::move(kept));
         } else {
-            gtk_overlay_add_overlay(GTK_OVERLAY(parent.container), outer);
-            gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(parent.container), outer, child.kind == ViewKind::tapThrough);
+            // New, or another kind under the same key: made anew once the old one is gone.
+            e.children.push_back(nullptr);
         }
-        break;
-    case ViewKind::list: {
-        if (!child.row) {
-            child.row = gtk_list_box_row_new();
-            g_object_ref_sink(child.row);
-            if (parent.reorderableRows) {
-                // Rows have no window; an event box of their own lets a drag start on them.
-                GtkWidget* handle = gtk_event_box_new();
-                gtk_container_add(GTK_CONTAINER(handle), outer);
-                gtk_container_add(GTK_CONTAINER(child.row), handle);
-                static GtkTargetEntry target{const_cast<char*>(rowTargetName), GTK_TARGET_SAME_APP, 0};
-                gtk_drag_source_set(handle, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_MOVE);
-                gtk_drag_dest_set(handle, GTK_DEST_DEFAULT_ALL, &target, 1, GDK_ACTION_MOVE);
-                g_signal_connect(handle, "drag-data-get",
-                                 G_CALLBACK(+[](GtkWidget* w, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
-                                     const std::string place = std::to_string(gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(gtk_widget_get_parent(w))));
-                                     gtk_selection_data_set(data, gdk_atom_intern_static_string(rowTargetName), 8,
-                                                            reinterpret_cast<const guchar*>(place.data()), gint(place.size()));
-                                 }),
-                                 nullptr);
-                g_signal_connect(handle, "drag-data-received",
-                                 G_CALLBACK(+[](GtkWidget* w, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer d) {
-                                     auto* t = static_cast<SignalTarget*>(d);
-                                     const guchar* bytes = gtk_selection_data_get_data(data);
-                                     const gint length = gtk_selection_data_get_length(data);
-                                     if (!bytes || length <= 0) return;
-                                     const std::size_t from = std::stoul(std::string(reinterpret_cast<const char*>(bytes), std::size_t(length)));
-                                     const int to = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(gtk_widget_get_parent(w)));
-                                     const ViewNode* list = t->self->node(t->id);
-                                     if (list && list->on.move && to >= 0 && std::size_t(to) != from) platform::callHandler(list->on.move, from, std::size_t(to));
-                                 }),
-                                 parent.target.get());
-                gtk_widget_show(handle);
-            } else {
-                gtk_container_add(GTK_CONTAINER(child.row), outer);
-            }
-            gtk_widget_set_visible(child.row, !a.hidden);
-        }
-        gtk_list_box_insert(GTK_LIST_BOX(parent.container), child.row, -1);
-        break;
     }
-    default:
-        gtk_box_pack_start(GTK_BOX(parent.container), outer, FALSE, TRUE, 0);
-        break;
-    }
-    place(parent, child);
-    child.attached = true;
+    for (auto& gone : old)
+        if (gone) dispose(std::move(gone));
+    for (std::size_t i = 0; i < count; ++i)
+        if (!e.children[i]) e.children[i] = build(n.children[i], n.kind);
+    arrangeChildren(e, false);
 }
 
-void ViewReconciler::place(const Entry& parent, Entry& child) {
-    if (parent.kind == ViewKind::list) return;  // a row spans the list
+GtkWidget* ViewReconciler::listRowFor(Entry& list, Entry& child) {
+    if (child.row) return child.row;
+    child.row = gtk_list_box_row_new();
+    g_object_ref_sink(child.row);
+    GtkWidget* outer = outerOf(child);
+    if (list.reorderableRows) {
+        // Rows have no window; an event box of their own lets a drag start on them.
+        GtkWidget* handle = gtk_event_box_new();
+        gtk_container_add(GTK_CONTAINER(handle), outer);
+        gtk_container_add(GTK_CONTAINER(child.row), handle);
+        static GtkTargetEntry target{const_cast<char*>(rowTargetName), GTK_TARGET_SAME_APP, 0};
+        gtk_drag_source_set(handle, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_MOVE);
+        gtk_drag_dest_set(handle, GTK_DEST_DEFAULT_ALL, &target, 1, GDK_ACTION_MOVE);
+        g_signal_connect(handle, "drag-data-get", G_CALLBACK(+[](GtkWidget* w, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
+                             const std::string place = std::to_string(gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(gtk_widget_get_parent(w))));
+                             gtk_selection_data_set(data, gdk_atom_intern_static_string(rowTargetName), 8,
+                                                    reinterpret_cast<const guchar*>(place.data()), gint(place.size()));
+                         }),
+                         nullptr);
+        connect(handle, "drag-data-received",
+                G_CALLBACK(+[](GtkWidget* w, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer d) {
+                    const guchar* bytes = gtk_selection_data_get_data(data);
+                    const gint length = gtk_selection_data_get_length(data);
+                    if (!bytes || length <= 0) return;
+                    const std::string text(reinterpret_cast<const char*>(bytes), std::size_t(length));
+                    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return;
+                    const std::size_t from = std::stoul(text);
+                    const int to = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(gtk_widget_get_parent(w)));
+                    const ViewNode* node = liveNode(d);
+                    if (node && node->on.move && to >= 0 && std::size_t(to) != from) platform::callHandler(node->on.move, from, std::size_t(to));
+                }),
+                list.target);
+        gtk_widget_show(handle);
+    } else {
+        gtk_container_add(GTK_CONTAINER(child.row), outer);
+    }
+    gtk_widget_set_visible(child.row, !child.attrs.hidden);
+    gtk_widget_set_no_show_all(child.row, child.attrs.hidden);
+    return child.row;
+}
+
+void ViewReconciler::arrangeChildren(Entry& e, bool fresh) {
+    switch (e.kind) {
+    case ViewKind::list: {
+        // Each row to its place, from the top: a row already there is not touched, one elsewhere is moved.
+        auto* list = GTK_LIST_BOX(e.container);
+        for (std::size_t i = 0; i < e.children.size(); ++i) {
+            Entry& c = *e.children[i];
+            c.parentKind = ViewKind::list;
+            GtkWidget* row = listRowFor(e, c);
+            if (!fresh && GTK_WIDGET(gtk_list_box_get_row_at_index(list, int(i))) == row) continue;
+            if (gtk_widget_get_parent(row)) gtk_container_remove(GTK_CONTAINER(e.container), row);
+            gtk_list_box_insert(list, row, int(i));
+        }
+        break;
+    }
+    case ViewKind::zstack:
+        // The first layer is the overlay's child and sizes it, the others lie over it: all taken out and put back.
+        for (auto& c : e.children)
+            if (gtk_widget_get_parent(outerOf(*c))) gtk_container_remove(GTK_CONTAINER(e.container), outerOf(*c));
+        for (std::size_t i = 0; i < e.children.size(); ++i) {
+            Entry& c = *e.children[i];
+            GtkWidget* outer = outerOf(c);
+            if (i == 0) {
+                gtk_container_add(GTK_CONTAINER(e.container), outer);
+            } else {
+                gtk_overlay_add_overlay(GTK_OVERLAY(e.container), outer);
+                // A layer that lets presses through takes none itself; the ones under it get them.
+                gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(e.container), outer, c.kind == ViewKind::tapThrough);
+            }
+            place(e.kind, e.attrs.alignment, c);
+        }
+        break;
+    default:
+        for (std::size_t i = 0; i < e.children.size(); ++i) {
+            Entry& c = *e.children[i];
+            GtkWidget* outer = outerOf(c);
+            if (!gtk_widget_get_parent(outer)) {
+                gtk_box_pack_start(GTK_BOX(e.container), outer, FALSE, TRUE, 0);
+                place(e.kind, e.attrs.alignment, c);
+            }
+            if (!fresh) gtk_box_reorder_child(GTK_BOX(e.container), outer, int(i));
+        }
+        break;
+    }
+    for (auto& c : e.children) c->parentAlignment = e.attrs.alignment;
+}
+
+void ViewReconciler::place(ViewKind parentKind, Alignment alignment, Entry& child) {
+    child.parentKind = parentKind;
+    child.parentAlignment = alignment;
+    if (parentKind == ViewKind::list) return;  // a row spans the list
     GtkWidget* outer = outerOf(child);
     const bool spacer = child.kind == ViewKind::spacer, divider = child.kind == ViewKind::divider;
     // A spacer grows along its stack. A node that fills grows both ways and says so to the stacks around it, which
     // then grow too unless their frames bound them; the others keep their own size, placed by the stack's alignment.
-    const bool wide = spacer ? parent.kind != ViewKind::vstack : child.fills.width;
-    const bool tall = spacer ? parent.kind != ViewKind::hstack : child.fills.height;
+    const bool wide = spacer ? parentKind != ViewKind::vstack : child.fills.width;
+    const bool tall = spacer ? parentKind != ViewKind::hstack : child.fills.height;
     gtk_widget_set_hexpand(outer, wide);
     gtk_widget_set_vexpand(outer, tall);
-    const Alignment alignment = parent.attrs.alignment;
-    switch (parent.kind) {
+    switch (parentKind) {
     case ViewKind::zstack:
         gtk_widget_set_halign(outer, wide ? GTK_ALIGN_FILL : horizontalAlign(alignment));
         gtk_widget_set_valign(outer, tall ? GTK_ALIGN_FILL : verticalAlign(alignment));
@@ -735,59 +816,64 @@ void ViewReconciler::place(const Entry& parent, Entry& child) {
     }
 }
 
-void ViewReconciler::detach(Entry& parent, Entry& child) {
-    GtkWidget* piece = child.row ? child.row : outerOf(child);
-    if (GtkWidget* holder = gtk_widget_get_parent(piece)) gtk_container_remove(GTK_CONTAINER(holder), piece);
-    (void)parent;
-    child.attached = false;
-}
-
-void ViewReconciler::forget(const std::string& id) {
-    auto found = entries_.find(id);
-    if (found == entries_.end()) return;
-    std::unique_ptr<Entry> e = std::move(found->second);
-    entries_.erase(found);
-    // The children go with the widget; only their entries are dropped, after it: destroying it unmaps them, and
-    // their handlers still read their entries then.
-    std::vector<std::unique_ptr<Entry>> descendants;
-    std::vector<std::string> pending = e->childIds;
-    while (!pending.empty()) {
-        std::string next = std::move(pending.back());
-        pending.pop_back();
-        auto c = entries_.find(next);
-        if (c == entries_.end()) continue;
-        pending.insert(pending.end(), c->second->childIds.begin(), c->second->childIds.end());
-        descendants.push_back(std::move(c->second));
-        entries_.erase(c);
-    }
-    ++counts_.destroyed;
-    GtkWidget* top = e->row ? e->row : outerOf(*e);
-    gtk_widget_destroy(top);
-    for (auto& d : descendants) {
+void ViewReconciler::dispose(std::unique_ptr<Entry> e) {
+    std::vector<Entry*> all;
+    forEach(*e, [&](Entry& d) { all.push_back(&d); });
+    for (Entry* d : all)
+        if (d->fade.tick) {
+            gtk_widget_remove_tick_callback(outerOf(*d), d->fade.tick);
+            d->fade.tick = 0;
+        }
+    // The children go with the widget. Its last signals (unmapped, left by the pointer) still reach the nodes of the
+    // render that dropped them; after that, nothing does.
+    gtk_widget_destroy(e->row ? e->row : outerOf(*e));
+    for (Entry* d : all) {
+        d->target->self = nullptr;
+        d->target->node = nullptr;
+        d->target->entry = nullptr;
+        release(d->target);
         if (d->row) g_object_unref(d->row);
         g_object_unref(outerOf(*d));
         if (d->style) g_object_unref(d->style);
         ++counts_.destroyed;
     }
-    if (e->row) g_object_unref(e->row);
-    g_object_unref(outerOf(*e));
-    if (e->style) g_object_unref(e->style);
 }
 
 void ViewReconciler::setClass(GtkWidget* widget, std::string& current, const std::string& wanted) {
+    if (current == wanted) return;
     GtkStyleContext* context = gtk_widget_get_style_context(widget);
     if (!current.empty()) gtk_style_context_remove_class(context, current.c_str());
     if (!wanted.empty()) gtk_style_context_add_class(context, wanted.c_str());
     current = wanted;
 }
 
+// Every node's attributes go through the same steps, in this order, with each render that changed them: what every
+// kind has (visibility, colours, the style sheet, the frame), then what its kind has.
 void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n) {
+    applyCommon(e, before, n);
+    applyStyle(e, before, n);
+    applyFrame(e, before, n);
+    switch (e.kind) {
+    case ViewKind::vstack:
+    case ViewKind::hstack: applyStack(e, before, n); break;
+    case ViewKind::text: applyLabel(e, before, n); break;
+    case ViewKind::image: applyImage(e, before, n); break;
+    case ViewKind::button:
+    case ViewKind::menuButton:
+    case ViewKind::pathControl: applyButton(e, before, n); break;
+    case ViewKind::toggle: applyToggle(e, before, n); break;
+    case ViewKind::textField: applyField(e, before, n); break;
+    default: break;
+    }
+}
+
+#define QY_CHANGED(field) (fresh || !(before->field == a.field))
+
+void ViewReconciler::applyCommon(Entry& e, const Attributes* before, const ViewNode& n) {
     const Attributes& a = n.attrs;
     const bool fresh = before == nullptr;
-#define QY_CHANGED(field) (fresh || !(before->field == a.field))
     GtkWidget* w = e.widget;
     GtkWidget* outer = outerOf(e);
-
     if (QY_CHANGED(hidden)) {
         gtk_widget_set_visible(outer, !a.hidden);
         // A window showing its content shows all of it; a hidden node must stay out of that.
@@ -810,6 +896,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         gtk_widget_set_tooltip_text(outer, a.tooltip.empty() ? nullptr : a.tooltip.c_str());
         count(fresh);
     }
+    // Named colours are classes: the colour set in force when the widget draws decides, so a theme switch holds.
     if ((fresh && !a.foreground.empty()) || (!fresh && before->foreground != a.foreground)) {
         setClass(w, e.foregroundClass, a.foreground.empty() ? std::string() : NamedColors::foregroundClass(a.foreground));
         count(fresh);
@@ -818,251 +905,291 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         setClass(w, e.backgroundClass, a.background.empty() ? std::string() : NamedColors::backgroundClass(a.background));
         count(fresh);
     }
-    if (QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor) || QY_CHANGED(tag) ||
-        QY_CHANGED(foreground) || QY_CHANGED(background) || QY_CHANGED(bezeled) || QY_CHANGED(buttonStyle)) {
-        std::string sheet;
-        // A colour that is not one of the named ones is a CSS colour ("white"), drawn as it is.
-        const auto cssColour = [](const platform::ColorName& name) {
-            if (name.empty() || std::ranges::find(NamedColors::table(), std::string_view(name), &NamedColors::Entry::name) != NamedColors::table().end())
-                return std::string();
-            GdkRGBA rgba{};
-            return gdk_rgba_parse(&rgba, name.c_str()) ? hex(rgba) : std::string();
-        };
-        if (const auto colour = cssColour(a.foreground); !colour.empty()) sheet += "color: " + colour + "; ";
-        if (const auto colour = cssColour(a.background); !colour.empty()) sheet += "background-color: " + colour + "; background-image: none; ";
-        // The macro-name and step fields read as plain text: no background, no border, no focus ring.
-        if (e.kind == ViewKind::textField && (!a.bezeled || a.tag == 1 || a.tag == 2))
-            sheet += "background: none; border: none; box-shadow: none; outline: none; ";
-        // A bare field is only its text, so its width is its characters'.
-        if (e.kind == ViewKind::textField && !a.bezeled) sheet += "padding-left: 0; padding-right: 0; ";
-        // A plain or borderless button is its label and nothing around it, as small as that.
-        if (e.kind == ViewKind::button && a.buttonStyle != platform::ButtonStyle::bordered)
-            sheet += "min-height: 0; min-width: 0; padding: 0; border: none; box-shadow: none; text-shadow: none; -gtk-icon-shadow: none; ";
-        const auto& p = a.padding;
-        if (!(p == platform::EdgeInsets{}))
-            sheet += "padding: " + std::to_string(px(p.top)) + "px " + std::to_string(px(p.trailing)) + "px " + std::to_string(px(p.bottom)) +
-                     "px " + std::to_string(px(p.leading)) + "px; ";
-        if (a.cornerRadius > 0) sheet += "border-radius: " + std::to_string(px(a.cornerRadius)) + "px; ";
-        if (a.borderWidth > 0) {
-            std::string colour = "currentColor";
-            if (options_.colors) {
-                if (auto c = options_.colors->resolve(a.borderColor)) colour = hex(*c);
-            }
-            sheet += "border: " + std::to_string(px(a.borderWidth)) + "px solid " + colour + "; ";
+    const bool bordered = a.borderWidth > 0 && !a.borderColor.empty();
+    if ((fresh && bordered) || (!fresh && (before->borderColor != a.borderColor || before->borderWidth != a.borderWidth))) {
+        setClass(w, e.borderClass, bordered ? NamedColors::borderClass(a.borderColor) : std::string());
+        count(fresh);
+    }
+}
+
+void ViewReconciler::applyStyle(Entry& e, const Attributes* before, const ViewNode& n) {
+    const Attributes& a = n.attrs;
+    const bool fresh = before == nullptr;
+    if (!(QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor) || QY_CHANGED(tag) ||
+          QY_CHANGED(foreground) || QY_CHANGED(background) || QY_CHANGED(bezeled) || QY_CHANGED(buttonStyle)))
+        return;
+    const std::string sheet = styleSheet(e.kind, a);
+    if (sheet == e.styleSheet) return;
+    GtkWidget* w = e.widget;
+    if (!e.style) {
+        e.style = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(e.style), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    }
+    // Only the widget's own node: a check box's indicator or an entry's selection keeps the theme's look.
+    gtk_style_context_add_class(gtk_widget_get_style_context(w), ownStyleClass);
+    const std::string css = std::string(".") + ownStyleClass + " { " + sheet + "}";
+    gtk_css_provider_load_from_data(e.style, css.c_str(), -1, nullptr);
+    e.styleSheet = sheet;
+    count(fresh);
+}
+
+// One table for every kind: what a node's widget is drawn with besides the theme, from its attributes alone.
+std::string ViewReconciler::styleSheet(ViewKind kind, const Attributes& a) {
+    std::string sheet;
+    // A colour that is not one of the named ones is a CSS colour ("white"), drawn as it is.
+    const auto cssColour = [](const platform::ColorName& name) {
+        if (name.empty() || std::ranges::find(NamedColors::table(), std::string_view(name), &NamedColors::Entry::name) != NamedColors::table().end())
+            return std::string();
+        GdkRGBA rgba{};
+        return gdk_rgba_parse(&rgba, name.c_str()) ? hex(rgba) : std::string();
+    };
+    if (const auto colour = cssColour(a.foreground); !colour.empty()) sheet += "color: " + colour + "; ";
+    if (const auto colour = cssColour(a.background); !colour.empty()) sheet += "background-color: " + colour + "; background-image: none; ";
+    // The macro-name and step fields read as plain text: no background, no border, no focus ring.
+    if (kind == ViewKind::textField && (!a.bezeled || a.tag == 1 || a.tag == 2))
+        sheet += "background: none; border-style: none; box-shadow: none; outline: none; ";
+    // A bare field is only its text, so its width is its characters'.
+    if (kind == ViewKind::textField && !a.bezeled) sheet += "padding-left: 0; padding-right: 0; ";
+    // A plain or borderless button (a menu button too) is its label and nothing around it, as small as that.
+    if ((kind == ViewKind::button && a.buttonStyle != platform::ButtonStyle::bordered) || kind == ViewKind::menuButton)
+        sheet += "min-height: 0; min-width: 0; padding: 0; border-style: none; border-width: 0; box-shadow: none; text-shadow: none; -gtk-icon-shadow: none; "
+                 "background: none; ";
+    // GTK takes no negative padding: a node drawn closer than its content asks for gets none.
+    const auto& p = a.padding;
+    const auto side = [](double v) { return std::to_string(std::max(0, px(v))) + "px"; };
+    if (!(p == platform::EdgeInsets{})) sheet += "padding: " + side(p.top) + " " + side(p.trailing) + " " + side(p.bottom) + " " + side(p.leading) + "; ";
+    if (a.cornerRadius > 0) sheet += "border-radius: " + std::to_string(px(a.cornerRadius)) + "px; ";
+    if (a.borderWidth > 0) {
+        // Its colour comes from the node's border class, resolved as it draws; without one it is the text's.
+        sheet += "border-style: solid; border-width: " + std::to_string(px(a.borderWidth)) + "px; ";
+        if (a.borderColor.empty()) sheet += "border-color: currentColor; ";
+        else if (const auto colour = cssColour(a.borderColor); !colour.empty()) sheet += "border-color: " + colour + "; ";
+    }
+    return sheet;
+}
+
+void ViewReconciler::applyFrame(Entry& e, const Attributes* before, const ViewNode& n) {
+    const Attributes& a = n.attrs;
+    const bool fresh = before == nullptr;
+    if (!QY_CHANGED(frame)) return;
+    GtkWidget* w = e.widget;
+    GtkWidget* outer = outerOf(e);
+    const auto& f = a.frame;
+    auto finite = [](std::optional<double> v) { return v && *v < platform::Frame::infinity ? px(*v) : -1; };
+    int width = finite(f.width), height = finite(f.height);
+    if (width < 0) width = finite(f.minWidth);
+    // A text field takes all the width its frame allows, whatever its text; one of a given width is no wider.
+    if (e.kind == ViewKind::textField && !f.width && f.maxWidth && *f.maxWidth < platform::Frame::infinity) {
+        width = std::max(width, finite(f.maxWidth));
+        gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
+    } else if (e.kind == ViewKind::textField && f.width && a.bezeled) {
+        gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
+    }
+    if (height < 0) height = finite(f.minHeight);
+    // A fixed size that changes within an animation grows there over the animation, from where it was.
+    const int wasWidth = fresh ? -1 : finite(before->frame.width), wasHeight = fresh ? -1 : finite(before->frame.height);
+    const bool grows = !fresh && a.animation && a.animation->duration > 0 && wasWidth >= 0 && wasHeight >= 0 && finite(f.width) >= 0 &&
+                       finite(f.height) >= 0 && (wasWidth != width || wasHeight != height);
+    gtk_widget_set_size_request(outer, width, height);
+    if (e.kind == ViewKind::vstack || e.kind == ViewKind::hstack || e.kind == ViewKind::zstack) {
+        auto* limits = new Limits{finite(f.width), finite(f.height), finite(f.maxWidth), finite(f.maxHeight)};
+        g_object_set_qdata_full(G_OBJECT(w), limitsQuark(), limits, [](gpointer p) { delete static_cast<Limits*>(p); });
+        gtk_widget_queue_resize(w);
+    }
+    if (e.kind == ViewKind::image && width > 0) gtk_image_set_pixel_size(GTK_IMAGE(w), width);
+    if (grows) {
+        if (!e.fade.tick) fadeTo(e, a.opacity, a.animation);
+        e.fade.fromWidth = wasWidth, e.fade.fromHeight = wasHeight, e.fade.toWidth = width, e.fade.toHeight = height;
+        applyFixedSize(e, wasWidth, wasHeight);
+    }
+    count(fresh);
+}
+
+void ViewReconciler::applyStack(Entry& e, const Attributes* before, const ViewNode& n) {
+    const Attributes& a = n.attrs;
+    const bool fresh = before == nullptr;
+    if (QY_CHANGED(spacing)) {
+        gtk_box_set_spacing(GTK_BOX(e.widget), px(a.spacing));
+        count(fresh);
+    }
+    if (!fresh && before->alignment != a.alignment) {
+        // The children take the stack's alignment across its axis.
+        for (auto& c : e.children) place(e.kind, a.alignment, *c);
+        count(fresh);
+    }
+}
+
+void ViewReconciler::applyLabel(Entry& e, const Attributes* before, const ViewNode& n) {
+    const Attributes& a = n.attrs;
+    const bool fresh = before == nullptr;
+    GtkWidget* w = e.widget;
+    if (QY_CHANGED(text) || QY_CHANGED(font) || QY_CHANGED(highlights) || QY_CHANGED(spacing)) {
+        if (fresh || before->text != a.text) gtk_label_set_text(GTK_LABEL(w), a.text.c_str());
+        applyTextAttributes(e, n);
+        count(fresh);
+    }
+    if (QY_CHANGED(lineLimit) || QY_CHANGED(frame) || QY_CHANGED(textAlignment)) {
+        GtkLabel* label = GTK_LABEL(w);
+        // Text takes as many lines as it needs, up to its frame's largest width (else a readable one) before it
+        // wraps. The toolkit counts that width in the widget's own font's characters (the wider of a letter and a
+        // digit).
+        int chars = 80;
+        if (a.frame.maxWidth && *a.frame.maxWidth < platform::Frame::infinity) {
+            PangoContext* context = gtk_widget_get_pango_context(w);
+            PangoFontMetrics* metrics =
+                pango_context_get_metrics(context, pango_context_get_font_description(context), pango_context_get_language(context));
+            const int charWidth = std::max(
+                {1, pango_font_metrics_get_approximate_char_width(metrics), pango_font_metrics_get_approximate_digit_width(metrics)});
+            pango_font_metrics_unref(metrics);
+            chars = std::max(1, int(px(*a.frame.maxWidth) * PANGO_SCALE / charWidth));
         }
-        if (sheet != e.styleSheet) {
-            if (!e.style) {
-                e.style = gtk_css_provider_new();
-                gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(e.style),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-            }
-            // Only the widget's own node: a check box's indicator or an entry's selection keeps the theme's look.
-            gtk_style_context_add_class(gtk_widget_get_style_context(w), ownStyleClass);
-            const std::string css = std::string(".") + ownStyleClass + " { " + sheet + "}";
-            gtk_css_provider_load_from_data(e.style, css.c_str(), -1, nullptr);
-            e.styleSheet = sheet;
-            count(fresh);
+        gtk_label_set_line_wrap(label, a.lineLimit != 1);
+        gtk_label_set_max_width_chars(label, a.lineLimit != 1 ? chars : -1);
+        gtk_label_set_lines(label, a.lineLimit > 0 ? a.lineLimit : -1);
+        gtk_label_set_ellipsize(label, a.lineLimit > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+        const auto [justify, xalign] = a.textAlignment == platform::TextAlignment::center     ? std::pair{GTK_JUSTIFY_CENTER, 0.5f}
+                                       : a.textAlignment == platform::TextAlignment::trailing ? std::pair{GTK_JUSTIFY_RIGHT, 1.0f}
+                                                                                              : std::pair{GTK_JUSTIFY_LEFT, 0.0f};
+        gtk_label_set_justify(label, justify);
+        gtk_label_set_xalign(label, xalign);
+        count(fresh);
+    }
+}
+
+void ViewReconciler::applyImage(Entry& e, const Attributes* before, const ViewNode& n) {
+    const Attributes& a = n.attrs;
+    const bool fresh = before == nullptr;
+    GtkWidget* w = e.widget;
+    if (!(QY_CHANGED(image) || QY_CHANGED(frame) || QY_CHANGED(foreground))) return;
+    std::optional<std::string> file;
+    if (a.image.find('/') != std::string::npos) file = a.image;
+    else if (options_.imageFile) file = options_.imageFile(a.image);
+    GdkPixbuf* pixbuf = nullptr;
+    // A file is drawn at the node's size, which an SVG of any size fills sharply.
+    if (file) {
+        const int width = a.frame.width ? static_cast<int>(*a.frame.width) : -1;
+        const int height = a.frame.height ? static_cast<int>(*a.frame.height) : -1;
+        pixbuf = gdk_pixbuf_new_from_file_at_size(file->c_str(), width, height, nullptr);
+    }
+    // An image with a foreground colour is a template: its shapes take that colour, keeping their alpha.
+    if (pixbuf && !a.foreground.empty() && options_.colors) {
+        if (auto tint = options_.colors->resolve(a.foreground)) {
+            GdkPixbuf* tinted = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+            g_object_unref(pixbuf);
+            pixbuf = tinted;
+            const int rows = gdk_pixbuf_get_height(pixbuf), columns = gdk_pixbuf_get_width(pixbuf);
+            const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+            guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+            const auto channel = [](double v) { return guchar(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < columns; ++x) {
+                    guchar* p = pixels + y * stride + x * 4;
+                    p[0] = channel(tint->red), p[1] = channel(tint->green), p[2] = channel(tint->blue);
+                    p[3] = guchar(p[3] * std::clamp(tint->alpha, 0.0, 1.0) + 0.5);
+                }
         }
     }
-    if (QY_CHANGED(frame)) {
-        const auto& f = a.frame;
-        auto finite = [](std::optional<double> v) { return v && *v < platform::Frame::infinity ? px(*v) : -1; };
-        int width = finite(f.width), height = finite(f.height);
-        if (width < 0) width = finite(f.minWidth);
-        // A text field takes all the width its frame allows, whatever its text; one of a given width is no wider.
-        if (e.kind == ViewKind::textField && !f.width && f.maxWidth && *f.maxWidth < platform::Frame::infinity) {
-            width = std::max(width, finite(f.maxWidth));
-            gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
-        } else if (e.kind == ViewKind::textField && f.width && a.bezeled) {
-            gtk_entry_set_width_chars(GTK_ENTRY(w), 1);
-        }
-        if (height < 0) height = finite(f.minHeight);
-        // A fixed size that changes within an animation grows there over the animation, from where it was.
-        const int wasWidth = fresh ? -1 : finite(before->frame.width), wasHeight = fresh ? -1 : finite(before->frame.height);
-        const bool grows = !fresh && a.animation && a.animation->duration > 0 && wasWidth >= 0 && wasHeight >= 0 &&
-                           finite(f.width) >= 0 && finite(f.height) >= 0 && (wasWidth != width || wasHeight != height);
-        gtk_widget_set_size_request(outer, width, height);
-        if (e.kind == ViewKind::vstack || e.kind == ViewKind::hstack || e.kind == ViewKind::zstack) {
-            auto* limits = new Limits{finite(f.width), finite(f.height), finite(f.maxWidth), finite(f.maxHeight)};
-            g_object_set_qdata_full(G_OBJECT(w), limitsQuark(), limits, [](gpointer p) { delete static_cast<Limits*>(p); });
-            gtk_widget_queue_resize(w);
-        }
-        if (e.kind == ViewKind::image && width > 0) gtk_image_set_pixel_size(GTK_IMAGE(w), width);
-        if (grows) {
-            if (!e.fade.tick) fadeTo(e, a.opacity, a.animation);
-            e.fade.fromWidth = wasWidth, e.fade.fromHeight = wasHeight, e.fade.toWidth = width, e.fade.toHeight = height;
-            applyFixedSize(e, wasWidth, wasHeight);
+    if (pixbuf) {
+        gtk_image_set_from_pixbuf(GTK_IMAGE(w), pixbuf);
+        g_object_unref(pixbuf);
+    } else {
+        const int size = gtk_image_get_pixel_size(GTK_IMAGE(w));
+        gtk_image_set_from_icon_name(GTK_IMAGE(w), a.image.c_str(), GTK_ICON_SIZE_BUTTON);
+        if (size > 0) gtk_image_set_pixel_size(GTK_IMAGE(w), size);
+    }
+    count(fresh);
+}
+
+void ViewReconciler::applyButton(Entry& e, const Attributes* before, const ViewNode& n) {
+    const Attributes& a = n.attrs;
+    const bool fresh = before == nullptr;
+    GtkWidget* w = e.widget;
+    const std::string& label = e.kind == ViewKind::pathControl ? a.value : a.text;
+    const bool labelChanged = !e.container && (fresh || (e.kind == ViewKind::pathControl ? before->value != a.value : before->text != a.text));
+    if (labelChanged) {
+        if (e.kind == ViewKind::pathControl) {
+            // The label keeps its place in the button; a long path is cut in its middle rather than widening it.
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
+            if (child && GTK_IS_LABEL(child)) gtk_label_set_text(GTK_LABEL(child), label.c_str());
+        } else {
+            gtk_button_set_label(GTK_BUTTON(w), label.c_str());
         }
         count(fresh);
     }
-
-    switch (e.kind) {
-    case ViewKind::vstack:
-    case ViewKind::hstack:
-        if (QY_CHANGED(spacing)) {
-            gtk_box_set_spacing(GTK_BOX(w), px(a.spacing));
-            count(fresh);
-        }
-        if (!fresh && before->alignment != a.alignment) {
-            // The children take the stack's alignment across its axis.
-            for (const auto& id : e.childIds) place(e, *entries_.at(id));
-            count(fresh);
-        }
-        break;
-    case ViewKind::text:
-        if (QY_CHANGED(text) || QY_CHANGED(font) || QY_CHANGED(highlights)) {
-            if (fresh || before->text != a.text) gtk_label_set_text(GTK_LABEL(w), a.text.c_str());
-            applyText(e, n);
-            count(fresh);
-        }
-        if (QY_CHANGED(lineLimit) || QY_CHANGED(frame) || QY_CHANGED(textAlignment)) {
-            GtkLabel* label = GTK_LABEL(w);
-            // Text takes as many lines as it needs, up to its frame's largest width (else a readable one) before it
-            // wraps. The toolkit counts that width in the widget's own font's
-            // characters (the wider of a letter and a digit).
-            int chars = 80;
-            if (a.frame.maxWidth && *a.frame.maxWidth < platform::Frame::infinity) {
-                PangoContext* context = gtk_widget_get_pango_context(w);
-                PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context),
-                                                                      pango_context_get_language(context));
-                const int charWidth = std::max({1, pango_font_metrics_get_approximate_char_width(metrics),
-                                                pango_font_metrics_get_approximate_digit_width(metrics)});
-                pango_font_metrics_unref(metrics);
-                chars = std::max(1, int(px(*a.frame.maxWidth) * PANGO_SCALE / charWidth));
-            }
-            gtk_label_set_line_wrap(label, a.lineLimit != 1);
-            gtk_label_set_max_width_chars(label, a.lineLimit != 1 ? chars : -1);
-            gtk_label_set_lines(label, a.lineLimit > 0 ? a.lineLimit : -1);
-            gtk_label_set_ellipsize(label, a.lineLimit > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
-            const auto [justify, xalign] = a.textAlignment == platform::TextAlignment::center     ? std::pair{GTK_JUSTIFY_CENTER, 0.5f}
-                                           : a.textAlignment == platform::TextAlignment::trailing ? std::pair{GTK_JUSTIFY_RIGHT, 1.0f}
-                                                                                                  : std::pair{GTK_JUSTIFY_LEFT, 0.0f};
-            gtk_label_set_justify(label, justify);
-            gtk_label_set_xalign(label, xalign);
-            count(fresh);
-        }
-        break;
-    case ViewKind::image:
-        if (QY_CHANGED(image) || QY_CHANGED(frame) || QY_CHANGED(foreground)) {
-            std::optional<std::string> file;
-            if (a.image.find('/') != std::string::npos) file = a.image;
-            else if (options_.imageFile) file = options_.imageFile(a.image);
-            GdkPixbuf* pixbuf = nullptr;
-            // A file is drawn at the node's size, which an SVG of any size fills sharply.
-            if (file) {
-                const int width = a.frame.width ? static_cast<int>(*a.frame.width) : -1;
-                const int height = a.frame.height ? static_cast<int>(*a.frame.height) : -1;
-                pixbuf = gdk_pixbuf_new_from_file_at_size(file->c_str(), width, height, nullptr);
-            }
-            // An image with a foreground colour is a template: its shapes take that colour, keeping their alpha.
-            if (pixbuf && !a.foreground.empty() && options_.colors) {
-                if (auto tint = options_.colors->resolve(a.foreground)) {
-                    GdkPixbuf* tinted = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
-                    g_object_unref(pixbuf);
-                    pixbuf = tinted;
-                    const int rows = gdk_pixbuf_get_height(pixbuf), columns = gdk_pixbuf_get_width(pixbuf);
-                    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-                    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-                    const auto channel = [](double v) { return guchar(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
-                    for (int y = 0; y < rows; ++y)
-                        for (int x = 0; x < columns; ++x) {
-                            guchar* p = pixels + y * stride + x * 4;
-                            p[0] = channel(tint->red), p[1] = channel(tint->green), p[2] = channel(tint->blue);
-                            p[3] = guchar(p[3] * std::clamp(tint->alpha, 0.0, 1.0) + 0.5);
-                        }
-                }
-            }
-            if (pixbuf) {
-                gtk_image_set_from_pixbuf(GTK_IMAGE(w), pixbuf);
-                g_object_unref(pixbuf);
-            } else {
-                const int size = gtk_image_get_pixel_size(GTK_IMAGE(w));
-                gtk_image_set_from_icon_name(GTK_IMAGE(w), a.image.c_str(), GTK_ICON_SIZE_BUTTON);
-                if (size > 0) gtk_image_set_pixel_size(GTK_IMAGE(w), size);
-            }
-            count(fresh);
-        }
-        break;
-    case ViewKind::button:
-    case ViewKind::menuButton:
-    case ViewKind::pathControl: {
-        const std::string& label = e.kind == ViewKind::pathControl ? a.value : a.text;
-        if (!e.container && (fresh || (e.kind == ViewKind::pathControl ? before->value != a.value : before->text != a.text))) {
-            gtk_button_set_label(GTK_BUTTON(w), label.c_str());
-            count(fresh);
-        }
-        if (!e.container && QY_CHANGED(font)) {
-            applyText(e, n);
-            count(fresh);
-        }
-        if (e.kind == ViewKind::button && QY_CHANGED(buttonStyle)) {
-            gtk_button_set_relief(GTK_BUTTON(w), a.buttonStyle == platform::ButtonStyle::bordered ? GTK_RELIEF_NORMAL : GTK_RELIEF_NONE);
-            count(fresh);
-        }
-        break;
+    // A new label is a new label widget: it takes the node's font again.
+    if (!e.container && (labelChanged || QY_CHANGED(font))) {
+        applyTextAttributes(e, n);
+        count(fresh);
     }
-    case ViewKind::toggle: {
-        if ((QY_CHANGED(text) || QY_CHANGED(font)) && GTK_IS_CHECK_BUTTON(w)) {
-            gtk_button_set_label(GTK_BUTTON(w), a.text.c_str());
-            applyText(e, n);
-            count(fresh);
-        }
-        // Compared with what the widget shows: a user's click the view did not take is undone.
-        const bool shown = GTK_IS_SWITCH(w) ? gtk_switch_get_active(GTK_SWITCH(w)) : gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w));
-        if (shown != a.on) {
-            if (GTK_IS_SWITCH(w)) gtk_switch_set_active(GTK_SWITCH(w), a.on);
-            else gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), a.on);
-            count(fresh);
-        }
-        break;
+    if (e.kind == ViewKind::button && QY_CHANGED(buttonStyle)) {
+        gtk_button_set_relief(GTK_BUTTON(w), a.buttonStyle == platform::ButtonStyle::bordered ? GTK_RELIEF_NORMAL : GTK_RELIEF_NONE);
+        count(fresh);
     }
-    case ViewKind::textField: {
-        GtkEntry* entry = GTK_ENTRY(w);
-        // Like a field of the desktop's own, it keeps what the user typed until the view gives it another value.
-        if (QY_CHANGED(value) && a.value != gtk_entry_get_text(entry)) {
-            gtk_entry_set_text(entry, a.value.c_str());
-            // A value replaced while the user edits leaves the caret after it, where typing goes on.
-            if (gtk_widget_has_focus(w)) gtk_editable_set_position(GTK_EDITABLE(entry), -1);
-            count(fresh);
-        }
-        if (QY_CHANGED(placeholder)) {
-            gtk_entry_set_placeholder_text(entry, a.placeholder.empty() ? nullptr : a.placeholder.c_str());
-            count(fresh);
-        }
-        if (QY_CHANGED(font)) {
-            applyText(e, n);
-            count(fresh);
-        }
-        // A bare field is as wide as its characters in its own font (a caret's width more), at least what its
-        // frame gives: the frame's points per character are too few for the desktop's larger glyphs.
-        if (!a.bezeled && (QY_CHANGED(value) || QY_CHANGED(font) || QY_CHANGED(frame) || QY_CHANGED(bezeled))) {
-            gtk_entry_set_width_chars(entry, 1);
-            PangoLayout* layout = gtk_widget_create_pango_layout(w, a.value.empty() ? "0" : a.value.c_str());
-            if (PangoAttrList* attributes = gtk_entry_get_attributes(entry)) pango_layout_set_attributes(layout, attributes);
-            int width = 0, height = 0;
-            pango_layout_get_pixel_size(layout, &width, &height);
-            g_object_unref(layout);
-            const int framed = a.frame.width && *a.frame.width < platform::Frame::infinity ? px(*a.frame.width) : -1;
-            int requestedHeight = -1;
-            gtk_widget_get_size_request(outer, nullptr, &requestedHeight);
-            gtk_widget_set_size_request(outer, std::max(framed, width + 2), requestedHeight);
-            count(fresh);
-        }
-        if (a.focused && (fresh || !before->focused)) {
-            if (gtk_widget_get_mapped(w))
-                gtk_widget_grab_focus(w);
-            else
-                g_signal_connect(w, "map", G_CALLBACK(grabFocusOnMap), nullptr);
-            count(fresh);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-#undef QY_CHANGED
 }
 
+void ViewReconciler::applyToggle(Entry& e, const Attributes* before, const ViewNode& n) {
+    const Attributes& a = n.attrs;
+    const bool fresh = before == nullptr;
+    GtkWidget* w = e.widget;
+    if ((QY_CHANGED(text) || QY_CHANGED(font)) && GTK_IS_CHECK_BUTTON(w)) {
+        gtk_button_set_label(GTK_BUTTON(w), a.text.c_str());
+        applyTextAttributes(e, n);
+        count(fresh);
+    }
+    // Compared with what the widget shows: a user's click the view did not take is undone.
+    const bool shown = GTK_IS_SWITCH(w) ? gtk_switch_get_active(GTK_SWITCH(w)) : gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w));
+    if (shown != a.on) {
+        if (GTK_IS_SWITCH(w)) gtk_switch_set_active(GTK_SWITCH(w), a.on);
+        else gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), a.on);
+        count(fresh);
+    }
+}
+
+void ViewReconciler::applyField(Entry& e, const Attributes* before, const ViewNode& n) {
+    const Attributes& a = n.attrs;
+    const bool fresh = before == nullptr;
+    GtkWidget* w = e.widget;
+    GtkWidget* outer = outerOf(e);
+    GtkEntry* entry = GTK_ENTRY(w);
+    // After every render the field shows the node's value: an edit the view refused does not stay on screen.
+    if (a.value != gtk_entry_get_text(entry)) {
+        const int caret = gtk_editable_get_position(GTK_EDITABLE(entry));
+        gtk_entry_set_text(entry, a.value.c_str());
+        // A value the view gave while the user edits leaves the caret where it was, within the new text.
+        if (gtk_widget_has_focus(w)) gtk_editable_set_position(GTK_EDITABLE(entry), std::min(caret, int(g_utf8_strlen(a.value.c_str(), -1))));
+        count(fresh);
+    }
+    if (QY_CHANGED(placeholder)) {
+        gtk_entry_set_placeholder_text(entry, a.placeholder.empty() ? nullptr : a.placeholder.c_str());
+        count(fresh);
+    }
+    if (QY_CHANGED(font)) {
+        applyTextAttributes(e, n);
+        count(fresh);
+    }
+    // A bare field is as wide as its characters in its own font (a caret's width more), at least what its frame
+    // gives: the frame's points per character are too few for the desktop's larger glyphs.
+    if (!a.bezeled && (QY_CHANGED(value) || QY_CHANGED(font) || QY_CHANGED(frame) || QY_CHANGED(bezeled))) {
+        gtk_entry_set_width_chars(entry, 1);
+        PangoLayout* layout = gtk_widget_create_pango_layout(w, a.value.empty() ? "0" : a.value.c_str());
+        if (PangoAttrList* attributes = gtk_entry_get_attributes(entry)) pango_layout_set_attributes(layout, attributes);
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        g_object_unref(layout);
+        const int framed = a.frame.width && *a.frame.width < platform::Frame::infinity ? px(*a.frame.width) : -1;
+        int requestedHeight = -1;
+        gtk_widget_get_size_request(outer, nullptr, &requestedHeight);
+        gtk_widget_set_size_request(outer, std::max(framed, width + 2), requestedHeight);
+        count(fresh);
+    }
+    if (a.focused && (fresh || !before->focused)) {
+        if (gtk_widget_get_mapped(w)) gtk_widget_grab_focus(w);
+        else g_signal_connect(w, "map", G_CALLBACK(grabFocusOnMap), nullptr);
+        count(fresh);
+    }
+}
+
+#undef QY_CHANGED
 void ViewReconciler::fadeTo(Entry& e, double opacity, std::optional<platform::Animation> animation) {
     GtkWidget* outer = outerOf(e);
     if (e.fade.tick) {
@@ -1109,13 +1236,18 @@ void ViewReconciler::applyFixedSize(Entry& e, int width, int height) {
     }
 }
 
-void ViewReconciler::applyText(Entry& e, const ViewNode& n) {
+void ViewReconciler::applyTextAttributes(Entry& e, const ViewNode& n) {
     const Attributes& a = n.attrs;
     PangoAttrList* list = pango_attr_list_new();
     if (a.font) {
         PangoFontDescription* description = fontDescription(parseFaceName(a.font->face), a.font->size);
         pango_attr_list_insert(list, pango_attr_font_desc_new(description));
         pango_font_description_free(description);
+    }
+    // A text's spacing is the room between its lines.
+    if (e.kind == ViewKind::text && a.spacing > 0) {
+        PangoAttribute* spacing = pango_attr_line_height_new_absolute(int((a.spacing + (a.font ? a.font->size : 13) * 1.2) * PANGO_SCALE));
+        pango_attr_list_insert(list, spacing);
     }
     for (const auto& h : a.highlights) {
         const auto start = guint(h.start), end = guint(h.start + h.length);
@@ -1151,140 +1283,233 @@ void ViewReconciler::applyText(Entry& e, const ViewNode& n) {
     } else if (GTK_IS_ENTRY(e.widget)) {
         gtk_entry_set_attributes(GTK_ENTRY(e.widget), list);
     } else if (GTK_IS_BUTTON(e.widget)) {
+        // A button's label, or the label beside a menu button's arrow.
         GtkWidget* child = gtk_bin_get_child(GTK_BIN(e.widget));
+        if (child && GTK_IS_CONTAINER(child) && !GTK_IS_LABEL(child)) {
+            GtkWidget* found = nullptr;
+            gtk_container_forall(GTK_CONTAINER(child), +[](GtkWidget* w, gpointer out) {
+                auto** label = static_cast<GtkWidget**>(out);
+                if (!*label && GTK_IS_LABEL(w)) *label = w;
+            }, &found);
+            if (GTK_IS_ALIGNMENT(child) || !found) {
+                if (GtkWidget* inner = GTK_IS_BIN(child) ? gtk_bin_get_child(GTK_BIN(child)) : nullptr; inner && GTK_IS_CONTAINER(inner))
+                    gtk_container_forall(GTK_CONTAINER(inner), +[](GtkWidget* w, gpointer out) {
+                        auto** label = static_cast<GtkWidget**>(out);
+                        if (!*label && GTK_IS_LABEL(w)) *label = w;
+                    }, &found);
+            }
+            child = found;
+        }
         if (child && GTK_IS_LABEL(child)) gtk_label_set_attributes(GTK_LABEL(child), list);
     }
     pango_attr_list_unref(list);
 }
 
+
+platform::TapEvent ViewReconciler::tapEvent(GtkWidget* widget, const GdkEventButton* event, const ViewNode& node) {
+    platform::TapEvent tap;
+    GdkEvent* current = event ? nullptr : gtk_get_current_event();
+    double x = 0, y = 0;
+    GdkModifierType state{};
+    if (event) {
+        x = event->x_root, y = event->y_root, state = GdkModifierType(event->state);
+        tap.clickCount = event->type == GDK_3BUTTON_PRESS ? 3 : event->type == GDK_2BUTTON_PRESS ? 2 : 1;
+    } else if (current) {
+        gdk_event_get_root_coords(current, &x, &y);
+        gdk_event_get_state(current, &state);
+    }
+    if (current) gdk_event_free(current);
+    tap.event.location = {x, y};
+    tap.event.flags = x11::modifierFlagsForXState(unsigned(state));
+    // A release or a click ends a press, which left its click count on the widget.
+    if (!event) tap.clickCount = std::max(1, GPOINTER_TO_INT(g_object_get_qdata(G_OBJECT(widget), clickCountQuark())));
+    tap.view.nodeId = node.id;
+    if (GtkWidget* top = gtk_widget_get_toplevel(widget); top && gtk_widget_get_realized(top))
+        if (GdkWindow* window = gtk_widget_get_window(top); window && GDK_IS_X11_WINDOW(window))
+            tap.view.windowNumber = std::int64_t(gdk_x11_window_get_xid(window));
+    return tap;
+}
+
 void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
-    gpointer data = e.target.get();
-    auto connectPointer = [&](GtkWidget* w) {
+    SignalTarget* data = e.target;
+    // Every press remembers its click count on the widget, for the release or click that ends it.
+    const auto connectPointer = [&](GtkWidget* w) {
         gtk_widget_add_events(w, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
-        g_signal_connect(w, "enter-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing* event, gpointer d) -> gboolean {
-                             auto* t = static_cast<SignalTarget*>(d);
-                             if (event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.hover) platform::callHandler(node->on.hover, true);
-                             return FALSE;
-                         }),
-                         data);
-        g_signal_connect(w, "leave-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing* event, gpointer d) -> gboolean {
-                             auto* t = static_cast<SignalTarget*>(d);
-                             if (event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.hover) platform::callHandler(node->on.hover, false);
-                             return FALSE;
-                         }),
-                         data);
-        g_signal_connect(w, "button-press-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventButton* event, gpointer d) -> gboolean {
-                             auto* t = static_cast<SignalTarget*>(d);
-                             const ViewNode* node = t->self->node(t->id);
-                             if (!node || event->type != GDK_BUTTON_PRESS) return FALSE;
-                             if (event->button == 3 && node->on.secondaryTap) {
-                                 platform::callHandler(node->on.secondaryTap);
-                                 return TRUE;
-                             }
-                             if (event->button == 1 && node->kind == ViewKind::windowDragArea) {
-                                 if (GtkWidget* top = gtk_widget_get_toplevel(widget); GTK_IS_WINDOW(top))
-                                     gtk_window_begin_move_drag(GTK_WINDOW(top), int(event->button), int(event->x_root), int(event->y_root), event->time);
-                                 return TRUE;
-                             }
-                             return FALSE;
-                         }),
-                         data);
+        connect(w, "enter-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing* event, gpointer d) -> gboolean {
+                    if (event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+                    if (const ViewNode* node = liveNode(d); node && node->on.hover) platform::callHandler(node->on.hover, true);
+                    return FALSE;
+                }),
+                data);
+        connect(w, "leave-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventCrossing* event, gpointer d) -> gboolean {
+                    if (event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+                    if (const ViewNode* node = liveNode(d); node && node->on.hover) platform::callHandler(node->on.hover, false);
+                    return FALSE;
+                }),
+                data);
+        connect(w, "button-press-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventButton* event, gpointer d) -> gboolean {
+                    const int clicks = event->type == GDK_3BUTTON_PRESS ? 3 : event->type == GDK_2BUTTON_PRESS ? 2 : 1;
+                    g_object_set_qdata(G_OBJECT(widget), clickCountQuark(), GINT_TO_POINTER(clicks));
+                    const ViewNode* node = liveNode(d);
+                    if (!node || event->type != GDK_BUTTON_PRESS) return FALSE;
+                    if (event->button == 3 && node->on.secondaryTap) {
+                        platform::callHandler(node->on.secondaryTap, tapEvent(widget, event, *node));
+                        return TRUE;
+                    }
+                    if (event->button == 1 && node->kind == ViewKind::windowDragArea) {
+                        if (GtkWidget* top = gtk_widget_get_toplevel(widget); GTK_IS_WINDOW(top))
+                            gtk_window_begin_move_drag(GTK_WINDOW(top), int(event->button), int(event->x_root), int(event->y_root), event->time);
+                        return TRUE;
+                    }
+                    return FALSE;
+                }),
+                data);
     };
 
     switch (e.kind) {
     case ViewKind::button:
     case ViewKind::menuButton:
     case ViewKind::pathControl:
-        g_signal_connect(e.widget, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
-                             auto* t = static_cast<SignalTarget*>(d);
-                             if (t->self->applying_) return;
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.tap) platform::callHandler(node->on.tap);
-                         }),
-                         data);
+        connect(e.widget, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer d) {
+                    if (settingWidgets(d)) return;
+                    if (const ViewNode* node = liveNode(d); node && node->on.tap)
+                        platform::callHandler(node->on.tap, tapEvent(GTK_WIDGET(button), nullptr, *node));
+                }),
+                data);
         connectPointer(e.widget);
         break;
     case ViewKind::toggle:
         if (GTK_IS_SWITCH(e.widget)) {
-            g_signal_connect(e.widget, "notify::active", G_CALLBACK(+[](GObject* w, GParamSpec*, gpointer d) {
-                                 auto* t = static_cast<SignalTarget*>(d);
-                                 if (t->self->applying_) return;
-                                 if (const ViewNode* node = t->self->node(t->id); node && node->on.toggle)
-                                     platform::callHandler(node->on.toggle, gtk_switch_get_active(GTK_SWITCH(w)));
-                             }),
-                             data);
+            connect(e.widget, "notify::active", G_CALLBACK(+[](GObject* w, GParamSpec*, gpointer d) {
+                        if (settingWidgets(d)) return;
+                        if (const ViewNode* node = liveNode(d); node && node->on.toggle)
+                            platform::callHandler(node->on.toggle, bool(gtk_switch_get_active(GTK_SWITCH(w))));
+                    }),
+                    data);
         } else {
-            g_signal_connect(e.widget, "toggled", G_CALLBACK(+[](GtkToggleButton* w, gpointer d) {
-                                 auto* t = static_cast<SignalTarget*>(d);
-                                 if (t->self->applying_) return;
-                                 if (const ViewNode* node = t->self->node(t->id); node && node->on.toggle)
-                                     platform::callHandler(node->on.toggle, gtk_toggle_button_get_active(w));
-                             }),
-                             data);
+            connect(e.widget, "toggled", G_CALLBACK(+[](GtkToggleButton* w, gpointer d) {
+                        if (settingWidgets(d)) return;
+                        if (const ViewNode* node = liveNode(d); node && node->on.toggle)
+                            platform::callHandler(node->on.toggle, bool(gtk_toggle_button_get_active(w)));
+                    }),
+                    data);
         }
         break;
     case ViewKind::textField:
-        g_signal_connect(e.widget, "changed", G_CALLBACK(+[](GtkEditable* w, gpointer d) {
-                             auto* t = static_cast<SignalTarget*>(d);
-                             if (t->self->applying_) return;
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.change)
-                                 platform::callHandler(node->on.change, gtk_entry_get_text(GTK_ENTRY(w)));
-                         }),
-                         data);
-        g_signal_connect(e.widget, "activate", G_CALLBACK(+[](GtkEntry*, gpointer d) {
-                             auto* t = static_cast<SignalTarget*>(d);
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.submit) platform::callHandler(node->on.submit);
-                         }),
-                         data);
-        g_signal_connect(e.widget, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer d) -> gboolean {
-                             auto* t = static_cast<SignalTarget*>(d);
-                             if (event->keyval != GDK_KEY_Escape) return FALSE;
-                             const ViewNode* node = t->self->node(t->id);
-                             if (!node || !node->on.cancel) return FALSE;
-                             // A field that answers Escape keeps it from the window.
-                             platform::callHandler(node->on.cancel);
-                             return TRUE;
-                         }),
-                         data);
-        g_signal_connect(e.widget, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
-                             auto* t = static_cast<SignalTarget*>(d);
-                             if (t->self->applying_) return FALSE;
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.endEditing) platform::callHandler(node->on.endEditing);
-                             return FALSE;
-                         }),
-                         data);
+        connect(e.widget, "changed", G_CALLBACK(+[](GtkEditable* w, gpointer d) {
+                    if (settingWidgets(d)) return;
+                    if (const ViewNode* node = liveNode(d); node && node->on.change)
+                        platform::callHandler(node->on.change, std::string(gtk_entry_get_text(GTK_ENTRY(w))));
+                }),
+                data);
+        connect(e.widget, "activate", G_CALLBACK(+[](GtkEntry*, gpointer d) {
+                    if (const ViewNode* node = liveNode(d); node && node->on.submit) platform::callHandler(node->on.submit);
+                }),
+                data);
+        connect(e.widget, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer d) -> gboolean {
+                    if (event->keyval != GDK_KEY_Escape) return FALSE;
+                    const ViewNode* node = liveNode(d);
+                    if (!node || !node->on.cancel) return FALSE;
+                    // A field that answers Escape keeps it from the window.
+                    platform::callHandler(node->on.cancel);
+                    return TRUE;
+                }),
+                data);
+        connect(e.widget, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
+                    if (settingWidgets(d)) return FALSE;
+                    if (const ViewNode* node = liveNode(d); node && node->on.endEditing) platform::callHandler(node->on.endEditing);
+                    return FALSE;
+                }),
+                data);
         break;
     case ViewKind::windowDragArea:
+        // Its input window goes under the layers above it as it shows, so they keep what they take: the drag area
+        // gets only the presses nothing above it took.
+        g_signal_connect_after(e.widget, "map", G_CALLBACK(+[](GtkWidget* w, gpointer) {
+                                   GdkWindow* parent = gtk_widget_get_parent_window(w);
+                                   if (!parent) return;
+                                   GList* children = gdk_window_peek_children(parent);
+                                   for (GList* l = children; l; l = l->next) {
+                                       gpointer owner = nullptr;
+                                       gdk_window_get_user_data(GDK_WINDOW(l->data), &owner);
+                                       if (owner == w) gdk_window_lower(GDK_WINDOW(l->data));
+                                   }
+                               }),
+                               nullptr);
+        connectPointer(e.widget);
+        break;
     case ViewKind::tooltip:
         connectPointer(e.widget);
+        break;
+    case ViewKind::zstack:
+        // A tap-through layer has no window: presses over it reach the layers under it, and the ones none of them
+        // took come up here, to the topmost such layer under the pointer that answers them.
+        gtk_widget_add_events(e.widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+        connect(e.widget, "button-press-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventButton* event, gpointer d) -> gboolean {
+                    auto* t = static_cast<SignalTarget*>(d);
+                    if (!t->self || !t->entry || event->type != GDK_BUTTON_PRESS) return FALSE;
+                    const int clicks = event->type == GDK_3BUTTON_PRESS ? 3 : event->type == GDK_2BUTTON_PRESS ? 2 : 1;
+                    g_object_set_qdata(G_OBJECT(widget), clickCountQuark(), GINT_TO_POINTER(clicks));
+                    return event->button == 3 && t->self->tapThroughLayers(*t->entry, event, true);
+                }),
+                data);
+        connect(e.widget, "button-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer d) -> gboolean {
+                    auto* t = static_cast<SignalTarget*>(d);
+                    if (!t->self || !t->entry || event->button != 1) return FALSE;
+                    return t->self->tapThroughLayers(*t->entry, event, false);
+                }),
+                data);
         break;
     default:
         break;
     }
     if (e.wrapper) {
         connectPointer(e.wrapper);
-        g_signal_connect(e.wrapper, "button-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer d) -> gboolean {
-                             auto* t = static_cast<SignalTarget*>(d);
-                             const ViewNode* node = t->self->node(t->id);
-                             if (!node || event->button != 1 || !node->on.tap) return FALSE;
-                             platform::callHandler(node->on.tap);
-                             return TRUE;
-                         }),
-                         data);
+        connect(e.wrapper, "button-release-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventButton* event, gpointer d) -> gboolean {
+                    const ViewNode* node = liveNode(d);
+                    if (!node || event->button != 1 || !node->on.tap) return FALSE;
+                    platform::callHandler(node->on.tap, tapEvent(widget, nullptr, *node));
+                    return TRUE;
+                }),
+                data);
     }
     if (n.on.appear || n.on.disappear) {
-        g_signal_connect(outerOf(e), "map", G_CALLBACK(+[](GtkWidget*, gpointer d) {
-                             auto* t = static_cast<SignalTarget*>(d);
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.appear) platform::callHandler(node->on.appear);
-                         }),
-                         data);
-        g_signal_connect(outerOf(e), "unmap", G_CALLBACK(+[](GtkWidget*, gpointer d) {
-                             auto* t = static_cast<SignalTarget*>(d);
-                             if (const ViewNode* node = t->self->node(t->id); node && node->on.disappear) platform::callHandler(node->on.disappear);
-                         }),
-                         data);
+        connect(outerOf(e), "map", G_CALLBACK(+[](GtkWidget*, gpointer d) {
+                    if (const ViewNode* node = liveNode(d); node && node->on.appear) platform::callHandler(node->on.appear);
+                }),
+                data);
+        connect(outerOf(e), "unmap", G_CALLBACK(+[](GtkWidget*, gpointer d) {
+                    if (const ViewNode* node = liveNode(d); node && node->on.disappear) platform::callHandler(node->on.disappear);
+                }),
+                data);
     }
+}
+
+bool ViewReconciler::tapThroughLayers(Entry& stack, const GdkEventButton* event, bool secondary) {
+    for (auto it = stack.children.rbegin(); it != stack.children.rend(); ++it) {
+        Entry& layer = **it;
+        const ViewNode* node = layer.target->node;
+        if (layer.kind != ViewKind::tapThrough || !node || !gtk_widget_get_mapped(layer.widget)) continue;
+        const platform::TapHandler& handler = secondary ? node->on.secondaryTap : node->on.tap;
+        if (!handler) continue;
+        GtkWidget* top = gtk_widget_get_toplevel(layer.widget);
+        int ox = 0, oy = 0, x = 0, y = 0;
+        if (!gtk_widget_get_realized(top) || !gtk_widget_translate_coordinates(layer.widget, top, 0, 0, &x, &y)) continue;
+        gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+        const double left = ox + x, upper = oy + y;
+        if (event->x_root < left || event->y_root < upper || event->x_root >= left + gtk_widget_get_allocated_width(layer.widget) ||
+            event->y_root >= upper + gtk_widget_get_allocated_height(layer.widget))
+            continue;
+        platform::TapEvent tap = tapEvent(layer.widget, secondary ? event : nullptr, *node);
+        if (!secondary) {
+            tap.event.location = {event->x_root, event->y_root};
+            tap.event.flags = x11::modifierFlagsForXState(event->state);
+            tap.clickCount = std::max(1, GPOINTER_TO_INT(g_object_get_qdata(G_OBJECT(stack.widget), clickCountQuark())));
+        }
+        platform::callHandler(handler, tap);
+        return true;
+    }
+    return false;
 }
 
 } // namespace quillory::gtk

@@ -31,9 +31,10 @@ struct WidgetFactory {
     std::function<void(GtkWidget*, const platform::ViewNode&, platform::RepresentableController*)> update;
 };
 
-// Mounts a ViewHost's renders as a GTK widget tree and keeps each node's widget by node id across renders: a render
-// that changes nothing touches no widget, a changed attribute sets only that property, and a handler is connected
-// once per node and calls the closure of the latest render. An animated opacity change fades on the frame clock
+// Mounts a ViewHost's renders as a GTK widget tree. Each node's widget is kept across renders by its key among its
+// siblings: a render that changes nothing touches no widget, a changed attribute sets only that property, a child
+// that moved among its siblings moves its widget, and a handler is connected once per node and calls the closure of
+// the latest render. An animated opacity change fades on the frame clock
 // (back and forth while it repeats); other changes take effect at once. Main thread only.
 class ViewReconciler {
 public:
@@ -62,26 +63,49 @@ public:
 
 private:
     struct Entry;
-    struct SignalTarget {
-        ViewReconciler* self;
-        std::string id;
-    };
+    struct SignalTarget;
 
     void reconcile(const platform::ViewNode& previous, const platform::ViewNode& current);
-    GtkWidget* build(const platform::ViewNode& node, platform::ViewKind parentKind);
+    std::unique_ptr<Entry> build(const platform::ViewNode& node, platform::ViewKind parentKind);
+    void makeWidget(Entry& entry, const platform::ViewNode& node, platform::ViewKind parentKind);
     void update(Entry& entry, const platform::ViewNode& node);
     void updateChildren(Entry& entry, const platform::ViewNode& node);
+    // Puts the children's widgets into the entry's container in their order, moving only those out of place.
+    void arrangeChildren(Entry& entry, bool fresh);
+    GtkWidget* listRowFor(Entry& list, Entry& child);
+    static void place(platform::ViewKind parentKind, platform::Alignment alignment, Entry& child);
+    // Destroys the entry's widgets and drops it and everything under it.
+    void dispose(std::unique_ptr<Entry> entry);
+    static void forEach(Entry& entry, const std::function<void(Entry&)>& visit);
+    void indexEntries();
+    static bool sameShape(const Entry& entry, const platform::ViewNode& node);
+
     void apply(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
-    void applyText(Entry& entry, const platform::ViewNode& node);
+    void applyCommon(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
+    void applyStyle(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
+    void applyFrame(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
+    void applyStack(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
+    void applyLabel(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
+    void applyImage(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
+    void applyButton(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
+    void applyToggle(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
+    void applyField(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
+    void applyTextAttributes(Entry& entry, const platform::ViewNode& node);
+    static std::string styleSheet(platform::ViewKind kind, const platform::Attributes& attributes);
     void fadeTo(Entry& entry, double opacity, std::optional<platform::Animation> animation);
     // A fixed size now, as an animated size change passes through it.
     static void applyFixedSize(Entry& entry, int width, int height);
-    void attach(Entry& parent, Entry& child, std::size_t index);
-    void place(const Entry& parent, Entry& child);
-    void detach(Entry& parent, Entry& child);
-    void forget(const std::string& id);
+
     void connectSignals(Entry& entry, const platform::ViewNode& node);
-    const platform::ViewNode* node(const std::string& id) const { return host_.find(id); }
+    static void connect(gpointer object, const char* signal, GCallback callback, SignalTarget* target);
+    static void release(SignalTarget* target);
+    // The node a handler's target stands for in the latest render; null once its entry is gone.
+    static const platform::ViewNode* liveNode(gpointer target);
+    // Whether the reconciler itself is setting widgets (their signals are not the user's), or the entry is gone.
+    static bool settingWidgets(gpointer target);
+    static platform::TapEvent tapEvent(GtkWidget* widget, const GdkEventButton* event, const platform::ViewNode& node);
+    // Answers a press that came up to a z-stack from the layers under its tap-through layers.
+    bool tapThroughLayers(Entry& stack, const GdkEventButton* event, bool secondary);
     void setClass(GtkWidget* widget, std::string& current, const std::string& wanted);
     void count(bool fresh) {
         if (!fresh) ++counts_.updates;
@@ -91,10 +115,10 @@ private:
 
     platform::ViewHost& host_;
     Options options_;
-    std::unordered_map<std::string, std::unique_ptr<Entry>> entries_;
+    std::unique_ptr<Entry> root_;
+    std::unordered_map<std::string, Entry*> byId_;      // every entry by its node's id in the latest render
     std::unordered_map<std::string, NodeFill> fills_;  // of the render being mounted
-    std::string rootId_;
-    GtkWidget* rootWidget_ = nullptr;  // a frame holding the root node's widget, so the root can be replaced
+    GtkWidget* rootWidget_ = nullptr;  // a box holding the root node's widget, so the root can be replaced
     Subscription rendered_;
     Subscription themeChanged_;
     Counts counts_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,254 @@ TEST_F(ViewReconcilerDesktop, everyKindIsRenderedFoundAndPressedAndAChangedLabel
     EXPECT_TRUE(gtk_widget_is_ancestor(views.widgetForNode("row-Alpha"), GTK_WIDGET(last)));
     for (const auto& [id, widget] : before) EXPECT_EQ(views.widgetForNode(id), widget) << id;
     keepScreenshot("window");
+}
+
+// A list of keyed rows as the main window's is: each row a z-stack keyed by its item, holding the item's name, a
+// hotkey line for some, and a tap-through layer; every row's nodes carry the same ids.
+struct KeyedRows {
+    explicit KeyedRows(Queue& main) : host(main, [this] { return render(); }) {}
+
+    static std::string nameOf(int item) { return "Macro " + std::to_string(item); }
+
+    ViewNode render() {
+        ViewNode list{.kind = ViewKind::list, .id = "list"};
+        list.attrs.reorderable = true;
+        for (int item : items) {
+            if (!filter.empty() && nameOf(item).find(filter) == std::string::npos) continue;
+            ViewNode name = leaf(ViewKind::text, "rowName", nameOf(item));
+            ViewNode column{.kind = ViewKind::vstack, .id = "rowColumn"};
+            column.attrs.alignment = platform::Alignment::leading;
+            column.children.push_back(std::move(name));
+            if (item % 3 == 0) column.children.push_back(leaf(ViewKind::text, "rowHotkey", "⌃⌥" + std::to_string(item)));
+            ViewNode row{.kind = ViewKind::hstack, .id = "row"};
+            row.attrs.background = item == selected ? "selectedBackground" : "secondaryBackground";
+            row.on.secondaryTap = [this, item](const platform::TapEvent& event) { menus.emplace_back(item, event); };
+            row.children.push_back(std::move(column));
+            ViewNode tap{.kind = ViewKind::tapThrough, .id = "rowTap"};
+            tap.attrs.frame.maxWidth = tap.attrs.frame.maxHeight = platform::Frame::infinity;
+            tap.on.tap = [this, item] {
+                selected = item;
+                host.setNeedsRender();
+            };
+            ViewNode cell{.kind = ViewKind::zstack, .id = "cell/" + std::to_string(item)};
+            cell.children.push_back(std::move(row));
+            cell.children.push_back(std::move(tap));
+            list.children.push_back(std::move(cell));
+        }
+        ViewNode root{.kind = ViewKind::vstack, .id = "root"};
+        root.attrs.frame = {.width = 320, .height = 400};
+        root.children.push_back(std::move(list));
+        return root;
+    }
+
+    std::vector<int> items = [] {
+        std::vector<int> all(300);
+        std::iota(all.begin(), all.end(), 0);
+        return all;
+    }();
+    std::string filter;
+    int selected = -1;
+    std::vector<std::pair<int, platform::TapEvent>> menus;
+    platform::ViewHost host;
+};
+
+// The texts of a widget and everything in it, in order.
+void collectTexts(GtkWidget* w, std::vector<std::string>& out) {
+    if (GTK_IS_LABEL(w)) out.emplace_back(gtk_label_get_text(GTK_LABEL(w)));
+    if (GTK_IS_CONTAINER(w))
+        gtk_container_forall(GTK_CONTAINER(w), +[](GtkWidget* child, gpointer texts) { collectTexts(child, *static_cast<std::vector<std::string>*>(texts)); }, &out);
+}
+
+TEST_F(ViewReconcilerDesktop, keyedRowsKeepTheirOwnWidgetsAsTheListIsReorderedFilteredAndChanged) {
+    NamedColors colors;
+    KeyedRows rows(dispatcher.mainQueue());
+    ViewReconciler views(rows.host, {.colors = &colors, .factories = {}});
+    show(views.root());
+    auto* list = GTK_LIST_BOX(views.widgetForNode("list"));
+    // Every row on screen, in order, shows its own item's texts and nothing else, and its widgets are the ones
+    // the latest render names for it.
+    const auto expectRows = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::vector<int> shown;
+        for (int item : rows.items)
+            if (rows.filter.empty() || KeyedRows::nameOf(item).find(rows.filter) != std::string::npos) shown.push_back(item);
+        ASSERT_EQ(int(g_list_length(gtk_container_get_children(GTK_CONTAINER(list)))), int(shown.size()));
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, int(i));
+            ASSERT_NE(row, nullptr);
+            std::vector<std::string> texts;
+            collectTexts(GTK_WIDGET(row), texts);
+            std::vector<std::string> expected{KeyedRows::nameOf(shown[i])};
+            if (shown[i] % 3 == 0) expected.push_back("⌃⌥" + std::to_string(shown[i]));
+            ASSERT_EQ(texts, expected) << "row " << i;
+            const ViewNode& cell = rows.host.current().children[0].children[i];
+            GtkWidget* name = views.widgetForNode(cell.children[0].children[0].children[0].id);
+            ASSERT_TRUE(name && gtk_widget_is_ancestor(name, GTK_WIDGET(row))) << cell.id;
+        }
+        EXPECT_EQ(rows.host.duplicateKeys(), 0u);
+    };
+    // The nodes of one row: its cell, the row, the column, the name, a hotkey line for some, the tap layer.
+    const auto nodesOf = [](int item) { return std::size_t(item % 3 == 0 ? 6 : 5); };
+    expectRows("first shown");
+
+    auto before = views.counts();
+    std::ranges::reverse(rows.items);
+    rows.host.renderNow();
+    expectRows("reversed");
+    EXPECT_EQ(views.counts().made, before.made) << "a moved row moves its widgets";
+    EXPECT_EQ(views.counts().destroyed, before.destroyed);
+    EXPECT_EQ(views.counts().updates, before.updates) << "and nothing in them changes";
+
+    before = views.counts();
+    rows.filter = "Macro 29";  // 29, 290 to 299
+    rows.host.renderNow();
+    expectRows("filtered");
+    std::size_t dropped = 0;
+    for (int item : rows.items)
+        if (KeyedRows::nameOf(item).find("Macro 29") == std::string::npos) dropped += nodesOf(item);
+    EXPECT_EQ(views.counts().destroyed - before.destroyed, dropped);
+    EXPECT_EQ(views.counts().made, before.made);
+    rows.filter = "Macro 7";  // 7, 70 to 79
+    rows.host.renderNow();
+    expectRows("filtered again");
+    rows.filter.clear();
+    rows.host.renderNow();
+    expectRows("filter cleared");
+
+    before = views.counts();
+    rows.items.insert(rows.items.begin(), 1000);
+    rows.host.renderNow();
+    expectRows("one inserted at the top");
+    EXPECT_EQ(views.counts().made - before.made, nodesOf(1000)) << "only the new row is made";
+    EXPECT_EQ(views.counts().destroyed, before.destroyed);
+
+    before = views.counts();
+    rows.items.erase(rows.items.begin() + 10);
+    rows.host.renderNow();
+    expectRows("one removed");
+    EXPECT_EQ(views.counts().made, before.made);
+
+    // A click on a row's tap-through layer selects it; a right click reaches the row under the layer, with where
+    // it was and the row's view.
+    GtkWidget* cell = views.widgetForNode("cell/" + std::to_string(rows.items[1]));
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(cell) && gtk_widget_get_allocated_height(cell) > 1; }));
+    const Point centre = screenCentre(cell);
+    click(centre);
+    ASSERT_TRUE(pumpUntil([&] { return rows.selected == rows.items[1]; })) << "the tap layer takes a click";
+    before = views.counts();
+    pumpFor(std::chrono::milliseconds(50));
+    click(centre, 3);
+    ASSERT_TRUE(pumpUntil([&] { return !rows.menus.empty(); })) << "a right click goes through the tap layer to the row";
+    EXPECT_EQ(rows.menus.back().first, rows.items[1]);
+    const platform::TapEvent& event = rows.menus.back().second;
+    EXPECT_NEAR(event.event.location.x, centre.x, 2);
+    EXPECT_NEAR(event.event.location.y, centre.y, 2);
+    EXPECT_NE(event.view.windowNumber, 0);
+    ASSERT_TRUE(event.view.nodeId);
+    EXPECT_TRUE(gtk_widget_is_ancestor(views.widgetForNode(*event.view.nodeId), cell)) << *event.view.nodeId;
+
+    // The list scrolls inside the height it is offered; the window does not grow to hold 300 rows.
+    EXPECT_LE(gtk_widget_get_allocated_height(window), 600);
+    keepScreenshot("rows");
+}
+
+// The font a label's widget draws with, from its attributes.
+PangoWeight weightOf(GtkWidget* label) {
+    PangoAttrList* attrs = label ? gtk_label_get_attributes(GTK_LABEL(label)) : nullptr;
+    if (!attrs) return PangoWeight(0);
+    PangoAttrIterator* it = pango_attr_list_get_iterator(attrs);
+    PangoAttribute* font = pango_attr_iterator_get(it, PANGO_ATTR_FONT_DESC);
+    const PangoWeight weight = font ? pango_font_description_get_weight(reinterpret_cast<PangoAttrFontDesc*>(font)->desc) : PangoWeight(0);
+    pango_attr_iterator_destroy(it);
+    return weight;
+}
+
+GtkWidget* firstLabelIn(GtkWidget* w) {
+    if (GTK_IS_LABEL(w)) return w;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(w))
+        gtk_container_forall(GTK_CONTAINER(w), +[](GtkWidget* child, gpointer out) {
+            auto** label = static_cast<GtkWidget**>(out);
+            if (!*label) *label = firstLabelIn(child);
+        }, &found);
+    return found;
+}
+
+TEST_F(ViewReconcilerDesktop, stylesHoldAcrossLabelChangesAndThemeSwitchesAndAFieldShowsOnlyWhatTheViewTook) {
+    NamedColors colors;
+    std::string pillText = "⌃K", digits = "1";
+    platform::ViewHost host(dispatcher.mainQueue(), [&] {
+        ViewNode pill = leaf(ViewKind::button, "pill", pillText);
+        pill.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 12};
+        pill.attrs.borderWidth = 1;
+        pill.attrs.borderColor = "lightBorder";
+        pill.attrs.padding = {-2, 6, -2, 6};  // drawn tighter than the label: no padding at all there
+        ViewNode picker = leaf(ViewKind::menuButton, "picker", "All Apps");
+        picker.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 12};
+        ViewNode hint = leaf(ViewKind::text, "hint", "A first line\nand a second");
+        hint.attrs.spacing = 6;
+        ViewNode field = leaf(ViewKind::textField, "count");
+        field.attrs.value = digits;
+        field.attrs.frame.width = 120;
+        // The view takes digits only; anything else leaves its value as it was.
+        field.on.change = [&](const std::string& typed) {
+            if (typed.find_first_not_of("0123456789") == std::string::npos) digits = typed;
+            host.setNeedsRender();
+        };
+        ViewNode column{.kind = ViewKind::vstack, .id = "column"};
+        column.attrs.spacing = 8;
+        column.attrs.padding = platform::EdgeInsets::all(12);
+        column.children = {std::move(pill), std::move(picker), std::move(hint), std::move(field)};
+        return column;
+    });
+    ViewReconciler views(host, {.colors = &colors, .factories = {}});
+    show(views.root());
+
+    GtkWidget* pill = views.widgetForNode("pill");
+    EXPECT_EQ(weightOf(gtk_bin_get_child(GTK_BIN(pill))), PANGO_WEIGHT_MEDIUM);
+    const int height = gtk_widget_get_allocated_height(pill);
+    pillText = "⌃⌥⇧K";
+    host.renderNow();
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(weightOf(gtk_bin_get_child(GTK_BIN(pill))), PANGO_WEIGHT_MEDIUM) << "a new label keeps the node's font";
+    EXPECT_EQ(gtk_widget_get_allocated_height(pill), height) << "and its height";
+    EXPECT_EQ(weightOf(firstLabelIn(views.widgetForNode("picker"))), PANGO_WEIGHT_MEDIUM) << "a menu button's label takes its font";
+
+    // A named border colour follows the colour set, as fills and text do.
+    const auto borderOf = [&] {
+        GtkStyleContext* style = gtk_widget_get_style_context(pill);
+        GdkRGBA* rgba = nullptr;
+        gtk_style_context_get(style, gtk_style_context_get_state(style), "border-top-color", &rgba, nullptr);
+        g_autofree gchar* text = rgba ? gdk_rgba_to_string(rgba) : nullptr;
+        if (rgba) gdk_rgba_free(rgba);
+        return std::string(text ? text : "");
+    };
+    EXPECT_EQ(borderOf(), "rgb(224,224,229)");
+    colors.setDark(true);
+    EXPECT_EQ(borderOf(), "rgb(48,48,53)");
+    colors.setDark(false);
+    EXPECT_EQ(borderOf(), "rgb(224,224,229)");
+
+    // A text's spacing opens its lines up.
+    PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(views.widgetForNode("hint")));
+    int spaced = 0;
+    pango_layout_get_pixel_size(layout, nullptr, &spaced);
+    PangoLayout* plain = gtk_widget_create_pango_layout(views.widgetForNode("hint"), "A first line\nand a second");
+    int unspaced = 0;
+    pango_layout_get_pixel_size(plain, nullptr, &unspaced);
+    g_object_unref(plain);
+    EXPECT_GE(spaced, unspaced + 4);
+
+    // Typed into: the letters the view refused are not left on screen.
+    GtkWidget* field = views.widgetForNode("count");
+    click(screenCentre(field));
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_has_focus(field); }));
+    pressKey(XK_End);
+    ASSERT_TRUE(x11::testing::typeAsAPerson(*connection, "2ab3"));
+    ASSERT_TRUE(pumpUntil([&] { return digits == "123"; })) << digits;
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(field)), "123");
+    keepScreenshot("styles");
 }
 
 TEST_F(ViewReconcilerDesktop, wrappingTextKeepsWithinItsLargestWidthInAWiderStack) {

@@ -354,7 +354,7 @@ platform::ViewNode MacroDetailHeader::hotkeyDisplay() const {
         clear.title = localized("Clear hotkey");
         clear.onSelect = [self](const platform::MenuItem&) { self->clearHotkey(); };
         menu.items.push_back(std::move(clear));
-        button.on.secondaryTap = [menus, menu] { menus->popUpContextMenu(menu, platform::LocalEvent{}, platform::ViewRef{}); };
+        button.on.secondaryTap = [menus, menu](const platform::TapEvent& at) { menus->popUpContextMenu(menu, at.event, at.view); };
     }
     row.children.push_back(std::move(button));
     if (services_.scopePicker) {

@@ -147,10 +147,17 @@ platform::ViewNode Button::render(bool isHovered) const {
     button.attrs.buttonStyle = platform::ButtonStyle::plain;
     button.children.push_back(platform::ViewNode{platform::ViewKind::vstack, "", {}, {}, {std::move(icon), std::move(label)}, {}});
     const Button copy = *this;
-    button.on.tap = [copy] {
-        copy.showMenu(copy.input ? currentModifiers(*copy.input) : ModifierSet{}, platform::LocalEvent{});
+    // A menu opens against the button pressed, a context menu where the pointer was.
+    button.on.tap = [copy](const platform::TapEvent& at) {
+        Button pressed = copy;
+        if (at.view.nodeId) pressed.view = at.view;
+        pressed.showMenu(pressed.input ? currentModifiers(*pressed.input) : ModifierSet{}, at.event);
     };
-    button.on.secondaryTap = [copy] { copy.showContextMenu(platform::LocalEvent{}); };
+    button.on.secondaryTap = [copy](const platform::TapEvent& at) {
+        Button pressed = copy;
+        if (at.view.nodeId) pressed.view = at.view;
+        pressed.showContextMenu(at.event);
+    };
     button.on.hover = onHover;
     return button;
 }

@@ -186,8 +186,9 @@ platform::ViewNode MacroListRow::render() const {
     auto menu = menuItems();
     auto* shownBy = menus;
     auto shownIn = view;
-    row.on.secondaryTap = [shownBy, shownIn, menu] {
-        if (shownBy) shownBy->popUpContextMenu(menu, platform::LocalEvent{}, shownIn);
+    // The menu opens where the right click was, against the row pressed.
+    row.on.secondaryTap = [shownBy, shownIn, menu](const platform::TapEvent& at) {
+        if (shownBy) shownBy->popUpContextMenu(menu, at.event, at.view.nodeId ? at.view : shownIn);
     };
     return row;
 }

@@ -1,0 +1,118 @@
+// One keystroke in the main window's search with 1,000 macros in the store: the macros filtered by the new text,
+// the list and its rows rendered, and the render reconciled onto the shown widgets; beside the same filtering and
+// rendering without the widgets (the bare render). Needs a display: run it through tests/desktop/run-in-desktop;
+// without one every benchmark is skipped.
+#include "core/ManualRunLoop.h"
+#include "model/Macro.h"
+#include "model/MacroSaver.h"
+#include "model/UndoManager.h"
+#include "platform/gtk/ViewReconciler.h"
+#include "ui/main/MacroListRow.h"
+#include "ui/main/MacroSearch.h"
+#include "ui/main/MacrosListingView.h"
+
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quillory;
+using platform::ViewNode;
+
+struct NoSaving final : MacroSaver {
+    void save() override {}
+};
+
+// The store's macros and the search text, rendered as the main window's list.
+struct Listing {
+    ManualRunLoop loop;
+    NoSaving saver;
+    UndoManager undo{loop};
+    std::vector<std::shared_ptr<Macro>> macros;
+    std::string search;
+
+    Listing() {
+        static const std::array<const char*, 6> words{"Weekly", "report", "invoice", "Grüße", "signature", "draft"};
+        for (int i = 0; i < 1000; ++i) {
+            std::string name = std::string(words[std::size_t(i) % words.size()]) + " " + words[std::size_t(i / 6) % words.size()] + " " + std::to_string(i);
+            macros.push_back(Macro::make(MacroContext{loop, saver, undo}, std::move(name), {}, 1));
+        }
+    }
+    ViewNode render() const {
+        MacrosListingView view{.macros = filterMacros(macros, search),
+                               .onNewMacro = {},
+                               .onSelectMacro = {},
+                               .onDeleteMacro = {},
+                               .store = nullptr,
+                               .selectedMacroID = macros.front()->id(),
+                               .searchFieldText = search,
+                               .row = [this](const MacroListingRowInput& input) {
+                                   MacroListRow row{.macro = input.macro,
+                                                    .isSelected = input.isSelected,
+                                                    .onDelete = input.onDelete,
+                                                    .filterText = input.filterText,
+                                                    .commands = nullptr,
+                                                    .globalShortcuts = {},
+                                                    .storeMacros = macros,
+                                                    .menus = nullptr,
+                                                    .view = {}};
+                                   return row.render();
+                               }};
+        return view.render();
+    }
+};
+
+// A search typed and taken back, a key at a time: "r", "re", "rep", "re", "r", "".
+const std::array<const char*, 6> keystrokes{"r", "re", "rep", "re", "r", ""};
+
+bool haveDisplay() {
+    static const bool ok = gtk_init_check(nullptr, nullptr);
+    return ok;
+}
+
+void settle() {
+    while (gtk_events_pending()) gtk_main_iteration();
+}
+
+void BM_SearchKeystrokeBareRender(benchmark::State& state) {
+    Listing listing;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        listing.search = keystrokes[turn++ % keystrokes.size()];
+        platform::ViewNode node = listing.render();
+        platform::assignNodeIds(node);
+        benchmark::DoNotOptimize(node);
+    }
+}
+BENCHMARK(BM_SearchKeystrokeBareRender)->Unit(benchmark::kMillisecond);
+
+void BM_SearchKeystrokeReconciled(benchmark::State& state) {
+    if (!haveDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Listing listing;
+    platform::ViewHost host(listing.loop, [&] { return listing.render(); });
+    gtk::ViewReconciler views(host);
+    GtkWidget* window = gtk_offscreen_window_new();
+    gtk_widget_set_size_request(window, 300, 700);
+    gtk_container_add(GTK_CONTAINER(window), views.root());
+    gtk_widget_show(window);
+    settle();
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        listing.search = keystrokes[turn++ % keystrokes.size()];
+        host.renderNow();
+        settle();
+    }
+    state.counters["made/key"] = benchmark::Counter(double(views.counts().made) / double(turn));
+    gtk_widget_destroy(window);
+}
+BENCHMARK(BM_SearchKeystrokeReconciled)->Unit(benchmark::kMillisecond);
+
+} // namespace
