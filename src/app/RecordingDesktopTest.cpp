@@ -2,7 +2,7 @@
 
 #include "platform/x11/DesktopTesting.h"
 
-#include "app/RecordingDesktopTesting.h"
+#include "app/QuilloryProcessTesting.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -57,7 +57,17 @@ protected:
         XSync(connection->display(), False);
         std::this_thread::sleep_for(120ms);
     }
-    void stopRecording(QuilloryProcess& recorder) { testing::stopRecording(*connection, recorder); }
+    // The double Escape, and the recorder's end. A slow machine can have the recorder's tap switched off for
+    // answering late and on again; a person whose Escapes went unheard presses them again.
+    void stopRecording(QuilloryProcess& recorder) {
+        for (int attempt = 0; attempt < 3 && !recorder.exited(); ++attempt) {
+            pressKey(XK_Escape);
+            pressKey(XK_Escape);
+            testing::pumpUntil([&] { return recorder.exited(); }, 10s);
+        }
+        ASSERT_TRUE(recorder.exited()) << recorder.err();
+        EXPECT_EQ(recorder.exitCode(), 0) << recorder.err();
+    }
     // Once the application's entry shows `text`: the recording, stopped, holds it, and its replay into the
     // application started afresh types it again.
     void expectRecordedAndReplayed(QuilloryProcess& recorder, const std::string& name, const std::string& text) {

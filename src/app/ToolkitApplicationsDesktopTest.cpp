@@ -2,7 +2,6 @@
 // (GTK 4) and FeatherPad (Qt 5), each checked by what the application itself shows or writes.
 
 #include "app/ProgramDesktopTesting.h"
-#include "app/RecordingDesktopTesting.h"
 
 #include "platform/x11/ClientWindows.h"
 
@@ -160,7 +159,11 @@ protected:
     }
     void stopRecording(QuilloryProcess& recorder) {
         testing::pumpFor(800ms);
-        testing::stopRecording(*connection, recorder);
+        // Ctrl-C in its terminal: unlike the double Escape, it never reaches the application, which the
+        // calculator would take for Clear.
+        kill(recorder.pid(), SIGINT);
+        ASSERT_TRUE(testing::pumpUntil([&] { return recorder.exited(); }, 20s)) << recorder.err();
+        EXPECT_EQ(recorder.exitCode(), 0) << recorder.err();
         expectNoToolkitWarnings(recorder.err());
     }
     // Runs the macro to its end: its exit code, with what it said on standard error. No step of these macros
