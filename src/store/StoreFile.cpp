@@ -64,8 +64,8 @@ json::Result<PersistedData> decodeTree(json::Value& tree, const ActionRegistry& 
     *list = json::Array(items.storage());
     std::vector<std::shared_ptr<Macro>> macros(items.size());
     std::atomic<bool> failed{false};
-    // Large enough that a slice costs more than handing it to a thread, small enough to spread a large store.
-    constexpr std::size_t macrosPerSlice = 16;
+    // Small, so that a helper the scheduler stops in the middle of its slice holds up the end of the load little.
+    constexpr std::size_t macrosPerSlice = 4;
     const auto decodeSlice = [&](std::size_t slice) {
         const std::size_t end = std::min(items.size(), (slice + 1) * macrosPerSlice);
         for (std::size_t i = slice * macrosPerSlice; i < end && !failed.load(std::memory_order_relaxed); ++i) {
