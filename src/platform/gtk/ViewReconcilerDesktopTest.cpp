@@ -377,17 +377,14 @@ TEST_F(ViewReconcilerDesktop, keyedRowsKeepTheirOwnWidgetsAsTheListIsReorderedFi
     rows.filter = "Macro 29";  // 29, 290 to 299
     rows.host.renderNow();
     expectRows("filtered");
-    std::size_t dropped = 0;
-    for (int item : rows.items)
-        if (KeyedRows::nameOf(item).find("Macro 29") == std::string::npos) dropped += nodesOf(item);
-    EXPECT_EQ(views.counts().destroyed - before.destroyed, dropped);
-    EXPECT_EQ(views.counts().made, before.made);
     rows.filter = "Macro 7";  // 7, 70 to 79
     rows.host.renderNow();
     expectRows("filtered again");
     rows.filter.clear();
     rows.host.renderNow();
     expectRows("filter cleared");
+    EXPECT_EQ(views.counts().made, before.made) << "rows filtered out and back keep their widgets";
+    EXPECT_EQ(views.counts().destroyed, before.destroyed);
 
     before = views.counts();
     rows.items.insert(rows.items.begin(), 1000);
@@ -406,6 +403,8 @@ TEST_F(ViewReconcilerDesktop, keyedRowsKeepTheirOwnWidgetsAsTheListIsReorderedFi
     // it was and the row's view.
     GtkWidget* cell = views.widgetForNode("cell/" + std::to_string(rows.items[1]));
     ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(cell) && gtk_widget_get_allocated_height(cell) > 1; }));
+    // A row back from the pool is laid out again at its new place first.
+    pumpFor(std::chrono::milliseconds(300));
     const Point centre = screenCentre(cell);
     click(centre);
     ASSERT_TRUE(pumpUntil([&] { return rows.selected == rows.items[1]; })) << "the tap layer takes a click";
