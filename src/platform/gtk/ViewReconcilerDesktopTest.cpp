@@ -524,6 +524,44 @@ TEST_F(ViewReconcilerDesktop, stylesHoldAcrossLabelChangesAndThemeSwitchesAndAFi
     keepScreenshot("styles");
 }
 
+// A header as the detail pane's: a drag area under a row holding the name field. The field keeps its presses: a
+// click focuses it and a drag across it selects rather than moving the window.
+TEST_F(ViewReconcilerDesktop, aFieldOverADragAreaKeepsItsPressesAndTheWindowStaysPut) {
+    platform::ViewHost host(dispatcher.mainQueue(), [] {
+        ViewNode drag = leaf(ViewKind::windowDragArea, "drag");
+        drag.attrs.frame.minHeight = 64;
+        ViewNode name = leaf(ViewKind::textField, "name");
+        name.attrs.value = "A macro's name";
+        name.attrs.frame.width = 200;
+        ViewNode row{.kind = ViewKind::hstack, .id = "row"};
+        row.attrs.padding = platform::EdgeInsets::all(12);
+        row.children = {std::move(name), leaf(ViewKind::spacer, "gap")};
+        ViewNode header{.kind = ViewKind::zstack, .id = "header"};
+        header.children = {std::move(drag), std::move(row)};
+        ViewNode root{.kind = ViewKind::vstack, .id = "root"};
+        root.children = {std::move(header), leaf(ViewKind::spacer, "rest")};
+        return root;
+    });
+    ViewReconciler views(host, {});
+    show(views.root());
+    GtkWidget* field = views.widgetForNode("name");
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_allocated_width(field) > 1; }));
+    pumpFor(std::chrono::milliseconds(200));
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+    const Point from = testing::screenPoint(field, 10, gtk_widget_get_allocated_height(field) / 2.0);
+    moveTo(from);
+    pressButton();
+    for (int step = 1; step <= 8; ++step) moveTo({from.x + step * 10, from.y + step * 2});
+    releaseButton();
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(gtk_widget_has_focus(field)) << "the press reached the field, not the drag area under it";
+    int afterX = 0, afterY = 0;
+    gtk_window_get_position(GTK_WINDOW(window), &afterX, &afterY);
+    EXPECT_EQ(afterX, x) << "the window did not move";
+    EXPECT_EQ(afterY, y);
+}
+
 TEST_F(ViewReconcilerDesktop, wrappingTextKeepsWithinItsLargestWidthInAWiderStack) {
     platform::ViewHost host(dispatcher.mainQueue(), [] {
         ViewNode body = leaf(ViewKind::text, "body", "With the browser extensions, Quillory can see buttons, text fields, lists, and more.");
