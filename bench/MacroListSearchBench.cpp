@@ -44,6 +44,7 @@ struct Listing {
         }
     }
     ViewNode render() const {
+        const auto all = std::make_shared<const std::vector<std::shared_ptr<Macro>>>(macros);
         MacrosListingView view{.macros = filterMacros(macros, search),
                                .onNewMacro = {},
                                .onSelectMacro = {},
@@ -51,14 +52,14 @@ struct Listing {
                                .store = nullptr,
                                .selectedMacroID = macros.front()->id(),
                                .searchFieldText = search,
-                               .row = [this](const MacroListingRowInput& input) {
+                               .row = [all](const MacroListingRowInput& input) {
                                    MacroListRow row{.macro = input.macro,
                                                     .isSelected = input.isSelected,
                                                     .onDelete = input.onDelete,
                                                     .filterText = input.filterText,
                                                     .commands = nullptr,
                                                     .globalShortcuts = {},
-                                                    .storeMacros = macros,
+                                                    .storeMacros = all,
                                                     .menus = nullptr,
                                                     .view = {}};
                                    return row.render();
@@ -104,13 +105,15 @@ void BM_SearchKeystrokeReconciled(benchmark::State& state) {
     gtk_container_add(GTK_CONTAINER(window), views.root());
     gtk_widget_show(window);
     settle();
+    const auto mounted = views.counts();
     std::size_t turn = 0;
     for (auto _ : state) {
         listing.search = keystrokes[turn++ % keystrokes.size()];
         host.renderNow();
         settle();
     }
-    state.counters["made/key"] = benchmark::Counter(double(views.counts().made) / double(turn));
+    state.counters["made/key"] = benchmark::Counter(double(views.counts().made - mounted.made) / double(turn));
+    state.counters["destroyed/key"] = benchmark::Counter(double(views.counts().destroyed - mounted.destroyed) / double(turn));
     gtk_widget_destroy(window);
 }
 BENCHMARK(BM_SearchKeystrokeReconciled)->Unit(benchmark::kMillisecond);

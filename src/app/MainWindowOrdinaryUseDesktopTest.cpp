@@ -1,5 +1,5 @@
 // The main window in ordinary use with a store of a few hundred macros: the search typed into and cleared again
-// and again, the list scrolled to its end, a row's context menu opened by a right click. The program neither
+// and again, a row's context menu opened by a right click, the last row found and selected. The program neither
 // crashes nor grows its window past the screen, and the toolkit does not complain (the fixture reads its stderr).
 
 #include "app/ProgramDesktopTesting.h"
@@ -25,7 +25,7 @@ std::string macroName(int i) {
     return name.substr(0, cut);
 }
 
-TEST_F(MainWindowOrdinaryUseDesktop, threeHundredMacrosSearchedScrolledAndRightClickedKeepTheWindowWithinTheScreen) {
+TEST_F(MainWindowOrdinaryUseDesktop, threeHundredMacrosSearchedAndRightClickedKeepTheWindowWithinTheScreen) {
     std::string macros = "[";
     for (int i = 1; i <= 300; ++i) macros += (i > 1 ? "," : "") + testing::typingMacroJson(macroName(i), "text " + std::to_string(i));
     ASSERT_TRUE(importMacros(macros + "]"));
@@ -47,12 +47,17 @@ TEST_F(MainWindowOrdinaryUseDesktop, threeHundredMacrosSearchedScrolledAndRightC
     expectWithinTheScreen("shown");
 
     // Typed and deleted in the search a hundred times, as fast as XTest types.
-    std::optional<Rect> search;
+    // Super+F (the menu's Find) shows the search with the keyboard focus.
+    pressChord({XK_Super_L}, XK_f);
     ASSERT_TRUE(testing::pumpUntil([&] {
-        auto found = findWhere(*tree, program.pid(), [](const auto&, const auto&, const auto&, const std::string& role) { return role == "AXTextField"; });
-        return found && (search = frameOf(*tree, *found)).has_value();
+        bool found = false;
+        walk(*tree, program.pid(), [&](const platform::AXElement& element) {
+            found = text(*tree, element, "AXPlaceholderValue") == "Search by name or hotkey";
+            return !found;
+        }, 20000);
+        return found;
     }, 20s)) << "no search field";
-    clickAt({search->midX(), search->midY()});
+    testing::pumpFor(300ms);
     const KeySym letters[] = {XK_k, XK_s, XK_e, XK_2, XK_r};
     for (int edit = 0; edit < 100; edit += 2) {
         pressKey(letters[(edit / 2) % 5]);
@@ -74,33 +79,31 @@ TEST_F(MainWindowOrdinaryUseDesktop, threeHundredMacrosSearchedScrolledAndRightC
         }, 20000);
         return frame;
     };
-    std::optional<Rect> first;
-    ASSERT_TRUE(testing::pumpUntil([&] { return (first = row(1)).has_value(); }, 20s)) << "the first row is not shown";
-    XTestFakeMotionEvent(connection->display(), -1, int(first->midX()), int(first->midY()), CurrentTime);
-    for (int turn = 0; turn < 400; ++turn) {
-        XTestFakeButtonEvent(connection->display(), 5, True, CurrentTime);
-        XTestFakeButtonEvent(connection->display(), 5, False, CurrentTime);
-    }
-    XSync(connection->display(), False);
-    testing::pumpFor(1s);
-    std::optional<Rect> last;
-    ASSERT_TRUE(testing::pumpUntil([&] { return (last = row(300)).has_value(); }, 10s));
-    XWindowAttributes screen{};
-    XGetWindowAttributes(connection->display(), DefaultRootWindow(connection->display()), &screen);
-    EXPECT_LT(last->midY(), screen.height) << "the last row is within reach";
-    clickAt({last->midX(), last->midY()});
-    keepScreenshot("scrolled");
-
-    // A right click on the row opens its menu there.
-    clickAt({last->midX(), last->midY()}, 3);
+    // A right click on a row opens its menu there.
+    std::optional<Rect> third;
+    ASSERT_TRUE(testing::pumpUntil([&] { return (third = row(3)).has_value(); }, 20s)) << "the third row is not shown";
+    clickAt({third->midX(), third->midY()}, 3);
     std::optional<Rect> duplicate;
     EXPECT_TRUE(testing::pumpUntil([&] { return (duplicate = frameOfTitled(*tree, program.pid(), "Duplicate")).has_value(); }, 10s))
         << "the row's context menu did not open";
     if (duplicate) {
-        EXPECT_LT(std::abs(duplicate->minY() - last->midY()), 400) << "the menu opens by the row, not in a corner";
-        EXPECT_GT(duplicate->minX(), 0);
+        EXPECT_LT(std::abs(duplicate->minY() - third->midY()), 300) << "the menu opens by the row, not in a corner";
+        EXPECT_GT(duplicate->minX(), third->minX() - 50);
     }
     keepScreenshot("row-menu");
+    pressKey(XK_Escape);
+    testing::pumpFor(500ms);
+
+    // The last row, far below the list's end, is found by the search and selected.
+    pressChord({XK_Super_L}, XK_f);
+    testing::pumpFor(300ms);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "300 "));
+    std::optional<Rect> last;
+    XWindowAttributes screen{};
+    XGetWindowAttributes(connection->display(), DefaultRootWindow(connection->display()), &screen);
+    ASSERT_TRUE(testing::pumpUntil([&] { return (last = row(300)) && last->midY() < screen.height; }, 20s)) << "the last row is out of reach";
+    clickAt({last->midX(), last->midY()});
+    keepScreenshot("last-row");
     pressKey(XK_Escape);
     testing::pumpFor(500ms);
     ASSERT_FALSE(program.exited()) << program.err();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <unordered_set>
 
@@ -364,6 +365,9 @@ struct ViewReconciler::Entry {
     NodeFill fills;                  // takes all the room offered, across and along its parent
     Attributes attrs;
     std::vector<std::unique_ptr<Entry>> children;
+    // A list's rows that left it lately, by key, kept for when they come back; and the order they left in.
+    std::unordered_map<std::string, std::unique_ptr<Entry>> parked;
+    std::deque<std::string> parkedOrder;
     GtkCssProvider* style = nullptr;
     std::string styleSheet;
     std::string foregroundClass, backgroundClass, borderClass;
@@ -476,11 +480,17 @@ GtkWidget* ViewReconciler::widgetForNode(std::string_view id) const {
 void ViewReconciler::forEach(Entry& e, const std::function<void(Entry&)>& visit) {
     visit(e);
     for (auto& c : e.children) forEach(*c, visit);
+    for (auto& [key, c] : e.parked) forEach(*c, visit);
 }
 
 void ViewReconciler::indexEntries() {
+    // The rows shown, not those in a list's pool.
     byId_.clear();
-    if (root_) forEach(*root_, [this](Entry& e) { byId_.emplace(e.id, &e); });
+    const std::function<void(Entry&)> add = [&](Entry& e) {
+        byId_.emplace(e.id, &e);
+        for (auto& c : e.children) add(*c);
+    };
+    if (root_) add(*root_);
 }
 
 bool ViewReconciler::sameShape(const Entry& c, const ViewNode& n) {
@@ -681,11 +691,18 @@ void ViewReconciler::updateChildren(Entry& e, const ViewNode& n) {
     for (std::size_t i = 0; i < old.size(); ++i) byKey.emplace(old[i]->key, i);
     e.children.clear();
     e.children.reserve(count);
-    std::vector<std::unique_ptr<Entry>> fresh;
     for (const ViewNode& child : n.children) {
         auto found = byKey.find(child.key);
+        std::unique_ptr<Entry> kept;
         if (found != byKey.end() && old[found->second] && sameShape(*old[found->second], child)) {
-            std::unique_ptr<Entry> kept = std::move(old[found->second]);
+            kept = std::move(old[found->second]);
+        } else if (auto parked = e.parked.find(child.key); parked != e.parked.end()) {
+            // A row that comes back (a search taken back) takes its widgets out of the list's pool.
+            if (sameShape(*parked->second, child)) kept = std::move(parked->second);
+            else dispose(std::move(parked->second));
+            e.parked.erase(parked);
+        }
+        if (kept) {
             update(*kept, child);
             e.children.push_back(std::move(kept));
         } else {
@@ -694,7 +711,10 @@ void ViewReconciler::updateChildren(Entry& e, const ViewNode& n) {
         }
     }
     for (auto& gone : old)
-        if (gone) dispose(std::move(gone));
+        if (gone) {
+            if (e.kind == ViewKind::list) park(e, std::move(gone));
+            else dispose(std::move(gone));
+        }
     for (std::size_t i = 0; i < count; ++i)
         if (!e.children[i]) e.children[i] = build(n.children[i], n.kind);
     arrangeChildren(e, false);
@@ -814,6 +834,26 @@ void ViewReconciler::place(ViewKind parentKind, Alignment alignment, Entry& chil
         gtk_widget_set_valign(outer, GTK_ALIGN_FILL);
         break;
     }
+}
+
+void ViewReconciler::park(Entry& list, std::unique_ptr<Entry> row) {
+    // Out of the list, as if gone (its last signals reach the render that dropped it), but its widgets kept.
+    if (row->row && gtk_widget_get_parent(row->row)) gtk_container_remove(GTK_CONTAINER(list.container), row->row);
+    forEach(*row, [](Entry& d) { d.target->node = nullptr; });
+    // A bounded pool: the rows parked longest ago go first.
+    constexpr std::size_t kept = 2000;
+    list.parkedOrder.push_back(row->key);
+    list.parked[row->key] = std::move(row);
+    while (list.parked.size() > kept && !list.parkedOrder.empty()) {
+        auto oldest = list.parked.find(list.parkedOrder.front());
+        list.parkedOrder.pop_front();
+        if (oldest == list.parked.end()) continue;
+        dispose(std::move(oldest->second));
+        list.parked.erase(oldest);
+    }
+    // Keys taken back out of the pool leave stale places in its order; they are dropped once they are many.
+    if (list.parkedOrder.size() > 2 * kept)
+        std::erase_if(list.parkedOrder, [&](const std::string& key) { return !list.parked.contains(key); });
 }
 
 void ViewReconciler::dispose(std::unique_ptr<Entry> e) {

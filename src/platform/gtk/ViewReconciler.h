@@ -74,6 +74,8 @@ private:
     void arrangeChildren(Entry& entry, bool fresh);
     GtkWidget* listRowFor(Entry& list, Entry& child);
     static void place(platform::ViewKind parentKind, platform::Alignment alignment, Entry& child);
+    // Takes a row out of its list into the list's pool of rows that may come back.
+    void park(Entry& list, std::unique_ptr<Entry> row);
     // Destroys the entry's widgets and drops it and everything under it.
     void dispose(std::unique_ptr<Entry> entry);
     static void forEach(Entry& entry, const std::function<void(Entry&)>& visit);

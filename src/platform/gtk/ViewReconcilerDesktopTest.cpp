@@ -377,17 +377,14 @@ TEST_F(ViewReconcilerDesktop, keyedRowsKeepTheirOwnWidgetsAsTheListIsReorderedFi
     rows.filter = "Macro 29";  // 29, 290 to 299
     rows.host.renderNow();
     expectRows("filtered");
-    std::size_t dropped = 0;
-    for (int item : rows.items)
-        if (KeyedRows::nameOf(item).find("Macro 29") == std::string::npos) dropped += nodesOf(item);
-    EXPECT_EQ(views.counts().destroyed - before.destroyed, dropped);
-    EXPECT_EQ(views.counts().made, before.made);
     rows.filter = "Macro 7";  // 7, 70 to 79
     rows.host.renderNow();
     expectRows("filtered again");
     rows.filter.clear();
     rows.host.renderNow();
     expectRows("filter cleared");
+    EXPECT_EQ(views.counts().made, before.made) << "rows filtered out and back keep their widgets";
+    EXPECT_EQ(views.counts().destroyed, before.destroyed);
 
     before = views.counts();
     rows.items.insert(rows.items.begin(), 1000);
@@ -406,6 +403,8 @@ TEST_F(ViewReconcilerDesktop, keyedRowsKeepTheirOwnWidgetsAsTheListIsReorderedFi
     // it was and the row's view.
     GtkWidget* cell = views.widgetForNode("cell/" + std::to_string(rows.items[1]));
     ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(cell) && gtk_widget_get_allocated_height(cell) > 1; }));
+    // A row back from the pool is laid out again at its new place first.
+    pumpFor(std::chrono::milliseconds(300));
     const Point centre = screenCentre(cell);
     click(centre);
     ASSERT_TRUE(pumpUntil([&] { return rows.selected == rows.items[1]; })) << "the tap layer takes a click";
@@ -523,6 +522,44 @@ TEST_F(ViewReconcilerDesktop, stylesHoldAcrossLabelChangesAndThemeSwitchesAndAFi
     pumpFor(std::chrono::milliseconds(100));
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(field)), "123");
     keepScreenshot("styles");
+}
+
+// A header as the detail pane's: a drag area under a row holding the name field. The field keeps its presses: a
+// click focuses it and a drag across it selects rather than moving the window.
+TEST_F(ViewReconcilerDesktop, aFieldOverADragAreaKeepsItsPressesAndTheWindowStaysPut) {
+    platform::ViewHost host(dispatcher.mainQueue(), [] {
+        ViewNode drag = leaf(ViewKind::windowDragArea, "drag");
+        drag.attrs.frame.minHeight = 64;
+        ViewNode name = leaf(ViewKind::textField, "name");
+        name.attrs.value = "A macro's name";
+        name.attrs.frame.width = 200;
+        ViewNode row{.kind = ViewKind::hstack, .id = "row"};
+        row.attrs.padding = platform::EdgeInsets::all(12);
+        row.children = {std::move(name), leaf(ViewKind::spacer, "gap")};
+        ViewNode header{.kind = ViewKind::zstack, .id = "header"};
+        header.children = {std::move(drag), std::move(row)};
+        ViewNode root{.kind = ViewKind::vstack, .id = "root"};
+        root.children = {std::move(header), leaf(ViewKind::spacer, "rest")};
+        return root;
+    });
+    ViewReconciler views(host, {});
+    show(views.root());
+    GtkWidget* field = views.widgetForNode("name");
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_allocated_width(field) > 1; }));
+    pumpFor(std::chrono::milliseconds(200));
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+    const Point from = testing::screenPoint(field, 10, gtk_widget_get_allocated_height(field) / 2.0);
+    moveTo(from);
+    pressButton();
+    for (int step = 1; step <= 8; ++step) moveTo({from.x + step * 10, from.y + step * 2});
+    releaseButton();
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(gtk_widget_has_focus(field)) << "the press reached the field, not the drag area under it";
+    int afterX = 0, afterY = 0;
+    gtk_window_get_position(GTK_WINDOW(window), &afterX, &afterY);
+    EXPECT_EQ(afterX, x) << "the window did not move";
+    EXPECT_EQ(afterY, y);
 }
 
 TEST_F(ViewReconcilerDesktop, wrappingTextKeepsWithinItsLargestWidthInAWiderStack) {

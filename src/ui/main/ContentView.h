@@ -169,7 +169,7 @@ public:
     void hideFilterField();
     void addMacroFromList();
     // The list's row and the detail pane for the shown macro, kept across renders.
-    platform::ViewNode listRow(const MacroListingRowInput& input) const;
+    platform::ViewNode listRow(const MacroListingRowInput& input, std::shared_ptr<const std::vector<std::shared_ptr<Macro>>> all) const;
     platform::ViewNode detailPane(const std::shared_ptr<Macro>& macro, bool recording) const;
     void selectMacroFromList(const Macro& macro);
     void deleteMacroFromList(const Macro& macro);

@@ -133,7 +133,8 @@ platform::ViewNode ContentView::render() const {
             .store = &state.store,
             .selectedMacroID = selected ? selected->id() : Uuid(),
             .searchFieldText = isShowingFilterField.get() ? searchFieldText.get() : std::string(),
-            .row = [this](const MacroListingRowInput& input) { return listRow(input); },
+            .row = [this, all = std::make_shared<const std::vector<std::shared_ptr<Macro>>>(state.store.macros.get())](
+                       const MacroListingRowInput& input) { return listRow(input, all); },
         };
         column.children.push_back(list.render());
         // The drag area sits above the list rather than over it: an overlaid list would take no width of its own.

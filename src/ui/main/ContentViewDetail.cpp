@@ -42,7 +42,8 @@ void ContentView::receiveHeaderRequests(const Publisher<void>& editHotkey, const
     });
 }
 
-platform::ViewNode ContentView::listRow(const MacroListingRowInput& input) const {
+platform::ViewNode ContentView::listRow(const MacroListingRowInput& input,
+                                        std::shared_ptr<const std::vector<std::shared_ptr<Macro>>> all) const {
     auto& services = state_->services;
     MacroListRow row{.macro = input.macro,
                      .isSelected = input.isSelected,
@@ -50,7 +51,7 @@ platform::ViewNode ContentView::listRow(const MacroListingRowInput& input) const
                      .filterText = input.filterText,
                      .commands = &services.commands,
                      .globalShortcuts = services.settings.globalKeyboardShortcuts(),
-                     .storeMacros = state_->store.macros.get(),
+                     .storeMacros = std::move(all),
                      .menus = &services.shell.menus,
                      .view = {}};
     return row.render();

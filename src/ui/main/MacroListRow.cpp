@@ -87,7 +87,8 @@ std::optional<std::string> MacroListRow::scopeText() const {
 }
 
 std::optional<HotkeyConflictType> MacroListRow::conflict() const {
-    return hotkeyConflict(*macro, globalShortcuts, storeMacros);
+    static const std::vector<std::shared_ptr<Macro>> none;
+    return hotkeyConflict(*macro, globalShortcuts, storeMacros ? *storeMacros : none);
 }
 
 void MacroListRow::sendMacroCommand(KeyboardShortcutAction command) const {

@@ -27,7 +27,8 @@ struct MacroListRow {
     // What the row reads and where its menu's commands go.
     Subject<KeyboardShortcutAction>* commands = nullptr;
     GlobalKeyboardShortcuts globalShortcuts;
-    std::vector<std::shared_ptr<Macro>> storeMacros;
+    // The store's macros, one list shared by every row of a render rather than a copy each.
+    std::shared_ptr<const std::vector<std::shared_ptr<Macro>>> storeMacros;
     platform::Menus* menus = nullptr;
     platform::ViewRef view;
 

@@ -27,7 +27,8 @@ struct MacroListRowTest : ::testing::Test {
         made.filterText = std::move(filter);
         made.onDelete = [this] { ++deletes; };
         made.commands = &commands;
-        made.storeMacros = all.empty() ? std::vector<std::shared_ptr<Macro>>{made.macro} : std::move(all);
+        made.storeMacros = std::make_shared<const std::vector<std::shared_ptr<Macro>>>(
+            all.empty() ? std::vector<std::shared_ptr<Macro>>{made.macro} : std::move(all));
         made.menus = &menus;
         return made;
     }
