@@ -5,6 +5,7 @@
 #include "ui/main/ContentView.h"
 #include "model/AccessibilityAppWorkspace.h"
 #include "platform/Bundle.h"
+#include "ui/main/MissingPageAlert.h"
 
 #include <boost/url/parse.hpp>
 
@@ -38,7 +39,13 @@ AppDelegate::Services ApplicationWindows::delegateServices() {
     s.onboarding = {
         .open = [this] { openOnboarding(); },
         .isVisible = [this] { return onboarding_ && onboarding_->window() && onboarding_->window()->isVisible(); },
-        .show = [this] { if (onboarding_) onboarding_->show(); },
+        // At the step it had reached; made anew when it never was.
+        .show = [this] {
+            if (onboarding_)
+                onboarding_->show();
+            else
+                openOnboarding();
+        },
         .close = [this] { if (onboarding_ && onboarding_->window()) onboarding_->window()->close(); },
     };
     s.arrow = {.closeWindow = [this] { arrow_.hideWindow(); }, .dismiss = [this] { arrow_.dismiss(); }};
@@ -150,9 +157,14 @@ void ApplicationWindows::openOnboarding() {
     s.openExtensionStorePage = [this](std::string_view url, std::string_view id) { openExtensionStorePage(url, id); };
     s.chromeStorePage = services_.chromeStorePage;
     s.firefoxStorePage = services_.firefoxStorePage;
+    s.showMissingPage = [this, &app] {
+        if (onboarding_ && onboarding_->window())
+            services_.shell.alerts.beginSheet(*onboarding_->window(), missingPageAlert(app.localizer), [](platform::AlertAnswer) {});
+    };
     s.videos = &services_.shell.videos;
     s.bundle = &platform.bundle;
     // The window's earlier view goes with its window: the new controller draws the new one.
+    onboardingKeys_ = {};
     onboarding_.reset();
     onboardingView_ = std::make_unique<OnboardingView>(std::move(s));
     onboarding_ = std::make_unique<OnboardingViewWindowController>(
@@ -161,6 +173,17 @@ void ApplicationWindows::openOnboarding() {
     onboardingView_->changed = [this] {
         if (onboarding_ && onboarding_->window() && onboarding_->window()->content()) onboarding_->window()->content()->setNeedsRender();
     };
+    // Return goes forward, whichever control has the focus.
+    if (auto window = onboarding_->window())
+        onboardingKeys_ = window->addEventFilter([this, &layout = platform.keyboardLayout](const platform::LocalEvent& event) {
+            if (event.type != platform::EventType::keyDown || layout.keyNameForCode(event.keyCode).value_or("") != "return")
+                return true;
+            if (!onboardingView_ || !onboarding_) return true;
+            const auto* button = onboarding_->contentHost().find(onboardingView_->defaultButton());
+            if (!button || !button->attrs.enabled || button->attrs.hidden) return true;
+            platform::callHandler(button->on.tap);
+            return false;
+        });
     onboarding_->show();
     onboardingView_->appear();
 }

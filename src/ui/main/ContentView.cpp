@@ -167,8 +167,14 @@ void ContentView::setUpListeners() {
 }
 
 void ContentView::handleModifiersChanged(const std::shared_ptr<SystemEvent>& event) {
-    if (const auto* changed = dynamic_cast<const ModifiersChangedSystemEvent*>(event.get()))
-        state_->activeModifiers = changed->activeModifiers;
+    const auto* changed = dynamic_cast<const ModifiersChangedSystemEvent*>(event.get());
+    if (!changed) return;
+    state_->activeModifiers = changed->activeModifiers;
+    // Option let go while another window had the keyboard (the quick launcher, another application) reaches no
+    // window of ours: the header must not keep showing Repeat.
+    const bool optionHeld =
+        changed->activeModifiers.contains(Modifier::alt) || changed->activeModifiers.contains(Modifier::bothAlts);
+    if (!optionHeld && isOptionHeldDown.get()) isOptionHeldDown = false;
 }
 
 void ContentView::handleBrowserEvent(const BrowserEventPtr& event) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillory {
 namespace {
 
@@ -47,8 +49,9 @@ TEST_F(Body, untilTrustedOnlyThePermissionTextShowsAndTheMinimumSizeHolds) {
     EXPECT_EQ(root.attrs.frame.minWidth, 800);
     EXPECT_EQ(root.attrs.frame.minHeight, 600);
     ASSERT_EQ(root.children.size(), 1u);
-    EXPECT_EQ(root.children.front().attrs.text, "Please grant Quillory Accessibilty permissions in System Preferences > "
-                                                "Security & Privacy to continue");
+    // The desktop's own place for the switch, not another system's.
+    EXPECT_EQ(root.children.front().attrs.text, "Please grant Quillory Accessibilty permissions in your desktop's "
+                                                "accessibility settings (turn on assistive technologies) to continue");
     // Showing the tree sets the view up, which waits for the permission.
     platform::callHandler(root.on.appear);
     EXPECT_FALSE(view->hasBeenSetUp());
@@ -109,6 +112,25 @@ TEST_F(Body, aHostRedrawsWhenTheStoreOrTheViewChanges) {
     EXPECT_TRUE(platform::findNodeWithText(host.current(), "Later"));
     send(command::ShowFilterMacrosField{});
     EXPECT_TRUE(findNode(host.current(), "searchField"));
+}
+
+TEST_F(Body, theMoreMenuOffersAnAppleShortcutStepOnlyWhereTheToolExists) {
+    view->setUp();
+    loop.runUntilIdle();
+    select("Invoice");
+    for (const bool installed : {false, true}) {
+        if (installed) desk.processes().installShortcuts({});
+        const auto root = tree();
+        const auto* more = findNode(root, "moreButton");
+        ASSERT_TRUE(more);
+        platform::callHandler(more->on.tap);
+        loop.runUntilIdle();
+        ASSERT_FALSE(desk.menus().shown().empty());
+        const auto* add = platform::findItem(desk.menus().shown().back().menu.items, "addAction");
+        ASSERT_TRUE(add);
+        EXPECT_EQ(std::ranges::any_of(add->submenu, [](const auto& item) { return item.title == "Run Apple Shortcut..."; }),
+                  installed);
+    }
 }
 
 } // namespace

@@ -216,7 +216,7 @@ void MacroDetailHeader::startRecordingFromButton() {
     if (services_.analytics) {
         const bool isRerecord = !inputs_.macro->actions.get().empty();
         services_.analytics->logEvent("startRecording", platform::PropertyMap{{"source", "macro detail header view button"},
-                                                                              {"isRerecord", isRerecord ? "true" : "false"}});
+                                                                              {"isRerecord", isRerecord}});
     }
     if (inputs_.onStartRecording) inputs_.onStartRecording();
 }
@@ -296,9 +296,9 @@ MacroDetailHeaderMoreButton MacroDetailHeader::moreButton() const {
 
 // --- Drawing ----------------------------------------------------------------------------------------------
 
-HotkeyPill::Inputs MacroDetailHeader::pillInputs() const {
+KeystrokePillView::Inputs MacroDetailHeader::pillInputs() const {
     auto* self = const_cast<MacroDetailHeader*>(this);
-    HotkeyPill::Inputs pill;
+    KeystrokePillView::Inputs pill;
     pill.keystroke = inputs_.macro->keyboardShortcut.get();
     pill.emptyText = localized("Set Hotkey");
     pill.recordingInstructionsText = localized("Type Hotkey...");
@@ -313,7 +313,7 @@ HotkeyPill::Inputs MacroDetailHeader::pillInputs() const {
 platform::ViewNode MacroDetailHeader::hotkeyRow() const {
     if (isEditingHotkey_ || !inputs_.macro->keyboardShortcut.get()) {
         if (pill_) pill_->update(pillInputs());
-        else pill_ = std::make_unique<HotkeyPill>(services_.systemEvents, services_.layout, pillInputs(), setNeedsRender_);
+        else pill_ = std::make_unique<KeystrokePillView>(services_.systemEvents, services_.layout, pillInputs(), setNeedsRender_);
         return pill_->render("hotkeyPill");
     }
     pill_.reset();

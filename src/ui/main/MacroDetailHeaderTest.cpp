@@ -251,9 +251,9 @@ TEST_F(MacroDetailHeaderTest, RecordButtonLogsWhetherItIsARerecord) {
     header.startRecordingFromButton();
     ASSERT_EQ(analytics.events.size(), 2u);
     EXPECT_EQ(analytics.events[0].first, "startRecording");
-    EXPECT_EQ(analytics.events[0].second.at("isRerecord"), "false");
-    EXPECT_EQ(analytics.events[1].second.at("isRerecord"), "true");
-    EXPECT_EQ(analytics.events[1].second.at("source"), "macro detail header view button");
+    EXPECT_EQ(analytics.events[0].second.at("isRerecord"), platform::PropertyValue(false));
+    EXPECT_EQ(analytics.events[1].second.at("isRerecord"), platform::PropertyValue(true));
+    EXPECT_EQ(analytics.events[1].second.at("source"), platform::PropertyValue("macro detail header view button"));
     EXPECT_EQ(calls, (std::vector<std::string>{"record", "record"}));
 }
 
