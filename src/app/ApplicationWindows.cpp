@@ -13,22 +13,45 @@
 
 namespace quillory {
 
+namespace {
+
+// The main window's usage events, through the user's consent as every other event.
+class ConsentedAnalytics final : public platform::Analytics {
+public:
+    explicit ConsentedAnalytics(quillory::Analytics& analytics) : analytics_(analytics) {}
+    void initialize(std::string, std::string) override {}
+    void enableAutomaticSessionEvents() override {}
+    void logEvent(std::string name, std::optional<platform::PropertyMap> properties) override {
+        analytics_.logEvent(std::move(name), std::move(properties));
+    }
+    void identify(platform::PropertyMap) override {}
+
+private:
+    quillory::Analytics& analytics_;
+};
+
+} // namespace
+
 ApplicationWindows::ApplicationWindows(Services services) : services_(std::move(services)) {
     auto& app = services_.app;
     auto& platform = app.platform;
     analytics_ = std::make_unique<quillory::Analytics>(quillory::Analytics::Services{
         platform.defaults, platform.bundle, platform.dispatcher.mainQueue(), platform.dispatcher.clock(), app.locale, app.logger,
         app.store(), nullptr, nullptr, services_.http});
+    headerAnalytics_ = std::make_unique<ConsentedAnalytics>(*analytics_);
     if (app.hasContentView())
         app.contentView().setShellParts([this](const std::shared_ptr<Macro>& macro) { showRepeatPrompt(macro); },
-                                        [this] { arrow_.dismiss(); });
+                                        [this] { arrow_.dismiss(); }, headerAnalytics_.get());
     if (services_.http)
         iconCache_ = std::make_unique<AppIconCache>(AppIconCache::Services{platform.files, platform.workspace, services_.shell.images,
                                                                            *services_.http, platform.dispatcher, app.logger, &app.apps(),
                                                                            platform.bundle.bundleIdentifier()});
 }
 
-ApplicationWindows::~ApplicationWindows() = default;
+ApplicationWindows::~ApplicationWindows() {
+    // The main view outlives these windows: it must not reach them any more.
+    if (services_.app.hasContentView()) services_.app.contentView().setShellParts({}, {}, nullptr);
+}
 
 AppDelegate::Services ApplicationWindows::delegateServices() {
     auto& app = services_.app;

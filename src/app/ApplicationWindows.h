@@ -71,6 +71,7 @@ private:
     Subscription onboardingKeys_;
     MenuBarIconArrowWindowHolder arrow_;
     std::unique_ptr<quillory::Analytics> analytics_;
+    std::unique_ptr<platform::Analytics> headerAnalytics_;
     std::unique_ptr<AppIconCache> iconCache_;
 };
 

@@ -66,9 +66,10 @@ const std::optional<platform::RunningApp>& ContentView::activeAppWhenQuickLaunch
 void ContentView::setWindowController(MainWindowController* controller) { state_->windowController = controller; }
 
 void ContentView::setShellParts(std::function<void(const std::shared_ptr<Macro>&)> showRepeatPrompt,
-                                std::function<void()> closeMenuBarIconArrowWindow) {
+                                std::function<void()> closeMenuBarIconArrowWindow, platform::Analytics* analytics) {
     state_->services.showRepeatPrompt = std::move(showRepeatPrompt);
     state_->services.closeMenuBarIconArrowWindow = std::move(closeMenuBarIconArrowWindow);
+    state_->services.analytics = analytics;
 }
 
 platform::Window* ContentView::mainWindow() const {

@@ -4,6 +4,7 @@
 
 #include "actions/TypedTextActions.h"
 #include "model/Macro.h"
+#include "platform/Telemetry.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,31 @@ TEST_F(Body, theMoreMenuOffersAnAppleShortcutStepOnlyWhereTheToolExists) {
         EXPECT_EQ(std::ranges::any_of(add->submenu, [](const auto& item) { return item.title == "Run Apple Shortcut..."; }),
                   installed);
     }
+}
+
+TEST_F(Body, theHeadersRecordButtonLogsItsEventWithTheRerecordFlagAsABool) {
+    struct Noted final : platform::Analytics {
+        void initialize(std::string, std::string) override {}
+        void enableAutomaticSessionEvents() override {}
+        void logEvent(std::string name, std::optional<platform::PropertyMap> properties) override {
+            events.emplace_back(std::move(name), properties.value_or(platform::PropertyMap{}));
+        }
+        void identify(platform::PropertyMap) override {}
+        std::vector<std::pair<std::string, platform::PropertyMap>> events;
+    } analytics;
+    view->setShellParts({}, {}, &analytics);
+    view->setUp();
+    loop.runUntilIdle();
+    select("Invoice");
+    const auto root = tree();
+    const auto* record = findNode(root, "recordButton");
+    ASSERT_TRUE(record);
+    platform::callHandler(record->on.tap);
+    loop.runUntilIdle();
+    ASSERT_FALSE(analytics.events.empty());
+    EXPECT_EQ(analytics.events.front().first, "startRecording");
+    EXPECT_EQ(analytics.events.front().second.at("isRerecord"), platform::PropertyValue(false));
+    view->setShellParts({}, {}, nullptr);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ public:
     struct Services {
         Store& store;
         Subject<KeyboardShortcutAction>& commands;
-        Queue& mainQueue;
+        RunLoop& mainQueue;
         SystemEventListener& systemEvents;
         const platform::KeyboardLayout& layout;
         platform::Alerts& alerts;

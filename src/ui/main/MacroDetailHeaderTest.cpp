@@ -67,12 +67,15 @@ struct MacroDetailHeaderTest : ::testing::Test {
 
 TEST_F(MacroDetailHeaderTest, CommittingAnEmptyNameMakesItUntitledUndoably) {
     macro->name.silentSet("Old");
-    const auto tree = header.render();
-    auto* field = platform::findNode(tree, "macroName");
-    ASSERT_TRUE(field);
-    platform::callHandler(field->on.change, std::string("Ol"));
-    platform::callHandler(field->on.change, std::string(""));
-    platform::callHandler(field->on.submit);
+    // The name field is the shared one-line field, which acts through its view once shown.
+    platform::ViewHost host(desk.loop(), [this] { return header.render(); });
+    host.renderNow();
+    const auto field = [&] { return host.find("macroName"); };
+    ASSERT_TRUE(field());
+    platform::callHandler(field()->on.change, std::string("Ol"));
+    platform::callHandler(field()->on.change, std::string(""));
+    platform::callHandler(field()->on.submit);
+    settle();
     EXPECT_EQ(macro->name.get(), "Untitled");
     EXPECT_EQ(harness.undo.undoActionName(), "Change Macro Name");
     // The edits and the commit coalesce into one undo step.
