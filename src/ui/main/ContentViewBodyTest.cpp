@@ -4,7 +4,7 @@
 
 #include "actions/TypedTextActions.h"
 #include "model/Macro.h"
-#include "platform/Telemetry.h"
+#include "platform/NullTelemetry.h"
 
 #include <gtest/gtest.h>
 
@@ -135,15 +135,7 @@ TEST_F(Body, theMoreMenuOffersAnAppleShortcutStepOnlyWhereTheToolExists) {
 }
 
 TEST_F(Body, theHeadersRecordButtonLogsItsEventWithTheRerecordFlagAsABool) {
-    struct Noted final : platform::Analytics {
-        void initialize(std::string, std::string) override {}
-        void enableAutomaticSessionEvents() override {}
-        void logEvent(std::string name, std::optional<platform::PropertyMap> properties) override {
-            events.emplace_back(std::move(name), properties.value_or(platform::PropertyMap{}));
-        }
-        void identify(platform::PropertyMap) override {}
-        std::vector<std::pair<std::string, platform::PropertyMap>> events;
-    } analytics;
+    platform::NullAnalytics analytics;
     view->setShellParts({}, {}, &analytics);
     view->setUp();
     loop.runUntilIdle();
@@ -153,9 +145,11 @@ TEST_F(Body, theHeadersRecordButtonLogsItsEventWithTheRerecordFlagAsABool) {
     ASSERT_TRUE(record);
     platform::callHandler(record->on.tap);
     loop.runUntilIdle();
-    ASSERT_FALSE(analytics.events.empty());
-    EXPECT_EQ(analytics.events.front().first, "startRecording");
-    EXPECT_EQ(analytics.events.front().second.at("isRerecord"), platform::PropertyValue(false));
+    const auto events = analytics.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().name, "startRecording");
+    ASSERT_TRUE(events.front().properties);
+    EXPECT_EQ(events.front().properties->at("isRerecord"), platform::PropertyValue(false));
     view->setShellParts({}, {}, nullptr);
 }
 

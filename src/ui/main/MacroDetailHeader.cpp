@@ -220,6 +220,9 @@ void MacroDetailHeader::startRecordingFromButton() {
         services_.analytics->logEvent("startRecording", platform::PropertyMap{{"source", "macro detail header view button"},
                                                                               {"isRerecord", isRerecord}});
     }
+    // The window turns into the recording bar under the pointer, so the button never hears it leave: it must not
+    // come back hovered.
+    hoverTarget_.reset();
     if (inputs_.onStartRecording) inputs_.onStartRecording();
 }
 

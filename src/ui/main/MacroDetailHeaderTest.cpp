@@ -246,6 +246,12 @@ TEST_F(MacroDetailHeaderTest, HoverLeavingRecordDoesNotUndoRun) {
     EXPECT_EQ(header.hoverTarget(), MacroDetailHeader::HoverTarget::run);
     header.setHover(MacroDetailHeader::HoverTarget::run, false);
     EXPECT_EQ(header.hoverTarget(), std::nullopt);
+
+    // Pressed, Record gives way to the recording bar under the pointer: it comes back unhovered.
+    header.setHover(MacroDetailHeader::HoverTarget::record, true);
+    header.startRecordingFromButton();
+    EXPECT_EQ(header.hoverTarget(), std::nullopt);
+    EXPECT_EQ(platform::findNode(header.render(), "recordButtonText")->attrs.foreground, "secondaryText");
 }
 
 TEST_F(MacroDetailHeaderTest, RecordButtonLogsWhetherItIsARerecord) {
