@@ -29,9 +29,12 @@ platform::ViewNode AboutView::render() const {
         button.attrs.text = target.title;
         button.attrs.buttonStyle = platform::ButtonStyle::plain;
         button.attrs.font = platform::FontSpec{face, smallSize};
-        button.attrs.foreground = "brand";
-        button.on.tap = [&workspace = workspace, address = target.address] {
-            if (auto url = boost::urls::parse_uri(address)) workspace.openUrl(platform::Url(*url));
+        button.attrs.foreground = "brandText";
+        button.on.tap = [&workspace = workspace, address = target.address, missing = showMissingPage] {
+            if (auto url = boost::urls::parse_uri(address))
+                workspace.openUrl(platform::Url(*url));
+            else if (missing)
+                missing();
         };
         return button;
     };

@@ -5,6 +5,7 @@
 #include "platform/ViewTree.h"
 #include "platform/Workspace.h"
 
+#include <functional>
 #include <string>
 
 namespace quillory {
@@ -16,9 +17,10 @@ struct AboutView {
         std::string title;
         std::string address;
     };
+    // An empty address is a page of the maker's web site, which this build has none of.
     struct Links {
-        Link eula{"EULA", "https://quillory.com/eula"};
-        Link privacyPolicy{"Privacy Policy", "https://quillory.com/privacy"};
+        Link eula{"EULA", ""};
+        Link privacyPolicy{"Privacy Policy", ""};
         // The licence of the HTTP server library the browser endpoint is built on.
         Link serverLicence{"Boost.Beast Licence", "https://www.boost.org/LICENSE_1_0.txt"};
     };
@@ -31,6 +33,8 @@ struct AboutView {
     const Localizer& localizer;
     platform::Workspace& workspace;
     Links links = {};
+    // Pressing a link without an address; the window controller fills it in when none is given.
+    std::function<void()> showMissingPage = {};
 
     platform::ViewNode render() const;
 };

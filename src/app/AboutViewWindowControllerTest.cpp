@@ -46,9 +46,9 @@ TEST_F(AboutWindow, showsNameShortVersionAndTheCopyrightVerbatimInTheirFontsAndC
     for (const Expected& e : {Expected{"name", "Quillory", 32, "primaryText"},
                               Expected{"version", "Version 2.4.1", 18, "secondaryText"},
                               Expected{"copyright", "Copyright © 2026 Quillory\nAll rights reserved.", 12, "secondaryText"},
-                              Expected{"eula", "EULA", 12, "brand"},
-                              Expected{"privacyPolicy", "Privacy Policy", 12, "brand"},
-                              Expected{"serverLicence", "Boost.Beast Licence", 12, "brand"}}) {
+                              Expected{"eula", "EULA", 12, "brandText"},
+                              Expected{"privacyPolicy", "Privacy Policy", 12, "brandText"},
+                              Expected{"serverLicence", "Boost.Beast Licence", 12, "brandText"}}) {
         SCOPED_TRACE(e.id);
         const ViewNode& n = node(e.id);
         EXPECT_EQ(n.attrs.text, e.text);
@@ -71,14 +71,23 @@ TEST_F(AboutWindow, showsNameShortVersionAndTheCopyrightVerbatimInTheirFontsAndC
     EXPECT_EQ(dot.attrs.background, "tertiaryText");
 }
 
-TEST_F(AboutWindow, eachLinkOpensItsAddressWithTheDefaultHandler) {
+TEST_F(AboutWindow, theLicenceLinkOpensItsAddressAndTheMakersPagesSayThereIsNone) {
     desk.ui().show(controller.contentHost());
-    for (const char* title : {"EULA", "Privacy Policy", "Boost.Beast Licence"})
-        EXPECT_TRUE(desk.ui().tap(desk.ui().findText(controller.contentHost(), title))) << title;
+    for (const char* title : {"EULA", "Privacy Policy"}) {
+        SCOPED_TRACE(title);
+        EXPECT_TRUE(desk.ui().tap(desk.ui().findText(controller.contentHost(), title)));
+        const auto* sheet = desk.alerts().openSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->spec.messageText, "There is no such page in this build");
+        EXPECT_EQ(sheet->spec.buttons, std::vector<std::string>{"OK"});
+        EXPECT_EQ(sheet->sheetWindow, controller.window()->windowNumber());
+        EXPECT_TRUE(desk.alerts().press("OK"));
+        desk.loop().runUntilIdle();
+    }
+    EXPECT_TRUE(desk.ui().tap(desk.ui().findText(controller.contentHost(), "Boost.Beast Licence")));
     std::vector<std::string> opened;
     for (const auto& url : desk.workspace().openedUrls()) opened.push_back(url.url);
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://quillory.com/eula", "https://quillory.com/privacy",
-                                                "https://www.boost.org/LICENSE_1_0.txt"}));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://www.boost.org/LICENSE_1_0.txt"});
 }
 
 TEST_F(AboutWindow, aFixedUntitledWindowThatShowsAgainAsTheSameWindow) {

@@ -1,13 +1,12 @@
 #include "app/Analytics.h"
 
 #include "app/OnboardingView.h"
-#include "core/Json.h"
 #include "model/Action.h"
 #include "model/KeyboardKey.h"
 #include "model/Modifier.h"
 #include "store/GalleryMacroInstaller.h"
 #include "store/Store.h"
-#include "ui/main/HotkeyPill.h"
+#include "ui/main/KeystrokePillView.h"
 
 #include <boost/url/encode.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
@@ -41,7 +40,8 @@ std::optional<SystemTime> daysBefore(SystemTime now, int days, const LocaleSetti
 platform::PropertyMap identityProperties(const std::vector<std::shared_ptr<Macro>>& macros,
                                          std::optional<SystemTime> lastRunAt, bool isCrashReportingEnabled,
                                          SystemTime now, const LocaleSettings& calendar) {
-    json::Array keybindings, uses;
+    std::vector<std::string> keybindings;
+    std::vector<std::int64_t> uses;
     std::set<std::string> bundleIDs;
     std::int64_t totalUses = 0;
     bool hasBrowserActions = false;
@@ -55,8 +55,7 @@ platform::PropertyMap identityProperties(const std::vector<std::shared_ptr<Macro
             if (dynamic_cast<const BrowserAction*>(step.get())) hasBrowserActions = true;
         }
     }
-    json::Array apps;
-    for (const auto& id : bundleIDs) apps.emplace_back(id);
+    std::vector<std::string> apps(bundleIDs.begin(), bundleIDs.end());
 
     auto ranSince = [&](int days) {
         if (!lastRunAt) return false;
@@ -65,18 +64,17 @@ platform::PropertyMap identityProperties(const std::vector<std::shared_ptr<Macro
     };
     // All three or none: without a calendar no limit counts.
     const bool canCount = daysBefore(now, 1, calendar).has_value();
-    auto flag = [](bool value) { return std::string(value ? "true" : "false"); };
     return {
-        {"isCrashReportingEnabled", flag(isCrashReportingEnabled)},
-        {"numMacros", std::to_string(macros.size())},
-        {"macroKeybindings", json::serialize(keybindings)},
-        {"appBundleIDs", json::serialize(apps)},
-        {"numMacroUses", json::serialize(uses)},
-        {"totalNumMacroUses", std::to_string(totalUses)},
-        {"hasBrowserActions", flag(hasBrowserActions)},
-        {"hasRunInLastDay", flag(canCount && ranSince(1))},
-        {"hasRunInLastWeek", flag(canCount && ranSince(7))},
-        {"hasRunInLastMonth", flag(canCount && ranSince(28))},
+        {"isCrashReportingEnabled", isCrashReportingEnabled},
+        {"numMacros", static_cast<std::int64_t>(macros.size())},
+        {"macroKeybindings", std::move(keybindings)},
+        {"appBundleIDs", std::move(apps)},
+        {"numMacroUses", std::move(uses)},
+        {"totalNumMacroUses", totalUses},
+        {"hasBrowserActions", hasBrowserActions},
+        {"hasRunInLastDay", canCount && ranSince(1)},
+        {"hasRunInLastWeek", canCount && ranSince(7)},
+        {"hasRunInLastMonth", canCount && ranSince(28)},
     };
 }
 

@@ -21,8 +21,7 @@ namespace quillory {
 
 class Store;
 
-// The hourly summary of the user's macros. The client's properties are texts, so each value is given in its JSON
-// form: true, 3, ["⌥⌘R"], [0,2,0].
+// The hourly summary of the user's macros, each value in its own type: flags, counts, lists of texts and counts.
 platform::PropertyMap identityProperties(const std::vector<std::shared_ptr<Macro>>& macros,
                                          std::optional<SystemTime> lastRunAt, bool isCrashReportingEnabled,
                                          SystemTime now, const LocaleSettings& calendar);

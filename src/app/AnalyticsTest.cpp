@@ -138,33 +138,35 @@ TEST_F(Telemetry, identitySumsUpTheMacros) {
 
     const auto now = desk.loop().wallNow();
     auto properties = identityProperties(macros, std::nullopt, true, now, app->locale);
-    EXPECT_EQ(properties["numMacros"], "3");
-    EXPECT_EQ(properties["macroKeybindings"], R"(["⌥⌘R","⌃Space"])");
-    EXPECT_EQ(properties["numMacroUses"], "[0,2,0]");
-    EXPECT_EQ(properties["totalNumMacroUses"], "2");
-    EXPECT_EQ(properties["appBundleIDs"], R"(["com.apple.Notes","com.apple.mail"])");
-    EXPECT_EQ(properties["hasBrowserActions"], "false");
-    EXPECT_EQ(properties["isCrashReportingEnabled"], "true");
-    for (auto key : {"hasRunInLastDay", "hasRunInLastWeek", "hasRunInLastMonth"}) EXPECT_EQ(properties[key], "false");
+    // Each value in its own type: counts are numbers, flags Bools, lists lists.
+    using Value = platform::PropertyValue;
+    EXPECT_EQ(properties["numMacros"], Value(std::int64_t{3}));
+    EXPECT_EQ(properties["macroKeybindings"], Value(std::vector<std::string>{"⌥⌘R", "⌃Space"}));
+    EXPECT_EQ(properties["numMacroUses"], Value(std::vector<std::int64_t>{0, 2, 0}));
+    EXPECT_EQ(properties["totalNumMacroUses"], Value(std::int64_t{2}));
+    EXPECT_EQ(properties["appBundleIDs"], Value(std::vector<std::string>{"com.apple.Notes", "com.apple.mail"}));
+    EXPECT_EQ(properties["hasBrowserActions"], Value(false));
+    EXPECT_EQ(properties["isCrashReportingEnabled"], Value(true));
+    for (auto key : {"hasRunInLastDay", "hasRunInLastWeek", "hasRunInLastMonth"}) EXPECT_EQ(properties[key], Value(false));
 
     struct Case {
         std::chrono::hours ago;
-        const char *day, *week, *month;
+        bool day, week, month;
     };
-    for (const Case c : {Case{23h, "true", "true", "true"}, Case{30h, "false", "true", "true"},
-                         Case{29 * 24h, "false", "false", "false"}}) {
+    for (const Case c : {Case{23h, true, true, true}, Case{30h, false, true, true}, Case{29 * 24h, false, false, false}}) {
         properties = identityProperties({}, now - c.ago, false, now, app->locale);
-        EXPECT_EQ(properties["hasRunInLastDay"], c.day) << c.ago.count();
-        EXPECT_EQ(properties["hasRunInLastWeek"], c.week) << c.ago.count();
-        EXPECT_EQ(properties["hasRunInLastMonth"], c.month) << c.ago.count();
+        EXPECT_EQ(properties["hasRunInLastDay"], Value(c.day)) << c.ago.count();
+        EXPECT_EQ(properties["hasRunInLastWeek"], Value(c.week)) << c.ago.count();
+        EXPECT_EQ(properties["hasRunInLastMonth"], Value(c.month)) << c.ago.count();
     }
-    EXPECT_EQ(identityProperties({}, std::nullopt, false, now, app->locale)["macroKeybindings"], "[]");
+    EXPECT_EQ(identityProperties({}, std::nullopt, false, now, app->locale)["macroKeybindings"],
+              Value(std::vector<std::string>{}));
 
     std::ifstream in(std::string(QUILLORY_FIXTURES_DIR) + "/all-action-kinds.json");
     std::stringstream everyKind;
     everyKind << in.rdbuf();
     macros.push_back(macroFrom(*app, desk.loop(), everyKind.str()));
-    EXPECT_EQ(identityProperties(macros, std::nullopt, false, now, app->locale)["hasBrowserActions"], "true");
+    EXPECT_EQ(identityProperties(macros, std::nullopt, false, now, app->locale)["hasBrowserActions"], Value(true));
 }
 
 TEST_F(Telemetry, theOnboardingEventGoesOnlyToAConfiguredHttpsService) {

@@ -3,6 +3,7 @@
 
 #include "app/AppDelegate.h"
 
+#include "model/NewActionType.h"
 #include "model/IcuDateDetector.h"
 #include "ui/editor/MacroDetailWebViewViewController.h"
 #include "ui/editor/NativeEditorMenus.h"
@@ -13,6 +14,7 @@
 #include "browser/WebServer.h"
 #include "input/ApplicationActivator.h"
 #include "input/ElementAtPoint.h"
+#include "input/GlobalShortcutRecognizer.h"
 #include "input/EnhancedAXModeManager.h"
 #include "input/SystemEventFactory.h"
 #include "input/SystemEventListener.h"
@@ -23,6 +25,8 @@
 #include "browser/MinimumSupportedExtensionVersionChecker.h"
 #include "platform/sim/SimDesktop.h"
 #include "ui/main/ContentView.h"
+#include "ui/main/Tips.h"
+#include "store/GalleryMacroInstaller.h"
 #include "browser/DataDirectory.h"
 #include "browser/NativeMessagingHosts.h"
 #include "model/Localized.h"
@@ -73,7 +77,12 @@ AppContext::AppContext(platform::Platform& services, Options options)
                  options.console},
         .undoManager = undoManager,
         .commands = keyboardShortcutActionSubject,
-        .nextTip = [] { return std::string(); },
+        .nextTip =
+            [this] {
+                // The guides live on the maker's web site: without one, its tip is left out.
+                const auto site = railsAppBaseURL(platform.bundle);
+                return quillory::nextTip(settings, site.empty() ? std::string() : std::string(site.buffer()) + "/guides");
+            },
         // "Launch at login" registers the launcher with the desktop's login items at once.
         .setLoginItemEnabled =
             [this](bool enabled) {
@@ -103,8 +112,20 @@ AppContext::AppContext(platform::Platform& services, Options options)
     makeContentView(options);
 }
 
+std::string AppContext::supportAddress() const {
+    constexpr std::string_view builtIn = "support@quillory.app";
+    const auto config = platform.bundle.config();
+    const auto* entry = config ? config->find(platform::configKey::supportAddress) : nullptr;
+    const auto* text = entry ? entry->get<std::string>() : nullptr;
+    return text && !text->empty() ? *text : std::string(builtIn);
+}
+
 void AppContext::receiveHotkeys(std::function<void(const KeyboardShortcutAction&)> receiver) {
     hotkeyReceiver_ = std::move(receiver);
+    // The keys are taken from the desktop only once someone handles them: before the main window's set-up they
+    // would be swallowed and their commands lost.
+    if (!removeRecognizer_ && recognizer_)
+        removeRecognizer_ = recognizer_->registerWith(*systemEventListener_, platform.keyboardLayout);
 }
 
 void AppContext::makeContentView(const Options& options) {

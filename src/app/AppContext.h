@@ -131,11 +131,14 @@ public:
     MinimumSupportedExtensionVersionChecker* versionChecker() { return versionChecker_.get(); }
     // False for a store command, which makes no view.
     bool hasContentView() const { return contentView_ != nullptr; }
-    // From the call on, recognized hotkeys go to the receiver; until then they travel on the command bus.
+    // From the first call on, the global hotkeys are taken from the desktop and go to the receiver; until then
+    // every key reaches the application in front.
     void receiveHotkeys(std::function<void(const KeyboardShortcutAction&)> receiver);
     // Why this program could not take the store folder's lock, which makes it the store's one writer: `locked`
     // while another process holds it. None when it holds the lock, or was made to read only.
     std::optional<platform::IoError> storeLockFailure() const { return storeLockFailure_; }
+    // Where users are told to write when something went wrong: Config.plist's "SupportAddress", else the built-in one.
+    std::string supportAddress() const;
     // What carries the runner's sheets until the program has windows.
     ConsoleWindow mainWindow;
 

@@ -70,7 +70,7 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
         },
         .activateOwnApplication = [] {},
         .currentBrowser = currentBrowser,
-        .supportAddress = "support@quillory.app",
+        .supportAddress = supportAddress(),
         .concurrentDownloadsStatusChanged =
             [this, currentBrowser] { extensionRequests_->sendConcurrentDownloadsStatus(currentBrowser()); },
         .changeNodeIdentificationStrategy =
@@ -100,12 +100,8 @@ void AppContext::makeRunnerAndCommands(const Options& options) {
         },
         store_->macros.publisher(),
         [this](const KeyboardShortcutAction& command) {
-            if (hotkeyReceiver_)
-                hotkeyReceiver_(command);
-            else
-                keyboardShortcutActionSubject.send(command);
+            if (hotkeyReceiver_) hotkeyReceiver_(command);
         });
-    removeRecognizer_ = recognizer_->registerWith(*systemEventListener_, services.keyboardLayout);
     // A global command's new hotkey has to be among the keys the taps may swallow before it is first pressed.
     globalShortcutChanges_ =
         services.defaults.changes()

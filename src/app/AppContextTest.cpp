@@ -13,6 +13,7 @@
 #include "model/Macro.h"
 #include "platform/sim/SimHttpClient.h"
 #include "runner/MacroRunner.h"
+#include "ui/main/Tips.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace quillory {
 namespace {
@@ -57,8 +59,10 @@ struct AssembledHotkeys : AssembledProgram {
         desk.installApp({.bundleId = chrome, .name = "Google Chrome", .running = true});
         desk.setFrontmost(chrome);
         app = makeApp();
-        commands = app->keyboardShortcutActionSubject.subscribe(
-            [this](const KeyboardShortcutAction& command) { recognized.emplace_back(command.name()); });
+        // Before the main window's set-up no key is taken from the application in front.
+        EXPECT_FALSE(swallowable("space", commandFlag | altFlag));
+        EXPECT_TRUE(pressReachesChrome("space", commandFlag | altFlag));
+        app->receiveHotkeys([this](const KeyboardShortcutAction& command) { recognized.emplace_back(command.name()); });
         desk.loop().runUntilIdle();
     }
     // Presses and releases the key with the modifiers held; whether the key-down reached Chrome.
@@ -81,7 +85,6 @@ struct AssembledHotkeys : AssembledProgram {
     }
     std::unique_ptr<AppContext> app;
     std::vector<std::string> recognized;
-    Subscription commands;
 };
 
 TEST_F(AssembledProgram, macrosSurviveARestartAndTravelThroughAnExportFile) {
@@ -216,6 +219,19 @@ TEST_F(AssembledHotkeys, aGlobalHotkeyChangedAtRunTimeWorksAtOnceAndTheOldOneSto
     EXPECT_FALSE(pressReachesChrome("l", commandFlag | altFlag));
     EXPECT_TRUE(pressReachesChrome("space", commandFlag | altFlag));
     EXPECT_EQ(recognized, std::vector<std::string>{"activateQuickLauncher"});
+}
+
+TEST_F(AssembledProgram, theMacroPaneDrawsTipsAndLeavesOutTheGuidesWithoutAWebSite) {
+    auto app = makeApp();
+    std::set<std::string> drawn;
+    for (std::size_t i = 0; i < 2 * tipCount; ++i) {
+        app->store().setSelectedMacroIndex(0);
+        const auto tip = app->store().currentTip();
+        EXPECT_FALSE(tip.empty());
+        EXPECT_EQ(tip.find("guides"), std::string::npos) << tip;
+        drawn.insert(tip);
+    }
+    EXPECT_EQ(drawn.size(), tipCount - 1);
 }
 
 TEST_F(AssembledProgram, launchAtLoginRegistersTheLauncherWithTheDesktopsLoginItemsAtOnce) {

@@ -7,6 +7,7 @@
 #include "store/Store.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/MissingPageAlert.h"
 
 #include <algorithm>
 #include <chrono>
@@ -70,7 +71,7 @@ void AppDelegate::startUp() {
             .messageText = localized("Quillory didn't launch properly"),
             .informativeText = localized("Something went wrong the last time Quillory tried to open. Please update "
                                          "Quillory, or reach out to ") +
-                               services_.supportAddress,
+                               services_.app.supportAddress(),
             .buttons = {localized("OK")},
         });
         removeSafeModeSentinel();
@@ -137,7 +138,11 @@ bool AppDelegate::shortcutsToolPresent() {
 
 bool AppDelegate::reopen() {
     auto& onboarding = services_.onboarding;
-    if (onboarding.isVisible && onboarding.isVisible()) {
+    // Until onboarding has finished, the main window could never set up: closing onboarding must not strand the
+    // first run, so it comes back at its step.
+    const bool onboardingFinished =
+        platform::boolean(services_.app.platform.defaults, "hasBeenLaunchedBefore-2").value_or(false);
+    if (!onboardingFinished || (onboarding.isVisible && onboarding.isVisible())) {
         if (onboarding.show) onboarding.show();
         return false;
     }
@@ -259,7 +264,7 @@ void AppDelegate::startRecordingFromMenu() {
     const auto macro = selectedMacro();
     logEvent("startRecording", platform::PropertyMap{
                                    {"source", "local keyboard shortcut"},
-                                   {"isRerecord", macro && !macro->actions.get().empty() ? "true" : "false"},
+                                   {"isRerecord", macro && !macro->actions.get().empty()},
                                });
     sendCommand(command::StartRecording{});
 }
@@ -331,8 +336,12 @@ void AppDelegate::handleCreateLogArchive() { services_.app.logger.exportLogArchi
 void AppDelegate::handleQuit() { services_.shell.appHost.terminate(); }
 
 void AppDelegate::handleShowHelp() {
-    if (services_.contactPage) (void)services_.app.platform.workspace.openUrl(*services_.contactPage);
-    else services_.app.logger.log("There is no contact page to open", true);
+    if (services_.contactPage) {
+        (void)services_.app.platform.workspace.openUrl(*services_.contactPage);
+        return;
+    }
+    services_.app.logger.log("There is no contact page to open", true);
+    (void)services_.shell.alerts.runModal(missingPageAlert(services_.app.localizer));
 }
 
 void AppDelegate::handleAboutQuilloryClick() {

@@ -71,8 +71,7 @@ public:
         std::function<void()> postOnboardingStartedEvent = {};
         // Whether the Shortcuts tool is there; none checks with `which shortcuts`.
         std::function<bool()> shortcutsToolPresent = {};
-        // The support address of the crash-loop alert, the maker's contact page and the extension store pages.
-        std::string supportAddress = "the Quillory maintainers";
+        // The maker's contact page (none in this build: Help says so) and the extension store pages.
         std::optional<platform::Url> contactPage = {};
         std::optional<platform::Url> chromeExtensionPage = {};
         std::optional<platform::Url> firefoxExtensionPage = {};

@@ -33,8 +33,9 @@ TEST_F(StartUp, aSentinelLeftByAnUnfinishedLaunchShowsTheAlertRemovesItAndQuitsB
     ASSERT_EQ(desk.alerts().shown().size(), 1u);
     const auto& alert = desk.alerts().shown()[0].spec;
     EXPECT_EQ(alert.messageText, "Quillory didn't launch properly");
-    EXPECT_TRUE(alert.informativeText.starts_with(
-        "Something went wrong the last time Quillory tried to open. Please update Quillory, or reach out to "));
+    EXPECT_EQ(alert.informativeText, "Something went wrong the last time Quillory tried to open. Please update "
+                                     "Quillory, or reach out to " + app->supportAddress());
+    EXPECT_NE(app->supportAddress().find('@'), std::string::npos);
     EXPECT_EQ(alert.buttons, std::vector<std::string>{"OK"});
     EXPECT_FALSE(desk.files().exists(sentinel()));
     EXPECT_EQ(desk.appHost().terminations(), 1);
@@ -141,16 +142,36 @@ TEST_F(StartUp, anAutoLaunchClosesTheMainWindowAtOnceAndKeepsTheStatusItem) {
     EXPECT_TRUE(hasStatusItem());
 }
 
-TEST_F(StartUp, reopeningBringsOnboardingForwardWhileItIsVisibleElseTheMainWindowAndAlwaysAnswersFalse) {
+TEST_F(StartUp, reopeningBringsOnboardingBackUntilItHasFinishedElseTheMainWindowAndAlwaysAnswersFalse) {
     launch();
     trace.clear();
     EXPECT_FALSE(delegate->applicationShouldHandleReopen());
     EXPECT_EQ(trace, std::vector<std::string>{"onboarding shown"});
 
+    // Closed with its close button: the main window could never set up, so onboarding comes back.
     onboardingVisible = false;
     trace.clear();
     EXPECT_FALSE(delegate->applicationShouldHandleReopen());
+    EXPECT_EQ(trace, std::vector<std::string>{"onboarding shown"});
+
+    setDefault("hasBeenLaunchedBefore-2", true);
+    trace.clear();
+    EXPECT_FALSE(delegate->applicationShouldHandleReopen());
     EXPECT_EQ(trace, std::vector<std::string>{"main window shown"});
+    onboardingVisible = true;
+    trace.clear();
+    EXPECT_FALSE(delegate->applicationShouldHandleReopen());
+    EXPECT_EQ(trace, std::vector<std::string>{"onboarding shown"});
+}
+
+TEST_F(StartUp, helpSaysThereIsNoContactPageInThisBuild) {
+    launch();
+    desk.alerts().queueModalAnswer({});
+    const auto before = desk.alerts().shown().size();
+    delegate->handleShowHelp();
+    ASSERT_EQ(desk.alerts().shown().size(), before + 1);
+    EXPECT_EQ(desk.alerts().shown().back().spec.messageText, "There is no such page in this build");
+    EXPECT_TRUE(desk.workspace().openedUrls().empty());
 }
 
 TEST_F(StartUp, laterStartsOfTheProgramReopenItOrHandOverWhatToOpen) {

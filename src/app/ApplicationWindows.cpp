@@ -5,6 +5,7 @@
 #include "ui/main/ContentView.h"
 #include "model/AccessibilityAppWorkspace.h"
 #include "platform/Bundle.h"
+#include "ui/main/MissingPageAlert.h"
 
 #include <boost/url/parse.hpp>
 
@@ -12,15 +13,35 @@
 
 namespace quillory {
 
+namespace {
+
+// The main window's usage events, through the user's consent as every other event.
+class ConsentedAnalytics final : public platform::Analytics {
+public:
+    explicit ConsentedAnalytics(quillory::Analytics& analytics) : analytics_(analytics) {}
+    void initialize(std::string, std::string) override {}
+    void enableAutomaticSessionEvents() override {}
+    void logEvent(std::string name, std::optional<platform::PropertyMap> properties) override {
+        analytics_.logEvent(std::move(name), std::move(properties));
+    }
+    void identify(platform::PropertyMap) override {}
+
+private:
+    quillory::Analytics& analytics_;
+};
+
+} // namespace
+
 ApplicationWindows::ApplicationWindows(Services services) : services_(std::move(services)) {
     auto& app = services_.app;
     auto& platform = app.platform;
     analytics_ = std::make_unique<quillory::Analytics>(quillory::Analytics::Services{
         platform.defaults, platform.bundle, platform.dispatcher.mainQueue(), platform.dispatcher.clock(), app.locale, app.logger,
         app.store(), nullptr, nullptr, services_.http});
+    headerAnalytics_ = std::make_unique<ConsentedAnalytics>(*analytics_);
     if (app.hasContentView())
         app.contentView().setShellParts([this](const std::shared_ptr<Macro>& macro) { showRepeatPrompt(macro); },
-                                        [this] { arrow_.dismiss(); });
+                                        [this] { arrow_.dismiss(); }, headerAnalytics_.get());
     if (services_.http)
         iconCache_ = std::make_unique<AppIconCache>(AppIconCache::Services{platform.files, platform.workspace, services_.shell.images,
                                                                            *services_.http, platform.dispatcher, app.logger, &app.apps(),
@@ -55,7 +76,11 @@ void ApplicationWindows::connectEditor() {
     app.connectEditorSources(std::move(sources));
 }
 
-ApplicationWindows::~ApplicationWindows() { services_.app.connectEditorSources({}); }
+ApplicationWindows::~ApplicationWindows() {
+    // The main view outlives these windows: it must not reach them any more.
+    services_.app.connectEditorSources({});
+    if (services_.app.hasContentView()) services_.app.contentView().setShellParts({}, {}, nullptr);
+}
 
 AppDelegate::Services ApplicationWindows::delegateServices() {
     auto& app = services_.app;
@@ -66,7 +91,13 @@ AppDelegate::Services ApplicationWindows::delegateServices() {
     s.onboarding = {
         .open = [this] { openOnboarding(); },
         .isVisible = [this] { return onboarding_ && onboarding_->window() && onboarding_->window()->isVisible(); },
-        .show = [this] { if (onboarding_) onboarding_->show(); },
+        // At the step it had reached; made anew when it never was.
+        .show = [this] {
+            if (onboarding_)
+                onboarding_->show();
+            else
+                openOnboarding();
+        },
         .close = [this] { if (onboarding_ && onboarding_->window()) onboarding_->window()->close(); },
     };
     s.arrow = {.closeWindow = [this] { arrow_.hideWindow(); }, .dismiss = [this] { arrow_.dismiss(); }};
@@ -178,9 +209,14 @@ void ApplicationWindows::openOnboarding() {
     s.openExtensionStorePage = [this](std::string_view url, std::string_view id) { openExtensionStorePage(url, id); };
     s.chromeStorePage = services_.chromeStorePage;
     s.firefoxStorePage = services_.firefoxStorePage;
+    s.showMissingPage = [this, &app] {
+        if (onboarding_ && onboarding_->window())
+            services_.shell.alerts.beginSheet(*onboarding_->window(), missingPageAlert(app.localizer), [](platform::AlertAnswer) {});
+    };
     s.videos = &services_.shell.videos;
     s.bundle = &platform.bundle;
     // The window's earlier view goes with its window: the new controller draws the new one.
+    onboardingKeys_ = {};
     onboarding_.reset();
     onboardingView_ = std::make_unique<OnboardingView>(std::move(s));
     onboarding_ = std::make_unique<OnboardingViewWindowController>(
@@ -189,6 +225,17 @@ void ApplicationWindows::openOnboarding() {
     onboardingView_->changed = [this] {
         if (onboarding_ && onboarding_->window() && onboarding_->window()->content()) onboarding_->window()->content()->setNeedsRender();
     };
+    // Return goes forward, whichever control has the focus.
+    if (auto window = onboarding_->window())
+        onboardingKeys_ = window->addEventFilter([this, &layout = platform.keyboardLayout](const platform::LocalEvent& event) {
+            if (event.type != platform::EventType::keyDown || layout.keyNameForCode(event.keyCode).value_or("") != "return")
+                return true;
+            if (!onboardingView_ || !onboarding_) return true;
+            const auto* button = onboarding_->contentHost().find(onboardingView_->defaultButton());
+            if (!button || !button->attrs.enabled || button->attrs.hidden) return true;
+            platform::callHandler(button->on.tap);
+            return false;
+        });
     onboarding_->show();
     onboardingView_->appear();
 }

@@ -70,8 +70,10 @@ private:
     std::unique_ptr<RepeatMacroWindowController> repeat_;
     std::unique_ptr<OnboardingView> onboardingView_;
     std::unique_ptr<OnboardingViewWindowController> onboarding_;
+    Subscription onboardingKeys_;
     MenuBarIconArrowWindowHolder arrow_;
     std::unique_ptr<quillory::Analytics> analytics_;
+    std::unique_ptr<platform::Analytics> headerAnalytics_;
     std::unique_ptr<AppIconCache> iconCache_;
 };
 

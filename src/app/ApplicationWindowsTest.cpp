@@ -142,5 +142,46 @@ TEST_F(EditorAsWired, theShortcutMenuListsTheToolsShortcutsAndTheChoiceIsTheStep
               "lights off");
 }
 
+TEST_F(FirstLaunchWindows, returnGoesForwardWhateverHasTheFocusAndAClosedOnboardingComesBackAtItsStep) {
+    windows.delegateServices().onboarding.open();
+    desk.loop().runUntilIdle();
+    auto host = onboarding();
+    ASSERT_TRUE(host);
+    std::shared_ptr<sim::SimWindow> window;
+    for (const auto& w : desk.windows().all())
+        if (w->content() == host) window = desk.windows().window(w->windowNumber());
+    ASSERT_TRUE(window);
+    const auto shown = [&](std::string_view screen) {
+        const auto* node = host->find(screen);
+        return node && !node->attrs.hidden;
+    };
+    const auto pressReturn = [&] {
+        const bool reached = window->deliver(
+            {.type = platform::EventType::keyDown, .keyCode = *desk.keyboardLayout().codeForKeyName("return")});
+        desk.loop().runUntilIdle();
+        return reached;
+    };
+    // The first step's link may hold the focus: Return still continues.
+    window->makeFirstResponder(std::string("step1.eulaLink"));
+    EXPECT_FALSE(pressReturn());
+    EXPECT_TRUE(shown("step2"));
+    EXPECT_FALSE(pressReturn());
+    EXPECT_TRUE(shown("confirmation"));
+    EXPECT_FALSE(pressReturn());
+    EXPECT_TRUE(shown("step3"));
+
+    // Closed with its close button: starting again brings it back where it was, not a main window.
+    EXPECT_TRUE(desk.windows().closeByUser(window->windowNumber()));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(delegate.applicationShouldHandleReopen());
+    desk.loop().runUntilIdle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(shown("step3"));
+    // Onboarding alone: no main window that would wait for a set-up.
+    int visible = 0;
+    for (const auto& w : desk.windows().all()) visible += w->isVisible() ? 1 : 0;
+    EXPECT_EQ(visible, 1);
+}
+
 } // namespace
 } // namespace quillory

@@ -105,9 +105,12 @@ protected:
     }
 
     // Once the macro is shown, the page's row of its typed-text step; the editor's area is drawn, not one flat
-    // colour. The macro's Shortcut step warns that the Shortcuts app is missing: the warning is answered first.
-    void expectTheEditorShowsTheMacro(atspi::AtspiTree& tree, QuilloryProcess& program, const std::string& shotName) {
-        ASSERT_TRUE(press(tree, program.pid(), "OK")) << "no warning about the Shortcuts app: " << program.err();
+    // colour. The macro's Shortcut step warns, once a launch, that such steps can't run here: the warning is
+    // answered first when it is due.
+    void expectTheEditorShowsTheMacro(atspi::AtspiTree& tree, QuilloryProcess& program, const std::string& shotName,
+                                      bool warnsAboutShortcuts = true) {
+        if (warnsAboutShortcuts)
+            ASSERT_TRUE(press(tree, program.pid(), "OK")) << "no warning about the Shortcuts app: " << program.err();
         ASSERT_TRUE(pumpUntil([&] { return (mainWindow = shownWindowOf(program.pid())) != 0; }, 20s)) << program.err();
         const std::string row = "Typed text: Type \u201Chello\u201D";
         ASSERT_TRUE(pumpUntil([&] { return (typedTextRow = findExactly(tree, program.pid(), "AXButton", row)).has_value(); }, 30s))
@@ -240,7 +243,8 @@ TEST_F(MacroEditorDesktop, theEditorShowsItsPageAgainAfterARecording) {
     const auto frame = frameOf(*tree, *row);
     ASSERT_TRUE(frame);
     clickAt({frame->midX(), frame->midY()});
-    expectTheEditorShowsTheMacro(*tree, program, "after");
+    // Told once this launch already: no second warning.
+    expectTheEditorShowsTheMacro(*tree, program, "after", false);
     quit(program);
 }
 

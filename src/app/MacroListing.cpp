@@ -1,6 +1,6 @@
 #include "app/MacroListing.h"
 
-#include "ui/main/HotkeyPill.h"
+#include "ui/main/KeystrokePillView.h"
 
 #include <fmt/format.h>
 

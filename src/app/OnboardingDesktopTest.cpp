@@ -118,6 +118,17 @@ protected:
         return shownTitled(tree, pid, title, bound).has_value();
     }
 
+    // The onboarding window of the program just started, once it welcomes the user; none (the test failed) else.
+    std::unique_ptr<atspi::AtspiTree> welcome(QuilloryProcess& program) {
+        const pid_t pid = program.pid();
+        EXPECT_TRUE(pumpUntil([&] { return (onboarding = shownWindowOf(pid)) != 0; }, 30s)) << "no onboarding window: " << program.err();
+        auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
+        EXPECT_TRUE(tree) << "no accessibility bus";
+        if (!onboarding || !tree) return {};
+        EXPECT_TRUE(shows(*tree, pid, "Welcome to Quillory")) << program.err();
+        return tree;
+    }
+
     ::Window onboarding = 0;
 };
 
@@ -137,11 +148,8 @@ TEST_F(OnboardingDesktop, aFirstLaunchWithTheBusOffIsWalkedThroughEveryStepToOpe
 
     QuilloryProcess program(home, {});
     const pid_t pid = program.pid();
-    ASSERT_TRUE(pumpUntil([&] { return (onboarding = shownWindowOf(pid)) != 0; }, 30s)) << "no onboarding window: " << program.err();
-    auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
-    ASSERT_TRUE(tree) << "no accessibility bus";
-
-    ASSERT_TRUE(shows(*tree, pid, "Welcome to Quillory")) << program.err();
+    auto tree = welcome(program);
+    ASSERT_TRUE(tree);
     EXPECT_TRUE(pumpUntil([&] { return !service.requests().empty(); }, 20s)) << "no onboarding event: " << program.err();
     keepScreenshot("1-welcome");
     // The first click on the new window reaches its button.
@@ -162,12 +170,12 @@ TEST_F(OnboardingDesktop, aFirstLaunchWithTheBusOffIsWalkedThroughEveryStepToOpe
 
     // The permission step asks first and polls only once its button is pressed, which turns the bus on.
     ASSERT_TRUE(shows(*tree, pid, "Some quick setup"));
-    ASSERT_TRUE(shows(*tree, pid, "Open Security & Privacy"));
+    ASSERT_TRUE(shows(*tree, pid, "Open Accessibility Settings"));
     pumpUntil([] { return false; }, 1500ms);
     EXPECT_FALSE(shows(*tree, pid, "Successfully enabled Accessibility permissions!", 100ms));
     EXPECT_EQ(accessibilityEnabled(bus), false);
     keepScreenshot("4-permission");
-    ASSERT_TRUE(click(*tree, pid, "Open Security & Privacy"));
+    ASSERT_TRUE(click(*tree, pid, "Open Accessibility Settings"));
     EXPECT_TRUE(pumpUntil([&] { return accessibilityEnabled(bus) == true; }, 10s));
     ASSERT_TRUE(shows(*tree, pid, "Successfully enabled Accessibility permissions!")) << program.err();
     keepScreenshot("4-permission-granted");
@@ -211,6 +219,39 @@ TEST_F(OnboardingDesktop, aFirstLaunchWithTheBusOffIsWalkedThroughEveryStepToOpe
     EXPECT_EQ(platform::boolean(defaults, "isUsageDataCollectionEnabled"), true);
     EXPECT_TRUE(hasAutostartEntry()) << "no autostart entry";
     EXPECT_EQ(service.requests(), std::vector<std::string>{"POST /api/events/onboarding_started"});
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
+    EXPECT_EQ(program.exitCode(), 0) << program.err();
+}
+
+TEST_F(OnboardingDesktop, returnContinuesTheMakersPagesSaySoAndAClosedOnboardingComesBackOnTheNextStart) {
+    QuilloryProcess program(home, {});
+    const pid_t pid = program.pid();
+    auto tree = welcome(program);
+    ASSERT_TRUE(tree);
+
+    // The licence link has no page in this build: it says so, and Return answers the alert.
+    ASSERT_TRUE(click(*tree, pid, "EULA"));
+    ASSERT_TRUE(shows(*tree, pid, "There is no such page in this build")) << program.err();
+    keepScreenshot("no-such-page");
+    pressReturn();
+    ASSERT_TRUE(pumpUntil([&] { return !shows(*tree, pid, "There is no such page in this build", 100ms); }, 10s));
+
+    // The link may keep the focus: Return still continues.
+    pressReturn();
+    ASSERT_TRUE(shows(*tree, pid, "Quillory Browser Extensions")) << program.err();
+
+    // Closed with its close button, the first run is not stranded: the next start shows it again, where it was.
+    closeWindow(onboarding);
+    ASSERT_TRUE(pumpUntil([&] { return shownWindowOf(pid) == 0; }, 10s)) << "the window stayed";
+    QuilloryProcess again(home, {});
+    ASSERT_TRUE(pumpUntil([&] { return again.exited(); }, 30s)) << "the second start did not hand over";
+    ASSERT_TRUE(pumpUntil([&] { return (onboarding = shownWindowOf(pid)) != 0; }, 30s)) << "nothing came back: " << program.err();
+    EXPECT_TRUE(shows(*tree, pid, "Quillory Browser Extensions")) << program.err();
+    EXPECT_FALSE(shows(*tree, pid, "Please grant Quillory Accessibilty permissions in your desktop's accessibility "
+                                   "settings (turn on assistive technologies) to continue", 500ms));
+    keepScreenshot("reopened");
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));

@@ -174,6 +174,20 @@ double OnboardingView::offset(Screen screen) const {
     return stepNumber_ < position ? width_ : -width_;
 }
 
+std::string OnboardingView::defaultButton() const {
+    switch (shownScreen()) {
+    case Screen::step1: return "step1.continue";
+    case Screen::step2:
+        return hasChromeExtensionConnectivity() || hasFirefoxExtensionConnectivity() ? "step2.continue" : "step2.skip";
+    case Screen::confirmation: return "confirmation.continue";
+    case Screen::step3: return "step3.continue";
+    case Screen::step4: return hasAXPermissions() ? "step4.continue" : "step4.openSettings";
+    case Screen::step5: return "step5.continue";
+    case Screen::step6: return "step6.open";
+    }
+    return {};
+}
+
 void OnboardingView::goToNextStep() {
     ++stepNumber_;
     changed();
@@ -286,7 +300,10 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
     const auto previous = [self] { self->goToPreviousStep(); };
     const auto open = [this](const std::string& url) {
         return [this, url] {
-            if (services_.openWebPage) services_.openWebPage(url);
+            if (url.empty())
+                call(services_.showMissingPage);
+            else if (services_.openWebPage)
+                services_.openWebPage(url);
         };
     };
     switch (screen) {
@@ -387,7 +404,7 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
         children.push_back(spacer("step4.space"));
         children.push_back(bottomBar("step4", previous,
                                      {hasAXPermissions() ? ctaButton("step4.continue", "Continue", false, next)
-                                                         : ctaButton("step4.openSettings", "Open Security & Privacy", false,
+                                                         : ctaButton("step4.openSettings", "Open Accessibility Settings", false,
                                                                      [self] { self->openSecurityAndPrivacy(); })}));
         return column("step4", std::move(children));
     }
@@ -449,8 +466,8 @@ ViewNode OnboardingView::renderScreen(Screen screen) {
             self->changed();
         };
         return column("step6", {spacedBelow(title("step6.title", "You're all set!"), 36),
-                                spacedBelow(body("step6.menuBar", "Quillory lives in your menu bar.", 315), 30),
-                                spacedBelow(body("step6.finish", "To finish, click the \u2318 menu bar icon, then Open Quillory.", 315), 8),
+                                spacedBelow(body("step6.menuBar", "Quillory lives in your tray.", 315), 30),
+                                spacedBelow(body("step6.finish", "To finish, click Quillory's icon in the tray, then Open Quillory. Without a tray, start Quillory again.", 315), 8),
                                 spacedBelow(image("step6.icon", "AppIcon", 136), 40), spacedBelow(std::move(toggle), 40),
                                 spacer("step6.space"),
                                 bottomBar("step6", previous,

@@ -49,7 +49,10 @@ struct OnboardingServices {
     // Opens a web page with the default handler; an extension's store page in that browser when it is installed.
     std::function<void(std::string_view url)> openWebPage;
     std::function<void(std::string_view url, std::string_view bundleId)> openExtensionStorePage;
+    // An empty page is one of the maker's web site, which this build has none of: its link shows the missing-page
+    // alert instead.
     std::string licenceAgreementPage, videoPage, privacyPolicyPage, chromeStorePage, firefoxStorePage;
+    std::function<void()> showMissingPage;
     // The permission step's looping clip comes from the bundle; without either the step keeps an empty place for it.
     platform::VideoPlayers* videos = nullptr;
     const platform::Bundle* bundle = nullptr;
@@ -73,6 +76,10 @@ public:
     Screen shownScreen() const;
     // Where a screen waits: 0 on screen, +width to the right, −width done on the left.
     double offset(Screen screen) const;
+
+    // The node id of the shown screen's way forward, which Return presses wherever the keyboard focus is (a link
+    // that took the focus must not take Return).
+    std::string defaultButton() const;
 
     void goToNextStep();
     void goToPreviousStep();

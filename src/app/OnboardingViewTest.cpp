@@ -43,6 +43,7 @@ struct Onboarding : ::testing::Test {
         s.startAnalytics = [this] { calls.push_back("analytics"); };
         s.logAnalyticsEvent = [this](std::string name) { calls.push_back("event " + name); };
         s.openWebPage = [this](std::string_view url) { calls.push_back("open " + std::string(url)); };
+        s.showMissingPage = [this] { calls.push_back("missing page"); };
         s.openExtensionStorePage = [this](std::string_view url, std::string_view id) {
             calls.push_back("store " + std::string(url) + " in " + std::string(id));
         };
@@ -259,6 +260,40 @@ TEST_F(Onboarding, aSwitchThePromptCannotTurnOnOpensTheDesktopsAccessibilitySett
     EXPECT_EQ(desk.workspace().launches()[0].bundlePath, platform::Path("/usr/share/applications/kcm_access.desktop"));
     EXPECT_FALSE(find("step4.settingsHint")) << "the settings show the switch themselves";
     EXPECT_EQ(pollsWaiting(), 1);
+}
+
+TEST_F(Onboarding, theMakersPagesSayThereIsNoneAndAGivenPageOpens) {
+    desk.accessibility().setTrusted(true);
+    open();
+    for (const char* id : {"step1.eulaLink", "step1.continue", "step2.skip", "confirmation.continue", "step3.video",
+                           "step3.continue", "step4.continue", "step5.policyLink"})
+        EXPECT_TRUE(tap(id)) << id;
+    EXPECT_EQ(calls, (std::vector<std::string>{"missing page", "missing page", "missing page"}));
+
+    calls.clear();
+    auto s = services();
+    s.licenceAgreementPage = "https://example.org/eula";
+    view = std::make_unique<OnboardingView>(std::move(s));
+    host->setNeedsRender();
+    desk.loop().runUntilIdle();
+    EXPECT_TRUE(tap("step1.eulaLink"));
+    EXPECT_EQ(calls, std::vector<std::string>{"open https://example.org/eula"});
+}
+
+TEST_F(Onboarding, everyStepSpeaksOfThisDesktop) {
+    for (const bool trusted : {false, true}) {
+        desk.accessibility().setTrusted(trusted);
+        open();
+        std::vector<std::string> texts;
+        const auto collect = [&](const auto& self, const platform::ViewNode& node) -> void {
+            if (!node.attrs.text.empty()) texts.push_back(node.attrs.text);
+            for (const auto& child : node.children) self(self, child);
+        };
+        collect(collect, view->render());
+        for (const auto& text : texts)
+            for (const char* foreign : {"System Preferences", "Security & Privacy", "macOS", "menu bar", "\u2318"})
+                EXPECT_EQ(text.find(foreign), std::string::npos) << text;
+    }
 }
 
 TEST_F(Onboarding, aPermissionAlreadyGrantedShowsSuccessFromTheStart) {

@@ -83,7 +83,7 @@ PreferencesView::PreferencesView(PreferencesServices services)
     extensions_->changed = [this] { changed(); };
     const auto& rows = globalHotkeyRows();
     for (std::size_t i = 0; i < rows.size(); ++i)
-        pills_.emplace(pillId(i), std::make_unique<HotkeyPill>(services_.systemEvents, services_.layout, HotkeyPill::Inputs{},
+        pills_.emplace(pillId(i), std::make_unique<KeystrokePillView>(services_.systemEvents, services_.layout, KeystrokePillView::Inputs{},
                                                                [this] { changed(); }));
 }
 

@@ -10,7 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ViewTree.h"
 #include "platform/Windows.h"
-#include "ui/main/HotkeyPill.h"
+#include "ui/main/KeystrokePillView.h"
 
 #include <functional>
 #include <map>
@@ -75,7 +75,7 @@ private:
     PreferencesServices services_;
     std::shared_ptr<ExtensionConnectivity> extensions_;
     bool followsBrowserEvents_ = false;
-    std::map<std::string, std::unique_ptr<HotkeyPill>> pills_;
+    std::map<std::string, std::unique_ptr<KeystrokePillView>> pills_;
     Subscription storeChanges_;
 };
 

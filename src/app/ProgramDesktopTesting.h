@@ -201,13 +201,8 @@ protected:
     void pressReturn() { pressKey(XK_Return); }
     // A screenshot of the whole screen named after the test suite and `name`; its path, empty when none was taken.
     std::string keepScreenshot(const std::string& name) {
-        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + name + ".png";
-        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0) return {};
-        std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
-        return shot;
+        return keepScreenshotOfScreen(std::string(test->test_suite_name()) + "." + name);
     }
 
     // Every element of the process's windows, breadth first, until `visit` says stop.

@@ -74,7 +74,8 @@ void RepeatMacroViewController::replaceText(std::string text) {
 std::optional<platform::LocalEvent> RepeatMacroViewController::handleKeyDown(const platform::LocalEvent& event) {
     if (!isShown()) return event;
     const auto count = integerText(text_).value_or(0);
-    const auto held = currentModifiers(services_.input);
+    // The key press's own modifiers: asking what is held now misreads a quick chord once the keys are released.
+    const auto held = currentModifiersFromFlags(event.flags);
     const ModifierSet shift{Modifier::shift}, control{Modifier::control}, controlShift{Modifier::control, Modifier::shift};
     const auto key = services_.layout.keyNameForCode(event.keyCode).value_or("");
     const auto step = [&](std::int64_t by) {

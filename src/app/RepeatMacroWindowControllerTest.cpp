@@ -26,8 +26,9 @@ struct RepeatPrompt : ::testing::Test {
         return app.store().selectedMacro();
     }
     // A key pressed while the program's windows have the keyboard; true when something passed it on.
-    bool press(std::string_view keyName, std::uint64_t held = 0) {
-        desk.model().heldFlags = held;
+    // `heldWhenHandled`: what the server says is held by the time the program handles it, when not `held`.
+    bool press(std::string_view keyName, std::uint64_t held = 0, std::optional<std::uint64_t> heldWhenHandled = {}) {
+        desk.model().heldFlags = heldWhenHandled.value_or(held);
         const auto code = desk.keyboardLayout().codeForKeyName(keyName);
         EXPECT_TRUE(code) << keyName;
         const bool passed = desk.appHost().deliverLocal({platform::EventType::keyDown, *code, held, {}, {}}).has_value();
@@ -111,6 +112,14 @@ TEST_F(RepeatPrompt, arrowsAndControlKeysStepTheCountAndOtherKeysReachTheField) 
         EXPECT_EQ(press(c.key, c.held), c.passedOn) << c.start << " " << c.key;
         EXPECT_EQ(view().text(), c.text) << c.start << " " << c.key;
     }
+    // A quick chord under load: the modifiers come from the key press, not from what is held when it is handled.
+    view().edit("5");
+    EXPECT_FALSE(press("upArrow", shiftModifierFlag, 0));
+    EXPECT_EQ(view().text(), "15");
+    EXPECT_FALSE(press("p", controlModifierFlag, shiftModifierFlag));
+    EXPECT_EQ(view().text(), "16");
+    EXPECT_FALSE(press("downArrow", 0, shiftModifierFlag));
+    EXPECT_EQ(view().text(), "15");
     EXPECT_TRUE(sent.empty());
 }
 

@@ -14,7 +14,7 @@ using platform::MenuItem;
 namespace id = statusMenuItem;
 
 constexpr std::uint64_t cmd = platform::commandModifierFlag, shift = platform::shiftModifierFlag,
-                        ctrl = platform::controlModifierFlag;
+                        ctrl = platform::controlModifierFlag, alt = platform::optionModifierFlag;
 
 MenuItem item(std::string_view itemId, std::string_view title, AppDelegate& delegate, void (AppDelegate::*action)(),
               platform::KeyEquivalent key = "", std::uint64_t mask = 0) {
@@ -43,12 +43,12 @@ MenuItem submenu(std::string_view title, std::vector<MenuItem> items) {
     return made;
 }
 
-// The key equivalent and modifiers of the item of that id from the hotkey table's entry for `action`, if any.
+// The key equivalent and modifiers of the item of that id from the hotkey table's entry for `action`; without an
+// entry the item shows no shortcut, since none would work.
 void applyHotkey(const GlobalKeyboardShortcuts& hotkeys, const KeyboardShortcutAction& action, std::string_view itemId,
                  std::optional<bool> enabled, const StatusMenuUpdate& update) {
     const auto found = hotkeys.find(action);
-    if (found == hotkeys.end()) return;
-    const auto equivalent = menuKeyEquivalent(found->second);
+    const auto equivalent = found == hotkeys.end() ? MenuKeyEquivalent{} : menuKeyEquivalent(found->second);
     update(itemId, [&](MenuItem& item) {
         item.key = equivalent.key;
         item.modifierMask = equivalent.modifierMask;
@@ -110,7 +110,8 @@ platform::Menu makeStatusMenu(AppDelegate& d) {
         separator(),
         item(id::startRecording, "Record Selected Macro", d, &A::handleStartRecording, "r", cmd),
         item(id::runMacro, "Run Selected Macro", d, &A::handleRunMacro, "\n", cmd),
-        item(id::repeatMacro, "Repeat Selected Macro…", d, &A::handleRepeatMacro, "\n", cmd | shift),
+        // With Option, as the header's Run button becomes Repeat: Shift is the run-last hotkey's.
+        item(id::repeatMacro, "Repeat Selected Macro…", d, &A::handleRepeatMacro, "\n", cmd | alt),
         submenu("Edit Macro",
                 {
                     undo,

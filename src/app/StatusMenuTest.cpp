@@ -84,7 +84,7 @@ TEST_F(StatusMenu, theHotkeyItemsShowTheGlobalHotkeysAndTheF5KeyAsItsFunctionKey
     EXPECT_EQ(trayItem(item::repeatLastRecordedMacro).key, "");
 }
 
-TEST_F(StatusMenu, aStoreChangeRefreshesTheHotkeyItemsOneSecondLaterAndAMissingEntryLeavesItsItemAlone) {
+TEST_F(StatusMenu, aStoreChangeRefreshesTheHotkeyItemsOneSecondLaterAndAClearedHotkeyClearsItsShortcut) {
     launch();
     ASSERT_FALSE(trayItem(item::runLastRecordedMacro).enabled);
     const auto defaultRepeatKey = trayItem(item::repeatLastRecordedMacro).key;
@@ -92,7 +92,7 @@ TEST_F(StatusMenu, aStoreChangeRefreshesTheHotkeyItemsOneSecondLaterAndAMissingE
     // The run-last hotkey is cleared and the quick launcher's moved before the store changes.
     setHotkeys({{command::ActivateQuickLauncher{}, {KeyboardKey::k, {Modifier::command, Modifier::shift}}},
                 {command::RepeatLastRecordedMacro{}, {KeyboardKey::returnKey, {Modifier::alt}}}});
-    const auto runLastBefore = trayItem(item::runLastRecordedMacro);
+    ASSERT_FALSE(trayItem(item::runLastRecordedMacro).key.empty());
     const auto launcherKeyBefore = trayItem(item::openQuickLauncher).key;
 
     app->store().addMacro("Recorded");
@@ -106,8 +106,28 @@ TEST_F(StatusMenu, aStoreChangeRefreshesTheHotkeyItemsOneSecondLaterAndAMissingE
     EXPECT_EQ(trayItem(item::openQuickLauncher).modifierMask, commandFlag | shiftFlag);
     EXPECT_TRUE(trayItem(item::repeatLastRecordedMacro).enabled);
     EXPECT_EQ(trayItem(item::repeatLastRecordedMacro).key, "\n");
-    EXPECT_EQ(trayItem(item::runLastRecordedMacro).key, runLastBefore.key);
-    EXPECT_EQ(trayItem(item::runLastRecordedMacro).enabled, runLastBefore.enabled);
+    // No hotkey any more: no shortcut on the item, which still runs the last recorded macro.
+    EXPECT_EQ(trayItem(item::runLastRecordedMacro).key, "");
+    EXPECT_EQ(trayItem(item::runLastRecordedMacro).modifierMask, 0u);
+    EXPECT_TRUE(trayItem(item::runLastRecordedMacro).enabled);
+}
+
+TEST_F(StatusMenu, noTwoItemsShareAChordWithTheDefaultHotkeys) {
+    launch();
+    std::vector<std::pair<std::string, std::string>> seen;
+    const auto walk = [&](const auto& self, const std::vector<platform::MenuItem>& items) -> void {
+        for (const auto& entry : items) {
+            if (!entry.key.empty()) {
+                const auto chord = entry.key + "+" + std::to_string(entry.modifierMask);
+                for (const auto& [other, otherChord] : seen)
+                    EXPECT_NE(chord, otherChord) << entry.title << " and " << other;
+                seen.emplace_back(entry.title, chord);
+            }
+            self(self, entry.submenu);
+        }
+    };
+    walk(walk, desk.menus().statusItem()->menu().items);
+    EXPECT_GT(seen.size(), 5u);
 }
 
 TEST_F(StatusMenu, theMainMenuIsTheStatusMenuAndFollowsItsHotkeyItems) {
@@ -214,8 +234,8 @@ TEST_F(StatusMenu, theRecordItemsLogTheirEventsBeforeTheirCommandOnlyWithConsent
     EXPECT_FALSE(desk.menus().chooseStatusMenuItem(item::runLastRecordedMacro));  // disabled until a recording
     using Events = std::vector<std::pair<std::string, platform::PropertyMap>>;
     EXPECT_EQ(analytics.events,
-              (Events{{"startRecording", {{"source", "local keyboard shortcut"}, {"isRerecord", "false"}}},
-                      {"startRecording", {{"source", "local keyboard shortcut"}, {"isRerecord", "true"}}},
+              (Events{{"startRecording", {{"source", "local keyboard shortcut"}, {"isRerecord", false}}},
+                      {"startRecording", {{"source", "local keyboard shortcut"}, {"isRerecord", true}}},
                       {"startRecordingToScratch", {{"source", "menu item"}}}}));
 
     setDefault("isUsageDataCollectionEnabled", false);

@@ -26,6 +26,7 @@ inline constexpr std::string_view amplitudeAPIKey = "AmplitudeAPIKey";
 inline constexpr std::string_view chromeExtensionID = "ChromeExtensionID";
 inline constexpr std::string_view firefoxExtensionID = "FirefoxExtensionID";
 inline constexpr std::string_view encryptionKey = "EncryptionKey";
+inline constexpr std::string_view supportAddress = "SupportAddress";
 } // namespace configKey
 
 inline constexpr std::string_view defaultBundleIdentifier = "com.quillory.Quillory";

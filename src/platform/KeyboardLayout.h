@@ -10,6 +10,7 @@ namespace quillory::platform {
 inline constexpr std::uint64_t shiftModifierFlag = 0x20000;
 inline constexpr std::uint64_t capsLockModifierFlag = 0x10000;
 inline constexpr std::uint64_t controlModifierFlag = 0x40000;
+inline constexpr std::uint64_t optionModifierFlag = 0x80000;
 inline constexpr std::uint64_t commandModifierFlag = 0x100000;
 
 // A key by its stored name and the modifier flags held with it.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 // The two telemetry sinks: the crash reporter and the usage-analytics client.
 namespace quillory::platform {
@@ -16,7 +19,9 @@ public:
     virtual void captureMessage(std::string message) = 0;
 };
 
-using PropertyMap = std::map<std::string, std::string>;
+// An event's or a user's property keeps its type: a flag is a Bool and a count a number, never their text.
+using PropertyValue = std::variant<std::string, bool, std::int64_t, std::vector<std::string>, std::vector<std::int64_t>>;
+using PropertyMap = std::map<std::string, PropertyValue>;
 
 // The usage-analytics client. Callers check the user's consent; the client never does.
 class Analytics {

@@ -77,6 +77,8 @@ public:
     }
     // The macro this recording writes into, kept from its start; none while idle before the first recording.
     const std::optional<Uuid>& recordedMacroID() const { return recordedMacroID_; }
+    // That macro while it is still in the store.
+    std::shared_ptr<Macro> recordedMacro() const;
     // The buffers as one time-ordered list; equal times keep system, browser, notification order.
     const EventList& bufferedEvents() const { return recordings_.front().events; }
 
@@ -90,7 +92,6 @@ private:
     void buffer(const EventPtr& event, Source source);
     void clearBuffers();
     bool isRecording() const;
-    std::shared_ptr<Macro> recordedMacro() const;
     void cacheFavicons(const Macro& macro);
 
     Services services_;

@@ -68,7 +68,7 @@ TEST_F(ResolutionPromptTest, textsAndButtonsOfEveryRow) {
         EXPECT_EQ(sheet().buttons, row.buttons);
         EXPECT_EQ(alerts.openSheet()->sheetWindow, mainWindow.windowNumber());
         EXPECT_EQ(events().back().name, "userResolvableErrorEncountered");
-        EXPECT_EQ(events().back().properties->at("errorType"), error.caseName());
+        EXPECT_EQ(events().back().properties->at("errorType"), platform::PropertyValue(std::string(error.caseName())));
         // The last button always stops the macro.
         alerts.answer(row.buttons.size() - 1);
         loop().runUntilIdle();
@@ -192,7 +192,7 @@ TEST_F(ResolutionPromptTest, analyticsFollowTheUsersSetting) {
     EXPECT_TRUE(events().empty());
     desk.defaults().set("isUsageDataCollectionEnabled", true);
     ask(resolvable::TabNotOpen{"example.com"});
-    EXPECT_EQ(events().back().properties->at("fullError"), "tabNotOpen(domain: \"example.com\")");
+    EXPECT_EQ(events().back().properties->at("fullError"), platform::PropertyValue("tabNotOpen(domain: \"example.com\")"));
 }
 
 // --- Acting on the answers inside a run --------------------------------------------------------------------------

@@ -146,13 +146,8 @@ protected:
     // harness's own screenshot of a failed test comes after they went).
     void keepScreenshot(const std::string& label) {
         pumpFor(std::chrono::milliseconds(150));
-        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + "." + label + ".png";
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(shot).parent_path(), ignored);
-        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
-        if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+        (void)x11::testing::keepScreenshotOfScreen(std::string(test->test_suite_name()) + "." + test->name() + "." + label);
     }
 
     // Runs `work` on a thread of its own and pumps the main loop until it is done.

@@ -6,28 +6,36 @@ namespace quillory::gtk {
 
 const std::vector<NamedColors::Entry>& NamedColors::table() {
     static const std::vector<Entry> entries{
+        // Every text colour reads at 4.5:1 or more on every background it is drawn on, in both schemes (the
+        // table test lists the pairs): the greys step down only as far as that allows.
         {"primaryText", "#1d1d1f", "#f5f5f7"},
-        {"secondaryText", "#6e6e73", "#a1a1a6"},
-        {"tertiaryText", "#a1a1a6", "#6e6e73"},
-        {"brightText", "#ffffff", "#ffffff"},
+        {"secondaryText", "#4f4f54", "#c2c2c7"},
+        {"tertiaryText", "#616167", "#a1a1a6"},
+        // The selected row's name: the strongest text on the selection.
+        {"brightText", "#000000", "#ffffff"},
         {"midlight", "#d2d2d7", "#48484a"},
         {"background", "#ffffff", "#161618"},
         {"secondaryBackground", "#f5f5f7", "#1f1f22"},
-        {"selectedBackground", "#8a8a96", "#4a4a54"},
+        {"selectedBackground", "#e6e6ee", "#34343c"},
         {"wellBackground", "#ebebf0", "#26262a"},
         {"lightBorder", "#e0e0e5", "#303035"},
         {"darkBorder", "#c7c7cc", "#404046"},
         {"filterResultUnderlineColor", "#f59e0b", "#fbbf24"},
-        {"red", "#e5484d", "#ff6369"},
-        {"green", "#30a46c", "#3dd68c"},
-        {"green2", "#46c37b", "#5bdd98"},
-        {"brand", "#5b5bd6", "#6e6ade"},
-        {"brandButtonHover", "#4c4cc4", "#7f7be6"},
-        {"brandButtonPressed", "#3e3eaf", "#5d59c9"},
+        {"red", "#c21f2a", "#ff6369"},
+        {"green", "#1b7040", "#3dd68c"},
+        {"green2", "#1b7040", "#5bdd98"},
+        // Fills under white labels; brand-coloured text takes the lighter brandText in the dark.
+        {"brand", "#5b5bd6", "#5752cc"},
+        {"brandButtonHover", "#4c4cc4", "#4b46bd"},
+        {"brandButtonPressed", "#3e3eaf", "#3f3aa8"},
+        {"brandText", "#5b5bd6", "#9d9af0"},
+        {"secondaryButton", "#6b6b75", "#5a5a64"},
+        {"secondaryButtonHover", "#5c5c66", "#66666f"},
+        {"secondaryButtonPressed", "#4e4e58", "#4a4a54"},
         // The system's own blue of links and yellow of search matches, which the views name as the platform's
         // colours: the plain CSS ones cannot be read in the dark (blue) or on white (yellow).
         {"blue", "#0064e1", "#3d9bff"},
-        {"yellow", "#ffcc00", "#ffd60a"},
+        {"yellow", "#7a5600", "#ffd60a"},
     };
     return entries;
 }

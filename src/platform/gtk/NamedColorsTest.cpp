@@ -12,7 +12,8 @@ namespace {
 // Every colour the program's views name, each with a light and a dark form.
 TEST(NamedColors, holdsEveryThemeColourInALightAndADarkForm) {
     const std::set<std::string_view> names{
-        "brand", "brandButtonHover", "brandButtonPressed", "background", "secondaryBackground",
+        "brand", "brandButtonHover", "brandButtonPressed", "brandText", "secondaryButton", "secondaryButtonHover",
+        "secondaryButtonPressed", "background", "secondaryBackground",
         "selectedBackground", "wellBackground", "primaryText", "secondaryText", "tertiaryText", "brightText",
         "lightBorder", "darkBorder", "midlight", "red", "green", "green2", "filterResultUnderlineColor",
         "blue", "yellow"};  // the system's link and search-match colours, also in both forms
@@ -53,6 +54,56 @@ TEST(NamedColors, keepsTextApartFromItsBackgroundInBothSchemes) {
         for (auto text : {"primaryText", "secondaryText"})
             for (auto back : {"background", "secondaryBackground"})
                 EXPECT_GT(std::abs(value(text, isDark) - value(back, isDark)), 0.3) << text << " on " << back << isDark;
+}
+
+// The contrast ratio of two colours of the table in one scheme, as the accessibility guidelines define it.
+double contrast(std::string_view text, std::string_view back, bool isDark) {
+    auto luminance = [isDark](std::string_view name) {
+        // The CSS colour, not one of ours.
+        if (name == "white") return 1.0;
+        auto found = std::ranges::find(NamedColors::table(), name, &NamedColors::Entry::name);
+        EXPECT_NE(found, NamedColors::table().end()) << name;
+        GdkRGBA rgba{};
+        if (found != NamedColors::table().end()) gdk_rgba_parse(&rgba, std::string(isDark ? found->dark : found->light).c_str());
+        auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(rgba.red) + 0.7152 * linear(rgba.green) + 0.0722 * linear(rgba.blue);
+    };
+    const double a = luminance(text), b = luminance(back);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Every text colour on every background the views draw it on: 4.5:1, or 3:1 for text of 18 points and more.
+TEST(NamedColors, everyTextReadsOnItsBackgroundsInBothSchemes) {
+    struct Pair {
+        const char* text;
+        std::vector<const char*> backgrounds;
+        double points;
+    };
+    const std::vector<const char*> windows{"background", "secondaryBackground", "wellBackground"};
+    const Pair pairs[]{
+        {"primaryText", {"background", "secondaryBackground", "wellBackground", "selectedBackground"}, 12},
+        {"secondaryText", windows, 12},
+        // The scope in a list row, selected or not; the repeat prompt's 36-point "times".
+        {"tertiaryText", {"background", "secondaryBackground", "wellBackground", "selectedBackground"}, 12},
+        {"brightText", {"selectedBackground"}, 14},
+        // Search matches in the list's rows.
+        {"yellow", {"secondaryBackground", "selectedBackground"}, 14},
+        // Call-to-action labels at rest, hovered and pressed.
+        {"white", {"brand", "brandButtonHover", "brandButtonPressed", "secondaryButton", "secondaryButtonHover",
+                   "secondaryButtonPressed"}, 14},
+        {"brandText", windows, 12},
+        {"blue", windows, 12},
+        {"green2", {"background"}, 14},
+        {"red", windows, 12},
+        {"green", windows, 12},
+    };
+    for (const bool isDark : {false, true})
+        for (const auto& pair : pairs)
+            for (const char* back : pair.backgrounds) {
+                const double needed = pair.points >= 18 ? 3.0 : 4.5;
+                EXPECT_GE(contrast(pair.text, back, isDark), needed)
+                    << pair.text << " on " << back << (isDark ? " (dark)" : " (light)");
+            }
 }
 
 } // namespace

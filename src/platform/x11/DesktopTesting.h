@@ -90,6 +90,27 @@ inline void clickAsAPerson(X11Connection& connection, Point at) {
     XSync(display, False);
 }
 
+// Where a test's screenshots go: the folder the harness names, else one beside the test program, never the
+// working folder (which may be the source tree).
+inline std::filesystem::path screenshotFolder() {
+    if (const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR"); dir && *dir) return dir;
+    std::error_code failed;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    return (failed ? std::filesystem::temp_directory_path() : program.parent_path()) / "screenshots";
+}
+
+// Saves the whole screen as `<stem>.png` in the screenshot folder; its path, empty when none was taken.
+inline std::string keepScreenshotOfScreen(const std::string& stem) {
+    const auto folder = screenshotFolder();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::string shot = (folder / (stem + ".png")).string();
+    const std::string command = "import -window root '" + shot + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+    return shot;
+}
+
 // A display connection on the test's own X server, the GLib dispatcher, and the application under test shown.
 class DesktopTest : public ::testing::Test {
 protected:
@@ -101,11 +122,8 @@ protected:
     void TearDown() override {
         if (!HasFailure() || !app) return;
         // While the application is still on the screen; the harness's own screenshot comes after it quit.
-        const char* dir = std::getenv("QUILLORY_SCREENSHOT_DIR");
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string shot = std::string(dir ? dir : ".") + "/" + test->test_suite_name() + "." + test->name() + ".app.png";
-        const std::string command = "import -window root '" + shot + "' 2>/dev/null";
-        if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+        (void)keepScreenshotOfScreen(std::string(test->test_suite_name()) + "." + test->name() + ".app");
         for (const auto& line : app->lines()) std::fprintf(stderr, "app: %s\n", line.c_str());
     }
     void startApp(std::vector<std::string> arguments = {}) {

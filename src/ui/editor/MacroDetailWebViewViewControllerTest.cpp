@@ -400,7 +400,7 @@ TEST_F(Editor, theDateFormatPopoverEditsWithOneUndoPerChange) {
     EXPECT_EQ(json_::serialize(e.lastReceived().at("extraInsertDateActionInfos")),
               R"([{"actionID":"0A000000-0000-4000-8000-00000000000E","formattedCurrentDate":"three"}])");
     EXPECT_EQ(e.events.size(), 3u);
-    EXPECT_EQ(e.events[0].second.at("operation"), "change date format");
+    EXPECT_EQ(e.events[0].second.at("operation"), platform::PropertyValue("change date format"));
     EXPECT_EQ(e.h.undo.undoActionName(), "Change date format");
 
     e.h.undo.undo();

@@ -18,6 +18,11 @@ public:
           setNeedsRender_(std::move(setNeedsRender)) {}
 
     bool isHoveredOver() const { return *isHoveredOver_; }
+    // Keeps the hover state in `state`, for a button that is made anew at every render of its owner.
+    CTAButton& hoverStateIn(std::shared_ptr<bool> state) {
+        if (state) isHoveredOver_ = std::move(state);
+        return *this;
+    }
     platform::ViewNode render(std::string id) const;
 
 private:

@@ -5,9 +5,9 @@
 namespace quillory {
 
 platform::ColorName CTAButtonStyle::fill(bool isPressed) const {
-    if (isPressed) return isSecondary ? themeColor::darkBorder : themeColor::brandButtonPressed;
-    if (isHoveredOver) return isSecondary ? themeColor::lightBorder : themeColor::brandButtonHover;
-    return isSecondary ? themeColor::selectedBackground : themeColor::brand;
+    if (isPressed) return isSecondary ? themeColor::secondaryButtonPressed : themeColor::brandButtonPressed;
+    if (isHoveredOver) return isSecondary ? themeColor::secondaryButtonHover : themeColor::brandButtonHover;
+    return isSecondary ? themeColor::secondaryButton : themeColor::brand;
 }
 
 platform::EdgeInsets CTAButtonStyle::padding() const {

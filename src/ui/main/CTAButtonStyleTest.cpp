@@ -15,9 +15,9 @@ TEST(CTAButtonStyle, fillsByStateWithPressedWinningOverHovered) {
         {false, true, false, "brandButtonHover"},
         {false, true, true, "brandButtonPressed"},
         {false, false, true, "brandButtonPressed"},
-        {true, false, false, "selectedBackground"},
-        {true, true, false, "lightBorder"},
-        {true, true, true, "darkBorder"},
+        {true, false, false, "secondaryButton"},
+        {true, true, false, "secondaryButtonHover"},
+        {true, true, true, "secondaryButtonPressed"},
     };
     for (const auto& c : cases) {
         CTAButtonStyle style{.isHoveredOver = c.hovered, .isSecondary = c.secondary};
@@ -29,7 +29,7 @@ TEST(CTAButtonStyle, putsTheLabelInWhiteMediumOnARoundedPaddedFill) {
     platform::ViewNode label{.kind = platform::ViewKind::text, .id = "label"};
     label.attrs.text = "Stop recording";
     const auto fat = CTAButtonStyle{.isFat = true, .isSecondary = true}.makeBody(label, false);
-    EXPECT_EQ(fat.attrs.background, "selectedBackground");
+    EXPECT_EQ(fat.attrs.background, "secondaryButton");
     EXPECT_EQ(fat.attrs.padding, (platform::EdgeInsets{8, 24, 8, 24}));
     EXPECT_EQ(fat.attrs.cornerRadius, 4);
     ASSERT_EQ(fat.children.size(), 1u);

@@ -21,7 +21,9 @@ TEST(CTAButton, HoverTurnsTheHoverLookOnAndOffAndATapActsOnce) {
     CTAButton button([&] { ++taps; }, false, label("Continue"), false, [&] { host->setNeedsRender(); });
     host = std::make_unique<platform::ViewHost>(loop, [&] { return button.render("cta"); });
     EXPECT_EQ(host->current().attrs.background, "brand");
-    EXPECT_EQ(host->current().attrs.padding, (platform::EdgeInsets{6, 16, 6, 16}));
+    EXPECT_EQ(host->current().attrs.padding, (platform::EdgeInsets{6.5, 16, 6.5, 16}));
+    ASSERT_EQ(host->current().children.size(), 1u);
+    EXPECT_EQ(host->current().children[0].attrs.foreground, "white");
     platform::callHandler(host->current().on.hover, true);
     loop.runUntilIdle();
     EXPECT_EQ(host->current().attrs.background, "brandButtonHover");
@@ -34,7 +36,11 @@ TEST(CTAButton, HoverTurnsTheHoverLookOnAndOffAndATapActsOnce) {
     const auto fat = FatCTAButton([] {}, true, label("Skip"));
     const auto node = fat.render("fat");
     EXPECT_EQ(node.attrs.padding, (platform::EdgeInsets{8, 24, 8, 24}));
-    EXPECT_EQ(node.attrs.background, "selectedBackground");
+    EXPECT_EQ(node.attrs.background, "secondaryButton");
+    // A label given another colour still reads white on the fill.
+    auto grey = label("Go back");
+    grey.attrs.foreground = "secondaryText";
+    EXPECT_EQ(FatCTAButton([] {}, true, grey).render("b").children[0].attrs.foreground, "white");
 }
 
 } // namespace

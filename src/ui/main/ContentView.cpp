@@ -66,9 +66,10 @@ const std::optional<platform::RunningApp>& ContentView::activeAppWhenQuickLaunch
 void ContentView::setWindowController(MainWindowController* controller) { state_->windowController = controller; }
 
 void ContentView::setShellParts(std::function<void(const std::shared_ptr<Macro>&)> showRepeatPrompt,
-                                std::function<void()> closeMenuBarIconArrowWindow) {
+                                std::function<void()> closeMenuBarIconArrowWindow, platform::Analytics* analytics) {
     state_->services.showRepeatPrompt = std::move(showRepeatPrompt);
     state_->services.closeMenuBarIconArrowWindow = std::move(closeMenuBarIconArrowWindow);
+    state_->services.analytics = analytics;
 }
 
 platform::Window* ContentView::mainWindow() const {
@@ -167,8 +168,14 @@ void ContentView::setUpListeners() {
 }
 
 void ContentView::handleModifiersChanged(const std::shared_ptr<SystemEvent>& event) {
-    if (const auto* changed = dynamic_cast<const ModifiersChangedSystemEvent*>(event.get()))
-        state_->activeModifiers = changed->activeModifiers;
+    const auto* changed = dynamic_cast<const ModifiersChangedSystemEvent*>(event.get());
+    if (!changed) return;
+    state_->activeModifiers = changed->activeModifiers;
+    // Option let go while another window had the keyboard (the quick launcher, another application) reaches no
+    // window of ours: the header must not keep showing Repeat.
+    const bool optionHeld =
+        changed->activeModifiers.contains(Modifier::alt) || changed->activeModifiers.contains(Modifier::bothAlts);
+    if (!optionHeld && isOptionHeldDown.get()) isOptionHeldDown = false;
 }
 
 void ContentView::handleBrowserEvent(const BrowserEventPtr& event) {

@@ -38,8 +38,9 @@ struct MacroDetailWebViewServices;
 struct MacroListingRowInput;
 class LocaleSettings;
 namespace platform {
+class Analytics;
 class DateDetector;
-}
+} // namespace platform
 class StepFactory;
 class Store;
 class SystemEventListener;
@@ -85,6 +86,8 @@ public:
         // The shell's parts the view reaches up to; empty on the command line.
         std::function<void(const std::shared_ptr<Macro>&)> showRepeatPrompt = {};
         std::function<void()> closeMenuBarIconArrowWindow = {};
+        // Usage events of the header's buttons; it sends nothing unless the user allowed usage data.
+        platform::Analytics* analytics = nullptr;
         // The pages of the browser extension in the browsers' stores.
         std::string chromeExtensionStorePage = "https://chromewebstore.google.com/detail/quillory";
         std::string firefoxExtensionStorePage = "https://addons.mozilla.org/firefox/addon/quillory/";
@@ -124,7 +127,7 @@ public:
     void receiveHeaderRequests(const Publisher<void>& editHotkey, const Publisher<void>& changeName);
     // The shell's parts, for a shell made after this view: they replace the ones given at construction.
     void setShellParts(std::function<void(const std::shared_ptr<Macro>&)> showRepeatPrompt,
-                       std::function<void()> closeMenuBarIconArrowWindow);
+                       std::function<void()> closeMenuBarIconArrowWindow, platform::Analytics* analytics = nullptr);
     // The main window, when there is one.
     platform::Window* mainWindow() const;
 

@@ -88,8 +88,8 @@ platform::ViewNode ContentView::render() const {
     if (!hasPermissions.get()) {
         root.children.push_back(node(
             ViewKind::text, "permissionRequest",
-            {.text = text("Please grant Quillory Accessibilty permissions in System Preferences > Security & Privacy "
-                          "to continue")}));
+            {.text = text("Please grant Quillory Accessibilty permissions in your desktop's accessibility settings "
+                          "(turn on assistive technologies) to continue")}));
         return root;
     }
 

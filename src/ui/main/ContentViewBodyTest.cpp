@@ -6,6 +6,7 @@
 #include "actions/TypedTextActions.h"
 #include "model/CodableAction.h"
 #include "model/Macro.h"
+#include "platform/NullTelemetry.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -56,8 +57,9 @@ TEST_F(Body, untilTrustedOnlyThePermissionTextShowsAndTheMinimumSizeHolds) {
     EXPECT_EQ(root.attrs.frame.minWidth, 800);
     EXPECT_EQ(root.attrs.frame.minHeight, 600);
     ASSERT_EQ(root.children.size(), 1u);
-    EXPECT_EQ(root.children.front().attrs.text, "Please grant Quillory Accessibilty permissions in System Preferences > "
-                                                "Security & Privacy to continue");
+    // The desktop's own place for the switch, not another system's.
+    EXPECT_EQ(root.children.front().attrs.text, "Please grant Quillory Accessibilty permissions in your desktop's "
+                                                "accessibility settings (turn on assistive technologies) to continue");
     // Showing the tree sets the view up, which waits for the permission.
     platform::callHandler(root.on.appear);
     EXPECT_FALSE(view->hasBeenSetUp());
@@ -186,6 +188,44 @@ TEST_F(DetailEditor, anUndoInsideOneStepReachesThePageAndTheNextEditOfThatStepKe
     ASSERT_NE(now, all.end());
     EXPECT_EQ((*now)->waitTime(), 400u);
     EXPECT_EQ(CodableAction(*now).toJson().at("action").at("clickTargetStrategy"), before);
+}
+
+TEST_F(Body, theMoreMenuOffersAnAppleShortcutStepOnlyWhereTheToolExists) {
+    view->setUp();
+    loop.runUntilIdle();
+    select("Invoice");
+    for (const bool installed : {false, true}) {
+        if (installed) desk.processes().installShortcuts({});
+        const auto root = tree();
+        const auto* more = findNode(root, "moreButton");
+        ASSERT_TRUE(more);
+        platform::callHandler(more->on.tap);
+        loop.runUntilIdle();
+        ASSERT_FALSE(desk.menus().shown().empty());
+        const auto* add = platform::findItem(desk.menus().shown().back().menu.items, "addAction");
+        ASSERT_TRUE(add);
+        EXPECT_EQ(std::ranges::any_of(add->submenu, [](const auto& item) { return item.title == "Run Apple Shortcut..."; }),
+                  installed);
+    }
+}
+
+TEST_F(Body, theHeadersRecordButtonLogsItsEventWithTheRerecordFlagAsABool) {
+    platform::NullAnalytics analytics;
+    view->setShellParts({}, {}, &analytics);
+    view->setUp();
+    loop.runUntilIdle();
+    select("Invoice");
+    const auto root = tree();
+    const auto* record = findNode(root, "recordButton");
+    ASSERT_TRUE(record);
+    platform::callHandler(record->on.tap);
+    loop.runUntilIdle();
+    const auto events = analytics.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().name, "startRecording");
+    ASSERT_TRUE(events.front().properties);
+    EXPECT_EQ(events.front().properties->at("isRerecord"), platform::PropertyValue(false));
+    view->setShellParts({}, {}, nullptr);
 }
 
 } // namespace

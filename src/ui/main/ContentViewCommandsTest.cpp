@@ -315,6 +315,16 @@ TEST_F(SetUp, heldModifiersAndTheOptionKeyAreFollowed) {
     loop.runUntilIdle();
     desk.appHost().deliverLocal({.type = platform::EventType::flagsChanged, .flags = 0});
     EXPECT_FALSE(view->isOptionHeldDown.get());
+
+    // Option let go while another window had the keyboard: only the system-wide listener sees it.
+    desk.user().flags(0x80000);
+    loop.runUntilIdle();
+    desk.appHost().deliverLocal({.type = platform::EventType::flagsChanged, .flags = 0x80000});
+    ASSERT_TRUE(view->isOptionHeldDown.get());
+    eventListener.handleEvent(testing::modifiersNow({Modifier::alt, Modifier::command}));
+    EXPECT_TRUE(view->isOptionHeldDown.get());
+    eventListener.handleEvent(testing::modifiersNow({Modifier::command}));
+    EXPECT_FALSE(view->isOptionHeldDown.get());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "input/SystemEventListener.h"
 #include "model/Macro.h"
+#include "model/NewActionType.h"
+#include "store/GalleryMacroInstaller.h"
 #include "store/Store.h"
 #include "ui/editor/MacroDetailWebViewViewController.h"
 #include "ui/main/CTAButton.h"
@@ -14,6 +16,7 @@
 #include "ui/main/MacroListRow.h"
 #include "ui/main/MacrosListingView.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/MissingPageAlert.h"
 
 namespace quillory {
 
@@ -86,13 +89,25 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
             .dateDetector = *services.dates,
             .locale = *services.locale,
             .mainQueue = services.platform.dispatcher.mainQueue(),
-            .openExamplesPage = [] {},
+            // With no maker's web site the gallery does not exist: say so rather than do nothing.
+            .openExamplesPage =
+                [weak, &services] {
+                    const auto base = railsAppBaseURL(services.platform.bundle);
+                    if (!base.empty()) {
+                        openExamplesPage(services.platform.workspace, base.buffer(), services.logger);
+                        return;
+                    }
+                    services.logger.log("There is no example gallery to open", false);
+                    if (auto self = weak.lock(); self && *self)
+                        (*self)->sheet(missingPageAlert(services.localizer, MissingPage::exampleGallery));
+                },
             .header = {},
             .editor = {},
-            .ctaButton = [](std::string label, std::function<void()> action) {
+            // Made at every render: its hover state lives with the pane, and a hover redraws it.
+            .ctaButton = [redraw, hovered = std::make_shared<bool>(false)](std::string label, std::function<void()> action) {
                 platform::ViewNode text{.kind = platform::ViewKind::text, .id = "ctaLabel"};
                 text.attrs.text = std::move(label);
-                return FatCTAButton(std::move(action), false, std::move(text)).render("cta");
+                return FatCTAButton(std::move(action), false, std::move(text), redraw).hoverStateIn(hovered).render("cta");
             },
         });
         // The recording banner's icon starts throbbing once it is shown: its state is the view's to redraw.
@@ -139,8 +154,10 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
                         .defaults = services.platform.defaults,
                         .steps = services.steps,
                         .mainWindow = mainWindow,
+                        .analytics = services.analytics,
                         .menus = menus,
                         .input = &services.platform.inputState,
+                        .shortcutsToolInstalled = [&services] { return isShortcutsToolInstalled(services.platform.processes); },
                         .scopePicker = parts.scopePicker.get(),
                     },
                     inputs, redraw);

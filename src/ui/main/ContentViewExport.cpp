@@ -12,6 +12,7 @@
 #include "ui/main/ContentViewState.h"
 
 #include <algorithm>
+#include <set>
 
 namespace quillory {
 
@@ -33,12 +34,15 @@ void ContentView::exportMacros(const std::vector<std::shared_ptr<Macro>>& macros
     auto& state = *state_;
     auto* window = mainWindow();
     if (!window) return;
-    // Each chosen macro, then the macros it runs; one the chosen macros share is written for each of them.
+    // Each chosen macro, then the macros it runs, each macro once: a copy would be imported twice.
     std::vector<std::shared_ptr<Macro>> list;
+    std::set<Uuid> listed;
+    const auto add = [&](const std::shared_ptr<Macro>& macro) {
+        if (listed.insert(macro->id()).second) list.push_back(macro);
+    };
     for (const auto& macro : macros) {
-        list.push_back(macro);
-        const auto referenced = state.store.referencedMacros(*macro, {});
-        list.insert(list.end(), referenced.begin(), referenced.end());
+        add(macro);
+        for (const auto& referenced : state.store.referencedMacros(*macro, {})) add(referenced);
     }
     const auto proposed = (macros.size() == 1 ? macros.front()->name.get() : text("Untitled")) + ".quillory";
     state.services.shell.panels.beginSaveSheet(
@@ -55,8 +59,12 @@ void ContentView::exportMacros(const std::vector<std::shared_ptr<Macro>>& macros
 void ContentView::writeExportFile(const std::optional<platform::Path>& chosen,
                                   const std::vector<std::shared_ptr<Macro>>& list) {
     if (!chosen) return;
-    // A failure is logged, and reported when the user allowed it, by the writer; the user sees no alert.
-    (void)state_->services.importerExporter.writeExportFile(list, *chosen);
+    // The writer logs a failure; the user is told here.
+    if (state_->services.importerExporter.writeExportFile(list, *chosen)) return;
+    if (!mainWindow()) return;
+    sheet({.messageText = text("Couldn't export macros"),
+           .informativeText = text("The file could not be written. Choose another location and try again."),
+           .buttons = {text("OK")}});
 }
 
 void ContentView::importMacros(const std::vector<std::shared_ptr<Macro>>& macros) {

@@ -53,7 +53,9 @@ TEST_F(ExportImport, anExportHoldsTheChosenMacrosEachFollowedByTheMacrosItRuns) 
     EXPECT_EQ(spec.directory, desk.files().knownFolder(platform::KnownFolder::desktop));
     EXPECT_EQ(desk.panels().shown().back().window, 7);
 
-    EXPECT_EQ(exported({first->id(), second->id()}), (std::vector<std::string>{"First", "Shared", "Second", "Shared"}));
+    // A macro both run, or one chosen and also run, is written once.
+    EXPECT_EQ(exported({first->id(), second->id()}), (std::vector<std::string>{"First", "Shared", "Second"}));
+    EXPECT_EQ(exported({shared->id(), first->id()}), (std::vector<std::string>{"Shared", "First"}));
     EXPECT_EQ(proposedName(), "Untitled.quillory");
     EXPECT_EQ(exported({Uuid::random()}), std::vector<std::string>{});
     EXPECT_EQ(proposedName(), "Untitled.quillory");
@@ -65,10 +67,14 @@ TEST_F(ExportImport, aCancelledSheetWritesNothingAndWithoutAWindowNoSheetOpens) 
     EXPECT_FALSE(storeHarness.files.exists("/sim/home/user/Desktop/out.quillory"));
     EXPECT_FALSE(log.hasLineStartingWith("Error trying to export macros"));
 
-    // A write that fails is only logged.
+    // A write that fails is logged and shown.
     EXPECT_EQ(exported({first->id()}, "/nowhere/out.quillory"), std::vector<std::string>{"<nothing written>"});
     EXPECT_TRUE(log.hasLineStartingWith("Error trying to export macros"));
-    EXPECT_FALSE(sheet());
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->spec.messageText, "Couldn't export macros");
+    EXPECT_EQ(sheet()->spec.informativeText, "The file could not be written. Choose another location and try again.");
+    EXPECT_EQ(sheet()->spec.buttons, std::vector<std::string>{"OK"});
+    alerts.press("OK");
 
     controller.hasWindow = false;
     const auto sheets = desk.panels().shown().size();

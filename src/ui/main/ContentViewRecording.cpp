@@ -82,7 +82,9 @@ void ContentView::stopRecording() {
     auto& services = state.services;
     if (!state.store.isRecording.get()) return;
     if (services.broadcastRecordingStopping) services.broadcastRecordingStopping();
-    const auto macro = state.store.selectedMacro();
+    // The macro being recorded, not whatever is selected now: an import or a click in the list may have moved the
+    // selection meanwhile.
+    const auto macro = state.macroRecorder.recordedMacro();
     if (macro) macro->stoppedRecordingAt = services.platform.dispatcher.clock().wallNow();
     services.enhancedAXMode.disable();
     state.macroRecorder.stopRecording();

@@ -144,6 +144,22 @@ TEST_F(Recording, aStopNamesTheMacroAndCachesIconsFromTheStepsOfItsFinalReductio
     EXPECT_EQ(cachedIcons, std::vector<std::string>{"com.example.notes"});
 }
 
+TEST_F(Recording, aStopActsOnTheRecordedMacroWhenTheSelectionMovedMeanwhile) {
+    empty->name = store->nextUntitledMacroName();
+    send(command::StartRecording{});
+    eventListener.handleEvent(std::make_shared<KeystrokeSystemEvent>(
+        10, loop.wallNow(), AccessibilityDataType::generic(AccessibilityApp{"Notes", "com.example.notes"}), KeyboardKey::h));
+    // An import arriving meanwhile selects the new macro.
+    auto imported = addMacro("Imported");
+    select("Imported");
+    send(command::StopRecording{});
+    EXPECT_EQ(empty->name.get(), "Type \"h\"");
+    EXPECT_TRUE(empty->stoppedRecordingAt.get());
+    EXPECT_EQ(store->lastRecordedMacroID.get(), empty->id());
+    EXPECT_EQ(imported->name.get(), "Imported");
+    EXPECT_FALSE(imported->stoppedRecordingAt.get());
+}
+
 TEST_F(Recording, theSuggestedNameIsStoredNotOnlyShown) {
     storeHarness.files.createDirectories(storeHarness.defaultFolder());
     empty->name = store->nextUntitledMacroName();

@@ -7,6 +7,7 @@
 #include "browser/SupportedBrowsers.h"
 #include "core/Localizer.h"
 #include "input/EnhancedAXModeManager.h"
+#include "model/NewActionType.h"
 #include "model/Macro.h"
 #include "platform/ProcessRunner.h"
 #include "runner/MacroRunner.h"
@@ -190,19 +191,20 @@ void ContentView::abortRun() { handleCommand(command::Abort{}); }
 
 void ContentView::warnIfShortcutsAppMissing() {
     auto& state = *state_;
-    const auto lines = platform::outputLines(state.services.platform.processes, {"which", "shortcuts"});
-    if (lines && !lines->empty()) return;
+    if (isShortcutsToolInstalled(state.services.platform.processes)) return;
     const auto macro = state.store.selectedMacro();
     if (!macro) return;
-    if (std::ranges::any_of(macro->actions.get(),
-                            [](const auto& step) { return dynamic_cast<const ExecuteAppleShortcutAction*>(step.get()); }))
-        showShortcutsAppMissingAlert();
+    if (!std::ranges::any_of(macro->actions.get(),
+                             [](const auto& step) { return dynamic_cast<const ExecuteAppleShortcutAction*>(step.get()); }))
+        return;
+    // Once per macro and launch: selecting it again tells the user nothing new.
+    if (state.warnedAboutShortcuts.insert(macro->id()).second) showShortcutsAppMissingAlert();
 }
 
 void ContentView::showShortcutsAppMissingAlert() {
-    sheet({.messageText = "The Shortcuts app isn't installed",
-           .informativeText = "This macro requires the Shortcuts app, which isn't installed on your system. The "
-                              "Shortcuts app requires macOS 12.0 or later.",
+    // This system never has the tool, so there is nothing to install or upgrade.
+    sheet({.messageText = text("The Shortcuts app isn't installed"),
+           .informativeText = text("This macro has Apple Shortcuts steps, which can't run on this system."),
            .buttons = {text("OK")}});
 }
 

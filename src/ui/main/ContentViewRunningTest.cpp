@@ -137,9 +137,10 @@ TEST_F(Running, aRunThatFailsShowsTheRunnersPromptAsASheet) {
     EXPECT_TRUE(alerts.shown().back().sheetWindow);
 }
 
-TEST_F(Running, aMissingShortcutsToolIsReportedForAMacroWithAShortcutStepOnEachSelection) {
+TEST_F(Running, aMissingShortcutsToolIsReportedOnceForEachMacroWithAShortcutStep) {
     addMacro("Plain", {running().typed("x")});
     addMacro("Shortcut", {std::make_shared<ExecuteAppleShortcutAction>(0, std::string("Resize"))});
+    addMacro("Another", {std::make_shared<ExecuteAppleShortcutAction>(0, std::string("Crop"))});
     const auto shown = alerts.shown().size();
     select("Plain");
     loop.runUntilIdle();
@@ -148,13 +149,25 @@ TEST_F(Running, aMissingShortcutsToolIsReportedForAMacroWithAShortcutStepOnEachS
     loop.runUntilIdle();
     ASSERT_EQ(alerts.shown().size(), shown + 1);
     EXPECT_EQ(alerts.shown().back().spec.messageText, "The Shortcuts app isn't installed");
+    EXPECT_EQ(alerts.shown().back().spec.informativeText,
+              "This macro has Apple Shortcuts steps, which can't run on this system.");
     alerts.press("OK");
 
-    desk.processes().installShortcuts({});
+    // Selected again: already told. Another such macro is told once too.
     select("Plain");
     select("Shortcut");
     loop.runUntilIdle();
     EXPECT_EQ(alerts.shown().size(), shown + 1);
+    select("Another");
+    loop.runUntilIdle();
+    EXPECT_EQ(alerts.shown().size(), shown + 2);
+    alerts.press("OK");
+
+    desk.processes().installShortcuts({});
+    addMacro("Third", {std::make_shared<ExecuteAppleShortcutAction>(0, std::string("Rotate"))});
+    select("Third");
+    loop.runUntilIdle();
+    EXPECT_EQ(alerts.shown().size(), shown + 2);
 }
 
 } // namespace

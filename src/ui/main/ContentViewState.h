@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace quillory {
@@ -53,6 +54,9 @@ struct ContentView::State {
     // The direct caller waiting for the run under way, with the failure's message once there is one.
     std::function<void(RunEnd)> whenRunEnds;
     std::optional<std::string> stopMessage;
+
+    // Macros already warned, this launch, that their Apple Shortcuts steps cannot run.
+    std::set<Uuid> warnedAboutShortcuts;
 
     // The detail pane's header and step editor, which live across renders.
     std::shared_ptr<void> detailParts;

@@ -37,7 +37,7 @@ ViewNode hintText(std::string id, std::string s) {
 // A borderless button whose label names the gallery in the brand colour.
 ViewNode galleryButton(std::string id, std::string before, std::string after, std::function<void()> open) {
     auto label = hintText(id + "/label", before + std::string(galleryLinkText) + after);
-    label.attrs.highlights.push_back({before.size(), galleryLinkText.size(), themeColor::brand, {}, {}});
+    label.attrs.highlights.push_back({before.size(), galleryLinkText.size(), themeColor::brandText, {}, {}});
     ViewNode button{.kind = ViewKind::button, .id = std::move(id)};
     button.attrs.buttonStyle = platform::ButtonStyle::borderless;
     button.on.tap = std::move(open);

@@ -1,5 +1,7 @@
 #include "ui/main/MacroDetailHeader.h"
 
+#include "ui/main/ResignableTextField.h"
+
 #include "actions/SystemClickAction.h"
 #include "core/Localizer.h"
 #include "model/Localized.h"
@@ -216,8 +218,11 @@ void MacroDetailHeader::startRecordingFromButton() {
     if (services_.analytics) {
         const bool isRerecord = !inputs_.macro->actions.get().empty();
         services_.analytics->logEvent("startRecording", platform::PropertyMap{{"source", "macro detail header view button"},
-                                                                              {"isRerecord", isRerecord ? "true" : "false"}});
+                                                                              {"isRerecord", isRerecord}});
     }
+    // The window turns into the recording bar under the pointer, so the button never hears it leave: it must not
+    // come back hovered.
+    hoverTarget_.reset();
     if (inputs_.onStartRecording) inputs_.onStartRecording();
 }
 
@@ -296,9 +301,9 @@ MacroDetailHeaderMoreButton MacroDetailHeader::moreButton() const {
 
 // --- Drawing ----------------------------------------------------------------------------------------------
 
-HotkeyPill::Inputs MacroDetailHeader::pillInputs() const {
+KeystrokePillView::Inputs MacroDetailHeader::pillInputs() const {
     auto* self = const_cast<MacroDetailHeader*>(this);
-    HotkeyPill::Inputs pill;
+    KeystrokePillView::Inputs pill;
     pill.keystroke = inputs_.macro->keyboardShortcut.get();
     pill.emptyText = localized("Set Hotkey");
     pill.recordingInstructionsText = localized("Type Hotkey...");
@@ -313,7 +318,7 @@ HotkeyPill::Inputs MacroDetailHeader::pillInputs() const {
 platform::ViewNode MacroDetailHeader::hotkeyRow() const {
     if (isEditingHotkey_ || !inputs_.macro->keyboardShortcut.get()) {
         if (pill_) pill_->update(pillInputs());
-        else pill_ = std::make_unique<HotkeyPill>(services_.systemEvents, services_.layout, pillInputs(), setNeedsRender_);
+        else pill_ = std::make_unique<KeystrokePillView>(services_.systemEvents, services_.layout, pillInputs(), setNeedsRender_);
         return pill_->render("hotkeyPill");
     }
     pill_.reset();
@@ -416,26 +421,32 @@ platform::ViewNode MacroDetailHeader::render() const {
     auto* self = const_cast<MacroDetailHeader*>(this);
     auto& macro = *inputs_.macro;
 
-    auto name = node(platform::ViewKind::textField, "macroName");
-    name.attrs.value = macro.name.get();
-    name.attrs.placeholder = localized("name");
-    name.attrs.tag = 1;
-    name.attrs.foreground = "primaryText";
+    // The shared one-line field: Return commits and gives the focus up, a click elsewhere ends the editing.
+    const ResignableTextField field{
+        .text = {[self] { return self->inputs_.macro->name.get(); },
+                 [self](std::string typed) {
+                     auto& shown = *self->inputs_.macro;
+                     shown.registerNameChangeUndo();
+                     shown.name.set(std::move(typed));
+                 }},
+        .placeholder = localized("name"),
+        .style = ResignableTextFieldStyle::macroTitle,
+        .foregroundColor = "primaryText",
+        .onCommit = [self] { self->commitName(); },
+        .shouldFocus = {[self] { return self->textFieldShouldFocus_; },
+                        [self](bool focus) {
+                            if (self->textFieldShouldFocus_ == focus) return;
+                            self->textFieldShouldFocus_ = focus;
+                            self->redraw();
+                        }},
+        .id = "macroName",
+        .runLoop = &services_.mainQueue,
+        .window = services_.mainWindow,
+        .menus = services_.menus,
+    };
+    auto name = field.render();
     name.attrs.focused = textFieldShouldFocus_;
     name.attrs.frame.maxWidth = nameFieldMaxWidth();
-    appFont(name, AppFontStyle::title);
-    name.on.change = [self](const std::string& typed) {
-        auto& shown = *self->inputs_.macro;
-        shown.registerNameChangeUndo();
-        shown.name.set(typed);
-    };
-    const auto ended = [self] {
-        self->commitName();
-        self->textFieldShouldFocus_ = false;
-        self->redraw();
-    };
-    name.on.submit = ended;
-    name.on.endEditing = ended;
 
     auto hotkey = hotkeyRow();
     auto column = node(platform::ViewKind::vstack, "headerTitle");

@@ -16,7 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ViewTree.h"
 #include "platform/Window.h"
-#include "ui/main/HotkeyPill.h"
+#include "ui/main/KeystrokePillView.h"
 #include "ui/main/KeyboardShortcutAppScopePickerView.h"
 #include "ui/main/MacroDetailHeaderMoreButton.h"
 
@@ -40,7 +40,7 @@ public:
     struct Services {
         Store& store;
         Subject<KeyboardShortcutAction>& commands;
-        Queue& mainQueue;
+        RunLoop& mainQueue;
         SystemEventListener& systemEvents;
         const platform::KeyboardLayout& layout;
         platform::Alerts& alerts;
@@ -123,14 +123,14 @@ public:
     std::optional<HoverTarget> hoverTarget() const { return hoverTarget_; }
     void setHover(HoverTarget target, bool inside);
     // The pill, while the hotkey row shows one.
-    HotkeyPill* pill() const { return pill_.get(); }
+    KeystrokePillView* pill() const { return pill_.get(); }
     MacroDetailHeaderMoreButton moreButton() const;
 
 private:
     bool hasSuppressedUnmodifiedHotkeyAlert() const;
     void sendMacroCommand(KeyboardShortcutAction command) const;
     void redraw() const;
-    HotkeyPill::Inputs pillInputs() const;
+    KeystrokePillView::Inputs pillInputs() const;
     platform::ViewNode hotkeyRow() const;
     platform::ViewNode hotkeyDisplay() const;
     platform::ViewNode buttonsRow() const;
@@ -144,7 +144,7 @@ private:
     bool moreHovered_ = false;
     ViewState<bool> scopePickerHovered_{false};
     // Made when the hotkey row shows the pill, dropped when it shows the hotkey.
-    mutable std::unique_ptr<HotkeyPill> pill_;
+    mutable std::unique_ptr<KeystrokePillView> pill_;
     Subscription editHotkeySubscription_, changeNameSubscription_;
     // Expires with the header, for the sheets that may answer after it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -67,12 +67,15 @@ struct MacroDetailHeaderTest : ::testing::Test {
 
 TEST_F(MacroDetailHeaderTest, CommittingAnEmptyNameMakesItUntitledUndoably) {
     macro->name.silentSet("Old");
-    const auto tree = header.render();
-    auto* field = platform::findNode(tree, "macroName");
-    ASSERT_TRUE(field);
-    platform::callHandler(field->on.change, std::string("Ol"));
-    platform::callHandler(field->on.change, std::string(""));
-    platform::callHandler(field->on.submit);
+    // The name field is the shared one-line field, which acts through its view once shown.
+    platform::ViewHost host(desk.loop(), [this] { return header.render(); });
+    host.renderNow();
+    const auto field = [&] { return host.find("macroName"); };
+    ASSERT_TRUE(field());
+    platform::callHandler(field()->on.change, std::string("Ol"));
+    platform::callHandler(field()->on.change, std::string(""));
+    platform::callHandler(field()->on.submit);
+    settle();
     EXPECT_EQ(macro->name.get(), "Untitled");
     EXPECT_EQ(harness.undo.undoActionName(), "Change Macro Name");
     // The edits and the commit coalesce into one undo step.
@@ -243,6 +246,12 @@ TEST_F(MacroDetailHeaderTest, HoverLeavingRecordDoesNotUndoRun) {
     EXPECT_EQ(header.hoverTarget(), MacroDetailHeader::HoverTarget::run);
     header.setHover(MacroDetailHeader::HoverTarget::run, false);
     EXPECT_EQ(header.hoverTarget(), std::nullopt);
+
+    // Pressed, Record gives way to the recording bar under the pointer: it comes back unhovered.
+    header.setHover(MacroDetailHeader::HoverTarget::record, true);
+    header.startRecordingFromButton();
+    EXPECT_EQ(header.hoverTarget(), std::nullopt);
+    EXPECT_EQ(platform::findNode(header.render(), "recordButtonText")->attrs.foreground, "secondaryText");
 }
 
 TEST_F(MacroDetailHeaderTest, RecordButtonLogsWhetherItIsARerecord) {
@@ -251,9 +260,9 @@ TEST_F(MacroDetailHeaderTest, RecordButtonLogsWhetherItIsARerecord) {
     header.startRecordingFromButton();
     ASSERT_EQ(analytics.events.size(), 2u);
     EXPECT_EQ(analytics.events[0].first, "startRecording");
-    EXPECT_EQ(analytics.events[0].second.at("isRerecord"), "false");
-    EXPECT_EQ(analytics.events[1].second.at("isRerecord"), "true");
-    EXPECT_EQ(analytics.events[1].second.at("source"), "macro detail header view button");
+    EXPECT_EQ(analytics.events[0].second.at("isRerecord"), platform::PropertyValue(false));
+    EXPECT_EQ(analytics.events[1].second.at("isRerecord"), platform::PropertyValue(true));
+    EXPECT_EQ(analytics.events[1].second.at("source"), platform::PropertyValue("macro detail header view button"));
     EXPECT_EQ(calls, (std::vector<std::string>{"record", "record"}));
 }
 

@@ -103,7 +103,7 @@ TEST_F(PaneFixture, showsItsRegionsByState) {
     EXPECT_TRUE(label.text.starts_with("You're ready to create your first macro!\nClick the Record button"));
     ASSERT_EQ(label.highlights.size(), 1u);
     EXPECT_EQ(label.text.substr(label.highlights[0].start, label.highlights[0].length), "example gallery");
-    EXPECT_EQ(label.highlights[0].foreground, "brand");
+    EXPECT_EQ(label.highlights[0].foreground, "brandText");
     ASSERT_TRUE(ui.tap(first));
     EXPECT_EQ(examplesOpened, 1);
     EXPECT_FALSE(ui.find(*view, "macroDetail/tip"));

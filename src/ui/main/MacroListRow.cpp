@@ -1,13 +1,12 @@
 #include "ui/main/MacroListRow.h"
 
-#include "core/Text.h"
 #include "model/KeyboardKey.h"
 #include "model/Localized.h"
-#include "ui/main/HotkeyPill.h"
+#include "ui/main/HighlightedTextView.h"
+#include "ui/main/KeystrokePillView.h"
 #include "ui/main/MacroSearch.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace quillory {
 
@@ -16,38 +15,10 @@ namespace {
 constexpr const char* yellow = "yellow";
 constexpr const char* underlineColor = "filterResultUnderlineColor";
 
-// Stands in for the shared highlighted-text view until the list's own is in: byte ranges of the token matches,
-// case folded for ASCII (and fully where lower-casing keeps every byte offset).
-std::vector<platform::TextHighlight> searchHighlights(const std::string& text, const std::vector<std::string>& tokens) {
-    std::string folded = text::lowercased(text);
-    if (folded.size() != text.size()) {
-        folded = text;
-        for (auto& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    for (const auto& token : tokens) {
-        if (token.empty()) continue;
-        for (auto at = folded.find(token); at != std::string::npos; at = folded.find(token, at + 1))
-            ranges.emplace_back(at, at + token.size());
-    }
-    std::ranges::sort(ranges);
-    std::vector<platform::TextHighlight> highlights;
-    for (const auto& [start, end] : ranges) {
-        if (!highlights.empty() && start <= highlights.back().start + highlights.back().length) {
-            auto& last = highlights.back();
-            last.length = std::max(last.start + last.length, end) - last.start;
-            continue;
-        }
-        highlights.push_back({start, end - start, yellow, "", underlineColor});
-    }
-    return highlights;
-}
-
-platform::ViewNode textNode(std::string id, std::string text, platform::FontSpec font, platform::ColorName color) {
-    platform::ViewNode node;
-    node.kind = platform::ViewKind::text;
-    node.id = std::move(id);
-    node.attrs.text = std::move(text);
+platform::ViewNode textNode(std::string id, std::string text, platform::FontSpec font, platform::ColorName color,
+                            const std::vector<std::string>& searchWords = {}) {
+    // The search words picked out in yellow, underlined; without words, the plain text.
+    auto node = HighlightedTextView(std::move(text), searchWords, yellow).render(std::move(id));
     node.attrs.font = std::move(font);
     node.attrs.foreground = std::move(color);
     node.attrs.lineLimit = 1;
@@ -137,8 +108,7 @@ platform::ViewNode MacroListRow::render() const {
     content.attrs.frame.maxWidth = platform::Frame::infinity;
 
     auto name = textNode("macroRowName", macro->name.get(), {"Helvetica Neue Medium", 14},
-                         isSelected ? "brightText" : "primaryText");
-    name.attrs.highlights = searchHighlights(macro->name.get(), words);
+                         isSelected ? "brightText" : "primaryText", words);
     content.children.push_back(std::move(name));
 
     if (hotkey) {
@@ -169,8 +139,7 @@ platform::ViewNode MacroListRow::render() const {
         line.children.push_back(std::move(keyNode));
 
         if (auto scope = scopeText()) {
-            auto scopeNode = textNode("macroRowScope", *scope, {"Helvetica Neue Medium", 14}, "tertiaryText");
-            scopeNode.attrs.highlights = searchHighlights(*scope, words);
+            auto scopeNode = textNode("macroRowScope", *scope, {"Helvetica Neue Medium", 14}, "tertiaryText", words);
             line.children.push_back(std::move(scopeNode));
         }
         content.children.push_back(std::move(line));

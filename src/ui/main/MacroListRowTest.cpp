@@ -96,6 +96,8 @@ TEST_F(MacroListRowTest, SearchHighlightsMatchedRuns) {
         {"caps", {{"⇧", false}, {"Caps Lock", true}, {"⌘", false}}, false, {}},
         {"return", {{"⇧", false}, {"Caps Lock", false}, {"⌘", false}}, true, {}},
         {"CEN er", {{"⇧", false}, {"Caps Lock", false}, {"⌘", false}}, false, yellow({{8, 3}, {12, 2}})},
+        // Matches never overlap: the earliest wins and the search goes on after it.
+        {"comm mma", {{"⇧", false}, {"Caps Lock", false}, {"⌘", false}}, false, yellow({{0, 4}})},
     };
     for (const auto& c : cases) {
         const auto shown = row(macro, c.filter);

@@ -1,7 +1,7 @@
 #include "ui/main/QuickLauncher.h"
 
 #include "store/Store.h"
-#include "ui/main/HotkeyPill.h"
+#include "ui/main/KeystrokePillView.h"
 #include "ui/main/MacroSearch.h"
 
 #include <algorithm>

@@ -11,6 +11,12 @@ namespace quillory::themeColor {
 inline const platform::ColorName brand = "brand";
 inline const platform::ColorName brandButtonHover = "brandButtonHover";
 inline const platform::ColorName brandButtonPressed = "brandButtonPressed";
+// Brand-coloured text (links): lighter than the fills in the dark, so that it reads on the window's background.
+inline const platform::ColorName brandText = "brandText";
+// The secondary call-to-action buttons' fills, dark enough under their white labels.
+inline const platform::ColorName secondaryButton = "secondaryButton";
+inline const platform::ColorName secondaryButtonHover = "secondaryButtonHover";
+inline const platform::ColorName secondaryButtonPressed = "secondaryButtonPressed";
 inline const platform::ColorName background = "background";
 inline const platform::ColorName secondaryBackground = "secondaryBackground";
 inline const platform::ColorName selectedBackground = "selectedBackground";

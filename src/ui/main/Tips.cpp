@@ -3,7 +3,7 @@
 #include "core/Localizer.h"
 #include "model/Localized.h"
 #include "store/UserSettings.h"
-#include "ui/main/HotkeyPill.h"
+#include "ui/main/KeystrokePillView.h"
 
 #include <limits>
 #include <optional>
@@ -74,12 +74,17 @@ const std::array<TipBuilder, tipCount>& tipList() {
 }
 
 std::string nextTip(UserSettings& settings, const std::string& guidesAddress) {
-    const auto position = settings.nextTipIndex();
-    // A stored position is outside data: at the very end it stays there instead of wrapping.
-    settings.setNextTipIndex(position == std::numeric_limits<std::int64_t>::max() ? position : position + 1);
     const auto count = static_cast<std::int64_t>(tipCount);
-    const auto index = ((position % count) + count) % count;
-    return tipList()[static_cast<std::size_t>(index)](settings.globalKeyboardShortcuts(), guidesAddress);
+    for (;;) {
+        const auto position = settings.nextTipIndex();
+        // A stored position is outside data: at the very end it stays there instead of wrapping.
+        const bool atEnd = position == std::numeric_limits<std::int64_t>::max();
+        settings.setNextTipIndex(atEnd ? position : position + 1);
+        const auto index = ((position % count) + count) % count;
+        // The guides' tip names a page; with none it would point nowhere, so the next tip is drawn instead.
+        if (index == count - 1 && guidesAddress.empty() && !atEnd) continue;
+        return tipList()[static_cast<std::size_t>(index)](settings.globalKeyboardShortcuts(), guidesAddress);
+    }
 }
 
 } // namespace quillory

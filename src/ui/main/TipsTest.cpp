@@ -34,9 +34,10 @@ TEST_F(TipsTest, RotatesInOrderFromTheStoredPositionAcrossTheEnd) {
     EXPECT_EQ(drawn[10], "Check out the list of guides at https://guides.example to\nlearn about some advanced ways to use Quillory");
     EXPECT_EQ(drawn[11], drawn[0]);
 
+    // Without a guides page its tip is passed over: position -1 is the last tip, so the first one shows.
     settings.setNextTipIndex(-1);
-    EXPECT_EQ(nextTip(settings, ""), drawn[10].substr(0, 0) + "Check out the list of guides at  to\nlearn about some advanced ways to use Quillory");
-    EXPECT_EQ(settings.nextTipIndex(), 0);
+    EXPECT_EQ(nextTip(settings, ""), drawn[0]);
+    EXPECT_EQ(settings.nextTipIndex(), 1);
     settings.setNextTipIndex(std::numeric_limits<std::int64_t>::max());
     EXPECT_FALSE(nextTip(settings, "").empty());
 }

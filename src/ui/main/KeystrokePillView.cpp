@@ -1,4 +1,4 @@
-#include "ui/main/HotkeyPill.h"
+#include "ui/main/KeystrokePillView.h"
 
 #include "input/SystemEvent.h"
 #include "model/KeyboardKey.h"
@@ -19,7 +19,7 @@ std::string modifiersDisplayText(const ModifierSet& modifiers) { return displayS
 
 namespace {
 
-bool showsTheSame(const HotkeyPill::Inputs& a, const HotkeyPill::Inputs& b) {
+bool showsTheSame(const KeystrokePillView::Inputs& a, const KeystrokePillView::Inputs& b) {
     return a.keystroke == b.keystroke && a.emptyText == b.emptyText &&
            a.recordingInstructionsText == b.recordingInstructionsText && a.shouldHideKey == b.shouldHideKey &&
            a.allowsUnmodified == b.allowsUnmodified && a.allowsEscape == b.allowsEscape;
@@ -34,41 +34,41 @@ Keystroke pasteKeystroke(const platform::KeyboardLayout& layout) {
 
 } // namespace
 
-HotkeyPill::HotkeyPill(SystemEventListener& listener, const platform::KeyboardLayout& layout, Inputs inputs,
+KeystrokePillView::KeystrokePillView(SystemEventListener& listener, const platform::KeyboardLayout& layout, Inputs inputs,
                        std::function<void()> setNeedsRender)
     : listener_(listener), layout_(layout), inputs_(std::move(inputs)) {
     state_->redraw = std::move(setNeedsRender);
 }
 
-HotkeyPill::~HotkeyPill() {
+KeystrokePillView::~KeystrokePillView() {
     state_->redraw = nullptr;
     endCapture();
 }
 
-void HotkeyPill::update(Inputs inputs) {
+void KeystrokePillView::update(Inputs inputs) {
     const bool same = showsTheSame(inputs_, inputs);
     inputs_ = std::move(inputs);
     if (!same) endCapture();
 }
 
-void HotkeyPill::redraw() const {
+void KeystrokePillView::redraw() const {
     if (auto redraw = state_->redraw) redraw();
 }
 
-void HotkeyPill::stopEditing(State& state) {
+void KeystrokePillView::stopEditing(State& state) {
     state.currentModifiers.clear();
     state.isEditing = false;
     // The remover acts once, and only while its callback is still the current one.
     if (auto remove = state.removeExclusiveCallback) remove();
 }
 
-void HotkeyPill::endCapture() {
+void KeystrokePillView::endCapture() {
     if (!state_->isEditing) return;
     stopEditing(*state_);
     redraw();
 }
 
-void HotkeyPill::toggleEditing() {
+void KeystrokePillView::toggleEditing() {
     if (state_->isEditing) {
         const auto keystroke = inputs_.keystroke;
         auto onChange = inputs_.onChange;
@@ -90,7 +90,7 @@ void HotkeyPill::toggleEditing() {
     redraw();
 }
 
-EventConsumptionStatus HotkeyPill::handleExclusiveEvent(State& state, const Inputs& captured,
+EventConsumptionStatus KeystrokePillView::handleExclusiveEvent(State& state, const Inputs& captured,
                                                         const platform::KeyboardLayout& layout,
                                                         const ExclusiveCallbackMessage& message) {
     if (!state.isEditing) return EventConsumptionStatus::unconsumed;
@@ -124,7 +124,7 @@ EventConsumptionStatus HotkeyPill::handleExclusiveEvent(State& state, const Inpu
     return EventConsumptionStatus::unconsumed;
 }
 
-std::string HotkeyPill::text() const {
+std::string KeystrokePillView::text() const {
     if (state_->isEditing && !state_->currentModifiers.empty()) return modifiersDisplayText(state_->currentModifiers);
     if (state_->isEditing) return inputs_.recordingInstructionsText;
     if (inputs_.keystroke && inputs_.shouldHideKey) return modifiersDisplayText(inputs_.keystroke->modifiers);
@@ -132,7 +132,7 @@ std::string HotkeyPill::text() const {
     return inputs_.emptyText;
 }
 
-platform::ViewNode HotkeyPill::render(std::string id) const {
+platform::ViewNode KeystrokePillView::render(std::string id) const {
     const bool editing = state_->isEditing;
     const bool hovering = state_->isHovering;
     platform::ColorName textColor, borderColor;
@@ -161,7 +161,7 @@ platform::ViewNode HotkeyPill::render(std::string id) const {
     if (editing) a.frame.minWidth = 125;
     else if (!inputs_.keystroke) a.frame.minWidth = 75;
 
-    auto* self = const_cast<HotkeyPill*>(this);
+    auto* self = const_cast<KeystrokePillView*>(this);
     node.on.tap = [self] { self->toggleEditing(); };
     node.on.hover = [self](bool inside) {
         if (self->state_->isHovering == inside) return;

@@ -1,4 +1,4 @@
-#include "ui/main/HotkeyPill.h"
+#include "ui/main/KeystrokePillView.h"
 
 #include "model/RecordingLog.h"
 #include "platform/EventTapHost.h"
@@ -26,7 +26,7 @@ std::shared_ptr<SystemEvent> click() {
     return std::make_shared<GenericSystemEvent>(platform::EventType::leftMouseDown, SystemTime{}, AccessibilityDataType{});
 }
 
-struct HotkeyPillTest : ::testing::Test {
+struct KeystrokePillViewTest : ::testing::Test {
     sim::SimDesktop desk;
     testing::RecordingLog log;
     SystemEventListener listener{desk.eventTaps(), desk.accessibility(), desk.loop(), log,
@@ -34,20 +34,20 @@ struct HotkeyPillTest : ::testing::Test {
     std::vector<std::optional<Keystroke>> reported;
     int redraws = 0;
 
-    HotkeyPill::Inputs inputs(std::optional<Keystroke> shown = std::nullopt) {
-        HotkeyPill::Inputs made;
+    KeystrokePillView::Inputs inputs(std::optional<Keystroke> shown = std::nullopt) {
+        KeystrokePillView::Inputs made;
         made.keystroke = shown;
         made.emptyText = "Set Hotkey";
         made.recordingInstructionsText = "Type Hotkey...";
         made.onChange = [this](std::optional<Keystroke> k) { reported.push_back(k); };
         return made;
     }
-    std::unique_ptr<HotkeyPill> pill(HotkeyPill::Inputs with) {
-        return std::make_unique<HotkeyPill>(listener, desk.keyboardLayout(), std::move(with), [this] { ++redraws; });
+    std::unique_ptr<KeystrokePillView> pill(KeystrokePillView::Inputs with) {
+        return std::make_unique<KeystrokePillView>(listener, desk.keyboardLayout(), std::move(with), [this] { ++redraws; });
     }
 };
 
-TEST_F(HotkeyPillTest, ExclusiveEventTable) {
+TEST_F(KeystrokePillViewTest, ExclusiveEventTable) {
     using Status = EventConsumptionStatus;
     struct Case {
         std::string what;
@@ -99,7 +99,7 @@ TEST_F(HotkeyPillTest, ExclusiveEventTable) {
     }
 }
 
-TEST_F(HotkeyPillTest, PasteChordFollowsTheDesktop) {
+TEST_F(KeystrokePillViewTest, PasteChordFollowsTheDesktop) {
     desk.keyboardLayout().setClipboardChords(platform::commandClipboardChords);
     auto shown = pill(inputs());
     shown->toggleEditing();
@@ -107,7 +107,7 @@ TEST_F(HotkeyPillTest, PasteChordFollowsTheDesktop) {
     EXPECT_EQ(reported, (std::vector<std::optional<Keystroke>>{Keystroke{K::v, {M::command}}}));
 }
 
-TEST_F(HotkeyPillTest, TextFollowsRecordingAndHeldModifiers) {
+TEST_F(KeystrokePillViewTest, TextFollowsRecordingAndHeldModifiers) {
     auto shown = pill(inputs());
     EXPECT_EQ(shown->text(), "Set Hotkey");
     shown->toggleEditing();
@@ -128,7 +128,7 @@ TEST_F(HotkeyPillTest, TextFollowsRecordingAndHeldModifiers) {
     EXPECT_EQ(displayText(Keystroke{K::f5, {M::fn}}), "F5");
 }
 
-TEST_F(HotkeyPillTest, ClickingWhileRecordingReportsTheUnchangedKeystroke) {
+TEST_F(KeystrokePillViewTest, ClickingWhileRecordingReportsTheUnchangedKeystroke) {
     const Keystroke shownKey{K::r, {M::alt, M::command}};
     auto shown = pill(inputs(shownKey));
     shown->toggleEditing();
@@ -140,7 +140,7 @@ TEST_F(HotkeyPillTest, ClickingWhileRecordingReportsTheUnchangedKeystroke) {
     EXPECT_FALSE(listener.hasExclusiveCallback());
 }
 
-TEST_F(HotkeyPillTest, ASecondCaptureEndsTheFirstWithoutAReport) {
+TEST_F(KeystrokePillViewTest, ASecondCaptureEndsTheFirstWithoutAReport) {
     auto first = pill(inputs());
     auto second = pill(inputs());
     first->toggleEditing();
@@ -153,7 +153,7 @@ TEST_F(HotkeyPillTest, ASecondCaptureEndsTheFirstWithoutAReport) {
     EXPECT_FALSE(first->isEditing());
 }
 
-TEST_F(HotkeyPillTest, CaptureEndsWithThePillOrWhenTheOwnerShowsSomethingElse) {
+TEST_F(KeystrokePillViewTest, CaptureEndsWithThePillOrWhenTheOwnerShowsSomethingElse) {
     {
         auto gone = pill(inputs());
         gone->toggleEditing();
@@ -176,7 +176,7 @@ TEST_F(HotkeyPillTest, CaptureEndsWithThePillOrWhenTheOwnerShowsSomethingElse) {
     EXPECT_TRUE(reported.empty());
 }
 
-TEST_F(HotkeyPillTest, RenderFollowsTheStateAndAppearingStartsEditMode) {
+TEST_F(KeystrokePillViewTest, RenderFollowsTheStateAndAppearingStartsEditMode) {
     auto with = inputs();
     with.startsInEditMode = true;
     auto shown = pill(with);

@@ -22,7 +22,7 @@ std::string modifiersDisplayText(const ModifierSet& modifiers);
 // The control that sets a hotkey: it shows one and, once clicked, takes the next key press made anywhere as the
 // new one through the listener's exclusive callback. It owns no hotkey: the owner hears the outcome through
 // onChange and draws the pill again with it.
-class HotkeyPill {
+class KeystrokePillView {
 public:
     struct Inputs {
         std::optional<Keystroke> keystroke;
@@ -38,12 +38,12 @@ public:
     };
 
     // `setNeedsRender` asks the owner's host for a new render after the pill's own state changed.
-    HotkeyPill(SystemEventListener& listener, const platform::KeyboardLayout& layout, Inputs inputs,
+    KeystrokePillView(SystemEventListener& listener, const platform::KeyboardLayout& layout, Inputs inputs,
                std::function<void()> setNeedsRender);
     // A capture ends with its pill.
-    ~HotkeyPill();
-    HotkeyPill(const HotkeyPill&) = delete;
-    HotkeyPill& operator=(const HotkeyPill&) = delete;
+    ~KeystrokePillView();
+    KeystrokePillView(const KeystrokePillView&) = delete;
+    KeystrokePillView& operator=(const KeystrokePillView&) = delete;
 
     // New inputs from the owner. When they change what the pill shows, a capture under way ends without a report.
     void update(Inputs inputs);
