@@ -87,6 +87,8 @@ std::shared_ptr<Macro> Macro::duplicate() const {
 
 void Macro::recordRunStart() {
     runLogs_.push_back(MacroRunLog{context_.clock.wallNow(), std::nullopt, false});
+    if (runLogs_.size() > keptRunLogs)
+        runLogs_.erase(runLogs_.begin(), runLogs_.end() - static_cast<std::ptrdiff_t>(keptRunLogs));
     context_.saver.save();
 }
 

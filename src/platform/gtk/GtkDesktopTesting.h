@@ -132,7 +132,7 @@ protected:
     void SetUp() override {
         DesktopTest::SetUp();
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK could not open the display";
-        for (const char* domain : {"GLib-GObject", "GLib-GIO", "Gtk", "Gdk"})
+        for (const char* domain : {"GLib-GObject", "GLib-GIO", "Gtk", "Gdk", "Quillory"})
             logHandlers_.emplace_back(domain, g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
                                                                 &countWarning, &toolkitWarnings_));
     }
@@ -154,6 +154,9 @@ protected:
         const std::string command = "import -window root '" + shot + "' 2>/dev/null";
         if (std::system(command.c_str()) == 0) std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
     }
+
+    // The warnings counted so far, for a test that expects some; the count starts again from none.
+    int takeToolkitWarnings() { return std::exchange(toolkitWarnings_, 0); }
 
     // Runs `work` on a thread of its own and pumps the main loop until it is done.
     template <class Work>

@@ -2,6 +2,7 @@
 
 #include "platform/gtk/NamedColors.h"
 #include "platform/gtk/PangoFonts.h"
+#include "platform/gtk/WidgetText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -807,7 +808,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         count(fresh);
     }
     if ((fresh && !a.tooltip.empty()) || (!fresh && before->tooltip != a.tooltip)) {
-        gtk_widget_set_tooltip_text(outer, a.tooltip.empty() ? nullptr : a.tooltip.c_str());
+        gtk_widget_set_tooltip_text(outer, a.tooltip.empty() ? nullptr : widgetText(a.tooltip).c_str());
         count(fresh);
     }
     if ((fresh && !a.foreground.empty()) || (!fresh && before->foreground != a.foreground)) {
@@ -911,7 +912,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         break;
     case ViewKind::text:
         if (QY_CHANGED(text) || QY_CHANGED(font) || QY_CHANGED(highlights)) {
-            if (fresh || before->text != a.text) gtk_label_set_text(GTK_LABEL(w), a.text.c_str());
+            if (fresh || before->text != a.text) gtk_label_set_text(GTK_LABEL(w), widgetText(a.text).c_str());
             applyText(e, n);
             count(fresh);
         }
@@ -988,7 +989,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
     case ViewKind::pathControl: {
         const std::string& label = e.kind == ViewKind::pathControl ? a.value : a.text;
         if (!e.container && (fresh || (e.kind == ViewKind::pathControl ? before->value != a.value : before->text != a.text))) {
-            gtk_button_set_label(GTK_BUTTON(w), label.c_str());
+            gtk_button_set_label(GTK_BUTTON(w), widgetText(label).c_str());
             count(fresh);
         }
         if (!e.container && QY_CHANGED(font)) {
@@ -1003,7 +1004,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
     }
     case ViewKind::toggle: {
         if ((QY_CHANGED(text) || QY_CHANGED(font)) && GTK_IS_CHECK_BUTTON(w)) {
-            gtk_button_set_label(GTK_BUTTON(w), a.text.c_str());
+            gtk_button_set_label(GTK_BUTTON(w), widgetText(a.text).c_str());
             applyText(e, n);
             count(fresh);
         }
@@ -1020,7 +1021,7 @@ void ViewReconciler::apply(Entry& e, const Attributes* before, const ViewNode& n
         GtkEntry* entry = GTK_ENTRY(w);
         // Like a field of the desktop's own, it keeps what the user typed until the view gives it another value.
         if (QY_CHANGED(value) && a.value != gtk_entry_get_text(entry)) {
-            gtk_entry_set_text(entry, a.value.c_str());
+            gtk_entry_set_text(entry, widgetText(a.value).c_str());
             // A value replaced while the user edits leaves the caret after it, where typing goes on.
             if (gtk_widget_has_focus(w)) gtk_editable_set_position(GTK_EDITABLE(entry), -1);
             count(fresh);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,9 @@ struct ContentView::State {
     // The direct caller waiting for the run under way, with the failure's message once there is one.
     std::function<void(RunEnd)> whenRunEnds;
     std::optional<std::string> stopMessage;
+
+    // The message texts of the notices shown and not yet answered.
+    std::set<std::string> openNotices;
 
     // The detail pane's header and step editor, which live across renders.
     std::shared_ptr<void> detailParts;
