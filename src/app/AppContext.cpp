@@ -59,6 +59,11 @@ AppContext::AppContext(platform::Platform& services, Options options)
       settings(services.defaults, services.files),
       undoManager(services.dispatcher.mainQueue()) {
     useLocalizer(localizer);
+    // What the settings' loading found is said first, and a setting that holds what it cannot hold once.
+    for (const auto& note : services.defaults.loadNotes()) logger.log(note, true);
+    services.defaults.onWrongKind([this](std::string_view key) {
+        logger.log("The setting \"" + std::string(key) + "\" holds a value of the wrong kind; its default is used", true);
+    });
     // The start-up order: the manifests, then the data folder, which exists before the store first loads and saves.
     if (options.installsNativeMessagingHosts)
         installNativeMessagingHosts({services.files, services.bundle, services.defaults, logger});
@@ -106,7 +111,8 @@ AppContext::AppContext(platform::Platform& services, Options options)
         consoleAlerts_ = std::make_unique<ConsoleAlerts>(services.dispatcher.mainQueue(), options.console);
         alerts_ = consoleAlerts_.get();
     }
-    if (options.storeOnly) return;
+    // A program refused for the store's lock ends at once: it takes no port, hotkey or input from the one that runs.
+    if (options.storeOnly || storeLockFailure_ == platform::IoError::locked) return;
     makeInputAndRecorder(options);
     makeRunnerAndCommands(options);
     makeContentView(options);
@@ -318,6 +324,7 @@ AppContext::~AppContext() {
     }
     if (browserEventListener_) browserEventListener_->removeCallback(runnerBrowserEvents_);
     if (removeRecognizer_) removeRecognizer_();
+    platform.defaults.onWrongKind({});
     // Step titles look texts up through the process-wide localizer, which must not outlive ours.
     useEnglishTexts();
 }

@@ -137,6 +137,14 @@ TEST_F(AssembledProgram, oneWriterHoldsTheStoreUntilItGoesWhileReadersStillRead)
     EXPECT_TRUE(refusal->starts_with("Another Quillory is using the store in ")) << *refusal;
     EXPECT_EQ(storeInUse(*importer, {}), refusal);
     importer.reset();
+    // A second program is refused before its browser endpoint could take the port from the first.
+    sim::SimHttpServer secondServer;
+    auto second = std::make_unique<AppContext>(services, AppContext::Options{.httpServer = &secondServer});
+    desk.loop().runUntilIdle();
+    EXPECT_TRUE(storeInUse(*second, {}));
+    EXPECT_FALSE(second->hasContentView());
+    EXPECT_EQ(secondServer.startCount(), 0);
+    second.reset();
 
     AppContext lister(services, {.storeOnly = true, .readsStoreOnly = true});
     EXPECT_EQ(lister.storeLockFailure(), std::nullopt);
@@ -145,6 +153,16 @@ TEST_F(AssembledProgram, oneWriterHoldsTheStoreUntilItGoesWhileReadersStillRead)
     program.reset();
     const AppContext next(services, {.storeOnly = true});
     EXPECT_EQ(next.storeLockFailure(), std::nullopt);
+}
+
+TEST_F(AssembledProgram, aSettingOfTheWrongKindIsSaidOnceAndItsDefaultUsed) {
+    desk.defaults().set("selectedMacroIndex", platform::Bytes{1, 2});
+    auto program = makeApp();
+    program->store().addMacro(std::string("Second"));
+    (void)program->settings.selectedMacroIndex();
+    const std::string said = "The setting \"selectedMacroIndex\" holds a value of the wrong kind; its default is used";
+    EXPECT_EQ(std::ranges::count_if(console, [&](const std::string& line) { return line.ends_with(said); }), 1)
+        << ::testing::PrintToString(console);
 }
 
 TEST_F(AssembledProgram, aListingAloneReadsTheStoredMacrosOneByOneAndPrintsWhatTheLoadedStoreLists) {

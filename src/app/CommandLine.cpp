@@ -19,16 +19,8 @@ namespace {
 std::string macroCount(std::size_t count) { return fmt::format("{} macro{}", count, count == 1 ? "" : "s"); }
 
 std::expected<std::string, std::string> importFile(AppContext& app, const std::string& file) {
-    auto bytes = app.platform.files.read(file);
-    if (!bytes) return std::unexpected(fmt::format("Cannot read {}: {}", file, platform::description(bytes.error())));
-    auto macros = app.importerExporter().importMacros(*bytes);
-    if (!macros) {
-        // Without the key no file opens, and that is not the file's fault.
-        if (macros.error().is<SealedDataError>() &&
-            std::get<SealedDataError>(macros.error().reason) == SealedDataError::keyUnavailable)
-            return std::unexpected(fmt::format("Cannot import {}: {}", file, macros.error().description()));
-        return std::unexpected(fmt::format("{} is not a Quillory export file, or it is damaged", file));
-    }
+    auto macros = app.importerExporter().importFile(file, app.platform.files.read(file));
+    if (!macros) return std::unexpected(macros.error());
     const auto count = macros->size();
     app.store().addMacros(std::move(*macros));
     return fmt::format("Imported {} from {}\n", macroCount(count), file);

@@ -9,6 +9,7 @@
 #include <boost/url/parse.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace quillory {
@@ -33,39 +34,74 @@ std::vector<std::string> pathPieces(const std::string& path) {
     return pieces;
 }
 
+// A link as the user reads it in a notice: valid text, and short enough for one.
+std::string shownLink(const std::string& url) { return text::clipped(text::repairUtf8(url), 200, 199); }
+
+void refuseLink(const std::string& url, const OpenURLsServices& services) {
+    services.notice({.messageText = "Quillory can't open this link",
+                     .informativeText = "\"" + shownLink(url) + "\" is not a Quillory link, or it is damaged.",
+                     .buttons = {"OK"}});
+}
+
+struct ReadFile {
+    platform::Path path;
+    std::expected<platform::Bytes, platform::IoError> bytes = std::unexpected(platform::IoError::notFound);
+};
+
 void importFiles(const std::vector<std::string>& urls, const OpenURLsServices& services) {
-    std::vector<std::shared_ptr<Macro>> macros;
-    for (const auto& text : urls) {
-        const auto url = parsed(text);
-        if (!url) continue;
-        const auto bytes = services.files.read(platform::Path(std::string(url->path())));
-        if (!bytes) continue;
-        auto imported = services.importerExporter.importMacros(*bytes);
-        if (!imported) continue;
-        macros.insert(macros.end(), imported->begin(), imported->end());
-    }
-    services.showMainWindow();
-    // Sent even with nothing imported: the import then adds and shows nothing.
-    services.commands.send(command::ImportMacros{std::move(macros)});
+    auto files = std::make_shared<std::vector<ReadFile>>();
+    for (const auto& text : urls)
+        if (const auto url = parsed(text)) files->push_back({platform::Path(std::string(url->path()))});
+    services.reads.post([files, services] {
+        for (auto& file : *files) file.bytes = services.files.read(file.path);
+        services.mainQueue.post([files, services] {
+            std::vector<std::shared_ptr<Macro>> macros;
+            std::vector<std::string> refusals;
+            for (auto& file : *files) {
+                auto imported = services.importerExporter.importFile(file.path.string(), file.bytes);
+                // Each file's bytes go once its macros are made.
+                if (file.bytes) platform::Bytes().swap(*file.bytes);
+                if (!imported) {
+                    refusals.push_back(imported.error());
+                    continue;
+                }
+                macros.insert(macros.end(), imported->begin(), imported->end());
+            }
+            services.showMainWindow();
+            // Sent even with nothing imported: the import then adds and shows nothing.
+            services.commands.send(command::ImportMacros{std::move(macros)});
+            if (refusals.empty()) return;
+            std::string said;
+            for (const auto& refusal : refusals) said += (said.empty() ? "" : "\n") + refusal + ".";
+            services.notice({.messageText = refusals.size() == 1 ? "Quillory can't import this file"
+                                                                 : "Quillory can't import these files",
+                             .informativeText = said,
+                             .buttons = {"OK"}});
+        });
+    });
 }
 
 void handleCommandURL(const std::string& text, const OpenURLsServices& services) {
     const auto url = parsed(text);
-    if (!url || !url->has_authority() || url->host().empty()) return;
+    if (!url || !url->has_authority() || url->host().empty()) return refuseLink(text, services);
     const std::string host = url->host();
-    const std::string path = url->path();
+    // Decoded from percent escapes, the path may hold any bytes at all; from here on it is text.
+    const std::string path = text::repairUtf8(url->path());
     if (host == "run-macro" || host == "run-shortcut") {
         const auto pieces = pathPieces(path);
-        if (pieces.empty()) return;
-        if (const auto id = Uuid::parse(text::trimmed(pieces.back()))) services.commands.send(command::RunMacro{*id});
+        const auto id = pieces.empty() ? std::nullopt : Uuid::parse(text::trimmed(pieces.back()));
+        if (!id) return refuseLink(text, services);
+        services.commands.send(command::RunMacro{*id});
     } else if (host == "run-macro-by-name") {
         const auto pieces = pathPieces(path);
-        if (pieces.empty()) return;
+        if (pieces.empty()) return refuseLink(text, services);
         services.commands.send(command::RunMacroByName{pieces.back()});
     } else if (host == "add-macro" || host == "add-shortcut") {
-        if (!path.starts_with('/')) return;
+        if (!path.starts_with('/')) return refuseLink(text, services);
         services.installGalleryMacro(std::string_view(path).substr(1));
         services.showMainWindow();
+    } else {
+        refuseLink(text, services);
     }
 }
 
@@ -73,7 +109,7 @@ void handleCommandURL(const std::string& text, const OpenURLsServices& services)
 
 void openURLs(const std::vector<std::string>& urls, const OpenURLsServices& services) {
     std::string listed = "[";
-    for (std::size_t i = 0; i < urls.size(); ++i) listed += (i ? ", " : "") + urls[i];
+    for (std::size_t i = 0; i < urls.size(); ++i) listed += (i ? ", " : "") + text::repairUtf8(urls[i]);
     services.logger.log("Opening URLs: " + listed + "]", true);
 
     std::vector<std::string> schemes;

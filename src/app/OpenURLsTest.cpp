@@ -18,10 +18,16 @@ struct OpeningURLs : ::testing::Test {
     Subscription bus = app.keyboardShortcutActionSubject.subscribe([this](const KeyboardShortcutAction& c) { sent.push_back(c); });
     int windowShown = 0;
     std::vector<std::string> installed;
+    std::vector<platform::AlertSpec> notices;
+    std::shared_ptr<Queue> reads = desk.loop().makeSerialQueue("reads");
     OpenURLsServices services{app.logger, desk.files(), app.importerExporter(), app.keyboardShortcutActionSubject,
-                              [this] { ++windowShown; }, [this](std::string_view g) { installed.emplace_back(g); }};
+                              [this] { ++windowShown; }, [this](std::string_view g) { installed.emplace_back(g); },
+                              *reads, desk.loop(), [this](platform::AlertSpec spec) { notices.push_back(spec); }};
 
-    void open(std::vector<std::string> urls) { openURLs(urls, services); }
+    void open(std::vector<std::string> urls) {
+        openURLs(urls, services);
+        desk.loop().runUntilIdle();
+    }
     std::string exportFile(const std::string& name, std::vector<std::string> macroNames) {
         std::vector<std::shared_ptr<Macro>> macros;
         for (auto& n : macroNames) {
@@ -64,16 +70,47 @@ TEST_F(OpeningURLs, commandURLsBecomeCommandsOnTheBus) {
     };
     for (const auto& c : cases) {
         sent.clear();
+        notices.clear();
         open({c.url});
         if (c.command) {
             ASSERT_EQ(sent.size(), 1u) << c.url;
             EXPECT_EQ(sent[0], *c.command) << c.url;
+            EXPECT_TRUE(notices.empty()) << c.url;
         } else {
+            // A link that names nothing is said once, with the link as the user gave it.
             EXPECT_TRUE(sent.empty()) << c.url;
+            ASSERT_EQ(notices.size(), 1u) << c.url;
+            EXPECT_EQ(notices[0].messageText, "Quillory can't open this link");
+            EXPECT_EQ(notices[0].informativeText, "\"" + c.url + "\" is not a Quillory link, or it is damaged.");
         }
     }
     EXPECT_EQ(windowShown, 0);
     EXPECT_TRUE(installed.empty());
+}
+
+TEST_F(OpeningURLs, whatAURLCarriesIsValidTextWhateverItsEscapesDecodeTo) {
+    struct Case {
+        std::string url, name;
+    } cases[] = {
+        {"quillory://run-macro-by-name/%ff%fe", "\uFFFD\uFFFD"},
+        {"quillory://run-macro-by-name/%ed%a0%80x", "\uFFFD\uFFFD\uFFFDx"},
+        {"quillory://run-macro-by-name/%c3", "\uFFFD"},
+        {"quillory://run-macro-by-name/a%00b", std::string("a\0b", 3)},
+        {"quillory://run-macro-by-name/caf%C3%A9", "caf\u00E9"},
+    };
+    for (const auto& c : cases) {
+        sent.clear();
+        open({c.url});
+        ASSERT_EQ(sent.size(), 1u) << c.url;
+        EXPECT_EQ(sent[0], KeyboardShortcutAction(command::RunMacroByName{c.name})) << c.url;
+    }
+    open({"quillory://add-macro/%ff"});
+    EXPECT_EQ(installed, (std::vector<std::string>{"\uFFFD"}));
+    // A refused link is shown as valid text too.
+    notices.clear();
+    open({"quillory://\xffhost/x"});
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].informativeText, "\"quillory://\uFFFDhost/x\" is not a Quillory link, or it is damaged.");
 }
 
 TEST_F(OpeningURLs, galleryURLsInstallThenShowTheWindow) {
@@ -93,12 +130,47 @@ TEST_F(OpeningURLs, exportFilesAreImportedTogetherFirstFileFirstAndDamagedOnesSk
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(importedNames(), (std::vector<std::string>{"Three", "One", "Two"}));
     EXPECT_EQ(windowShown, 1);
+    // One notice for the hand-over, a sentence for each file that did not import.
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].messageText, "Quillory can't import these files");
+    EXPECT_EQ(notices[0].informativeText,
+              "/home/user/damaged.quillory is not a Quillory export file, or it is damaged.\n"
+              "Cannot read /home/user/missing.quillory: no such file or folder.");
 
-    sent.clear();
-    open({"file:///home/user/damaged.quillory"});
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_TRUE(importedNames().empty());
-    EXPECT_EQ(windowShown, 2);
+    struct Refused {
+        std::string url, said;
+    } refused[] = {
+        {"file:///home/user/damaged.quillory", "/home/user/damaged.quillory is not a Quillory export file, or it is damaged."},
+        {"file:///home/user/empty.quillory", "/home/user/empty.quillory is not a Quillory export file, or it is damaged."},
+        {"file:///home/user", "Cannot read /home/user: it is a folder."},
+        {"file:///home/user/%ff.quillory", "Cannot read /home/user/\uFFFD.quillory: no such file or folder."},
+    };
+    ASSERT_TRUE(desk.files().write("/home/user/empty.quillory", std::vector<std::uint8_t>{}));
+    for (const auto& r : refused) {
+        sent.clear();
+        notices.clear();
+        open({r.url});
+        // The window shows and the import is sent, empty, all the same.
+        ASSERT_EQ(sent.size(), 1u) << r.url;
+        EXPECT_TRUE(importedNames().empty()) << r.url;
+        ASSERT_EQ(notices.size(), 1u) << r.url;
+        EXPECT_EQ(notices[0].messageText, "Quillory can't import this file");
+        EXPECT_EQ(notices[0].informativeText, r.said);
+    }
+    EXPECT_EQ(windowShown, 1 + std::ssize(refused));
+}
+
+TEST_F(OpeningURLs, filesAreReadAwayFromTheMainQueueAndImportedInTheOrderTheyCame) {
+    const auto first = exportFile("a.quillory", {"One"});
+    const auto second = exportFile("b.quillory", {"Two"});
+    openURLs({first}, services);
+    openURLs({second}, services);
+    // Nothing is read or sent before the read queue has had its turn.
+    EXPECT_TRUE(sent.empty());
+    desk.loop().runUntilIdle();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].get<command::ImportMacros>()->macros.at(0)->name.get(), "One");
+    EXPECT_EQ(sent[1].get<command::ImportMacros>()->macros.at(0)->name.get(), "Two");
 }
 
 TEST_F(OpeningURLs, aListMixingAFileAndACommandIsTheFirstURLsCommand) {

@@ -2,6 +2,7 @@
 #include "app/ApplicationWindows.h"
 #include "app/AppDelegate.h"
 #include "app/OpenURLs.h"
+#include "ui/main/ContentView.h"
 #include "app/CommandLine.h"
 #include "app/ConsoleAlerts.h"
 #include "core/AsioDispatcher.h"
@@ -205,6 +206,12 @@ int main(int argc, char** argv) {
     auto& mainQueue = dispatcher.mainQueue();
     if (const auto refusal = storeInUse(app, args->oneShots)) {
         std::fprintf(stderr, "Quillory: %s\n", refusal->c_str());
+        // The program a person started may have no terminal to show what went wrong.
+        if (longLived && alerts)
+            alerts->runModal({.messageText = "Quillory can't start",
+                              .informativeText = *refusal + ".",
+                              .buttons = {"OK"},
+                              .style = platform::AlertStyle::critical});
         return 1;
     }
 
@@ -242,6 +249,7 @@ int main(int argc, char** argv) {
                                            simulatedShell.videos, simulatedShell.notifications, simulatedShell.loginItems});
     desk.appHost().setArguments(std::vector<std::string>(argv + 1, argv + argc));
     ApplicationWindows windows({.app = app, .shell = *ui, .http = httpClient ? &*httpClient : nullptr});
+    const auto openedFileReads = dispatcher.makeSerialQueue("com.quillory.opened-files");
     const OpenURLsServices urlServices{
         .logger = app.logger,
         .files = files,
@@ -250,6 +258,13 @@ int main(int argc, char** argv) {
         .showMainWindow = [&] { windows.showMainWindow(); },
         .installGalleryMacro = [&](std::string_view id) {
             app.logger.log("Gallery download failed: " + std::string(id) + " no gallery in this program", true);
+        },
+        .reads = *openedFileReads,
+        .mainQueue = mainQueue,
+        // A notice needs the window it is a sheet of.
+        .notice = [&](platform::AlertSpec spec) {
+            windows.showMainWindow();
+            app.contentView().notice(std::move(spec));
         },
     };
     auto delegateServices = windows.delegateServices();

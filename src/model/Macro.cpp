@@ -89,6 +89,8 @@ void Macro::recordRunStart() {
     // The run logs are stored but not published.
     noteStateChange();
     runLogs_.push_back(MacroRunLog{context_.clock.wallNow(), std::nullopt, false});
+    if (runLogs_.size() > keptRunLogs)
+        runLogs_.erase(runLogs_.begin(), runLogs_.end() - static_cast<std::ptrdiff_t>(keptRunLogs));
     context_.saver.save();
 }
 

@@ -103,8 +103,13 @@ public:
     // scope and options, and no hotkey or run logs; saves the store.
     std::shared_ptr<Macro> duplicate() const;
 
-    // Each saves the store; stopping or aborting without a run log does nothing. An abort also records the stop,
-    // unless one was recorded, and the stop that follows it then changes and saves nothing.
+    // A macro keeps the logs of its latest runs only: every run rewrites the store, which would otherwise grow
+    // with each of them.
+    static constexpr std::size_t keptRunLogs = 100;
+
+    // Each saves the store; stopping or aborting without a run log does nothing. A start beyond `keptRunLogs`
+    // drops the oldest logs. An abort also records the stop, unless one was recorded, and the stop that follows
+    // it then changes and saves nothing.
     void recordRunStart();
     void recordRunStop();
     void recordRunAbort();

@@ -174,6 +174,21 @@ TEST_F(MacroTest, runLogStopTimeIsReadLeniently) {
     }
 }
 
+TEST_F(MacroTest, keepsTheLogsOfItsLatestRunsOnly) {
+    auto m = macro("Mail");
+    const auto first = loop.wallNow();
+    for (std::size_t run = 0; run < Macro::keptRunLogs + 5; ++run) {
+        m->recordRunStart();
+        loop.advance(1s);
+        m->recordRunStop();
+    }
+    ASSERT_EQ(m->runLogs().size(), Macro::keptRunLogs);
+    // The five oldest went; the latest is still the one the next stop or abort changes.
+    EXPECT_EQ(m->runLogs().front().startedAt, first + 5s);
+    EXPECT_EQ(m->runLogs().back().startedAt, first + std::chrono::seconds(Macro::keptRunLogs + 4));
+    EXPECT_TRUE(m->runLogs().back().stoppedAt);
+}
+
 TEST_F(MacroTest, exportingWritesFreshIdsAndNoRunLogsWithoutChangingTheMacro) {
     auto m = macro("Mail");
     m->recordRunStart();

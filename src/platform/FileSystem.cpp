@@ -1,5 +1,8 @@
 #include "platform/FileSystem.h"
 
+#include <chrono>
+#include <ctime>
+
 namespace quillory::platform {
 
 KnownFolders KnownFolders::underHome(const Path& home) {
@@ -25,6 +28,19 @@ const Path& KnownFolders::at(KnownFolder folder) const {
     case KnownFolder::appCache: return appCache;
     }
     return home;
+}
+
+Path setAsideName(const FileSystem& files, const Path& file, SystemTime now) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = file.filename().string() + ".unreadable-" + stamp;
+    Path candidate = file.parent_path() / base;
+    // An earlier set-aside copy is never replaced.
+    for (int n = 2; files.exists(candidate); ++n) candidate = file.parent_path() / (base + "-" + std::to_string(n));
+    return candidate;
 }
 
 std::expected<std::size_t, IoError> FileSystem::removeAbandonedTemporaryFiles(const Path&) { return 0; }

@@ -28,6 +28,8 @@ struct KnownFolders {
 enum class FileMode { standard, ownerOnly };
 
 // A held folder lock; it is released when this goes (or with the process that holds it).
+class FileSystem;
+
 class FolderLock {
 public:
     FolderLock() = default;
@@ -52,6 +54,14 @@ private:
     std::function<void()> release_;
 };
 
+// The most a read takes: no export, store or setting of ours comes near it, and a larger file is refused rather
+// than held in memory.
+inline constexpr std::size_t maximumReadSize = std::size_t(1) << 30;
+
+// Where a file that did not load is moved, beside itself, so that nothing saves over it:
+// "<name>.unreadable-<yyyyMMdd-HHmmss>", with "-2", "-3", … when that name is taken.
+Path setAsideName(const FileSystem& files, const Path& file, SystemTime now);
+
 // Thread-safe. Every call is independent; nothing is cached.
 class FileSystem {
 public:
@@ -59,7 +69,9 @@ public:
 
     virtual Path knownFolder(KnownFolder folder) const = 0;
 
-    virtual std::expected<Bytes, IoError> read(const Path& path) const = 0;
+    // A regular file's whole contents; anything else (a folder, a pipe, a device) is refused without waiting, and so
+    // is a file larger than `limit`.
+    virtual std::expected<Bytes, IoError> read(const Path& path, std::size_t limit = maximumReadSize) const = 0;
     // Replaces the file in place; a reader may see it half-written.
     virtual std::expected<void, IoError> write(const Path& path, std::span<const std::uint8_t> bytes,
                                                FileMode mode = FileMode::standard) = 0;

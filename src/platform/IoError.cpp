@@ -17,6 +17,8 @@ std::string_view name(IoError error) {
     case IoError::invalidArgument: return "invalidArgument";
     case IoError::ioFailure: return "ioFailure";
     case IoError::locked: return "locked";
+    case IoError::notARegularFile: return "notARegularFile";
+    case IoError::tooLarge: return "tooLarge";
     case IoError::other: return "other";
     }
     return "unknown";
@@ -35,6 +37,8 @@ std::string_view description(IoError error) {
     case IoError::invalidArgument: return "the name is not valid there";
     case IoError::ioFailure: return "the disk reported an error";
     case IoError::locked: return "another program holds it";
+    case IoError::notARegularFile: return "it is not a regular file";
+    case IoError::tooLarge: return "it is larger than 1 GiB, the most Quillory reads";
     case IoError::other: return "the system refused";
     }
     return "the system refused";

@@ -16,6 +16,8 @@ enum class IoError {
     invalidArgument,
     ioFailure,        // the device reported an error, or a write came up short
     locked,           // someone else holds the lock
+    notARegularFile,  // a pipe, a device or a socket where a file's contents were to be read
+    tooLarge,         // more than a read takes (`maximumReadSize`)
     other,
 };
 

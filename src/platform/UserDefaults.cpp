@@ -51,6 +51,7 @@ DefaultsRead<T> readAs(const UserDefaults& defaults, std::string_view key, Conve
     auto value = defaults.object(key);
     if (!value) return {};
     if (std::optional<T> converted = convert(*value)) return std::move(*converted);
+    defaults.noteWrongKind(key);
     return DefaultsRead<T>::wrongKind();
 }
 
@@ -63,6 +64,21 @@ DefaultsRead<T> exactly(const UserDefaults& defaults, std::string_view key) {
 }
 
 } // namespace
+
+void UserDefaults::onWrongKind(std::function<void(std::string_view key)> report) {
+    std::lock_guard lock(wrongKindMutex_);
+    wrongKindReport_ = std::move(report);
+}
+
+void UserDefaults::noteWrongKind(std::string_view key) const {
+    std::function<void(std::string_view)> report;
+    {
+        std::lock_guard lock(wrongKindMutex_);
+        if (!wrongKindReport_ || !wrongKindKeys_.emplace(key).second) return;
+        report = wrongKindReport_;
+    }
+    report(key);
+}
 
 std::optional<std::int64_t> integerValue(const PlistValue& value) {
     if (auto* i = value.get<std::int64_t>()) return *i;

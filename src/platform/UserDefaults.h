@@ -4,11 +4,15 @@
 #include "platform/Types.h"
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace quillory::platform {
 
@@ -25,12 +29,22 @@ public:
     // change; a subscriber on another queue crosses with `receiveOn`.
     Publisher<std::string> changes() const { return changes_.publisher(); }
 
+    // What loading the settings found that the user should be told, such as a file set aside; said once, at start.
+    virtual std::vector<std::string> loadNotes() const { return {}; }
+    // From now on, the first time a typed reader finds a value of the wrong kind under a key, whose default is then
+    // used, `report` hears that key: once per key, on the reading thread. An empty function stops the reports.
+    void onWrongKind(std::function<void(std::string_view key)> report);
+    void noteWrongKind(std::string_view key) const;
+
 protected:
     // Implementations call this after each change, outside their own locks.
     void announceChange(std::string_view key) const { changes_.send(std::string(key)); }
 
 private:
     Subject<std::string> changes_;
+    mutable std::mutex wrongKindMutex_;
+    std::function<void(std::string_view)> wrongKindReport_;
+    mutable std::set<std::string, std::less<>> wrongKindKeys_;
 };
 
 // What a typed reader found. It reads like an optional, empty both for a missing key and for a

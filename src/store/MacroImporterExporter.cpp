@@ -5,6 +5,8 @@
 #include "store/PersistedData.h"
 #include "store/UserSettings.h"
 
+#include "core/Text.h"
+
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -194,6 +196,20 @@ MacroImporterExporter::importMacros(std::span<const std::uint8_t> data) const {
     auto macros = importOlderLayout(std::move(*document), versionlessLayout, tracker);
     if (!macros) return std::unexpected(ImportError{DecryptionError{}});
     return finished(std::move(*macros));
+}
+
+std::expected<MacroImporterExporter::MacroList, std::string>
+MacroImporterExporter::importFile(std::string_view file,
+                                  const std::expected<platform::Bytes, platform::IoError>& bytes) const {
+    const std::string named = text::repairUtf8(file);
+    if (!bytes) return std::unexpected("Cannot read " + named + ": " + std::string(platform::description(bytes.error())));
+    auto macros = importMacros(*bytes);
+    if (macros) return std::move(*macros);
+    // Without the key no file opens, and that is not the file's fault.
+    if (macros.error().is<SealedDataError>() &&
+        std::get<SealedDataError>(macros.error().reason) == SealedDataError::keyUnavailable)
+        return std::unexpected("Cannot import " + named + ": " + macros.error().description());
+    return std::unexpected(named + " is not a Quillory export file, or it is damaged");
 }
 
 std::expected<MacroImporterExporter::MacroList, ImportError>

@@ -74,6 +74,11 @@ public:
     // same file name its new copy, others keep their reference. Older layouts are migrated first.
     std::expected<std::vector<std::shared_ptr<Macro>>, ImportError> importMacros(std::span<const std::uint8_t> data) const;
 
+    // The macros of the export file `file` whose reading gave `bytes`, or what the user reads when it does not
+    // import: why it could not be read, or that it is no export. Both name the file as valid text.
+    std::expected<std::vector<std::shared_ptr<Macro>>, std::string>
+    importFile(std::string_view file, const std::expected<platform::Bytes, platform::IoError>& bytes) const;
+
 private:
     using MacroList = std::vector<std::shared_ptr<Macro>>;
 

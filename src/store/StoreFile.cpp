@@ -35,15 +35,6 @@ void ensureOneMacro(PersistedData& document, MacroContext context) {
     if (document.macros.empty()) document.macros.push_back(untitledMacro(context));
 }
 
-std::string timestamp(SystemTime time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
 constexpr std::int64_t noTime = std::numeric_limits<std::int64_t>::min();
 
 } // namespace
@@ -340,13 +331,10 @@ PersistedData StoreFile::failedLoad(const Path& file, bool setAsideAllowed) {
 }
 
 bool StoreFile::setAside(const Path& file) {
-    const Path folder = file.parent_path();
-    const std::string base = std::string(setAsideFilePrefix) + timestamp(services_.dispatcher.clock().wallNow());
-    std::string name = base;
-    // An earlier set-aside copy is never replaced.
-    for (int n = 2; services_.files.exists(folder / name); ++n) name = base + "-" + std::to_string(n);
+    const Path target = platform::setAsideName(services_.files, file, services_.dispatcher.clock().wallNow());
+    const std::string name = target.filename().string();
     shared_->noteOwnChange();
-    if (auto moved = services_.files.move(file, folder / name); !moved) {
+    if (auto moved = services_.files.move(file, target); !moved) {
         services_.log.log("Could not set the unreadable store aside (" + std::string(platform::name(moved.error())) +
                               "); it will not be saved over",
                           true);

@@ -76,17 +76,22 @@ bool UserSettings::changeStoreLocation(StoreSettingsHost& host, const Path& fold
 
 GlobalKeyboardShortcuts UserSettings::globalKeyboardShortcuts() const {
     const auto stored = defaults_.object(settingsKey::globalKeyboardShortcuts);
-    return decodeGlobalKeyboardShortcuts(stored ? &*stored : nullptr);
+    return decodeGlobalKeyboardShortcuts(stored ? &*stored : nullptr, &defaults_);
 }
 
-GlobalKeyboardShortcuts decodeGlobalKeyboardShortcuts(const PlistValue* stored) {
-    const auto* data = stored ? stored->get<Bytes>() : nullptr;
-    if (!data) return KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();
+GlobalKeyboardShortcuts decodeGlobalKeyboardShortcuts(const PlistValue* stored, const platform::UserDefaults* storedIn) {
+    if (!stored) return KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();
+    const auto unreadable = [&] {
+        if (storedIn) storedIn->noteWrongKind(settingsKey::globalKeyboardShortcuts);
+        return KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();
+    };
+    const auto* data = stored->get<Bytes>();
+    if (!data) return unreadable();
     const auto parsed = json::parse(textOf(*data));
-    if (!parsed) return KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();
+    if (!parsed) return unreadable();
     if (auto table = decodeCurrentTable(*parsed)) return *table;
     const auto* items = parsed->if_array();
-    if (!items || items->size() % 2 != 0) return KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();
+    if (!items || items->size() % 2 != 0) return unreadable();
     return decodeLegacyTable(*items);
 }
 
@@ -193,7 +198,7 @@ GlobalKeyboardShortcutsReader::GlobalKeyboardShortcutsReader(const platform::Use
 const GlobalKeyboardShortcuts& GlobalKeyboardShortcutsReader::current() {
     auto stored = defaults_.object(settingsKey::globalKeyboardShortcuts);
     if (!hasRead_ || stored != lastStored_) {
-        table_ = decodeGlobalKeyboardShortcuts(stored ? &*stored : nullptr);
+        table_ = decodeGlobalKeyboardShortcuts(stored ? &*stored : nullptr, &defaults_);
         lastStored_ = std::move(stored);
         hasRead_ = true;
     }

@@ -101,7 +101,9 @@ private:
 
 // The stored value of "globalKeyboardShortcuts" (none when absent) as a table; the defaults when it is no data
 // or does not decode.
-GlobalKeyboardShortcuts decodeGlobalKeyboardShortcuts(const platform::PlistValue* stored);
+// A stored value that is no table gives the defaults, and is told to `storedIn`'s wrong-kind report when given.
+GlobalKeyboardShortcuts decodeGlobalKeyboardShortcuts(const platform::PlistValue* stored,
+                                                      const platform::UserDefaults* storedIn = nullptr);
 
 // The global hotkey table for a reader on every key press. The stored value is read every time, so any change is
 // seen at once, and decoded only when it differs from the last one read. One thread at a time.

@@ -80,6 +80,8 @@ TEST_F(UserSettingsTest, hotkeyTableReadsEveryStoredForm) {
     };
     // One reader across every case: each change of the stored value is seen at its next read.
     GlobalKeyboardShortcutsReader reader(defaults);
+    int unreadable = 0;
+    defaults.onWrongKind([&](std::string_view) { ++unreadable; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.stored)
@@ -89,6 +91,9 @@ TEST_F(UserSettingsTest, hotkeyTableReadsEveryStoredForm) {
         EXPECT_EQ(settings.globalKeyboardShortcuts(), c.expected);
         EXPECT_EQ(reader.current(), c.expected);
     }
+    // A stored table that does not read is said, once for its key.
+    EXPECT_EQ(unreadable, 1);
+    defaults.onWrongKind({});
 }
 
 TEST_F(UserSettingsTest, clearedHotkeyStaysClearedAndTablesRoundTrip) {

@@ -1,6 +1,7 @@
 #include "platform/gtk/GtkAlerts.h"
 
 #include "platform/gtk/Sheets.h"
+#include "platform/gtk/WidgetText.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,12 +34,13 @@ const std::vector<std::string>& buttonsOf(const platform::AlertSpec& spec) {
 Widgets makeDialog(const platform::AlertSpec& spec, GtkWindow* parent) {
     Widgets w;
     w.dialog = gtk_message_dialog_new(parent, GtkDialogFlags(0), messageType(spec.style), GTK_BUTTONS_NONE, "%s",
-                                      spec.messageText.c_str());
+                                      widgetText(spec.messageText).c_str());
     if (!spec.informativeText.empty())
-        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(w.dialog), "%s", spec.informativeText.c_str());
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(w.dialog), "%s",
+                                                 widgetText(spec.informativeText).c_str());
     const auto& buttons = buttonsOf(spec);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(w.dialog), buttons[i].c_str(),
+        GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(w.dialog), widgetText(buttons[i]).c_str(),
                                                   platform::firstButtonResponse + static_cast<int>(i));
         // A title is shown as it is: an underscore in it is no mnemonic.
         gtk_button_set_use_underline(GTK_BUTTON(button), FALSE);
@@ -47,7 +49,7 @@ Widgets makeDialog(const platform::AlertSpec& spec, GtkWindow* parent) {
     GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(w.dialog));
     if (spec.popUp) {
         w.popUp = gtk_combo_box_text_new();
-        for (const auto& item : spec.popUp->items) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w.popUp), item.c_str());
+        for (const auto& item : spec.popUp->items) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w.popUp), widgetText(item).c_str());
         if (spec.popUp->selectedIndex >= 0 && spec.popUp->selectedIndex < static_cast<int>(spec.popUp->items.size()))
             gtk_combo_box_set_active(GTK_COMBO_BOX(w.popUp), spec.popUp->selectedIndex);
         gtk_widget_set_size_request(w.popUp, static_cast<int>(spec.popUp->width), -1);
@@ -56,7 +58,7 @@ Widgets makeDialog(const platform::AlertSpec& spec, GtkWindow* parent) {
         gtk_widget_show(w.popUp);
     }
     if (spec.checkboxTitle) {
-        w.checkbox = gtk_check_button_new_with_label(spec.checkboxTitle->c_str());
+        w.checkbox = gtk_check_button_new_with_label(widgetText(*spec.checkboxTitle).c_str());
         gtk_box_pack_start(GTK_BOX(area), w.checkbox, FALSE, FALSE, 0);
         gtk_widget_show(w.checkbox);
     }

@@ -36,6 +36,23 @@ TEST_F(GtkAlertsDesktopTest, aSheetIsAnsweredByPressingItsSecondButtonWithTheChe
     EXPECT_FALSE(shownToplevel([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); })) << "the sheet stayed";
 }
 
+TEST_F(GtkAlertsDesktopTest, textThatIsNotUtf8IsShownRepairedAndSaidAsAFault) {
+    // Through the accessibility bridge such text would reach D-Bus, which ends the program.
+    openAccessibility();
+    TestWindow window("Macros", 1, 60, 60);
+    GtkAlerts alerts(dispatcher.mainQueue());
+    alerts.beginSheet(window, {.messageText = "Macro not found", .informativeText = "Named \"\xff\xfe\xed\xa0\x80x\".",
+                               .buttons = {"O\xc3"}},
+                      [](platform::AlertAnswer) {});
+    EXPECT_TRUE(onWorker([&] { return bool(findOwn("AXButton", "O\uFFFD")); })) << "the button was not read";
+    EXPECT_TRUE(onWorker([&] { return bool(findOwn("AXStaticText", "AXDescription", "Named \"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDx\"."));
+    }))
+        << "the text was not read repaired";
+    alerts.endSheet(window);
+    // Each text that slipped past its repair is said once, and the tests count it.
+    EXPECT_EQ(takeToolkitWarnings(), 2);
+}
+
 TEST_F(GtkAlertsDesktopTest, aSheetIsCentredOverItsWindowAndFollowsItWhenTheWindowMoves) {
     TestWindow window("Macros", 1, 40, 40);
     GtkAlerts alerts(dispatcher.mainQueue());

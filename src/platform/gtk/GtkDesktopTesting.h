@@ -132,7 +132,7 @@ protected:
     void SetUp() override {
         DesktopTest::SetUp();
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK could not open the display";
-        for (const char* domain : {"GLib", "GLib-GObject", "GLib-GIO", "Gtk", "Gdk"})
+        for (const char* domain : {"GLib", "GLib-GObject", "GLib-GIO", "Gtk", "Gdk", "Quillory"})
             logHandlers_.emplace_back(domain, g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
                                                                 &countWarning, &toolkitWarnings_));
     }
@@ -149,6 +149,9 @@ protected:
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         (void)x11::testing::keepScreenshotOfScreen(std::string(test->test_suite_name()) + "." + test->name() + "." + label);
     }
+
+    // The warnings counted so far, for a test that expects some; the count starts again from none.
+    int takeToolkitWarnings() { return std::exchange(toolkitWarnings_, 0); }
 
     // Runs `work` on a thread of its own and pumps the main loop until it is done.
     template <class Work>

@@ -1,4 +1,5 @@
 #include "platform/gtk/GtkMenus.h"
+#include "platform/gtk/WidgetText.h"
 
 #include "platform/KeyNames.h"
 #include "platform/KeyboardLayout.h"
@@ -216,7 +217,7 @@ private:
             widget = gtk_separator_menu_item_new();
         } else {
             widget = isCheck(item) ? gtk_check_menu_item_new_with_label(item.title.c_str())
-                                   : gtk_menu_item_new_with_label(item.title.c_str());
+                                   : gtk_menu_item_new_with_label(widgetText(item.title).c_str());
             if (!item.submenu.empty())
                 gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget),
                                           makeShell(item.submenu, item.submenuAutoenablesItems, item.submenuTitle, path));
@@ -231,7 +232,7 @@ private:
     void apply(GtkWidget* widget, const MenuItem& item, bool autoenables, const MenuItem* before) {
         applying_ = true;
         if (!item.separator) {
-            if (!before || before->title != item.title) gtk_menu_item_set_label(GTK_MENU_ITEM(widget), item.title.c_str());
+            if (!before || before->title != item.title) gtk_menu_item_set_label(GTK_MENU_ITEM(widget), widgetText(item.title).c_str());
             gtk_widget_set_sensitive(widget, platform::isItemEnabled(item, autoenables));
             if (GTK_IS_CHECK_MENU_ITEM(widget)) {
                 gtk_check_menu_item_set_inconsistent(GTK_CHECK_MENU_ITEM(widget), item.state == platform::CheckState::mixed);

@@ -3,6 +3,7 @@
 #include "platform/EventTapHost.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/gtk/NamedColors.h"
+#include "platform/gtk/WidgetText.h"
 #include "platform/x11/KeyCodes.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -380,8 +381,9 @@ void GtkShellWindow::reshape() {
 
 void GtkShellWindow::setTitle(std::string title) {
     spec_.title = std::move(title);
-    gtk_window_set_title(GTK_WINDOW(window_), spec_.title.c_str());
-    gtk_label_set_text(GTK_LABEL(titleLabel_), spec_.titleVisible ? spec_.title.c_str() : "");
+    const std::string shown = widgetText(spec_.title);
+    gtk_window_set_title(GTK_WINDOW(window_), shown.c_str());
+    gtk_label_set_text(GTK_LABEL(titleLabel_), spec_.titleVisible ? shown.c_str() : "");
 }
 
 void GtkShellWindow::setTitleVisible(bool visible) {

@@ -2,6 +2,7 @@
 
 #include "platform/gtk/NamedColors.h"
 #include "platform/gtk/PangoFonts.h"
+#include "platform/gtk/WidgetText.h"
 #include "platform/x11/KeyCodes.h"
 
 #include <gdk/gdkx.h>
@@ -933,7 +934,7 @@ void ViewReconciler::applyCommon(Entry& e, const Attributes* before, const ViewN
         count(fresh);
     }
     if ((fresh && !a.tooltip.empty()) || (!fresh && before->tooltip != a.tooltip)) {
-        gtk_widget_set_tooltip_text(outer, a.tooltip.empty() ? nullptr : a.tooltip.c_str());
+        gtk_widget_set_tooltip_text(outer, a.tooltip.empty() ? nullptr : widgetText(a.tooltip).c_str());
         count(fresh);
     }
     // Named colours are classes: the colour set in force when the widget draws decides, so a theme switch holds.
@@ -1064,7 +1065,7 @@ void ViewReconciler::applyLabel(Entry& e, const Attributes* before, const ViewNo
     const bool fresh = before == nullptr;
     GtkWidget* w = e.widget;
     if (QY_CHANGED(text) || QY_CHANGED(font) || QY_CHANGED(highlights) || QY_CHANGED(spacing)) {
-        if (fresh || before->text != a.text) gtk_label_set_text(GTK_LABEL(w), a.text.c_str());
+        if (fresh || before->text != a.text) gtk_label_set_text(GTK_LABEL(w), widgetText(a.text).c_str());
         applyTextAttributes(e, n);
         count(fresh);
     }
@@ -1150,9 +1151,9 @@ void ViewReconciler::applyButton(Entry& e, const Attributes* before, const ViewN
         if (e.kind == ViewKind::pathControl) {
             // The label keeps its place in the button; a long path is cut in its middle rather than widening it.
             GtkWidget* child = gtk_bin_get_child(GTK_BIN(w));
-            if (child && GTK_IS_LABEL(child)) gtk_label_set_text(GTK_LABEL(child), label.c_str());
+            if (child && GTK_IS_LABEL(child)) gtk_label_set_text(GTK_LABEL(child), widgetText(label).c_str());
         } else {
-            gtk_button_set_label(GTK_BUTTON(w), label.c_str());
+            gtk_button_set_label(GTK_BUTTON(w), widgetText(label).c_str());
         }
         count(fresh);
     }
@@ -1172,7 +1173,7 @@ void ViewReconciler::applyToggle(Entry& e, const Attributes* before, const ViewN
     const bool fresh = before == nullptr;
     GtkWidget* w = e.widget;
     if ((QY_CHANGED(text) || QY_CHANGED(font)) && GTK_IS_CHECK_BUTTON(w)) {
-        gtk_button_set_label(GTK_BUTTON(w), a.text.c_str());
+        gtk_button_set_label(GTK_BUTTON(w), widgetText(a.text).c_str());
         applyTextAttributes(e, n);
         count(fresh);
     }
@@ -1194,13 +1195,13 @@ void ViewReconciler::applyField(Entry& e, const Attributes* before, const ViewNo
     // After every render the field shows the node's value: an edit the view refused does not stay on screen.
     if (a.value != gtk_entry_get_text(entry)) {
         const int caret = gtk_editable_get_position(GTK_EDITABLE(entry));
-        gtk_entry_set_text(entry, a.value.c_str());
+        gtk_entry_set_text(entry, widgetText(a.value).c_str());
         // A value the view gave while the user edits leaves the caret where it was, within the new text.
         if (gtk_widget_has_focus(w)) gtk_editable_set_position(GTK_EDITABLE(entry), std::min(caret, int(g_utf8_strlen(a.value.c_str(), -1))));
         count(fresh);
     }
     if (QY_CHANGED(placeholder)) {
-        gtk_entry_set_placeholder_text(entry, a.placeholder.empty() ? nullptr : a.placeholder.c_str());
+        gtk_entry_set_placeholder_text(entry, a.placeholder.empty() ? nullptr : widgetText(a.placeholder).c_str());
         count(fresh);
     }
     if (QY_CHANGED(font)) {

@@ -31,6 +31,13 @@ platform::ScriptBody bodyOf(JSCValue* value) {
     return json;
 }
 
+// The editor's page keeps nothing between showings, so WebKit keeps nothing either: no cache, cookies, storage or
+// HSTS list on disk, where its default context would put them under the user's own cache and data folders.
+WebKitWebContext* sharedContext() {
+    static WebKitWebContext* const context = webkit_web_context_new_ephemeral();
+    return context;
+}
+
 } // namespace
 
 struct WebView::Impl {
@@ -54,7 +61,8 @@ struct WebView::Impl {
 
     Impl() {
         content = webkit_user_content_manager_new();
-        view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_user_content_manager(content)));
+        view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedContext(),
+                                                              "user-content-manager", content, nullptr)));
         WebKitSettings* settings = webkit_web_view_get_settings(view);
         // The page's scripts may not read other files through fetches, nor open windows by themselves. (WebKitGTK
         // has no read-access folder: what confines the page is that nothing but its own file may load.)

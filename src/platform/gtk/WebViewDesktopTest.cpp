@@ -147,6 +147,17 @@ TEST_F(WebViewDesktopTest, thePagePostsJsonTextAndReceivesObjects) {
     EXPECT_EQ(received.size(), before) << "nothing is heard once the handler is gone";
 }
 
+TEST_F(WebViewDesktopTest, thePageKeepsNothingOnDisk) {
+    ASSERT_TRUE(pumpUntil([&] { return received.size() >= 3; }));
+    // WebKit's default context would keep its cache, storage and HSTS list in the user's own folders.
+    auto* page = WEBKIT_WEB_VIEW(view->widget());
+    EXPECT_TRUE(webkit_web_view_is_ephemeral(page));
+    auto* data = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(page));
+    EXPECT_TRUE(webkit_website_data_manager_is_ephemeral(data));
+    EXPECT_EQ(webkit_website_data_manager_get_base_cache_directory(data), nullptr);
+    EXPECT_EQ(webkit_website_data_manager_get_base_data_directory(data), nullptr);
+}
+
 TEST_F(WebViewDesktopTest, framesLinksAndWindowsNeverReachTheProgram) {
     const std::string own = shownUri();
     EXPECT_EQ(own.rfind("file://", 0), 0u);

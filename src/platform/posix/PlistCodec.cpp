@@ -27,7 +27,10 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-PlistValue fromNode(plist_t node) {
+// Deeper than any settings file of ours, and shallow enough for the stack.
+constexpr int maximumDepth = 1000;
+
+std::optional<PlistValue> fromNode(plist_t node, int depth) {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         std::uint8_t b = 0;
@@ -71,13 +74,19 @@ PlistValue fromNode(plist_t node) {
         return PlistValue(PlistDate{platform::SystemTime(std::chrono::duration_cast<platform::SystemTime::duration>(since))});
     }
     case PLIST_ARRAY: {
+        if (depth >= maximumDepth) return std::nullopt;
         PlistArray items;
         auto n = plist_array_get_size(node);
         items.reserve(n);
-        for (std::uint32_t i = 0; i < n; ++i) items.push_back(fromNode(plist_array_get_item(node, i)));
+        for (std::uint32_t i = 0; i < n; ++i) {
+            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+            if (!item) return std::nullopt;
+            items.push_back(std::move(*item));
+        }
         return PlistValue(std::move(items));
     }
     case PLIST_DICT: {
+        if (depth >= maximumDepth) return std::nullopt;
         PlistDictionary entries;
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(node, &it);
@@ -89,7 +98,13 @@ PlistValue fromNode(plist_t node) {
                 std::free(key);
                 break;
             }
-            entries.emplace_back(text::repairUtf8(key ? key : ""), fromNode(item));
+            auto value = fromNode(item, depth + 1);
+            if (!value) {
+                std::free(key);
+                std::free(it);
+                return std::nullopt;
+            }
+            entries.emplace_back(text::repairUtf8(key ? key : ""), std::move(*value));
             std::free(key);
         }
         std::free(it);
@@ -138,7 +153,7 @@ std::optional<PlistValue> parsePlist(std::span<const std::uint8_t> bytes) {
     plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);
     if (!root) return std::nullopt;
     PlistPtr owner(root);
-    return fromNode(root);
+    return fromNode(root, 0);
 }
 
 platform::Bytes xmlPlist(const PlistValue& value) {

@@ -128,12 +128,16 @@ PosixFileSystem::PosixFileSystem(platform::KnownFolders folders)
 
 Path PosixFileSystem::knownFolder(platform::KnownFolder folder) const { return folders_.at(folder); }
 
-std::expected<Bytes, IoError> PosixFileSystem::read(const Path& path) const {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::expected<Bytes, IoError> PosixFileSystem::read(const Path& path, std::size_t limit) const {
+    // Without O_NONBLOCK, opening a pipe waits for its writer, and that could be for ever.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) return lastError();
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return lastError();
     if (S_ISDIR(info.st_mode)) return std::unexpected(IoError::isADirectory);
+    // A device such as /dev/zero never ends, and a pipe or socket may never answer.
+    if (!S_ISREG(info.st_mode)) return std::unexpected(IoError::notARegularFile);
+    if (info.st_size > 0 && static_cast<std::uint64_t>(info.st_size) > limit) return std::unexpected(IoError::tooLarge);
 
     Bytes bytes;
     if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -145,6 +149,8 @@ std::expected<Bytes, IoError> PosixFileSystem::read(const Path& path) const {
             return lastError();
         }
         if (n == 0) break;
+        // A file that grows while it is read, or one that tells no size (as in /proc), is held to the limit too.
+        if (static_cast<std::size_t>(n) > limit - bytes.size()) return std::unexpected(IoError::tooLarge);
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     return bytes;

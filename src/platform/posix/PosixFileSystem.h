@@ -25,7 +25,8 @@ public:
     explicit PosixFileSystem(platform::KnownFolders folders);
 
     platform::Path knownFolder(platform::KnownFolder folder) const override;
-    std::expected<platform::Bytes, platform::IoError> read(const platform::Path& path) const override;
+    std::expected<platform::Bytes, platform::IoError> read(const platform::Path& path,
+                                                           std::size_t limit = platform::maximumReadSize) const override;
     std::expected<void, platform::IoError> write(const platform::Path& path, std::span<const std::uint8_t> bytes,
                                                  platform::FileMode mode = platform::FileMode::standard) override;
     std::expected<void, platform::IoError> writeAtomically(const platform::Path& path,

@@ -84,6 +84,27 @@ TEST_F(PosixFileSystemTest, writesReadsAndReportsTypedErrors) {
     EXPECT_FALSE(fs.modificationTime(tmp / "missing").has_value());
 }
 
+TEST_F(PosixFileSystemTest, readsOnlyRegularFilesWithinTheLimitAndNeverWaits) {
+    // A pipe without a writer would block an ordinary open for ever; a device would never end.
+    const auto pipe = tmp / "x.quillory";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(fs.read(pipe).error(), IoError::notARegularFile);
+    EXPECT_EQ(fs.read("/dev/zero").error(), IoError::notARegularFile);
+
+    // A sparse file tells its size without taking the disk space.
+    const auto large = tmp / "large.quillory";
+    ASSERT_TRUE(fs.write(large, bytes("")));
+    ASSERT_EQ(::truncate(large.c_str(), static_cast<off_t>(platform::maximumReadSize) + 1), 0);
+    EXPECT_EQ(fs.read(large).error(), IoError::tooLarge);
+
+    const auto small = tmp / "small";
+    ASSERT_TRUE(fs.write(small, bytes("four")));
+    EXPECT_EQ(fs.read(small, 4).value(), bytes("four"));
+    EXPECT_EQ(fs.read(small, 3).error(), IoError::tooLarge);
+    // A file that tells no size is held to the limit while it is read.
+    EXPECT_EQ(fs.read("/proc/self/maps", 16).error(), IoError::tooLarge);
+}
+
 TEST_F(PosixFileSystemTest, atomicWriteNeverCreatesFoldersAndLeavesNoTemporaryBehind) {
     EXPECT_EQ(fs.writeAtomically(tmp / "absent" / "store", bytes("x")).error(), IoError::notFound);
     EXPECT_FALSE(fs.exists(tmp / "absent"));

@@ -2,6 +2,8 @@
 
 #include "platform/posix/PlistCodec.h"
 
+#include <chrono>
+
 namespace quillory::posix {
 
 using platform::PlistDictionary;
@@ -9,10 +11,36 @@ using platform::PlistValue;
 
 PosixUserDefaults::PosixUserDefaults(platform::FileSystem& files, platform::Path file)
     : files_(files), file_(std::move(file)) {
-    if (auto bytes = files_.read(file_))
-        if (auto root = parsePlist(*bytes))
-            if (auto* dict = root->get<PlistDictionary>()) values_ = *dict;
+    load();
     writer_ = std::thread([this] { writerLoop(); });
+}
+
+void PosixUserDefaults::load() {
+    if (auto removed = files_.removeAbandonedTemporaryFiles(file_); removed && *removed > 0)
+        loadNotes_.push_back("Removed " + std::to_string(*removed) + " temporary files of interrupted settings writes");
+    auto bytes = files_.read(file_);
+    if (!bytes) {
+        // None yet is the first launch.
+        if (bytes.error() != platform::IoError::notFound) setAside(platform::description(bytes.error()));
+        return;
+    }
+    auto root = parsePlist(*bytes);
+    auto* dict = root ? root->get<PlistDictionary>() : nullptr;
+    if (!dict) return setAside("it is not a settings file, or it is damaged");
+    values_ = std::move(*dict);
+}
+
+void PosixUserDefaults::setAside(std::string_view why) {
+    const auto target = platform::setAsideName(files_, file_, std::chrono::system_clock::now());
+    if (auto moved = files_.move(file_, target); !moved) {
+        writesRefused_ = true;
+        loadNotes_.push_back("The settings in " + file_.string() + " could not be read (" + std::string(why) +
+                             ") nor set aside (" + std::string(platform::description(moved.error())) +
+                             "); the defaults are used and not saved over them");
+        return;
+    }
+    loadNotes_.push_back("The settings could not be read (" + std::string(why) + "); set aside as " +
+                         target.string() + ", and the defaults are used");
 }
 
 PosixUserDefaults::~PosixUserDefaults() {
@@ -74,6 +102,7 @@ void PosixUserDefaults::writePending() {
         generation = generation_;
         attempted_ = generation;
     }
+    if (writesRefused_) return;
     auto bytes = xmlPlist(PlistValue(std::move(snapshot)));
     auto result = files_.createDirectories(file_.parent_path());
     if (result) result = files_.writeAtomically(file_, bytes);

@@ -16,7 +16,8 @@ namespace quillory::posix {
 // same write, so a burst of settings costs one write.
 class PosixUserDefaults final : public platform::UserDefaults {
 public:
-    // `file` is usually `defaultsFile(...)`. Its folder is created when the first write needs it.
+    // `file` is usually `defaultsFile(...)`. Its folder is created when the first write needs it. What a killed
+    // write left beside it is removed; a file that cannot be read is set aside, and the defaults are used.
     PosixUserDefaults(platform::FileSystem& files, platform::Path file);
     ~PosixUserDefaults() override;  // writes what is pending
 
@@ -25,6 +26,7 @@ public:
     std::optional<platform::PlistValue> object(std::string_view key) const override;
     void set(std::string_view key, platform::PlistValue value) override;
     void remove(std::string_view key) override;
+    std::vector<std::string> loadNotes() const override { return loadNotes_; }
 
     // Writes every change made so far before it returns. For tests and shutdown.
     void flush();
@@ -32,11 +34,16 @@ public:
     std::optional<platform::IoError> lastWriteError() const;
 
 private:
+    void load();
+    void setAside(std::string_view why);
     void writePending();
     void writerLoop();
 
     platform::FileSystem& files_;
     platform::Path file_;
+    std::vector<std::string> loadNotes_;
+    // An unreadable file that could not be set aside is never written over.
+    bool writesRefused_ = false;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

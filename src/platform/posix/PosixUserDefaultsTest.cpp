@@ -3,6 +3,8 @@
 #include "platform/posix/PlistCodec.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/TemporaryFolder.h"
+#include "platform/sim/SimFileSystem.h"
+#include "core/ManualRunLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -94,11 +96,82 @@ TEST_F(PosixUserDefaultsTest, flushWritesAnXmlPropertyListAtOnce) {
     EXPECT_FALSE(defaults.lastWriteError());
 }
 
-TEST_F(PosixUserDefaultsTest, anUnreadableFileStartsEmpty) {
+TEST_F(PosixUserDefaultsTest, anUnreadableFileIsSetAsideWithANoteAndTheDefaultsUsed) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<array>";
+    for (int i = 0; i < 100000; ++i) deep += "</array>";
+    const std::string unreadable[] = {
+        "<x",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>not a dictionary</string></array></plist>",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>" + deep + "</dict></plist>",
+    };
     ASSERT_TRUE(fs.createDirectories(file.parent_path()));
-    ASSERT_TRUE(fs.write(file, Bytes{'<', 'x'}));
+    for (const auto& content : unreadable) {
+        ASSERT_TRUE(fs.write(file, Bytes(content.begin(), content.end())));
+        {
+            PosixUserDefaults defaults(fs, file);
+            EXPECT_FALSE(defaults.object("a"));
+            ASSERT_EQ(defaults.loadNotes().size(), 1u);
+            EXPECT_TRUE(defaults.loadNotes()[0].starts_with("The settings could not be read")) << defaults.loadNotes()[0];
+            defaults.set("shouldLaunchAtLogin", true);
+        }
+        // The file is kept whole beside the new one.
+        std::optional<platform::Path> aside;
+        const auto names = fs.list(file.parent_path()).value();
+        for (const auto& name : names)
+            if (name.starts_with(file.filename().string() + ".unreadable-")) aside = file.parent_path() / name;
+        ASSERT_TRUE(aside);
+        EXPECT_EQ(fs.read(*aside).value(), Bytes(content.begin(), content.end()));
+        ASSERT_TRUE(fs.remove(*aside));
+        EXPECT_TRUE(PosixUserDefaults(fs, file).loadNotes().empty());
+    }
+}
+
+TEST(PosixUserDefaultsSetAside, anUnreadableFileThatCannotBeSetAsideIsNeverWrittenOver) {
+    ManualRunLoop loop;
+    sim::SimFileSystem files(loop);
+    const platform::Path settings = "/sim/home/user/.config/quillory/com.quillory.Quillory.plist";
+    files.seedFile(settings, "<x");
+    files.failNext(sim::FileOp::move, settings, platform::IoError::permissionDenied);
+    {
+        PosixUserDefaults defaults(files, settings);
+        ASSERT_EQ(defaults.loadNotes().size(), 1u);
+        EXPECT_NE(defaults.loadNotes()[0].find("nor set aside (permission denied)"), std::string::npos)
+            << defaults.loadNotes()[0];
+        defaults.set("shouldLaunchAtLogin", true);
+        defaults.flush();
+    }
+    EXPECT_EQ(files.read(settings).value(), (Bytes{'<', 'x'}));
+}
+
+TEST_F(PosixUserDefaultsTest, temporaryFilesOfAKilledWriteGoAtTheNextStart) {
+    ASSERT_TRUE(fs.createDirectories(file.parent_path()));
+    {
+        PosixUserDefaults defaults(fs, file);
+        defaults.set("shouldLaunchAtLogin", true);
+    }
+    // What a write killed before its rename leaves: a temporary file beside the settings that no one holds.
+    ASSERT_TRUE(fs.write(file.parent_path() / ("." + file.filename().string() + ".tmp-killed0001"), Bytes{'x'}));
+
+    PosixUserDefaults reopened(fs, file);
+    EXPECT_EQ(fs.list(file.parent_path()).value(), std::vector<std::string>{file.filename().string()});
+    EXPECT_EQ(reopened.loadNotes(), std::vector<std::string>{"Removed 1 temporary files of interrupted settings writes"});
+    EXPECT_EQ(platform::boolean(reopened, "shouldLaunchAtLogin"), true);
+}
+
+TEST_F(PosixUserDefaultsTest, aValueOfTheWrongKindIsReportedOnceForItsKey) {
     PosixUserDefaults defaults(fs, file);
-    EXPECT_FALSE(defaults.object("anything"));
+    defaults.set("macroLastRunAt", "yesterday");
+    defaults.set("nextTipIndex", Bytes{7});
+    std::vector<std::string> reported;
+    defaults.onWrongKind([&](std::string_view key) { reported.emplace_back(key); });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(platform::date(defaults, "macroLastRunAt"));
+        EXPECT_FALSE(platform::integer(defaults, "nextTipIndex"));
+        EXPECT_FALSE(platform::integer(defaults, "missing"));
+    }
+    EXPECT_EQ(reported, (std::vector<std::string>{"macroLastRunAt", "nextTipIndex"}));
+    defaults.onWrongKind({});
 }
 
 TEST_F(PosixUserDefaultsTest, manyThreadsWritingLoseNothing) {

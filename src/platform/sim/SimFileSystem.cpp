@@ -107,13 +107,14 @@ std::vector<Path> SimFileSystem::subtree(const Path& root) const {
     return paths;
 }
 
-std::expected<Bytes, IoError> SimFileSystem::read(const Path& raw) const {
+std::expected<Bytes, IoError> SimFileSystem::read(const Path& raw, std::size_t limit) const {
     auto path = normal(raw);
     std::lock_guard lock(mutex_);
     if (auto fault = takeFault(FileOp::read, path)) return std::unexpected(fault->code);
     auto it = nodes_.find(path);
     if (it == nodes_.end()) return std::unexpected(IoError::notFound);
     if (it->second.directory) return std::unexpected(IoError::isADirectory);
+    if (it->second.bytes.size() > limit) return std::unexpected(IoError::tooLarge);
     return it->second.bytes;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/x11/X11Connection.h"
 
+#include "core/Text.h"
+
 #include "platform/x11/GLibDispatcher.h"
 #include "platform/x11/X11Screens.h"
 
@@ -123,7 +125,8 @@ std::optional<std::string> X11Connection::text(::Window window, Atom property) c
     auto data = bytes(window, property, &type);
     if (!data) return std::nullopt;
     if (type == XA_STRING) return latin1ToUtf8(*data);
-    return std::string(data->begin(), data->end());
+    // Another program's property: its UTF-8 is its word only.
+    return text::repairUtf8(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
 }
 
 std::string latin1ToUtf8(const std::vector<unsigned char>& latin1) {

@@ -155,6 +155,9 @@ public:
     void confirmDeleteSelectedMacro();
     void showRepeatPromptForSelectedMacro();
     void abortRun();
+    // A sheet telling the user what other programs asked for and could not have. They may ask again and again:
+    // while a notice with the same message is open, another is not stacked on it.
+    void notice(platform::AlertSpec spec);
 
     // --- Shortcuts check -----------------------------------------------------------------------------------------
     void warnIfShortcutsAppMissing();

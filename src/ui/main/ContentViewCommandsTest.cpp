@@ -85,6 +85,16 @@ TEST_F(Commands, runByNameTrimsBothSidesAndAsksWhenNoneOrSeveralMatch) {
     ASSERT_TRUE(sheet());
     EXPECT_EQ(sheet()->spec.messageText, "Macro not found");
     EXPECT_EQ(sheet()->spec.informativeText, "Quillory can't find a macro with the name \"report\".");
+    // Asked again while it is open, the notice is not stacked; once answered, it shows again.
+    const auto shownBefore = alerts.shown().size();
+    send(command::RunMacroByName{"report"});
+    send(command::RunMacroByName{"other"});
+    EXPECT_EQ(alerts.shown().size(), shownBefore);
+    alerts.press("OK");
+    loop.runUntilIdle();
+    EXPECT_FALSE(sheet());
+    send(command::RunMacroByName{"report"});
+    EXPECT_EQ(alerts.shown().size(), shownBefore + 1);
     alerts.press("OK");
     loop.runUntilIdle();
 

@@ -170,17 +170,25 @@ void ContentView::handleDeleteConfirmation(platform::AlertAnswer answer) {
 
 // These two texts are shown as they are, in English.
 void ContentView::alertNoMacroNamed(const std::string& name) {
-    sheet({.messageText = "Macro not found",
-           .informativeText = "Quillory can't find a macro with the name \"" + name + "\".",
-           .buttons = {text("OK")}});
+    notice({.messageText = "Macro not found",
+            .informativeText = "Quillory can't find a macro with the name \"" + name + "\".",
+            .buttons = {text("OK")}});
+}
+
+void ContentView::notice(platform::AlertSpec spec) {
+    auto& state = *state_;
+    if (!mainWindow() || !state.openNotices.insert(spec.messageText).second) return;
+    sheet(spec, [weak = std::weak_ptr<ContentView*>(state.self), message = spec.messageText](platform::AlertAnswer) {
+        if (auto self = weak.lock(); self && *self) (*self)->state_->openNotices.erase(message);
+    });
 }
 
 void ContentView::alertMultipleMacrosNamed(const std::string& name, std::size_t count) {
-    sheet({.messageText = "Multiple macros found",
-           .informativeText = fmt::format("Quillory found {} macros with the name \"{}\". Change the names, or use a "
-                                          "macro's URL to run it.",
-                                          count, name),
-           .buttons = {text("OK")}});
+    notice({.messageText = "Multiple macros found",
+            .informativeText = fmt::format("Quillory found {} macros with the name \"{}\". Change the names, or use a "
+                                           "macro's URL to run it.",
+                                           count, name),
+            .buttons = {text("OK")}});
 }
 
 void ContentView::showRepeatPromptForSelectedMacro() {

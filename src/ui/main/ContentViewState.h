@@ -58,6 +58,9 @@ struct ContentView::State {
     // Macros already warned, this launch, that their Apple Shortcuts steps cannot run.
     std::set<Uuid> warnedAboutShortcuts;
 
+    // The message texts of the notices shown and not yet answered.
+    std::set<std::string> openNotices;
+
     // The detail pane's header and step editor, which live across renders.
     std::shared_ptr<void> detailParts;
 
