@@ -3,6 +3,9 @@
 #include "platform/x11/DesktopTesting.h"
 
 #include "app/QuilloryProcessTesting.h"
+#ifdef QUILLORY_TESTS_READ_ATSPI
+#include "platform/atspi/AtspiTree.h"
+#endif
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -140,6 +144,151 @@ TEST_F(RecordingDesktop, keysTypedIntoAPasswordEntryAreNotRecorded) {
     ASSERT_TRUE(testing::pumpUntil([&] { return list.exited(); }, 20s));
     EXPECT_EQ(list.out().find("hunter"), std::string::npos) << list.out();
 }
+
+// The secret is in no recorded step, listed nor stored.
+void expectNoSecretKept(QuilloryProcess& recorder, const std::filesystem::path& home, const std::string& secret) {
+    EXPECT_EQ(recorder.out().find(secret), std::string::npos) << recorder.out();
+    QuilloryProcess list(home, {"--list"});
+    ASSERT_TRUE(testing::pumpUntil([&] { return list.exited(); }, 20s));
+    EXPECT_EQ(list.out().find(secret), std::string::npos) << list.out();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(fileText(entry.path()).find(secret), std::string::npos) << entry.path();
+        }
+    }
+}
+
+TEST_F(RecordingDesktop, aPasswordEntryFocusedBeforeTheRecordingStartsIsNotRecorded) {
+    startApp();
+    focusApp();
+    click("password");
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("focus password"); }));
+    testing::pumpFor(300ms);
+    auto recorder = startRecording("Focused");
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "hunter2"));
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("password 7"); }));
+    click("entry");
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("focus ") == "focus entry"; }));
+    testing::pumpFor(300ms);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "visible"));
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->hasLine("text visible"); }));
+    testing::pumpFor(800ms);
+    stopRecording(*recorder);
+    EXPECT_NE(recorder->out().find("visible"), std::string::npos) << recorder->out();
+    expectNoSecretKept(*recorder, home, "hunter");
+}
+
+#ifdef QUILLORY_TESTS_READ_ATSPI
+// A page's form fields, read through the accessibility tree as the program reads them.
+class WebForm {
+public:
+    WebForm(X11Connection& connection, GLibDispatcher& dispatcher, const std::string& html)
+        : tree_(atspi::AtspiTree::open(connection, dispatcher.mainQueue())),
+          chromium_(std::make_unique<testing::ChromiumProcess>(html)) {}
+    bool ready() const { return tree_ && chromium_->started(); }
+    // The page's text field of that title, once Chromium has published it.
+    platform::AXElement field(const std::string& title) {
+        platform::AXElement found;
+        testing::pumpUntil([&] { return bool(found = find(title)); }, 60s);
+        return found;
+    }
+    std::string text(const platform::AXElement& e, std::string_view name) {
+        auto v = tree_->attribute(e, name);
+        auto* s = v ? std::get_if<std::string>(&*v) : nullptr;
+        return s ? *s : "";
+    }
+    bool focused(const platform::AXElement& e) {
+        auto v = tree_->attribute(e, "AXFocused");
+        return v && std::get_if<bool>(&*v) && std::get<bool>(*v);
+    }
+    Point centre(const platform::AXElement& e) {
+        auto frame = tree_->attribute(e, "AXFrame");
+        if (!frame) return {};
+        const Rect r = std::get<Rect>(*frame);
+        return {r.midX(), r.midY()};
+    }
+    pid_t pid() const { return chromium_->pid(); }
+
+private:
+    platform::AXElement find(const std::string& title) {
+        std::deque<platform::AXElement> queue{tree_->application(chromium_->pid())};
+        for (int steps = 0; !queue.empty() && steps < 3000; ++steps) {
+            auto e = queue.front();
+            queue.pop_front();
+            if (text(e, "AXRole") == "AXTextField" && text(e, "AXTitle") == title) return e;
+            if (auto children = tree_->attribute(e, "AXChildren"))
+                for (auto& c : std::get<std::vector<platform::AXElement>>(*children)) queue.push_back(c);
+        }
+        return {};
+    }
+    std::unique_ptr<atspi::AtspiTree> tree_;
+    std::unique_ptr<testing::ChromiumProcess> chromium_;
+};
+
+std::string formPage(bool nameFirst) {
+    const std::string name = "<p><label for=\"name\">Name</label> <input id=\"name\" size=\"30\"></p>";
+    const std::string city = "<p><label for=\"city\">City</label> <input id=\"city\" size=\"30\"></p>";
+    return "<!doctype html><html><head><title>Sign Up</title><style>body{font-size:20px} p{margin:24px}</style></head>"
+           "<body><form>" + (nameFirst ? name + city : city + name) + "</form></body></html>";
+}
+
+// Chromium names a field by its label but relates it to none: the fields are found by those names, so that two
+// fields that swapped places each get their own text.
+TEST_F(RecordingDesktop, aWebFormsFieldsAreFoundByTheirLabelsAfterTheyTradePlaces) {
+    if (!testing::ChromiumProcess::installed()) GTEST_SKIP() << "chromium is not installed";
+    auto form = std::make_unique<WebForm>(*connection, dispatcher, formPage(true));
+    ASSERT_TRUE(form->ready());
+    auto name = form->field("Name"), city = form->field("City");
+    ASSERT_TRUE(name && city) << "the page's fields never appeared on the bus, or untitled";
+    auto clickAt = [&](Point at) {
+        XTestFakeMotionEvent(connection->display(), -1, int(at.x), int(at.y), CurrentTime);
+        XTestFakeButtonEvent(connection->display(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(connection->display(), 1, False, CurrentTime);
+        XSync(connection->display(), False);
+    };
+    // The first click brings the window forward.
+    clickAt(form->centre(name));
+    ASSERT_TRUE(testing::pumpUntil([&] { return form->focused(name); }, 10s)) << "the page's field never took the focus";
+    auto recorder = startRecording("Sign Up");
+    clickAt(form->centre(name));
+    testing::pumpFor(500ms);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "Ada"));
+    clickAt(form->centre(city));
+    testing::pumpFor(500ms);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "Paris"));
+    ASSERT_TRUE(testing::pumpUntil([&] { return form->text(city, "AXValue") == "Paris"; })) << form->text(city, "AXValue");
+    testing::pumpFor(800ms);
+    stopRecording(*recorder);
+    EXPECT_NE(recorder->out().find("Name"), std::string::npos) << recorder->out();
+    EXPECT_NE(recorder->out().find("City"), std::string::npos) << recorder->out();
+
+    form.reset();
+    form = std::make_unique<WebForm>(*connection, dispatcher, formPage(false));
+    ASSERT_TRUE(form->ready());
+    name = form->field("Name"), city = form->field("City");
+    ASSERT_TRUE(name && city);
+    QuilloryProcess run(home, {"--run", "Sign Up"});
+    ASSERT_TRUE(testing::pumpUntil([&] { return run.exited(); }, 60s)) << run.err();
+    EXPECT_EQ(run.exitCode(), 0) << run.err();
+    EXPECT_TRUE(testing::pumpUntil([&] { return form->text(name, "AXValue") == "Ada" && form->text(city, "AXValue") == "Paris"; }))
+        << "name: " << form->text(name, "AXValue") << ", city: " << form->text(city, "AXValue");
+
+    // A page whose second field is named otherwise: the run stops there and says why, rather than type into the
+    // field in its place.
+    form.reset();
+    std::string renamed = formPage(true);
+    renamed.replace(renamed.find(">City<"), 6, ">Town<");
+    form = std::make_unique<WebForm>(*connection, dispatcher, renamed);
+    ASSERT_TRUE(form->ready());
+    auto town = form->field("Town");
+    ASSERT_TRUE(town);
+    QuilloryProcess failing(home, {"--run", "Sign Up"});
+    ASSERT_TRUE(testing::pumpUntil([&] { return failing.exited(); }, 60s)) << failing.err();
+    EXPECT_EQ(failing.exitCode(), 1) << failing.err();
+    EXPECT_NE(failing.err().find("couldn't find the element"), std::string::npos) << failing.err();
+    EXPECT_EQ(form->text(town, "AXValue"), "");
+}
+#endif
 
 // Threads that keep the processors busy while they live, as a loaded machine is.
 class BusyLoops {
@@ -273,4 +422,33 @@ TEST_F(RecordingDesktop, theDoubleEscapeStopsARecordingWhileAMenuIsOpen) {
 }
 
 } // namespace
+// A password manager's auto-type: the click into the field and the keys at 5 ms each, all at once, three times.
+TEST_F(RecordingDesktop, aClickAndFastTypingAtOnceKeepThePasswordOut) {
+    startApp();
+    focusApp();
+    auto recorder = startRecording("AutoType");
+    // As on a loaded machine, where the focus change crosses the bus late.
+    BusyLoops load(8);
+    for (int round = 1; round <= 3; ++round) {
+        click("entry");
+        ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("focus ") == "focus entry"; }));
+        testing::pumpFor(300ms);
+        const auto before = app->lastLine("password ");
+        click("password");
+        ASSERT_TRUE(testing::typeAsAPerson(*connection, "hunter2", 5ms));
+        // The application may take the first key before the click's focus: the rest is the secret.
+        ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("password ") != before; })) << round;
+        testing::pumpFor(500ms);
+    }
+    click("entry");
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("focus ") == "focus entry"; }));
+    testing::pumpFor(300ms);
+    ASSERT_TRUE(testing::typeAsAPerson(*connection, "visible"));
+    ASSERT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ").value_or("").ends_with("visible"); }));
+    testing::pumpFor(800ms);
+    stopRecording(*recorder);
+    EXPECT_NE(recorder->out().find("visible"), std::string::npos) << recorder->out();
+    expectNoSecretKept(*recorder, home, "unter");
+}
+
 } // namespace quillory::x11

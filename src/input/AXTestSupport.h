@@ -35,4 +35,14 @@ struct LogLines final : LogSink {
     }
 };
 
+// A password field in the application's window, with the keyboard focus.
+inline platform::AXElement focusedPasswordField(sim::SimDesktop& desk, const std::string& bundleId) {
+    auto app = desk.app(bundleId);
+    auto& tree = desk.accessibility();
+    auto field = tree.createElement(app.index(), app.element(), "AXTextField");
+    tree.setValue(field, "AXSubrole", std::string("AXSecureTextField"));
+    (void)tree.setAttribute(field, "AXFocused", true);
+    return field;
+}
+
 } // namespace quillory::axtest

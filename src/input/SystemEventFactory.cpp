@@ -126,6 +126,7 @@ std::shared_ptr<SystemEvent> SystemEventFactory::clickCapture(const platform::Ra
     const auto& pressed = lastPress_ ? lastPress_->accessibilityData : AccessibilityDataType::generic(std::nullopt);
     const bool pressedAMenu = pressed.as<AccessibilityDataType::MenuItem>() || pressed.as<AccessibilityDataType::MenuBarItem>() ||
                               pressed.as<AccessibilityDataType::BrowserSelectMenuItem>();
+    if (mouseUpEventTypes.contains(event.type)) forgetClosedMenu();
     if (atItsPress && (pressedAMenu || !click || click->accessibilityData.as<AccessibilityDataType::Generic>())) {
         ClickSystemEvent::Fields release = *lastPress_;
         release.eventType = event.type;
@@ -262,6 +263,13 @@ platform::AXElement SystemEventFactory::pressedElement(const platform::AXElement
     if (!owner || AXUIElement::role(tree, *owner) != AccessibilityRole::popUpButton) return element;
     auto ownerFrame = AXUIElement::rectAttribute(tree, *owner, "AXFrame");
     return ownerFrame && ownerFrame->contains(location) ? *owner : element;
+}
+
+void SystemEventFactory::forgetClosedMenu() const {
+    // A release is heard after the application handled it: a menu the release closed (its item chosen) has no
+    // place any more, and the same menu shown again by the next press was opened by that press.
+    if (menuAtLastPress_ && !AXUIElement::rectAttribute(services_.accessibility, *menuAtLastPress_, "AXFrame"))
+        menuAtLastPress_.reset();
 }
 
 std::vector<NeighboringElement> SystemEventFactory::neighboringElements(const std::vector<Edge>& edges,

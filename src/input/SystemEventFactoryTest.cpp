@@ -236,6 +236,11 @@ struct ClickCapture : ::testing::Test {
         raw.eventNumber = 7;
         return rig.factory.systemEvent(raw);
     }
+    std::shared_ptr<SystemEvent> release(Point point, std::int64_t number) {
+        auto raw = sim::SimUser::mouseEvent(platform::EventType::leftMouseUp, point, 0, 1);
+        raw.eventNumber = number;
+        return rig.factory.systemEvent(raw);
+    }
 };
 
 TEST_F(ClickCapture, eachKindOfClickGivesItsRecord) {
@@ -292,11 +297,6 @@ TEST_F(ClickCapture, theFieldsOfTheEventArePassedThrough) {
 }
 
 TEST_F(ClickCapture, aReleaseWherePressedEndsThePressedClickEvenWhenWhatWasThereHasGone) {
-    auto release = [&](Point point, std::int64_t number) {
-        auto raw = sim::SimUser::mouseEvent(platform::EventType::leftMouseUp, point, 0, 1);
-        raw.eventNumber = number;
-        return rig.factory.systemEvent(raw);
-    };
     clickAt({220, 120});
     // The application handled the press first: the button (a menu, say) is gone when the release is read.
     desk.accessibility().removeElement(bold);
@@ -359,6 +359,17 @@ TEST_F(ClickCapture, aPressThatOpenedAPopUpButtonsMenuIsAPressOnTheButton) {
     // Outside the button the press chose an item of a menu opened some other way.
     clickAt({220, 120});
     EXPECT_EQ(clickSummary(*clickAt({650, 185})).substr(0, 10), "click menu");
+
+    // Chosen from twice: the release that chose an item closed the menu, and the same menu shown again over
+    // the button was opened by the next press.
+    EXPECT_EQ(clickSummary(*clickAt({650, 185})).substr(0, 10), "click menu");
+    desk.accessibility().setAbsent(menu, "AXFrame");
+    release({650, 185}, 7);
+    desk.accessibility().clearFailure(menu, "AXFrame");
+    EXPECT_EQ(clickSummary(*clickAt({650, 215})), onButton);
+    // A release that leaves the menu open (the press opened it) leaves its items to the next press.
+    release({650, 215}, 7);
+    EXPECT_EQ(clickSummary(*clickAt({650, 215})).substr(0, 10), "click menu");
 }
 
 TEST_F(ClickCapture, aClickNoElementIsFoundForIsKeptAtItsPlaceInTheWindowUnderIt) {

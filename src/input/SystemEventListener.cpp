@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fmt/format.h>
+#include <utility>
 
 namespace quillory {
 
@@ -149,6 +150,9 @@ EventCallbackRemover SystemEventListener::addCallback(Table<Callback>& table,
 
 EventCallbackRemover SystemEventListener::addEventCallback(std::vector<SystemEventCategory> categories,
                                                            SystemEventCallback callback) {
+    // A listener to keys (a recording starting) must not hear a password field that had the focus before.
+    if (std::ranges::any_of(categories, [](auto c) { return c == SystemEventCategory::keyPress || c == SystemEventCategory::all; }))
+        accessibility_.readFocusedElement();
     return addCallback(eventCallbacks_, std::move(categories), std::move(callback));
 }
 
@@ -228,11 +232,20 @@ platform::TapVerdict SystemEventListener::eventTapCallback(const platform::RawEv
     if (!accessibility_.isProcessTrusted()) return platform::TapVerdict::pass;
     if (isMouseEvent(event.type)) {
         // The record needs Accessibility look-ups; the click must not wait for them.
+        const bool button = platform::isMouseButtonEvent(event.type);
+        if (button) ++mouseRecordsPending_;
         std::weak_ptr<SystemEventListener*> weakSelf = mutableSelf_;
-        mainQueue_.post([weakSelf, event] {
+        mainQueue_.post([weakSelf, event, button] {
             auto self = weakSelf.lock();
             if (!self || !*self) return;
-            (*self)->handleEvent((*self)->systemEvent_(event));
+            auto& listener = **self;
+            auto record = listener.systemEvent_(event);
+            // The focus may follow the press before the toolkit says so: what the press touched decides
+            // whether the keys held meanwhile, and those after, may be a secret.
+            if (mouseDownEventTypes.contains(event.type) && listener.accessibility_.isSecureTextAfterPress(event.location))
+                listener.secretAfterPress_ = true;
+            listener.handleEvent(record);
+            if (button && --listener.mouseRecordsPending_ == 0) listener.releaseHeldRecords();
         });
         return platform::TapVerdict::pass;
     }
@@ -250,16 +263,34 @@ EventConsumptionStatus SystemEventListener::handleEvent(const std::shared_ptr<Sy
     }
     if (auto exclusive = exclusiveCallback_) return (*exclusive)(ExclusiveCallbackMessage{record});
     // Secure input: keys typed into a password field reach no listener (nothing may record the secret); the
-    // hotkeys, which consume, still see them.
-    const bool secret = (type == EventType::keyDown || type == EventType::keyUp) && accessibility_.isSecureTextFocused();
-    const auto plain = eventCallbacks_;
-    for (const auto& entry : *plain)
-        if (entry.callback && !secret) entry.callback(record);
+    // hotkeys, which consume, still see them. Keys and flags heard while a click is still being read wait for
+    // it, in their order, since the click may have put the focus into a password field.
+    const bool isKey = type == EventType::keyDown || type == EventType::keyUp;
+    const bool secret = isKey && accessibility_.isSecureTextFocused();
+    if (mouseRecordsPending_ > 0 && (isKey || type == EventType::flagsChanged))
+        heldRecords_.push_back({record, secret});
+    else if (!secret)
+        deliverToPlainCallbacks(record);
     const auto consuming = eventConsumingCallbacks_;
     bool consumed = false;
     for (const auto& entry : *consuming)
         if (entry.callback && entry.callback(record) == EventConsumptionStatus::consumed) consumed = true;
     return consumed ? EventConsumptionStatus::consumed : EventConsumptionStatus::unconsumed;
+}
+
+void SystemEventListener::deliverToPlainCallbacks(const std::shared_ptr<SystemEvent>& record) {
+    const auto plain = eventCallbacks_;
+    for (const auto& entry : *plain)
+        if (entry.callback) entry.callback(record);
+}
+
+void SystemEventListener::releaseHeldRecords() {
+    const bool secretNow = std::exchange(secretAfterPress_, false) || accessibility_.isSecureTextFocused();
+    auto held = std::exchange(heldRecords_, {});
+    for (const auto& [record, secret] : held) {
+        const bool isKey = record->eventType == EventType::keyDown || record->eventType == EventType::keyUp;
+        if (!isKey || !(secret || secretNow)) deliverToPlainCallbacks(record);
+    }
 }
 
 void SystemEventListener::startAccessibilityTrustPolling() {

@@ -96,6 +96,9 @@ private:
     void createMissingTaps();
     platform::TapVerdict eventTapCallback(const platform::RawEvent& event);
     void startAccessibilityTrustPolling();
+    void deliverToPlainCallbacks(const std::shared_ptr<SystemEvent>& record);
+    // Hands the plain callbacks what waited for the clicks being read, keys that may be a secret left out.
+    void releaseHeldRecords();
     // Runs `action` once, and only while the listener exists.
     EventCallbackRemover remover(std::function<void(SystemEventListener&)> action);
 
@@ -120,6 +123,16 @@ private:
     std::shared_ptr<SystemEventListener*> mutableSelf_;
     bool trusted_ = false;
     Timer trustPoll_;
+    // Mouse-button records posted and not yet handled; key and flags records for the plain callbacks wait
+    // meanwhile, each with whether it was a secret when heard.
+    int mouseRecordsPending_ = 0;
+    struct HeldRecord {
+        std::shared_ptr<SystemEvent> record;
+        bool secret;
+    };
+    std::vector<HeldRecord> heldRecords_;
+    // A press read since the last release of held records may have moved the focus into a password field.
+    bool secretAfterPress_ = false;
 };
 
 } // namespace quillory

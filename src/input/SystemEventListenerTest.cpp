@@ -320,6 +320,121 @@ TEST(ListenerTapFailure, aRefusedTapStaysAbsentAndIsCreatedOnceTrustIsGranted) {
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{EventType::keyDown, EventType::keyUp}));
 }
 
+// The real desktop's tree hears of a focus change after the keys the change was for: it answers from what it
+// was told, and what a press read or a fresh read of the focus finds.
+struct FocusHeardLate final : platform::AccessibilityTree {
+    explicit FocusHeardLate(platform::AccessibilityTree& tree) : inner(tree) {}
+    platform::AccessibilityTree& inner;
+    bool secure = false;
+    std::optional<bool> foundAtPress; // none: the press leaves the focus where it was
+    int focusReads = 0;
+
+    bool isSecureTextFocused() override { return secure; }
+    void readFocusedElement() override {
+        ++focusReads;
+        secure = inner.isSecureTextFocused();
+    }
+    bool isSecureTextAfterPress(Point) override {
+        if (foundAtPress) secure = *foundAtPress;
+        return secure;
+    }
+    bool isProcessTrusted(bool prompt) override { return inner.isProcessTrusted(prompt); }
+    platform::AXElement systemWide() override { return inner.systemWide(); }
+    platform::AXElement application(platform::Pid pid) override { return inner.application(pid); }
+    std::expected<platform::Pid, platform::AXError> pid(const platform::AXElement& e) override { return inner.pid(e); }
+    std::expected<platform::AXValue, platform::AXError> attribute(const platform::AXElement& e, std::string_view name) override {
+        return inner.attribute(e, name);
+    }
+    std::expected<void, platform::AXError> setAttribute(const platform::AXElement& e, std::string_view name,
+                                                        const platform::AXValue& value) override {
+        return inner.setAttribute(e, name, value);
+    }
+    std::expected<std::vector<std::string>, platform::AXError> actionNames(const platform::AXElement& e) override {
+        return inner.actionNames(e);
+    }
+    std::expected<void, platform::AXError> performAction(const platform::AXElement& e, std::string_view action) override {
+        return inner.performAction(e, action);
+    }
+    std::expected<platform::AXElement, platform::AXError> elementAtPosition(const platform::AXElement& root, Point p) override {
+        return inner.elementAtPosition(root, p);
+    }
+    std::expected<platform::ObserverId, platform::AXError> createObserver(platform::Pid pid, platform::AXObserverCallback callback) override {
+        return inner.createObserver(pid, std::move(callback));
+    }
+    std::expected<void, platform::AXError> addNotification(platform::ObserverId observer, const platform::AXElement& e,
+                                                           std::string_view name) override {
+        return inner.addNotification(observer, e, name);
+    }
+    void removeObserver(platform::ObserverId observer) override { inner.removeObserver(observer); }
+};
+
+struct SecureInput : ::testing::Test {
+    sim::SimDesktop desk = sim::testing::fixtureDesktop("notes-frontmost.json");
+    axtest::LogLines log;
+    FocusHeardLate tree{desk.accessibility()};
+    SystemEventListener listener{desk.eventTaps(), tree, desk.loop(), log, [this](const platform::RawEvent& raw) {
+                                     return std::make_shared<GenericSystemEvent>(raw.type, desk.loop().wallNow(),
+                                                                                 AccessibilityDataType::generic({}));
+                                 }};
+    // What the plain callback heard ("1" a press, "10" a key down, …), and "hotkey 10" where the consuming one
+    // heard a key, in the order heard.
+    std::vector<std::string> heard;
+    void listen() {
+        listener.addEventCallback({Category::all}, [this](const auto& e) { heard.push_back(std::to_string(e->eventType)); });
+        listener.addEventConsumingCallback({Category::keyPress}, [this](const auto& e) {
+            if (e->eventType == EventType::keyDown || e->eventType == EventType::keyUp)
+                heard.push_back("hotkey " + std::to_string(e->eventType));
+            return EventConsumptionStatus::unconsumed;
+        });
+    }
+};
+
+// A click and typing at once (a password manager's auto-type): the keys come before the tree has heard where
+// the focus went, and wait for the click to be read.
+TEST_F(SecureInput, keysRightAfterAClickWaitForItAndAreLeftOutWhenItMayHaveFocusedAPasswordField) {
+    const std::vector<std::string> leftOut{"hotkey 10", "hotkey 11", "1", "2"}, kept{"hotkey 10", "hotkey 11", "1", "2", "10", "11"};
+    struct Case {
+        std::optional<bool> foundAtPress;
+        bool focusedBefore;
+        std::vector<std::string> heard;
+    };
+    const std::vector<Case> cases{
+        {true, false, leftOut},        // a password field, or nothing readable, at the press
+        {false, false, kept},          // a plain field: the keys follow the click, in order
+        {std::nullopt, true, leftOut}, // a button: the password field keeps the focus
+        {false, true, leftOut},        // heard while a password field had the focus: left out, the safe side
+    };
+    listen();
+    for (const auto& c : cases) {
+        heard.clear();
+        tree.foundAtPress = c.foundAtPress;
+        tree.secure = c.focusedBefore;
+        desk.user().click(onSave);
+        desk.user().press(keyK);
+        desk.loop().runUntilIdle();
+        // The hotkeys hear each key at once; the listeners after the click.
+        EXPECT_EQ(heard, c.heard) << c.foundAtPress.value_or(false) << c.focusedBefore;
+    }
+    // With no click being read, keys are heard as they come.
+    tree.secure = false;
+    heard.clear();
+    desk.user().press(keyK);
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<std::string>{"10", "hotkey 10", "11", "hotkey 11"}));
+}
+
+TEST_F(SecureInput, aPasswordFieldFocusedBeforeTheRecordingStartsIsNoticedWhenKeysAreFirstListenedTo) {
+    axtest::focusedPasswordField(desk, "com.example.notes");
+    ASSERT_TRUE(desk.accessibility().isSecureTextFocused());
+    listener.addEventCallback({Category::modifiersChanged}, [](const auto&) {});
+    EXPECT_EQ(tree.focusReads, 0);
+    listen();
+    EXPECT_EQ(tree.focusReads, 1);
+    desk.user().type("pw");
+    desk.loop().runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<std::string>{"hotkey 10", "hotkey 11", "hotkey 10", "hotkey 11"}));
+}
+
 TEST(ListenerLifetime, removersAndTapsOutliveTheListenerHarmlessly) {
     auto desk = sim::testing::fixtureDesktop("notes-frontmost.json");
     axtest::LogLines log;

@@ -95,6 +95,16 @@ public:
     // Whether the element with the keyboard focus is a secure text field (a password entry), as the tree last
     // heard from the toolkits' focus changes; false where it cannot tell. Cheap enough to ask on every key event.
     virtual bool isSecureTextFocused() { return false; }
+    // Reads the element with the keyboard focus afresh, so that the answer above does not wait for the next
+    // focus change (a password field may have had the focus all along).
+    virtual void readFocusedElement() {}
+    // A mouse button went down at `point` (top-left): the focus may move there before the toolkit says so.
+    // Whether keys typed from now on may be secret, with what is at the point taken into account: a secure text
+    // field there, or an element that cannot be read, counts as the focus.
+    virtual bool isSecureTextAfterPress(Point point) {
+        (void)point;
+        return isSecureTextFocused();
+    }
 };
 
 // Trees come from other processes, so a walk may meet cycles; every walk stops after this many steps.

@@ -6,6 +6,7 @@
 #include "actions/TypedTextActions.h"
 #include "browser/BrowserEventListener.h"
 #include "browser/WebServer.h"
+#include "input/AXTestSupport.h"
 #include "input/ElementAtPoint.h"
 #include "input/SystemEventFactory.h"
 #include "model/AccessibilityAppWorkspace.h"
@@ -227,11 +228,8 @@ TEST_F(Recording, keysOfAGermanLayoutWhoseCharactersAreNoKeyOfTheProgramsTypeThe
 }
 
 TEST_F(Recording, keysTypedIntoAPasswordFieldAreNotRecordedAndHotkeysStillSeeThem) {
-    auto notes = desk.app("com.example.notes");
     auto& tree = desk.accessibility();
-    auto field = tree.createElement(notes.index(), notes.element(), "AXTextField");
-    tree.setValue(field, "AXSubrole", std::string("AXSecureTextField"));
-    ASSERT_TRUE(tree.setAttribute(field, "AXFocused", true));
+    auto field = axtest::focusedPasswordField(desk, "com.example.notes");
     ASSERT_TRUE(tree.isSecureTextFocused());
     int consumingSaw = 0;
     auto removeConsuming = systemEvents.addEventConsumingCallback({SystemEventCategory::all}, [&](const std::shared_ptr<SystemEvent>& e) {

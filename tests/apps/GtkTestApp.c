@@ -32,6 +32,7 @@
  * scrolled list's rows each in another order. They log:
  *   page <title>                   the notebook switched to a page
  *   combo <item>                   the combo box's choice changed
+ *   popup-shown <n>                the combo box's pop-up was shown for the n-th time, its items' places given
  *   header <title>                 a column header was clicked
  *   picked <row>                   a row of the scrolled list was selected
  * and give the geometry lines "tab <title>", the shown page's buttons by their labels, "combo", "header <title>" and,
@@ -274,6 +275,8 @@ static gboolean emitComboMenuGeometry(gpointer data) {
         emitGeometry(name, GTK_WIDGET(i->data));
     }
     g_list_free(items);
+    static unsigned shown = 0;
+    emit("popup-shown %u", ++shown);
     return G_SOURCE_REMOVE;
 }
 

@@ -68,6 +68,8 @@ enum class Role : std::uint32_t {
 enum class State : unsigned {
     active = 1,
     checked = 4,
+    editable = 7,
+    focusable = 11,
     focused = 12,
     iconified = 15,
     multiLine = 17,

@@ -4,6 +4,7 @@
 #include "platform/x11/ClientWindows.h"
 
 #include <gio/gio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -22,6 +23,7 @@ namespace {
 constexpr std::uint64_t systemWideId = 1;
 constexpr int maximumPointDescent = 64;
 constexpr std::size_t descendantSearchLimit = 200;
+constexpr std::size_t focusSearchLimit = 2000;
 // A list with more children than this is searched for a point by its children's extents; the toolkit's own
 // hit test asks every child for its extents in turn.
 constexpr std::int32_t bisectedListLength = 32;
@@ -83,6 +85,18 @@ std::optional<Rect> extentsOf(const Reply& reply) {
     return Rect{{double(x), double(y)}, {double(w), double(h)}};
 }
 
+// The words of a GetState reply.
+std::vector<std::uint32_t> stateWords(const Reply& reply) {
+    Reply array = reply.first();
+    std::vector<std::uint32_t> words;
+    for (std::size_t i = 0; i < g_variant_n_children(array.get()); ++i) {
+        guint32 word = 0;
+        g_variant_get_child(array.get(), i, "u", &word);
+        words.push_back(word);
+    }
+    return words;
+}
+
 std::string textOf(const Answer& answer) {
     if (!answer) return {};
     Reply value = answer->first();
@@ -104,6 +118,8 @@ std::unique_ptr<AtspiTree> AtspiTree::open(x11::X11Connection& connection, RunLo
     auto thread = AtspiThread::start(callTimeoutMs);
     if (!thread) return nullptr;
     std::unique_ptr<AtspiTree> tree(new AtspiTree(connection, mainQueue, std::move(thread), std::move(windowReader)));
+    // A password field may have the focus already; no focus change would tell.
+    tree->readFocusedElement();
     return tree;
 }
 
@@ -345,19 +361,21 @@ std::vector<bool> AtspiTree::haveState(const std::vector<ObjectRef>& objects, St
     std::vector<BusCall> calls;
     for (const auto& o : objects) calls.push_back({o, AtspiBus::accessible, "GetState", nullptr, "(au)"});
     std::vector<bool> out;
-    for (const auto& answer : bus().callAll(calls)) {
-        std::vector<std::uint32_t> words;
-        if (answer) {
-            Reply array = answer->first();
-            for (std::size_t i = 0; i < g_variant_n_children(array.get()); ++i) {
-                guint32 word = 0;
-                g_variant_get_child(array.get(), i, "u", &word);
-                words.push_back(word);
-            }
-        }
-        out.push_back(has(words, state));
-    }
+    for (const auto& answer : bus().callAll(calls)) out.push_back(answer && has(stateWords(*answer), state));
     return out;
+}
+
+std::vector<ObjectRef> AtspiTree::childrenOfEach(const std::vector<ObjectRef>& parents) {
+    std::vector<BusCall> calls;
+    for (const auto& o : parents) calls.push_back({o, AtspiBus::accessible, "GetChildren", nullptr, "(a(so))"});
+    std::vector<ObjectRef> children;
+    for (const auto& answer : bus().callAll(calls)) {
+        if (!answer) continue;
+        Reply list = answer->first();
+        for (auto& child : objectRefs(list.get()))
+            if (!child.isNull()) children.push_back(std::move(child));
+    }
+    return children;
 }
 
 std::string AtspiTree::nameOf(const ObjectRef& object) { return textOf(bus().call(BusCall::property(object, AtspiBus::accessible, "Name"))); }
@@ -650,20 +668,13 @@ std::optional<ObjectRef> AtspiTree::descendantWithRole(const ObjectRef& window, 
         if (level.size() > descendantSearchLimit - seen) level.resize(descendantSearchLimit - seen);
         seen += level.size();
         const auto roles = rolesOf(level);
-        std::vector<BusCall> calls;
+        std::vector<ObjectRef> parents;
         for (std::size_t i = 0; i < level.size(); ++i) {
             if (roles[i] == wanted) return level[i];
             if (!roles[i] || *roles[i] == Role::menu || isListRole(*roles[i])) continue;
-            calls.push_back({level[i], AtspiBus::accessible, "GetChildren", nullptr, "(a(so))"});
+            parents.push_back(level[i]);
         }
-        std::vector<ObjectRef> next;
-        for (const auto& answer : bus().callAll(calls)) {
-            if (!answer) continue;
-            Reply list = answer->first();
-            for (auto& child : objectRefs(list.get()))
-                if (!child.isNull()) next.push_back(std::move(child));
-        }
-        level = std::move(next);
+        level = childrenOfEach(parents);
     }
     return std::nullopt;
 }
@@ -913,9 +924,16 @@ std::expected<AXValue, AXError> AtspiTree::read(const ObjectRef& o, std::string_
     if (name == "AXTitle") {
         switch (titleSource(axName)) {
         case TitleSource::name: return text(nameOf(o));
-        case TitleSource::labelledBy:
-            if (auto label = labelledByName(o)) return text(std::move(*label));
+        case TitleSource::labelledBy: {
+            // GTK 3 names a field through the label it is labelled by; Chromium, Qt and GTK 4 give the field
+            // the label's text as its own name (Chromium from <label for>, publishing no relation). A field with
+            // neither is titled by its placeholder, so that fields differing only by place are told apart.
+            if (auto label = labelledByName(o); label && !label->empty()) return text(std::move(*label));
+            if (std::string own = nameOf(o); !own.empty()) return text(std::move(own));
+            auto placeholder = read(o, "AXPlaceholderValue");
+            if (placeholder && !std::get<std::string>(*placeholder).empty()) return placeholder;
             return none;
+        }
         case TitleSource::none: return none;
         }
     }
@@ -1407,8 +1425,82 @@ void AtspiTree::watchWindowsOf(platform::Pid pid) {
     return best;
 }
 
+std::expected<std::optional<ObjectRef>, AXError> AtspiTree::focusedIn(const ObjectRef& window) {
+    // Breadth first through what is shown, each level's reads sent at once. (The toolkits' Collection search is
+    // no help: GTK 3's bridge compares the protocol's state numbers with its own, which differ.)
+    std::vector<ObjectRef> level{window};
+    std::size_t seen = 0;
+    while (!level.empty() && seen < focusSearchLimit) {
+        seen += level.size();
+        std::vector<BusCall> calls;
+        for (const auto& o : level) calls.push_back({o, AtspiBus::accessible, "GetState", nullptr, "(au)"});
+        const auto states = bus().callAll(calls);
+        std::vector<ObjectRef> parents;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            if (!states[i]) return std::unexpected(states[i].error());
+            const auto words = stateWords(*states[i]);
+            if (has(words, State::focused)) return level[i];
+            if (has(words, State::showing) || i == 0) parents.push_back(level[i]);
+        }
+        level = childrenOfEach(parents);
+    }
+    return std::nullopt;
+}
+
+void AtspiTree::setSecureUnlessChanged(bool secure, unsigned focusChangesBefore) {
+    if (focusChanges_.load() == focusChangesBefore) secureTextFocused_ = secure;
+}
+
+void AtspiTree::readSecureFocusIn(const ObjectRef& window, unsigned focusChangesBefore) {
+    auto focused = focusedIn(window);
+    if (!focused) return setSecureUnlessChanged(focused.error() != AXError::invalidUIElement, focusChangesBefore);
+    if (!*focused) return setSecureUnlessChanged(false, focusChangesBefore);
+    auto role = roleOf(**focused);
+    setSecureUnlessChanged(!role ? role.error() != AXError::invalidUIElement : *role == Role::passwordText, focusChangesBefore);
+}
+
+void AtspiTree::readFocusedElement() {
+    const unsigned before = focusChanges_.load();
+    const ::Window active = x11::activeWindow(connection_);
+    const auto pid = active ? x11::windowPid(connection_, active) : std::nullopt;
+    // Nothing focused, or an application that publishes nothing: there is nothing to tell.
+    if (!pid || *pid == getpid()) return setSecureUnlessChanged(false, before);
+    auto app = applicationOf(*pid);
+    if (!app) return setSecureUnlessChanged(false, before);
+    // No window of it active as the toolkit tells it: its focus changes will say where the keys go.
+    auto window = activeWindowOf(*app);
+    if (!window) return setSecureUnlessChanged(false, before);
+    readSecureFocusIn(*window, before);
+}
+
+bool AtspiTree::isSecureTextAfterPress(Point point) {
+    const unsigned before = focusChanges_.load();
+    auto element = elementAtPosition(systemWide(), point);
+    if (!element) {
+        // Nothing there publishes anything (noValue): the focus keeps what it was. A read that failed may have
+        // missed a password field.
+        if (element.error() != AXError::noValue) setSecureUnlessChanged(true, before);
+        return secureTextFocused_;
+    }
+    auto target = object(*element);
+    if (!target) return secureTextFocused_;
+    auto role = roleOf(*target);
+    if (!role) {
+        setSecureUnlessChanged(role.error() != AXError::invalidUIElement, before);
+    } else if (*role == Role::passwordText) {
+        setSecureUnlessChanged(true, before);
+    } else if (*role == Role::entry || *role == Role::text) {
+        // A field that takes the focus takes it with the press; a button or a label leaves it where it was.
+        auto states = statesOf(*target);
+        if (!states) setSecureUnlessChanged(true, before);
+        else if (has(*states, State::focusable) && has(*states, State::sensitive)) setSecureUnlessChanged(false, before);
+    }
+    return secureTextFocused_;
+}
+
 void AtspiTree::onEvent(const ObjectRef& source, const std::string& type, int detail) {
     if (type == "object:state-changed:focused") {
+        ++focusChanges_;
         // Secure input is asked on every key event: it is kept from the focus changes. A focused element whose
         // role cannot be read (a busy application, a read timing out) counts as a password field until it is
         // known: losing a few typed keys from a recording is better than recording a secret.

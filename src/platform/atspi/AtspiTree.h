@@ -53,6 +53,9 @@ public:
     void removeObserver(platform::ObserverId observer) override;
 
     bool isSecureTextFocused() override { return secureTextFocused_; }
+    // From the active window's focused element (main queue).
+    void readFocusedElement() override;
+    bool isSecureTextAfterPress(Point point) override;
 
 private:
     AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::unique_ptr<AtspiThread> thread,
@@ -85,6 +88,8 @@ private:
     std::expected<std::vector<std::uint32_t>, platform::AXError> statesOf(const ObjectRef& object);
     bool hasState(const ObjectRef& object, State state);
     std::vector<bool> haveState(const std::vector<ObjectRef>& objects, State state);
+    // The children of all of them, in order, asked all at once; those that cannot be read give none.
+    std::vector<ObjectRef> childrenOfEach(const std::vector<ObjectRef>& parents);
     std::string nameOf(const ObjectRef& object);
     std::optional<ObjectRef> parentOf(const ObjectRef& object);
     std::optional<std::string> labelledByName(const ObjectRef& object);
@@ -135,6 +140,12 @@ private:
     // On the bus's thread.
     void onEvent(const ObjectRef& source, const std::string& type, int detail);
     std::optional<platform::AXElement> lastActiveWindowOf(platform::Pid pid);
+    // The element with the keyboard focus inside a window; none when nothing there has it.
+    std::expected<std::optional<ObjectRef>, platform::AXError> focusedIn(const ObjectRef& window);
+    // Whether the focus in `window` is a password text, true when that cannot be read; stored unless a focus
+    // change was heard since `focusChangesBefore`.
+    void readSecureFocusIn(const ObjectRef& window, unsigned focusChangesBefore);
+    void setSecureUnlessChanged(bool secure, unsigned focusChangesBefore);
 
     // Main queue.
     ::Window clientWindowFor(const platform::AXElement& window);
@@ -184,6 +195,8 @@ private:
     bool trusted_ = false;
     // Whether the last element to take the focus is a password text (set on the bus's thread).
     std::atomic<bool> secureTextFocused_{false};
+    // Focus changes heard: a read begun before one is older than what it said.
+    std::atomic<unsigned> focusChanges_{0};
     Subscription configureHandler_;
 };
 

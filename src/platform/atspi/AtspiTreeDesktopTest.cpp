@@ -111,6 +111,23 @@ TEST_F(AtspiTreeDesktop, readsWhatWasTypedIntoTheEntry) {
     EXPECT_EQ(tree->attribute(find("AXTextField"), "AXFocused"), AXValue(true));
 }
 
+// No focus change tells of a password entry that had the focus all along, nor, in time, of one a press moves
+// the focus into.
+TEST_F(AtspiTreeDesktop, aPasswordEntryIsSecretFromTheTreesOpeningAndFromAPressOnIt) {
+    focusApp();
+    auto password = tree->elementAtPosition(tree->systemWide(), centre("password"));
+    ASSERT_TRUE(password);
+    ASSERT_TRUE(tree->setAttribute(*password, "AXFocused", true));
+    ASSERT_TRUE(x11::testing::pumpUntil([&] { return app->hasLine("focus password"); }));
+    auto opened = AtspiTree::open(*connection, dispatcher.mainQueue());
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->isSecureTextFocused());
+    // A press that puts the focus into a plain field, one on a button (which takes no focus from it), and one on
+    // the password entry.
+    const std::vector<std::pair<std::string, bool>> presses{{"entry", false}, {"Click Me", false}, {"password", true}, {"Click Me", true}};
+    for (const auto& [widget, secret] : presses) EXPECT_EQ(opened->isSecureTextAfterPress(centre(widget)), secret) << widget;
+}
+
 TEST_F(AtspiTreeDesktop, pressingButtonsReachesTheApplicationAndTheTreeFollowsItsChanges) {
     const AXElement clickMe = find("AXButton", "AXTitle", "Click Me");
     auto actions = tree->actionNames(clickMe);

@@ -52,7 +52,8 @@ inline bool loadLayout(const char* layout) {
 
 // Types UTF-8 text the way a person at the current layout would: each character's own key, with Shift and AltGr
 // held for its level. False at the first character no key of the layout types.
-inline bool typeAsAPerson(X11Connection& connection, const std::string& text) {
+inline bool typeAsAPerson(X11Connection& connection, const std::string& text,
+                          std::chrono::milliseconds between = std::chrono::milliseconds(15)) {
     Display* display = connection.display();
     const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L), altGr = XKeysymToKeycode(display, XK_ISO_Level3_Shift);
     XkbStateRec state{};
@@ -72,7 +73,7 @@ inline bool typeAsAPerson(X11Connection& connection, const std::string& text) {
         if (level & 2) XTestFakeKeyEvent(display, altGr, False, CurrentTime);
         if (level & 1) XTestFakeKeyEvent(display, shift, False, CurrentTime);
         XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        std::this_thread::sleep_for(between);
     }
     return true;
 }
@@ -186,7 +187,8 @@ public:
             ::dup2(quiet, 2);
             ::setenv("ACCESSIBILITY_ENABLED", "1", 1);
             ::execlp("chromium", "chromium", "--no-sandbox", "--force-renderer-accessibility", "--no-first-run",
-                     "--no-default-browser-check", "--disable-gpu", "--password-store=basic", "--window-size=900,700",
+                     "--no-default-browser-check", "--disable-gpu", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--password-store=basic", "--window-size=900,700",
                      profile.c_str(), page.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
