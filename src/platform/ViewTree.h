@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -159,8 +160,9 @@ public:
     template <class F>
         requires(!std::same_as<std::remove_cvref_t<F>, TapHandler>) && std::invocable<F&>
     TapHandler(F f) {
-        if constexpr (requires { static_cast<bool>(f); })
-            if (!static_cast<bool>(f)) return;
+        // An empty std::function or a null function pointer stays an empty handler.
+        if constexpr (std::is_pointer_v<F> || requires { f.target_type(); })
+            if (!f) return;
         call_ = [g = std::move(f)](const TapEvent&) mutable { g(); };
     }
     explicit operator bool() const { return bool(call_); }

@@ -422,6 +422,14 @@ TEST_F(ViewReconcilerDesktop, keyedRowsKeepTheirOwnWidgetsAsTheListIsReorderedFi
 
     // The list scrolls inside the height it is offered; the window does not grow to hold 300 rows.
     EXPECT_LE(gtk_widget_get_allocated_height(window), 600);
+    GtkAdjustment* scrolled = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(gtk_widget_get_ancestor(GTK_WIDGET(list), GTK_TYPE_SCROLLED_WINDOW)));
+    EXPECT_GT(gtk_adjustment_get_upper(scrolled), gtk_adjustment_get_page_size(scrolled) * 5);
+    moveTo(centre);
+    for (int turn = 0; turn < 10; ++turn) {
+        pressButton(5);
+        releaseButton(5);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return gtk_adjustment_get_value(scrolled) > 0; })) << "the wheel over a row scrolls the list";
     keepScreenshot("rows");
 }
 
