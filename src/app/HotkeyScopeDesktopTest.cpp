@@ -16,10 +16,7 @@ class HotkeyScopeDesktop : public testing::ProgramDesktopTest {
 protected:
     void SetUp() override {
         ProgramDesktopTest::SetUp();
-        // Quillory and the applications it starts read desktop entries from the test's own data folder.
-        dataHome = home / "data";
-        std::filesystem::create_directories(dataHome / "applications");
-        ASSERT_EQ(::setenv("XDG_DATA_HOME", dataHome.c_str(), 1), 0);
+        dataHome = useOwnDataHome();
         setLaunchedBefore();
     }
     // Asks the window manager to bring the window forward until it is the active one.

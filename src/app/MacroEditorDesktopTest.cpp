@@ -253,23 +253,11 @@ class MacroEditorIconsDesktop : public testing::ProgramDesktopTest {
 protected:
     void SetUp() override {
         ProgramDesktopTest::SetUp();
-        dataHome = home / "data";
-        std::filesystem::create_directories(dataHome / "applications");
-        ASSERT_EQ(::setenv("XDG_DATA_HOME", dataHome.c_str(), 1), 0);
+        dataHome = useOwnDataHome();
         setLaunchedBefore();
     }
     // The mean of the red channel over `area` of a screenshot, 0 to 1; -1 when unreadable.
-    static double meanRed(const std::string& shot, const Rect& area) {
-        const std::string command = "convert '" + shot + "' -crop " + std::to_string(int(area.size.width)) + "x" +
-                                    std::to_string(int(area.size.height)) + "+" + std::to_string(int(area.origin.x)) +
-                                    "+" + std::to_string(int(area.origin.y)) + " +repage -format '%[fx:mean.r]' info: 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        double red = -1;
-        if (std::fscanf(pipe, "%lf", &red) != 1) red = -1;
-        pclose(pipe);
-        return red;
-    }
+    static double meanRed(const std::string& shot, const Rect& area) { return measureArea(shot, area, "mean.r"); }
     std::filesystem::path dataHome;
 };
 

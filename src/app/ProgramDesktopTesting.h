@@ -420,18 +420,29 @@ protected:
         }, 20s);
         return frame;
     }
-    // How much the pixels of `area` of a screenshot vary: 0 for one flat colour, up to 1; -1 when unreadable.
-    static double colourSpread(const std::string& shot, const Rect& area) {
+    // ImageMagick's `fx` expression (such as "mean.r" or "standard_deviation") over `area` of a screenshot, 0 to 1;
+    // -1 when unreadable.
+    static double measureArea(const std::string& shot, const Rect& area, const std::string& fx) {
         const std::string command = "convert '" + shot + "' -crop " + std::to_string(int(area.size.width)) + "x" +
                                     std::to_string(int(area.size.height)) + "+" + std::to_string(int(area.origin.x)) +
-                                    "+" + std::to_string(int(area.origin.y)) +
-                                    " +repage -format '%[fx:standard_deviation]' info: 2>/dev/null";
+                                    "+" + std::to_string(int(area.origin.y)) + " +repage -format '%[fx:" + fx +
+                                    "]' info: 2>/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return -1;
-        double spread = -1;
-        if (std::fscanf(pipe, "%lf", &spread) != 1) spread = -1;
+        double value = -1;
+        if (std::fscanf(pipe, "%lf", &value) != 1) value = -1;
         pclose(pipe);
-        return spread;
+        return value;
+    }
+    // How much the pixels of `area` of a screenshot vary: 0 for one flat colour, up to 1; -1 when unreadable.
+    static double colourSpread(const std::string& shot, const Rect& area) { return measureArea(shot, area, "standard_deviation"); }
+    // Quillory and the applications it starts read desktop entries from the test's own data folder, which this
+    // makes and returns.
+    std::filesystem::path useOwnDataHome() {
+        const auto dataHome = home / "data";
+        std::filesystem::create_directories(dataHome / "applications");
+        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        return dataHome;
     }
 
     std::filesystem::path home;

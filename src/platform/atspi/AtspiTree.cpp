@@ -485,7 +485,7 @@ bool AtspiTree::givesWindowExtents(const ObjectRef& object) {
     if (!app) return false;
     const auto windows = windowsOf(*app);
     std::vector<BusCall> calls;
-    for (const auto& w : windows) calls.push_back(extentsCall(w, windowCoordinates));
+    for (const auto& w : windows) calls.push_back(extentsCall(w, screenCoordinates));
     const auto answers = bus().callAll(calls);
     std::vector<x11::ClientWindow> clients;
     {

@@ -991,10 +991,12 @@ std::string ViewReconciler::styleSheet(ViewKind kind, const Attributes& a) {
         sheet += "background: none; border-style: none; box-shadow: none; outline: none; ";
     // A bare field is only its text, so its width is its characters'.
     if (kind == ViewKind::textField && !a.bezeled) sheet += "padding-left: 0; padding-right: 0; ";
-    // A plain or borderless button (a menu button too) is its label and nothing around it, as small as that.
-    if ((kind == ViewKind::button && a.buttonStyle != platform::ButtonStyle::bordered) || kind == ViewKind::menuButton)
-        sheet += "min-height: 0; min-width: 0; padding: 0; border-style: none; border-width: 0; box-shadow: none; text-shadow: none; -gtk-icon-shadow: none; "
-                 "background: none; ";
+    // A plain or borderless button (a menu button too) is its label and nothing around it, as small as that; a
+    // fill of its own (a call to action's) is drawn by its colour class, which a reset here would hide.
+    if ((kind == ViewKind::button && a.buttonStyle != platform::ButtonStyle::bordered) || kind == ViewKind::menuButton) {
+        sheet += "min-height: 0; min-width: 0; padding: 0; border-style: none; border-width: 0; box-shadow: none; text-shadow: none; -gtk-icon-shadow: none; ";
+        if (a.background.empty()) sheet += "background: none; ";
+    }
     // GTK takes no negative padding: a node drawn closer than its content asks for gets none.
     const auto& p = a.padding;
     const auto side = [](double v) { return std::to_string(std::max(0, px(v))) + "px"; };

@@ -25,6 +25,17 @@ using testing::pumpFor;
 using testing::pumpUntil;
 using testing::screenCentre;
 
+// The background colour a widget's style gives it now, as CSS writes it.
+std::string backgroundColourOf(GtkWidget* widget) {
+    GdkRGBA* rgba = nullptr;
+    GtkStyleContext* style = gtk_widget_get_style_context(widget);
+    gtk_style_context_get(style, gtk_style_context_get_state(style), "background-color", &rgba, nullptr);
+    if (!rgba) return std::string();
+    g_autofree gchar* text = gdk_rgba_to_string(rgba);
+    gdk_rgba_free(rgba);
+    return std::string(text);
+}
+
 ViewNode leaf(ViewKind kind, std::string id, std::string text = {}) {
     ViewNode n{.kind = kind, .id = std::move(id)};
     n.attrs.text = std::move(text);
@@ -665,20 +676,35 @@ TEST_F(ViewReconcilerDesktop, aRepeatingAnimationGrowsAndFadesAFixedSizeAndStart
     EXPECT_TRUE(restarted) << "after a period it starts again from the small opaque start, not back the way it came";
 }
 
+// A call to action is a plain button with a fill of its own: the plain reset takes the theme's look away, not
+// the button's fill.
+TEST_F(ViewReconcilerDesktop, aPlainButtonKeepsItsOwnFillAndOneWithoutHasNone) {
+    NamedColors colors;
+    platform::ViewHost host(dispatcher.mainQueue(), [&] {
+        ViewNode filled = leaf(ViewKind::button, "filled");
+        filled.attrs.text = "Continue";
+        filled.attrs.buttonStyle = platform::ButtonStyle::plain;
+        filled.attrs.background = "brand";
+        ViewNode bare = leaf(ViewKind::button, "bare");
+        bare.attrs.text = "Skip";
+        bare.attrs.buttonStyle = platform::ButtonStyle::plain;
+        ViewNode row{.kind = ViewKind::hstack, .id = "row"};
+        row.children = {std::move(filled), std::move(bare)};
+        return row;
+    });
+    ViewReconciler views(host, {.colors = &colors, .factories = {}});
+    show(views.root());
+    auto backgroundOf = [&](const char* id) { return backgroundColourOf(views.widgetForNode(id)); };
+    EXPECT_EQ(backgroundOf("filled"), "rgb(91,91,214)");
+    EXPECT_EQ(backgroundOf("bare"), "rgba(0,0,0,0)");
+}
+
 TEST_F(ViewReconcilerDesktop, theNamedColoursFollowTheColourScheme) {
     NamedColors colors;
     Gallery gallery(dispatcher.mainQueue());
     ViewReconciler views(gallery.host, {.colors = &colors, .factories = {}});
     show(views.root());
-    auto backgroundOf = [&](const char* id) {
-        GdkRGBA* rgba = nullptr;
-        GtkStyleContext* style = gtk_widget_get_style_context(views.widgetForNode(id));
-        gtk_style_context_get(style, gtk_style_context_get_state(style), "background-color", &rgba, nullptr);
-        if (!rgba) return std::string();
-        g_autofree gchar* text = gdk_rgba_to_string(rgba);
-        gdk_rgba_free(rgba);
-        return std::string(text);
-    };
+    auto backgroundOf = [&](const char* id) { return backgroundColourOf(views.widgetForNode(id)); };
     EXPECT_EQ(backgroundOf("layer-text"), "rgb(235,235,240)");
     colors.setDark(true);
     EXPECT_EQ(backgroundOf("layer-text"), "rgb(38,38,42)");
