@@ -38,10 +38,12 @@ KeystrokePillView::KeystrokePillView(SystemEventListener& listener, const platfo
                        std::function<void()> setNeedsRender)
     : listener_(listener), layout_(layout), inputs_(std::move(inputs)) {
     state_->redraw = std::move(setNeedsRender);
+    state_->pill = this;
 }
 
 KeystrokePillView::~KeystrokePillView() {
     state_->redraw = nullptr;
+    state_->pill = nullptr;
     endCapture();
 }
 
@@ -161,17 +163,23 @@ platform::ViewNode KeystrokePillView::render(std::string id) const {
     if (editing) a.frame.minWidth = 125;
     else if (!inputs_.keystroke) a.frame.minWidth = 75;
 
-    auto* self = const_cast<KeystrokePillView*>(this);
-    node.on.tap = [self] { self->toggleEditing(); };
-    node.on.hover = [self](bool inside) {
-        if (self->state_->isHovering == inside) return;
-        self->state_->isHovering = inside;
-        self->redraw();
+    // Through the shared state, never the pill itself: the node's handlers may outlive it.
+    const auto withPill = [weak = std::weak_ptr<State>(state_)](auto act) {
+        return [weak, act] {
+            if (auto state = weak.lock(); state && state->pill) act(*state->pill);
+        };
     };
-    node.on.appear = [self] {
-        if (self->inputs_.startsInEditMode) self->toggleEditing();
+    node.on.tap = withPill([](KeystrokePillView& pill) { pill.toggleEditing(); });
+    node.on.hover = [weak = std::weak_ptr<State>(state_)](bool inside) {
+        auto state = weak.lock();
+        if (!state || !state->pill || state->isHovering == inside) return;
+        state->isHovering = inside;
+        state->pill->redraw();
     };
-    node.on.disappear = [self] { self->endCapture(); };
+    node.on.appear = withPill([](KeystrokePillView& pill) {
+        if (pill.inputs_.startsInEditMode) pill.toggleEditing();
+    });
+    node.on.disappear = withPill([](KeystrokePillView& pill) { pill.endCapture(); });
     return node;
 }
 

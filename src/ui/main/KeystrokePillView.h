@@ -69,6 +69,9 @@ private:
         bool isHovering = false;
         // The owner's render request; cleared when the pill goes.
         std::function<void()> redraw;
+        // The pill while it lives: a rendered node's handlers may be called after the pill went (a node that
+        // disappears with it).
+        KeystrokePillView* pill = nullptr;
     };
 
     static void stopEditing(State& state);
