@@ -30,7 +30,7 @@ public:
         }
         return found;
     }
-    std::optional<ViewNode> rowView(const QuickOpenItem& item) override {
+    std::optional<ViewNode> rowView(const QuickOpenItem& item, bool) override {
         ViewNode row{.kind = ViewKind::hstack};
         ViewNode title{.kind = ViewKind::text};
         title.attrs.text = std::any_cast<std::string>(item);
