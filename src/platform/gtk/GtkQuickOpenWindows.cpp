@@ -1,5 +1,6 @@
 #include "platform/gtk/GtkQuickOpenWindows.h"
 
+#include "platform/gtk/EntryPlaceholder.h"
 #include "platform/gtk/NativeWindow.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -30,6 +31,7 @@ GtkQuickOpenWindow::GtkQuickOpenWindow(Queue& mainQueue, platform::QuickOpenOpti
     gtk_widget_set_margin_end(box, static_cast<gint>(insets.trailing));
     entry_ = gtk_search_entry_new();
     gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), options_.placeholder.c_str());
+    keepPlaceholderWhileFocused(GTK_ENTRY(entry_));
     gtk_widget_set_size_request(entry_, -1, static_cast<gint>(options_.searchFieldHeight));
     list_ = gtk_list_box_new();
     gtk_list_box_set_selection_mode(GTK_LIST_BOX(list_), GTK_SELECTION_BROWSE);

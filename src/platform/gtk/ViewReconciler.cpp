@@ -1,5 +1,6 @@
 #include "platform/gtk/ViewReconciler.h"
 
+#include "platform/gtk/EntryPlaceholder.h"
 #include "platform/gtk/NamedColors.h"
 #include "platform/gtk/PangoFonts.h"
 #include "platform/gtk/WidgetText.h"
@@ -592,6 +593,8 @@ void ViewReconciler::makeWidget(Entry& e, const ViewNode& n, ViewKind parentKind
         break;
     case ViewKind::textField:
         e.widget = gtk_entry_new();
+        // The search field takes the focus as it shows, and still says what it searches.
+        keepPlaceholderWhileFocused(GTK_ENTRY(e.widget));
         break;
     case ViewKind::list:
         // A list scrolls within the height it is offered: its rows never make its window taller.
