@@ -728,6 +728,9 @@ GtkWidget* ViewReconciler::listRowFor(Entry& list, Entry& child) {
     if (child.row) return child.row;
     child.row = gtk_list_box_row_new();
     g_object_ref_sink(child.row);
+    // The row's own views take its clicks; a row the theme thinks activatable is shaded under the pointer and while
+    // pressed, which shows through the row's insets as a frame (and stays on a row a drag left under the pointer).
+    gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(child.row), FALSE);
     GtkWidget* outer = outerOf(child);
     if (list.reorderableRows) {
         // Rows have no window; an event box of their own lets a drag start on them.
