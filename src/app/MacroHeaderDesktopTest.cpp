@@ -134,5 +134,37 @@ TEST_F(MacroHeaderDesktop, theRunButtonsStatesTheMoreMenuUnderItsButtonAndTheSea
     EXPECT_EQ(program.exitCode(), 0) << program.err();
 }
 
+// The header keeps its height whether or not the macro shown has a hotkey: its buttons, centred in it, stay put as
+// the selection moves between the two.
+TEST_F(MacroHeaderDesktop, theHeaderKeepsItsHeightWithAndWithoutAHotkey) {
+    ASSERT_TRUE(importMacros("[" + testing::typingMacroJson("Signature", "Best regards") + "," +
+                             testing::typingMacroJson("Greeting", "Hello", R"({"key":"p","modifiers":["control","alt"]})") + "]"));
+    setLaunchedBefore();
+    setDefault("selectedMacroIndex", platform::PlistValue(std::int64_t{2}));
+    QuilloryProcess program(home, {});
+    auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
+    ASSERT_TRUE(tree) << "no accessibility bus";
+    ASSERT_TRUE(pumpUntil([&] { return findTitled(*tree, program.pid(), "Record").has_value(); }, 30s)) << program.err();
+    testing::pumpFor(1s);
+    const auto withHotkey = frameOfTitled(*tree, program.pid(), "Record");
+    ASSERT_TRUE(withHotkey);
+    keepScreenshot("withHotkey");
+    const auto row = findWhere(*tree, program.pid(), [](const platform::AXElement&, const std::string&,
+                                                        const std::string& value, const std::string&) { return value == "Signature"; });
+    ASSERT_TRUE(row);
+    const auto place = frameOf(*tree, *row);
+    ASSERT_TRUE(place);
+    clickAt({place->midX(), place->midY()});
+    ASSERT_TRUE(pumpUntil([&] { return findTitled(*tree, program.pid(), "Set Hotkey").has_value(); }, 10s))
+        << "selecting the macro without a hotkey did not show its empty pill";
+    testing::pumpFor(1s);
+    const auto without = frameOfTitled(*tree, program.pid(), "Record");
+    ASSERT_TRUE(without);
+    keepScreenshot("withoutHotkey");
+    EXPECT_NEAR(without->origin.y, withHotkey->origin.y, 0.5) << "the header changed its height with the hotkey";
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
+}
+
 } // namespace
 } // namespace quillory::x11

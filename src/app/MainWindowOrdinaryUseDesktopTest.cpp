@@ -110,5 +110,56 @@ TEST_F(MainWindowOrdinaryUseDesktop, threeHundredMacrosSearchedAndRightClickedKe
     expectWithinTheScreen("at the end");
 }
 
+// A row dragged down the list as a hand drags it: the list is reordered and no row looks framed, neither under the
+// pointer nor where the drag let it go.
+TEST_F(MainWindowOrdinaryUseDesktop, aRowDraggedDownTheListLeavesNoFrameBehind) {
+    ASSERT_TRUE(importMacros("[" + testing::typingMacroJson("Alpha", "a") + "," + testing::typingMacroJson("Beta", "b") +
+                             "," + testing::typingMacroJson("Gamma", "c") + "," + testing::typingMacroJson("Delta", "d") + "]"));
+    setLaunchedBefore();
+    setDefault("selectedMacroIndex", platform::PlistValue(std::int64_t{4}));
+    QuilloryProcess program(home, {});
+    auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
+    ASSERT_TRUE(tree) << "no accessibility bus";
+    const auto rowName = [&](const std::string& name) -> std::optional<Rect> {
+        const auto found = findWhere(*tree, program.pid(), [&](const platform::AXElement&, const std::string&,
+                                                              const std::string& value, const std::string&) { return value == name; });
+        return found ? frameOf(*tree, *found) : std::nullopt;
+    };
+    // A column of the row's pixels right of its name, from above the row to below it: one flat colour unless the
+    // row is framed.
+    const auto across = [](const Rect& name) { return Rect{{name.maxX() + 40, name.origin.y - 8}, {1, name.size.height + 16}}; };
+    const auto moveAway = [&](const Rect& from) {
+        XTestFakeMotionEvent(connection->display(), -1, int(from.maxX() + 400), int(from.midY()), CurrentTime);
+        XSync(connection->display(), False);
+        testing::pumpFor(1s);
+    };
+    std::optional<Rect> alpha, gamma;
+    ASSERT_TRUE(testing::pumpUntil([&] { return (alpha = rowName("Alpha")) && (gamma = rowName("Gamma")); }, 30s))
+        << "the list shows no rows: " << program.err();
+    testing::pumpFor(1s);
+    const auto away = colourSpread(keepScreenshot("rows"), across(*gamma));
+    XTestFakeMotionEvent(connection->display(), -1, int(gamma->midX()), int(gamma->midY()), CurrentTime);
+    XSync(connection->display(), False);
+    testing::pumpFor(1s);
+    EXPECT_NEAR(colourSpread(keepScreenshot("hovered"), across(*gamma)), away, 0.005) << "the row under the pointer looks framed";
+    moveAway(*gamma);
+
+    dragAlong({alpha->midX(), alpha->midY()}, {gamma->midX(), gamma->midY() + 4});
+    std::optional<Rect> moved;
+    ASSERT_TRUE(testing::pumpUntil([&] {
+        const auto passed = rowName("Gamma");
+        moved = rowName("Alpha");
+        return moved && passed && moved->origin.y > passed->origin.y;
+    }, 10s)) << "the drag did not move the row";
+    testing::pumpFor(1s);
+    const auto dropped = colourSpread(keepScreenshot("dropped"), across(*moved));
+    moveAway(*moved);
+    EXPECT_NEAR(dropped, colourSpread(keepScreenshot("droppedAway"), across(*moved)), 0.005)
+        << "the dropped row looks framed while the pointer is on it";
+
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    ASSERT_TRUE(testing::pumpUntil([&] { return program.exited(); }, 20s));
+}
+
 } // namespace
 } // namespace quillory::x11

@@ -19,8 +19,9 @@ class QuickOpenDelegate {
 public:
     virtual ~QuickOpenDelegate() = default;
     virtual std::vector<QuickOpenItem> matches(std::string_view query) = 0;
-    // None for an item the window should leave out.
-    virtual std::optional<ViewNode> rowView(const QuickOpenItem& item) = 0;
+    // None for an item the window should leave out. Asked again for both rows whenever the selection moves:
+    // `selected` rows lie on the selection colour.
+    virtual std::optional<ViewNode> rowView(const QuickOpenItem& item, bool selected) = 0;
     // `modifierFlag`: the user chose with the window's own modifier held.
     virtual void itemChosen(const QuickOpenItem& item, bool modifierFlag) = 0;
     virtual void didClose() = 0;
@@ -36,7 +37,7 @@ struct QuickOpenOptions {
 };
 
 // A search field over a list of results. Showing it lists the matches of the empty query; typing lists the
-// matches of the field's text; choosing a row (Return, a click) closes the window and then reports the item;
+// matches of the field's text; the first row shown is selected, and the arrow keys move the selection; choosing a row (Return, a click) closes the window and then reports the item;
 // Escape or the window losing the focus closes it.
 class QuickOpenWindow {
 public:

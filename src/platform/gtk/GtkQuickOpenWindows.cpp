@@ -1,5 +1,6 @@
 #include "platform/gtk/GtkQuickOpenWindows.h"
 
+#include "platform/gtk/EntryPlaceholder.h"
 #include "platform/gtk/NativeWindow.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -30,6 +31,7 @@ GtkQuickOpenWindow::GtkQuickOpenWindow(Queue& mainQueue, platform::QuickOpenOpti
     gtk_widget_set_margin_end(box, static_cast<gint>(insets.trailing));
     entry_ = gtk_search_entry_new();
     gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), options_.placeholder.c_str());
+    keepPlaceholderWhileFocused(GTK_ENTRY(entry_));
     gtk_widget_set_size_request(entry_, -1, static_cast<gint>(options_.searchFieldHeight));
     list_ = gtk_list_box_new();
     gtk_list_box_set_selection_mode(GTK_LIST_BOX(list_), GTK_SELECTION_BROWSE);
@@ -42,6 +44,7 @@ GtkQuickOpenWindow::GtkQuickOpenWindow(Queue& mainQueue, platform::QuickOpenOpti
     g_signal_connect(entry_, "changed", G_CALLBACK(textChanged), this);
     g_signal_connect(entry_, "activate", G_CALLBACK(entryActivated), this);
     g_signal_connect(list_, "row-activated", G_CALLBACK(rowActivated), this);
+    g_signal_connect(list_, "row-selected", G_CALLBACK(rowSelected), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(keyPressed), this);
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(focusLost), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(deleted), this);
@@ -75,15 +78,23 @@ void GtkQuickOpenWindow::close() {
 }
 
 void GtkQuickOpenWindow::refresh() {
+    // The rows are drawn selected or not as they are made; the list box's selection signals meanwhile are not theirs.
+    refreshing_ = true;
     // Rows go before their reconcilers: a row's container holds the reconciler's root.
     gtk_container_foreach(GTK_CONTAINER(list_), [](GtkWidget* row, gpointer) { gtk_widget_destroy(row); }, nullptr);
     rows_.clear();
     for (auto& item : delegate_.matches(gtk_entry_get_text(GTK_ENTRY(entry_)))) {
         if (rows_.size() == options_.resultCount) break;
-        auto node = delegate_.rowView(item);
+        auto node = delegate_.rowView(item, rows_.empty());
         if (!node) continue;
         Row row;
-        row.host = std::make_unique<platform::ViewHost>(queue_, [node = std::move(*node)] { return node; });
+        *row.selected = rows_.empty();
+        // A row whose item no longer has a view keeps the one it had.
+        row.host = std::make_unique<platform::ViewHost>(
+            queue_, [this, item, selected = row.selected, last = std::move(*node)]() mutable {
+                if (auto fresh = delegate_.rowView(item, *selected)) last = std::move(*fresh);
+                return last;
+            });
         row.host->renderNow();
         row.reconciler = std::make_unique<ViewReconciler>(*row.host, rowOptions_);
         row.item = std::move(item);
@@ -96,6 +107,7 @@ void GtkQuickOpenWindow::refresh() {
     }
     if (auto* first = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list_), 0))
         gtk_list_box_select_row(GTK_LIST_BOX(list_), first);
+    refreshing_ = false;
     gtk_widget_set_visible(list_, !rows_.empty());
     // The window shrinks to its rows.
     gtk_window_resize(window_, static_cast<gint>(options_.width), 1);
@@ -117,6 +129,19 @@ void GtkQuickOpenWindow::entryActivated(GtkEntry*, gpointer self) {
     auto* window = static_cast<GtkQuickOpenWindow*>(self);
     auto* selected = gtk_list_box_get_selected_row(GTK_LIST_BOX(window->list_));
     if (selected) window->choose(static_cast<std::size_t>(gtk_list_box_row_get_index(selected)), window->modifierHeld_);
+}
+
+void GtkQuickOpenWindow::rowSelected(GtkListBox*, GtkListBoxRow* row, gpointer self) {
+    auto* window = static_cast<GtkQuickOpenWindow*>(self);
+    if (window->refreshing_) return;
+    const auto index = row ? gtk_list_box_row_get_index(row) : -1;
+    for (std::size_t i = 0; i < window->rows_.size(); ++i) {
+        auto& shown = window->rows_[i];
+        const bool selected = static_cast<int>(i) == index;
+        if (*shown.selected == selected) continue;
+        *shown.selected = selected;
+        shown.host->renderNow();
+    }
 }
 
 void GtkQuickOpenWindow::rowActivated(GtkListBox*, GtkListBoxRow* row, gpointer self) {

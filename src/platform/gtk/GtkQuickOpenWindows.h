@@ -35,12 +35,15 @@ private:
         std::unique_ptr<platform::ViewHost> host;
         std::unique_ptr<ViewReconciler> reconciler;
         platform::QuickOpenItem item;
+        // Read by the host's render: the row's view is asked for again when it changes.
+        std::shared_ptr<bool> selected = std::make_shared<bool>(false);
     };
 
     void refresh();
     void choose(std::size_t index, bool modifierFlag);
     static void textChanged(GtkEditable*, gpointer self);
     static void entryActivated(GtkEntry*, gpointer self);
+    static void rowSelected(GtkListBox*, GtkListBoxRow* row, gpointer self);
     static void rowActivated(GtkListBox*, GtkListBoxRow* row, gpointer self);
     static gboolean keyPressed(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean focusLost(GtkWidget*, GdkEvent*, gpointer self);
@@ -56,6 +59,7 @@ private:
     std::vector<Row> rows_;
     bool visible_ = false;
     bool clearing_ = false;
+    bool refreshing_ = false;
     bool modifierHeld_ = false;
 };
 

@@ -17,7 +17,7 @@ using testing::pumpUntil;
 class MacroNames final : public platform::QuickOpenDelegate {
 public:
     std::vector<std::string> names{"Send report", "Sort mail", "Save draft", "Scan receipts", "Sync notes", "Search"};
-    std::vector<std::string> queries, chosen;
+    std::vector<std::string> queries, chosen, drawnSelected;
     int closes = 0;
 
     std::vector<QuickOpenItem> matches(std::string_view query) override {
@@ -30,7 +30,8 @@ public:
         }
         return found;
     }
-    std::optional<ViewNode> rowView(const QuickOpenItem& item) override {
+    std::optional<ViewNode> rowView(const QuickOpenItem& item, bool selected) override {
+        if (selected) drawnSelected.push_back(std::any_cast<std::string>(item));
         ViewNode row{.kind = ViewKind::hstack};
         ViewNode title{.kind = ViewKind::text};
         title.attrs.text = std::any_cast<std::string>(item);
@@ -80,6 +81,9 @@ TEST_F(QuickOpenDesktop, theArrowsMoveTheChoiceAndReturnChoosesAfterClosing) {
     ASSERT_TRUE(pumpUntil([&] { return delegate.queries.size() == 2; }));
     pressKey(XK_Down);
     pressKey(XK_Down);
+    // The row under the selection is drawn as selected.
+    ASSERT_TRUE(pumpUntil([&] { return !delegate.drawnSelected.empty() && delegate.drawnSelected.back() == "Save draft"; }))
+        << "the selected row was not drawn anew as selected";
     pressKey(XK_Return);
     ASSERT_TRUE(pumpUntil([&] { return !delegate.chosen.empty(); }));
     EXPECT_THAT(delegate.chosen, ::testing::ElementsAre("Save draft"));

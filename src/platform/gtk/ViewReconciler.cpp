@@ -1,5 +1,6 @@
 #include "platform/gtk/ViewReconciler.h"
 
+#include "platform/gtk/EntryPlaceholder.h"
 #include "platform/gtk/NamedColors.h"
 #include "platform/gtk/PangoFonts.h"
 #include "platform/gtk/WidgetText.h"
@@ -592,6 +593,8 @@ void ViewReconciler::makeWidget(Entry& e, const ViewNode& n, ViewKind parentKind
         break;
     case ViewKind::textField:
         e.widget = gtk_entry_new();
+        // The search field takes the focus as it shows, and still says what it searches.
+        keepPlaceholderWhileFocused(GTK_ENTRY(e.widget));
         break;
     case ViewKind::list:
         // A list scrolls within the height it is offered: its rows never make its window taller.
@@ -725,6 +728,9 @@ GtkWidget* ViewReconciler::listRowFor(Entry& list, Entry& child) {
     if (child.row) return child.row;
     child.row = gtk_list_box_row_new();
     g_object_ref_sink(child.row);
+    // The row's own views take its clicks; a row the theme thinks activatable is shaded under the pointer and while
+    // pressed, which shows through the row's insets as a frame (and stays on a row a drag left under the pointer).
+    gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(child.row), FALSE);
     GtkWidget* outer = outerOf(child);
     if (list.reorderableRows) {
         // Rows have no window; an event box of their own lets a drag start on them.

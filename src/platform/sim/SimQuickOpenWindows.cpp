@@ -42,13 +42,22 @@ bool SimQuickOpenWindow::choose(std::size_t index, bool modifierFlag) {
 void SimQuickOpenWindow::refresh() {
     shownItems_.clear();
     rows_.clear();
+    selected_ = 0;
     for (auto& item : delegate_.matches(query_)) {
         if (rows_.size() == options_.resultCount) break;
-        auto row = delegate_.rowView(item);
+        auto row = delegate_.rowView(item, rows_.empty());
         if (!row) continue;
         rows_.push_back(std::move(*row));
         shownItems_.push_back(std::move(item));
     }
+}
+
+void SimQuickOpenWindow::select(std::size_t index) {
+    if (!visible_ || index >= rows_.size() || index == selected_) return;
+    // Both rows are drawn anew; a row whose item no longer has a view keeps the one it had.
+    if (auto row = delegate_.rowView(shownItems_[selected_], false)) rows_[selected_] = std::move(*row);
+    selected_ = index;
+    if (auto row = delegate_.rowView(shownItems_[selected_], true)) rows_[selected_] = std::move(*row);
 }
 
 std::shared_ptr<platform::QuickOpenWindow> SimQuickOpenWindows::create(platform::QuickOpenOptions options,

@@ -3,6 +3,7 @@
 #include "platform/QuickOpenWindow.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,13 @@ public:
     const std::string& query() const { return query_; }
     // The rows shown: the delegate's views of the first matches, those without a view left out.
     const std::vector<platform::ViewNode>& rows() const { return rows_; }
+    // The selected row: the first after each change of the field, moved by the arrow keys; none without rows.
+    std::optional<std::size_t> selectedIndex() const {
+        return rows_.empty() ? std::nullopt : std::optional<std::size_t>(selected_);
+    }
+    // The arrow keys: the selection stops at the first and the last row.
+    void pressDown() { select(selected_ + 1); }
+    void pressUp() { if (selected_ > 0) select(selected_ - 1); }
     // Chooses the shown row at `index`: the window closes, then the delegate hears of the item. False when no such
     // row is shown.
     bool choose(std::size_t index, bool modifierFlag = false);
@@ -36,6 +44,7 @@ public:
 
 private:
     void refresh();
+    void select(std::size_t index);
 
     platform::QuickOpenOptions options_;
     platform::QuickOpenDelegate& delegate_;
@@ -43,6 +52,7 @@ private:
     std::string query_;
     std::vector<platform::QuickOpenItem> shownItems_;
     std::vector<platform::ViewNode> rows_;
+    std::size_t selected_ = 0;
 };
 
 class SimQuickOpenWindows final : public platform::QuickOpenWindows {

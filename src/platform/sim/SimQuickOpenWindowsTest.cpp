@@ -23,11 +23,12 @@ public:
             if (name.find(query) != std::string::npos || query.empty()) found.emplace_back(name);
         return found;
     }
-    std::optional<ViewNode> rowView(const QuickOpenItem& item) override {
+    std::optional<ViewNode> rowView(const QuickOpenItem& item, bool selected) override {
         auto name = std::any_cast<std::string>(item);
         if (name == "Hidden") return std::nullopt;
         ViewNode row{.kind = ViewKind::text};
         row.attrs.text = name;
+        if (selected) row.attrs.foreground = "white";
         return row;
     }
     void itemChosen(const QuickOpenItem& item, bool flag) override {
@@ -67,6 +68,36 @@ TEST(SimQuickOpenWindows, choosingClosesTheWindowBeforeTheItemIsReported) {
     EXPECT_TRUE(window.choose(0, true));
     EXPECT_THAT(delegate.calls, testing::ElementsAre("didClose", "chosen(Save draft, flag)"));
     EXPECT_FALSE(window.isVisible());
+}
+
+std::vector<std::string> rowColours(const SimQuickOpenWindow& window) {
+    std::vector<std::string> colours;
+    for (auto& row : window.rows()) colours.push_back(row.attrs.foreground.empty() ? "-" : row.attrs.foreground);
+    return colours;
+}
+
+TEST(SimQuickOpenWindows, theSelectedRowIsDrawnAsSelectedAndTheArrowsMoveItWithinTheRows) {
+    NamesDelegate delegate;
+    SimQuickOpenWindows windows;
+    windows.create({}, delegate);
+    auto& window = *windows.last();
+    window.show();
+    window.type("S");
+    EXPECT_EQ(window.selectedIndex(), 0u);
+    EXPECT_THAT(rowColours(window), testing::ElementsAre("white", "-", "-", "-", "-"));
+    window.pressUp();
+    window.pressDown();
+    window.pressDown();
+    EXPECT_EQ(window.selectedIndex(), 2u);
+    EXPECT_THAT(rowColours(window), testing::ElementsAre("-", "-", "white", "-", "-"));
+    for (int i = 0; i < 5; ++i) window.pressDown();
+    EXPECT_EQ(window.selectedIndex(), 4u);
+    // A new query selects its first row again; no rows, no selection.
+    window.type("a");
+    EXPECT_EQ(window.selectedIndex(), 0u);
+    EXPECT_THAT(rowColours(window), testing::ElementsAre("white"));
+    window.type("x");
+    EXPECT_EQ(window.selectedIndex(), std::nullopt);
 }
 
 TEST(SimQuickOpenWindows, escapeAndFocusLossCloseOnceAndShowingAgainStartsFromAnEmptyField) {

@@ -104,7 +104,6 @@ platform::ViewNode ContentView::render() const {
                                .placeholder = text("Search by name or hotkey"),
                                .font = platform::FontSpec{"Helvetica Neue", 14},
                                .foreground = "primaryText",
-                               .padding = platform::EdgeInsets::horizontal(12),
                                .focused = searchFieldShouldFocus.get(),
                                .tag = 3});
             field.on.change = [weak](const std::string& typed) {
@@ -115,7 +114,9 @@ platform::ViewNode ContentView::render() const {
             auto block = node(ViewKind::vstack, "searchBlock",
                               {.animation = platform::Animation{.duration = 0.1},
                                .transition = platform::Transition::moveFromTop},
-                              {std::move(field),
+                              // Space beside the field, not inside it: a field's own padding is within its frame.
+                              {node(ViewKind::vstack, "searchFieldMargins",
+                                    {.padding = platform::EdgeInsets::horizontal(12)}, {std::move(field)}),
                                node(ViewKind::divider, "searchDivider",
                                     {.background = "lightBorder", .padding = {.top = 8}})});
             column.children.push_back(std::move(block));

@@ -77,6 +77,13 @@ TEST_F(Body, theSearchFiltersTheListAndEscapeBringsTheWholeListBackKeepingTheTex
     ASSERT_TRUE(findNode(root, "searchField"));
     EXPECT_TRUE(findNode(root, "searchField")->attrs.focused);
     EXPECT_EQ(findNode(root, "searchField")->attrs.placeholder, "Search by name or hotkey");
+    // 12 points beside the field, outside its frame: the field's own padding would be inside its border.
+    const auto* margins = findNode(root, "searchFieldMargins");
+    ASSERT_TRUE(margins);
+    EXPECT_EQ(margins->attrs.padding, platform::EdgeInsets::horizontal(12));
+    ASSERT_EQ(margins->children.size(), 1u);
+    EXPECT_EQ(margins->children[0].id, "searchField");
+    EXPECT_EQ(margins->children[0].attrs.padding, platform::EdgeInsets{});
     type("in");
     EXPECT_EQ(listed(), (std::vector<std::string>{"Invoice", "Inbox"}));
     platform::callHandler(findNode(tree(), "searchField")->on.cancel);

@@ -157,7 +157,9 @@ platform::ViewNode KeystrokePillView::render(std::string id) const {
     a.borderColor = borderColor;
     a.borderWidth = editing ? 3 : 1;
     a.cornerRadius = 5;
-    a.padding = {4, 12, 4, 12};
+    // No padding above and below: the fixed height centres the text, and a toolkit that puts padding inside the
+    // border would grow the pill past its 21 points (and the header with it, in every state of the pill).
+    a.padding = {0, 12, 0, 12};
     a.buttonStyle = platform::ButtonStyle::plain;
     a.frame.height = 21;
     if (editing) a.frame.minWidth = 125;

@@ -449,6 +449,9 @@ platform::ViewNode MacroDetailHeader::render() const {
     name.attrs.frame.maxWidth = nameFieldMaxWidth();
 
     auto hotkey = hotkeyRow();
+    // The pill and the hotkey's button with its scope share one height, so the header keeps its height as a hotkey
+    // is set or cleared.
+    hotkey.attrs.frame.height = 21;
     auto column = node(platform::ViewKind::vstack, "headerTitle");
     column.attrs.alignment = platform::Alignment::leading;
     column.attrs.spacing = 2;

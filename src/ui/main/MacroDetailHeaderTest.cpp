@@ -335,6 +335,17 @@ TEST_F(MacroDetailHeaderTest, ScopePickerFollowsTheHotkeyAndWritesTheChosenScope
     EXPECT_EQ(platform::findNode(withPicker.render(), "appScopePicker")->attrs.text, "in Notes");
 }
 
+TEST_F(MacroDetailHeaderTest, TheHotkeyRowHasOneHeightWithAndWithoutAHotkey) {
+    const auto hotkeyRowHeight = [&] {
+        const auto tree = header.render();
+        const auto* column = platform::findNode(tree, "headerTitle");
+        return column && column->children.size() == 2 ? column->children[1].attrs.frame.height : std::nullopt;
+    };
+    EXPECT_EQ(hotkeyRowHeight(), 21);
+    macro->keyboardShortcut.set(Keystroke{KeyboardKey::j, {Modifier::command}});
+    EXPECT_EQ(hotkeyRowHeight(), 21);
+}
+
 TEST_F(MacroDetailHeaderTest, DrivenThroughItsViews) {
     std::unique_ptr<platform::ViewHost> host;
     MacroDetailHeader shown{{*store, harness.commands, harness.loop, listener, desk.keyboardLayout(), desk.alerts(),

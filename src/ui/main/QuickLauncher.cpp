@@ -88,7 +88,7 @@ std::vector<platform::QuickOpenItem> QuickLauncher::matches(std::string_view que
     return items;
 }
 
-std::optional<platform::ViewNode> QuickLauncher::rowView(const platform::QuickOpenItem& item) {
+std::optional<platform::ViewNode> QuickLauncher::rowView(const platform::QuickOpenItem& item, bool selected) {
     const auto macro = macroOf(item);
     if (!macro) return std::nullopt;
     platform::ViewNode row;
@@ -96,14 +96,17 @@ std::optional<platform::ViewNode> QuickLauncher::rowView(const platform::QuickOp
     row.attrs.padding = {4, 0, 4, 0};
     auto title = label(macro->name.get(), 16);
     title.id = "quickLauncherTitle";
+    // On the selection colour both texts are white, as a selected cell's are.
+    if (selected) title.attrs.foreground = "white";
     row.children.push_back(std::move(title));
+    // The title keeps to the leading edge whether or not a hotkey follows it.
+    platform::ViewNode spacer;
+    spacer.kind = platform::ViewKind::spacer;
+    row.children.push_back(std::move(spacer));
     if (auto text = subtitle(*macro)) {
-        platform::ViewNode spacer;
-        spacer.kind = platform::ViewKind::spacer;
-        row.children.push_back(std::move(spacer));
         auto hotkey = label(std::move(*text), 14);
         hotkey.id = "quickLauncherSubtitle";
-        hotkey.attrs.foreground = "secondaryText";
+        hotkey.attrs.foreground = selected ? "white" : "secondaryText";
         row.children.push_back(std::move(hotkey));
     }
     return row;

@@ -60,7 +60,7 @@ public:
 
     // QuickOpenDelegate
     std::vector<platform::QuickOpenItem> matches(std::string_view query) override;
-    std::optional<platform::ViewNode> rowView(const platform::QuickOpenItem& item) override;
+    std::optional<platform::ViewNode> rowView(const platform::QuickOpenItem& item, bool selected) override;
     void itemChosen(const platform::QuickOpenItem& item, bool modifierFlag) override;
     void didClose() override;
 

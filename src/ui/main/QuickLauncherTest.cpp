@@ -1,6 +1,7 @@
 #include "ui/main/QuickLauncher.h"
 
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimQuickOpenWindows.h"
 #include "store/StoreTesting.h"
 
 #include <gtest/gtest.h>
@@ -101,12 +102,39 @@ TEST_F(QuickLauncherTest, SubtitleShowsTheHotkeyAndAScopeOtherThanGlobal) {
     EXPECT_EQ(QuickLauncher::subtitle(*global), "⌥⌘Space ");
     EXPECT_EQ(QuickLauncher::subtitle(*none), std::nullopt);
 
-    const auto row = launcher.rowView(scoped);
+    const auto row = launcher.rowView(scoped, false);
     ASSERT_TRUE(row);
     EXPECT_EQ(platform::findNode(*row, "quickLauncherTitle")->attrs.text, "Scoped");
     EXPECT_EQ(platform::findNode(*row, "quickLauncherSubtitle")->attrs.text, "⌘K in Safari");
-    EXPECT_EQ(platform::findNode(*launcher.rowView(none), "quickLauncherSubtitle"), nullptr);
-    EXPECT_FALSE(launcher.rowView(std::string("not a macro")));
+    EXPECT_EQ(platform::findNode(*launcher.rowView(none, false), "quickLauncherSubtitle"), nullptr);
+    EXPECT_FALSE(launcher.rowView(std::string("not a macro"), false));
+}
+
+TEST_F(QuickLauncherTest, RowsAlignTheirTitlesAlikeAndTheSelectedOneIsWhite) {
+    add("Send email")->keyboardShortcut.set(Keystroke{KeyboardKey::k, {Modifier::command}});
+    add("Sort mail");
+    sim::SimQuickOpenWindows windows;
+    windows.create(QuickLauncher::options("Search macros..."), launcher);
+    auto& window = *windows.last();
+    window.show();
+    window.type("s");
+    ASSERT_EQ(window.rows().size(), 2u);
+    const auto colours = [&](std::size_t row) {
+        auto* subtitle = platform::findNode(window.rows()[row], "quickLauncherSubtitle");
+        return platform::findNode(window.rows()[row], "quickLauncherTitle")->attrs.foreground + "/" +
+               (subtitle ? subtitle->attrs.foreground : "none");
+    };
+    EXPECT_EQ(colours(0), "white/white");
+    EXPECT_EQ(colours(1), "/none");
+    window.pressDown();
+    EXPECT_EQ(colours(0), "/secondaryText");
+    EXPECT_EQ(colours(1), "white/none");
+    // With or without a hotkey, the title leads and a spacer takes the rest of the row.
+    for (const auto& row : window.rows()) {
+        ASSERT_GE(row.children.size(), 2u);
+        EXPECT_EQ(row.children[0].id, "quickLauncherTitle");
+        EXPECT_EQ(row.children[1].kind, platform::ViewKind::spacer);
+    }
 }
 
 TEST_F(QuickLauncherTest, ChoosingSelectsThenRunsRepeatsOrComesForwardByModifiers) {
