@@ -12,7 +12,41 @@ namespace {
 using namespace std::chrono_literals;
 using quillory::testing::QuilloryProcess;
 
-class MainWindowOrdinaryUseDesktop : public testing::ProgramDesktopTest {};
+class MainWindowOrdinaryUseDesktop : public testing::ProgramDesktopTest {
+protected:
+    // The store in a folder whose path is 200 characters long.
+    void useLongStoreFolder() {
+        auto folder = home / "Synced";
+        while (folder.string().size() < 200) folder /= std::string(std::min<std::size_t>(40, 200 - folder.string().size() - 1), 'x');
+        ASSERT_EQ(folder.string().size(), 200u) << folder;
+        std::filesystem::create_directories(folder);
+        setDefault("storeFilePath", platform::PlistValue(folder.string()));
+    }
+    // Preferences (Super+comma) open 400 wide within the screen, the store's path cut rather than widening them;
+    // they are closed again.
+    void expectPreferencesKeepTheirWidth(QuilloryProcess& program, ::Window main) {
+        pressChord({XK_Super_L}, XK_comma);
+        ::Window preferences = 0;
+        ASSERT_TRUE(testing::pumpUntil([&] {
+            for (auto w : clientWindowIds(*connection, false)) {
+                XWindowAttributes attributes{};
+                if (w != main && windowPid(*connection, w) == program.pid() &&
+                    XGetWindowAttributes(connection->display(), w, &attributes) && attributes.map_state == IsViewable)
+                    preferences = w;
+            }
+            return preferences != 0;
+        }, 20s)) << "the preferences window did not open: " << program.err();
+        testing::pumpFor(1s);
+        keepScreenshot("preferences");
+        const auto frame = geometryOf(preferences);
+        EXPECT_EQ(frame.width, 400) << "a long store path widens the window";
+        XWindowAttributes screen{};
+        XGetWindowAttributes(connection->display(), DefaultRootWindow(connection->display()), &screen);
+        EXPECT_LE(frame.y + frame.height, screen.height) << "the window reaches past the screen";
+        closeWindow(preferences);
+        testing::pumpFor(500ms);
+    }
+};
 
 // Names from 1 to 120 characters, some not ASCII, each unique by its number.
 std::string macroName(int i) {
@@ -108,6 +142,17 @@ TEST_F(MainWindowOrdinaryUseDesktop, threeHundredMacrosSearchedAndRightClickedKe
     testing::pumpFor(500ms);
     ASSERT_FALSE(program.exited()) << program.err();
     expectWithinTheScreen("at the end");
+}
+
+TEST_F(MainWindowOrdinaryUseDesktop, preferencesWithALongStorePathKeepTheirWidth) {
+    useLongStoreFolder();
+    setLaunchedBefore();
+    QuilloryProcess program(home, {});
+    ::Window main = 0;
+    ASSERT_TRUE(testing::pumpUntil([&] { return (main = shownWindowOf(program.pid())) != 0; }, 30s)) << program.err();
+    testing::pumpFor(1s);
+    expectPreferencesKeepTheirWidth(program, main);
+    ASSERT_FALSE(program.exited()) << program.err();
 }
 
 } // namespace

@@ -156,7 +156,7 @@ GtkShellWindow::GtkShellWindow(GtkWindows& owner, platform::WindowSpec spec) : o
     g_signal_connect_swapped(gtk_widget_get_screen(window_), "composited-changed",
                              G_CALLBACK((+[](GtkShellWindow* self) { self->scheduleReshape(); })), this);
 
-    frame_ = spec_.contentRect;
+    frame_ = withinScreen(spec_.contentRect);
     gtk_widget_realize(window_);
     number_ = static_cast<std::int64_t>(gdk_x11_window_get_xid(gtk_widget_get_window(window_)));
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), owner_.skipTaskbar_);
@@ -202,6 +202,7 @@ void GtkShellWindow::moveTo(const Rect& frame) {
 void GtkShellWindow::setFrame(Rect frame, bool animate) {
     frame.size.width = std::max(frame.size.width, minSize_.width);
     frame.size.height = std::max(frame.size.height, minSize_.height);
+    frame = withinScreen(frame);
     const Rect from = frame_;
     frame_ = frame;
     applySizeHints();
@@ -237,6 +238,24 @@ gboolean GtkShellWindow::onTick(GtkWidget*, GdkFrameClock* clock, gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
+Size GtkShellWindow::workAreaSize(const Rect& frame) const {
+    const auto screens = owner_.screens_.screens();
+    if (screens.empty()) return {};
+    // The screen holding the frame's middle, else the first.
+    const platform::ScreenInfo* screen = &screens.front();
+    for (const auto& s : screens)
+        if (s.frame.contains({frame.midX(), frame.midY()})) screen = &s;
+    return screen->visibleFrame.size;
+}
+
+Rect GtkShellWindow::withinScreen(Rect frame) const {
+    // No window is larger than its screen's work area, whatever its content or a stored frame asks.
+    const Size area = workAreaSize(frame);
+    if (area.width > 0) frame.size.width = std::min(frame.size.width, area.width);
+    if (area.height > 0) frame.size.height = std::min(frame.size.height, area.height);
+    return frame;
+}
+
 void GtkShellWindow::setContentMinSize(Size size) {
     minSize_ = size;
     applySizeHints();
@@ -247,6 +266,13 @@ void GtkShellWindow::applySizeHints() {
     geometry.min_width = int(minSize_.width);
     geometry.min_height = int(minSize_.height);
     auto mask = GDK_HINT_MIN_SIZE;
+    if (const Size area = workAreaSize(frame_); area.width > 0 && area.height > 0) {
+        geometry.min_width = std::min(geometry.min_width, int(area.width));
+        geometry.min_height = std::min(geometry.min_height, int(area.height));
+        geometry.max_width = int(area.width);
+        geometry.max_height = int(area.height);
+        mask = GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE);
+    }
     if (!(spec_.style & style::resizable)) {
         // A window the user cannot resize keeps the size the program gives it.
         geometry.min_width = geometry.max_width = std::max(1, int(std::lround(frame_.size.width)));

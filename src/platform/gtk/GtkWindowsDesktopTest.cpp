@@ -151,6 +151,27 @@ TEST_F(GtkWindowsDesktop, aBottomLeftFrameLandsWhereItShouldAndMovesThere) {
     EXPECT_TRUE(pumpUntil([&] { return xGeometry(*window) == expected; }));
 }
 
+TEST_F(GtkWindowsDesktop, noWindowIsLargerThanTheWorkAreaOfItsScreen) {
+    const Rect visible = desktop->screens().screens().front().visibleFrame;
+    for (const auto mask : {style::titled | style::closable | style::fullSizeContentView,
+                            style::titled | style::closable | style::resizable | style::fullSizeContentView}) {
+        SCOPED_TRACE(mask & style::resizable ? "resizable" : "fixed");
+        // Asked larger than the screen when made, and again afterwards.
+        auto window = make({{0, 0}, {1600, 2000}}, mask);
+        EXPECT_EQ(window->frame().size, visible.size);
+        window->makeKeyAndOrderFront();
+        ASSERT_TRUE(pumpUntil([&] { return xGeometry(*window).has_value(); })) << "the window did not show";
+        window->setFrame({{0, 0}, {300, 5000}});
+        EXPECT_EQ(window->frame().size, (Size{300, visible.size.height}));
+        pumpFor(300ms);
+        const auto shown = xGeometry(*window);
+        ASSERT_TRUE(shown);
+        EXPECT_LE(shown->size.height, visible.size.height) << describe(shown);
+        EXPECT_EQ(shown->size.width, 300) << describe(shown);
+        window->close();
+    }
+}
+
 TEST_F(GtkWindowsDesktop, levelsKeepAboveJoinAllSpacesIsStickyAndAccessoryWindowsSkipTheTaskBar) {
     auto bar = make({{700, 400}, {500, 300}}, style::fullSizeContentView);
     bar->setLevel(platform::level::mainMenu);
