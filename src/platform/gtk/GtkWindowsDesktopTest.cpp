@@ -335,6 +335,22 @@ TEST_F(GtkWindowsDesktop, aPressNoWidgetTakesReachesTheBackgroundAndDragsAWindow
     EXPECT_TRUE(pumpUntil([&] { return window->frame() == Rect{{260, 160}, {400, 300}}; })) << "the frame follows the window";
 }
 
+TEST_F(GtkWindowsDesktop, contentUnderTheTitleStripKeepsItsPressesAndTheCloseButtonItsOwn) {
+    // The test's field lies across the top of the content, under the strip with the title and the close button.
+    auto window = make({{200, 200}, {400, 300}}, style::titled | style::closable | style::fullSizeContentView, "Strip");
+    int closed = 0;
+    auto closing = window->onWillClose([&] { ++closed; });
+    focus(*window);
+    ASSERT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{200, 300}, {400, 300}}; })) << describe(xGeometry(*window));
+    gtk_window_set_focus(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(entryOf(*window)))), nullptr);
+    click({400, 310});
+    EXPECT_TRUE(pumpUntil([&] { return gtk_widget_has_focus(GTK_WIDGET(entryOf(*window))); })) << "the strip took the field's press";
+    pumpFor(200ms);
+    EXPECT_EQ(xGeometry(*window), (Rect{{200, 300}, {400, 300}})) << "the press moved the window";
+    click({214, 314}); // the close button
+    EXPECT_TRUE(pumpUntil([&] { return closed == 1; })) << "the close button lost its presses";
+}
+
 TEST_F(GtkWindowsDesktop, closingAndResigningTellTheirObservers) {
     auto first = make({{100, 300}, {400, 200}}, style::titled | style::closable | style::fullSizeContentView, "First");
     auto second = make({{600, 300}, {400, 200}}, style::titled | style::closable | style::fullSizeContentView, "Second");
