@@ -1,18 +1,60 @@
-// The main window in ordinary use with a store of a few hundred macros: the search typed into and cleared again
-// and again, a row's context menu opened by a right click, the last row found and selected. The program neither
-// crashes nor grows its window past the screen, and the toolkit does not complain (the fixture reads its stderr).
+// The main window in ordinary use with a store of a few hundred macros in a folder with a long path: the search
+// typed into and cleared again and again, a row's context menu opened by a right click, a row duplicated from it,
+// the copy renamed by a click into the name, a row dragged to a new place, the preferences opened, the desktop
+// turned dark and light again, the last row found and selected. The program neither crashes nor grows a window
+// past the screen, every row shows its own macro, and the toolkit does not complain (the fixture reads its stderr).
 
 #include "app/ProgramDesktopTesting.h"
+#include "platform/x11/StandInSettingsPortal.h"
 
 #include <X11/Xutil.h>
+
+#include <map>
+#include <set>
 
 namespace quillory::x11 {
 namespace {
 
 using namespace std::chrono_literals;
 using quillory::testing::QuilloryProcess;
+using x11::ColorScheme;
+using x11::testing::StandInPortal;
 
-class MainWindowOrdinaryUseDesktop : public testing::ProgramDesktopTest {};
+class MainWindowOrdinaryUseDesktop : public testing::ProgramDesktopTest {
+protected:
+    // The store in a folder whose path is 200 characters long.
+    void useLongStoreFolder() {
+        auto folder = home / "Synced";
+        while (folder.string().size() < 200) folder /= std::string(std::min<std::size_t>(40, 200 - folder.string().size() - 1), 'x');
+        ASSERT_EQ(folder.string().size(), 200u) << folder;
+        std::filesystem::create_directories(folder);
+        setDefault("storeFilePath", platform::PlistValue(folder.string()));
+    }
+    // Preferences (Super+comma) open 400 wide within the screen, the store's path cut rather than widening them;
+    // they are closed again.
+    void expectPreferencesKeepTheirWidth(QuilloryProcess& program, ::Window main) {
+        pressChord({XK_Super_L}, XK_comma);
+        ::Window preferences = 0;
+        ASSERT_TRUE(testing::pumpUntil([&] {
+            for (auto w : clientWindowIds(*connection, false)) {
+                XWindowAttributes attributes{};
+                if (w != main && windowPid(*connection, w) == program.pid() &&
+                    XGetWindowAttributes(connection->display(), w, &attributes) && attributes.map_state == IsViewable)
+                    preferences = w;
+            }
+            return preferences != 0;
+        }, 20s)) << "the preferences window did not open: " << program.err();
+        testing::pumpFor(1s);
+        keepScreenshot("preferences");
+        const auto frame = geometryOf(preferences);
+        EXPECT_EQ(frame.width, 400) << "a long store path widens the window";
+        XWindowAttributes screen{};
+        XGetWindowAttributes(connection->display(), DefaultRootWindow(connection->display()), &screen);
+        EXPECT_LE(frame.y + frame.height, screen.height) << "the window reaches past the screen";
+        closeWindow(preferences);
+        testing::pumpFor(500ms);
+    }
+};
 
 // Names from 1 to 120 characters, some not ASCII, each unique by its number.
 std::string macroName(int i) {
@@ -28,8 +70,11 @@ std::string macroName(int i) {
 TEST_F(MainWindowOrdinaryUseDesktop, threeHundredMacrosSearchedAndRightClickedKeepTheWindowWithinTheScreen) {
     std::string macros = "[";
     for (int i = 1; i <= 300; ++i) macros += (i > 1 ? "," : "") + testing::typingMacroJson(macroName(i), "text " + std::to_string(i));
+    useLongStoreFolder();
     ASSERT_TRUE(importMacros(macros + "]"));
     setLaunchedBefore();
+    StandInPortal portal;
+    ASSERT_TRUE(portal.owned()) << "the settings portal's name was taken";
     QuilloryProcess program(home, {});
     auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
     ASSERT_TRUE(tree) << "no accessibility bus";
@@ -84,7 +129,8 @@ TEST_F(MainWindowOrdinaryUseDesktop, threeHundredMacrosSearchedAndRightClickedKe
     ASSERT_TRUE(testing::pumpUntil([&] { return (third = row(3)).has_value(); }, 20s)) << "the third row is not shown";
     clickAt({third->midX(), third->midY()}, 3);
     std::optional<Rect> duplicate;
-    EXPECT_TRUE(testing::pumpUntil([&] { return (duplicate = frameOfTitled(*tree, program.pid(), "Duplicate")).has_value(); }, 10s))
+    // The menu is found as the program's pop-up window: a walk through three hundred rows takes longer than it shows.
+    EXPECT_TRUE(testing::pumpUntil([&] { return (duplicate = shownPopupOf(program.pid())).has_value(); }, 10s))
         << "the row's context menu did not open";
     if (duplicate) {
         EXPECT_LT(std::abs(duplicate->minY() - third->midY()), 300) << "the menu opens by the row, not in a corner";
@@ -93,6 +139,92 @@ TEST_F(MainWindowOrdinaryUseDesktop, threeHundredMacrosSearchedAndRightClickedKe
     keepScreenshot("row-menu");
     pressKey(XK_Escape);
     testing::pumpFor(500ms);
+
+    // A text of the list's rows (not the name field's, which shows the selected macro's name too).
+    const auto rowText = [&](const std::string& name) {
+        std::optional<Rect> frame;
+        walk(*tree, program.pid(), [&](const platform::AXElement& element) {
+            if (text(*tree, element, "AXRole") != "AXTextField" &&
+                (text(*tree, element, "AXValue") == name || text(*tree, element, "AXTitle") == name))
+                frame = frameOf(*tree, element);
+            return !frame;
+        }, 20000);
+        return frame;
+    };
+    const auto nameField = [&](const std::string& name) {
+        std::optional<Rect> frame;
+        walk(*tree, program.pid(), [&](const platform::AXElement& element) {
+            if (text(*tree, element, "AXRole") == "AXTextField" && text(*tree, element, "AXValue") == name) frame = frameOf(*tree, element);
+            return !frame;
+        }, 20000);
+        return frame;
+    };
+
+    // Duplicate from the row's menu: the copy's row shows the copy, right below, and the copy is selected.
+    const std::string copyName = macroName(3) + " (Copy)";
+    ASSERT_TRUE(testing::pumpUntil([&] { return (third = rowText(macroName(3))).has_value(); }, 10s));
+    clickAt({third->midX(), third->midY()}, 3);
+    ASSERT_TRUE(testing::pumpUntil([&] { return shownPopupOf(program.pid()).has_value(); }, 10s))
+        << "the row's context menu did not open again";
+    // Its second item.
+    pressKey(XK_Down);
+    pressKey(XK_Down);
+    pressReturn();
+    std::optional<Rect> copy;
+    EXPECT_TRUE(testing::pumpUntil([&] { return (copy = rowText(copyName)).has_value(); }, 10s)) << "the copy's row does not show the copy";
+    if (copy) {
+        EXPECT_GT(copy->minY(), third->minY()) << "the copy is not below its original";
+    }
+    EXPECT_TRUE(testing::pumpUntil([&] { return nameField(copyName).has_value(); }, 10s)) << "the copy is not selected";
+    keepScreenshot("duplicated");
+
+    // A click into the name renames the selected macro; its row follows.
+    if (const auto field = nameField(copyName)) {
+        clickAt({field->midX(), field->midY()});
+        pressChord({XK_Control_L}, XK_a);
+        ASSERT_TRUE(testing::typeAsAPerson(*connection, "Renamed in place"));
+        pressReturn();
+        EXPECT_TRUE(testing::pumpUntil([&] { return rowText("Renamed in place").has_value(); }, 10s))
+            << "the row keeps the old name";
+        EXPECT_FALSE(rowText(copyName).has_value()) << "a row still shows the old name";
+        keepScreenshot("renamed");
+    }
+
+    // A row dragged above the first lands there.
+    std::optional<Rect> fifth, first;
+    ASSERT_TRUE(testing::pumpUntil([&] { return (fifth = rowText(macroName(5))) && (first = rowText(macroName(1))); }, 10s));
+    dragAlong({fifth->midX(), fifth->midY()}, {first->midX(), first->minY() + 2}, 16);
+    EXPECT_TRUE(testing::pumpUntil([&] {
+        const auto moved = rowText(macroName(5)), one = rowText(macroName(1));
+        return moved && one && moved->minY() < one->minY();
+    }, 10s)) << "the dragged row did not move";
+    keepScreenshot("dragged");
+    ASSERT_FALSE(program.exited()) << program.err();
+
+    // Preferences with the long store path; then the desktop turns dark and light again.
+    expectPreferencesKeepTheirWidth(program, window);
+    portal.switchTo(ColorScheme::dark);
+    testing::pumpFor(1s);
+    keepScreenshot("dark");
+    portal.switchTo(ColorScheme::light);
+    testing::pumpFor(1s);
+    keepScreenshot("light");
+    ASSERT_FALSE(program.exited()) << program.err();
+
+    // Every row shown shows a macro of its own: no name is shown by two rows.
+    {
+        std::map<std::string, int> shown;
+        std::set<std::string> names{"Renamed in place"};
+        for (int i = 1; i <= 300; ++i) names.insert(macroName(i));
+        walk(*tree, program.pid(), [&](const platform::AXElement& element) {
+            if (text(*tree, element, "AXRole") != "AXStaticText") return true;
+            const auto value = text(*tree, element, "AXValue").value_or(text(*tree, element, "AXTitle").value_or(""));
+            if (names.contains(value)) ++shown[value];
+            return true;
+        }, 20000);
+        EXPECT_GE(shown.size(), 5u) << "the rows show no macros";
+        for (const auto& [name, times] : shown) EXPECT_EQ(times, 1) << name;
+    }
 
     // The last row, far below the list's end, is found by the search and selected.
     pressChord({XK_Super_L}, XK_f);
@@ -159,6 +291,17 @@ TEST_F(MainWindowOrdinaryUseDesktop, aRowDraggedDownTheListLeavesNoFrameBehind) 
 
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     ASSERT_TRUE(testing::pumpUntil([&] { return program.exited(); }, 20s));
+}
+
+TEST_F(MainWindowOrdinaryUseDesktop, preferencesWithALongStorePathKeepTheirWidth) {
+    useLongStoreFolder();
+    setLaunchedBefore();
+    QuilloryProcess program(home, {});
+    ::Window main = 0;
+    ASSERT_TRUE(testing::pumpUntil([&] { return (main = shownWindowOf(program.pid())) != 0; }, 30s)) << program.err();
+    testing::pumpFor(1s);
+    expectPreferencesKeepTheirWidth(program, main);
+    ASSERT_FALSE(program.exited()) << program.err();
 }
 
 } // namespace

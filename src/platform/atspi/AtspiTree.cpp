@@ -1500,7 +1500,9 @@ bool AtspiTree::isSecureTextAfterPress(Point point) {
 
 void AtspiTree::onEvent(const ObjectRef& source, const std::string& type, int detail) {
     if (type == "object:state-changed:focused") {
-        ++focusChanges_;
+        // Only a field taking the focus says where it went: the one losing it, heard first, must not void what a
+        // press read of the field it touched.
+        if (detail == 1) ++focusChanges_;
         // Secure input is asked on every key event: it is kept from the focus changes. A focused element whose
         // role cannot be read (a busy application, a read timing out) counts as a password field until it is
         // known: losing a few typed keys from a recording is better than recording a secret.

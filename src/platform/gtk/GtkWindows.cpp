@@ -92,7 +92,9 @@ GtkShellWindow::GtkShellWindow(GtkWindows& owner, platform::WindowSpec spec) : o
 
     overlay_ = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(window_), overlay_);
-    header_ = gtk_event_box_new();
+    // The title strip has no window of its own: content under it (a name field in a full-size content view) keeps
+    // its presses, and a press nothing takes reaches the window, which moves from the strip.
+    header_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_style_context_add_class(gtk_widget_get_style_context(header_), "quillory-header");
     gtk_widget_set_size_request(header_, -1, headerHeight);
     gtk_widget_set_valign(header_, GTK_ALIGN_START);
@@ -107,6 +109,7 @@ GtkShellWindow::GtkShellWindow(GtkWindows& owner, platform::WindowSpec spec) : o
     gtk_box_pack_start(GTK_BOX(row), titleLabel_, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(header_), row);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), header_);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), header_, TRUE);
     gtk_widget_show_all(overlay_);
 
     group_ = gtk_window_group_new();
@@ -116,11 +119,6 @@ GtkShellWindow::GtkShellWindow(GtkWindows& owner, platform::WindowSpec spec) : o
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     g_signal_connect_swapped(closeButton_, "clicked", G_CALLBACK((+[](GtkShellWindow* self) { self->close(); })), this);
-    g_signal_connect(header_, "button-press-event", G_CALLBACK((+[](GtkWidget*, GdkEventButton* e, GtkShellWindow* self) -> gboolean {
-        if (e->type != GDK_BUTTON_PRESS || e->button != 1) return FALSE;
-        gtk_window_begin_move_drag(GTK_WINDOW(self->window_), 1, int(e->x_root), int(e->y_root), e->time);
-        return TRUE;
-    })), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK((+[](GtkWidget*, GdkEvent*, GtkShellWindow* self) -> gboolean {
         self->close();
         return TRUE; // closing hides; the owner keeps the window
@@ -156,7 +154,7 @@ GtkShellWindow::GtkShellWindow(GtkWindows& owner, platform::WindowSpec spec) : o
     g_signal_connect_swapped(gtk_widget_get_screen(window_), "composited-changed",
                              G_CALLBACK((+[](GtkShellWindow* self) { self->scheduleReshape(); })), this);
 
-    frame_ = spec_.contentRect;
+    frame_ = withinScreen(spec_.contentRect);
     gtk_widget_realize(window_);
     number_ = static_cast<std::int64_t>(gdk_x11_window_get_xid(gtk_widget_get_window(window_)));
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), owner_.skipTaskbar_);
@@ -176,7 +174,6 @@ GtkShellWindow::~GtkShellWindow() {
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
     if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window_)) g_signal_handlers_disconnect_by_data(clock, this);
-    g_signal_handlers_disconnect_by_data(header_, this);
     g_signal_handlers_disconnect_by_data(closeButton_, this);
     gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css_));
     g_object_unref(css_);
@@ -202,6 +199,7 @@ void GtkShellWindow::moveTo(const Rect& frame) {
 void GtkShellWindow::setFrame(Rect frame, bool animate) {
     frame.size.width = std::max(frame.size.width, minSize_.width);
     frame.size.height = std::max(frame.size.height, minSize_.height);
+    frame = withinScreen(frame);
     const Rect from = frame_;
     frame_ = frame;
     applySizeHints();
@@ -237,6 +235,24 @@ gboolean GtkShellWindow::onTick(GtkWidget*, GdkFrameClock* clock, gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
+Size GtkShellWindow::workAreaSize(const Rect& frame) const {
+    const auto screens = owner_.screens_.screens();
+    if (screens.empty()) return {};
+    // The screen holding the frame's middle, else the first.
+    const platform::ScreenInfo* screen = &screens.front();
+    for (const auto& s : screens)
+        if (s.frame.contains({frame.midX(), frame.midY()})) screen = &s;
+    return screen->visibleFrame.size;
+}
+
+Rect GtkShellWindow::withinScreen(Rect frame) const {
+    // No window is larger than its screen's work area, whatever its content or a stored frame asks.
+    const Size area = workAreaSize(frame);
+    if (area.width > 0) frame.size.width = std::min(frame.size.width, area.width);
+    if (area.height > 0) frame.size.height = std::min(frame.size.height, area.height);
+    return frame;
+}
+
 void GtkShellWindow::setContentMinSize(Size size) {
     minSize_ = size;
     applySizeHints();
@@ -247,6 +263,13 @@ void GtkShellWindow::applySizeHints() {
     geometry.min_width = int(minSize_.width);
     geometry.min_height = int(minSize_.height);
     auto mask = GDK_HINT_MIN_SIZE;
+    if (const Size area = workAreaSize(frame_); area.width > 0 && area.height > 0) {
+        geometry.min_width = std::min(geometry.min_width, int(area.width));
+        geometry.min_height = std::min(geometry.min_height, int(area.height));
+        geometry.max_width = int(area.width);
+        geometry.max_height = int(area.height);
+        mask = GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE);
+    }
     if (!(spec_.style & style::resizable)) {
         // A window the user cannot resize keeps the size the program gives it.
         geometry.min_width = geometry.max_width = std::max(1, int(std::lround(frame_.size.width)));
@@ -496,7 +519,8 @@ Subscription GtkShellWindow::onBackgroundMouseDown(std::function<void(const plat
 void GtkShellWindow::pressedBackground(const GdkEventButton& press, const platform::LocalEvent& event) {
     auto alive = alive_;
     backgroundMouseDown_.send(event);
-    if (*alive && spec_.movableByBackground && press.button == 1)
+    const bool onTitleStrip = gtk_widget_get_visible(header_) && press.y < headerHeight;
+    if (*alive && (spec_.movableByBackground || onTitleStrip) && press.button == 1)
         gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, int(press.x_root), int(press.y_root), press.time);
 }
 

@@ -99,6 +99,8 @@ private:
     void applyStyle();
     void applyBackground();
     void applySizeHints();
+    Size workAreaSize(const Rect& frame) const;
+    Rect withinScreen(Rect frame) const;
     void moveTo(const Rect& frame);
     void show(bool focus);
     // A press no widget took: the background observers, then a drag when the window moves by its background.

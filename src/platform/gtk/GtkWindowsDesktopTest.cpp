@@ -151,6 +151,27 @@ TEST_F(GtkWindowsDesktop, aBottomLeftFrameLandsWhereItShouldAndMovesThere) {
     EXPECT_TRUE(pumpUntil([&] { return xGeometry(*window) == expected; }));
 }
 
+TEST_F(GtkWindowsDesktop, noWindowIsLargerThanTheWorkAreaOfItsScreen) {
+    const Rect visible = desktop->screens().screens().front().visibleFrame;
+    for (const auto mask : {style::titled | style::closable | style::fullSizeContentView,
+                            style::titled | style::closable | style::resizable | style::fullSizeContentView}) {
+        SCOPED_TRACE(mask & style::resizable ? "resizable" : "fixed");
+        // Asked larger than the screen when made, and again afterwards.
+        auto window = make({{0, 0}, {1600, 2000}}, mask);
+        EXPECT_EQ(window->frame().size, visible.size);
+        window->makeKeyAndOrderFront();
+        ASSERT_TRUE(pumpUntil([&] { return xGeometry(*window).has_value(); })) << "the window did not show";
+        window->setFrame({{0, 0}, {300, 5000}});
+        EXPECT_EQ(window->frame().size, (Size{300, visible.size.height}));
+        pumpFor(300ms);
+        const auto shown = xGeometry(*window);
+        ASSERT_TRUE(shown);
+        EXPECT_LE(shown->size.height, visible.size.height) << describe(shown);
+        EXPECT_EQ(shown->size.width, 300) << describe(shown);
+        window->close();
+    }
+}
+
 TEST_F(GtkWindowsDesktop, levelsKeepAboveJoinAllSpacesIsStickyAndAccessoryWindowsSkipTheTaskBar) {
     auto bar = make({{700, 400}, {500, 300}}, style::fullSizeContentView);
     bar->setLevel(platform::level::mainMenu);
@@ -312,6 +333,22 @@ TEST_F(GtkWindowsDesktop, aPressNoWidgetTakesReachesTheBackgroundAndDragsAWindow
     EXPECT_TRUE(pumpUntil([&] { return background == 1; }));
     EXPECT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{260, 340}, {400, 300}}; })) << describe(xGeometry(*window));
     EXPECT_TRUE(pumpUntil([&] { return window->frame() == Rect{{260, 160}, {400, 300}}; })) << "the frame follows the window";
+}
+
+TEST_F(GtkWindowsDesktop, contentUnderTheTitleStripKeepsItsPressesAndTheCloseButtonItsOwn) {
+    // The test's field lies across the top of the content, under the strip with the title and the close button.
+    auto window = make({{200, 200}, {400, 300}}, style::titled | style::closable | style::fullSizeContentView, "Strip");
+    int closed = 0;
+    auto closing = window->onWillClose([&] { ++closed; });
+    focus(*window);
+    ASSERT_TRUE(pumpUntil([&] { return xGeometry(*window) == Rect{{200, 300}, {400, 300}}; })) << describe(xGeometry(*window));
+    gtk_window_set_focus(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(entryOf(*window)))), nullptr);
+    click({400, 310});
+    EXPECT_TRUE(pumpUntil([&] { return gtk_widget_has_focus(GTK_WIDGET(entryOf(*window))); })) << "the strip took the field's press";
+    pumpFor(200ms);
+    EXPECT_EQ(xGeometry(*window), (Rect{{200, 300}, {400, 300}})) << "the press moved the window";
+    click({214, 314}); // the close button
+    EXPECT_TRUE(pumpUntil([&] { return closed == 1; })) << "the close button lost its presses";
 }
 
 TEST_F(GtkWindowsDesktop, closingAndResigningTellTheirObservers) {

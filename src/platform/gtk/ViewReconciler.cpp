@@ -965,7 +965,8 @@ void ViewReconciler::applyStyle(Entry& e, const Attributes* before, const ViewNo
     if (!(QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor) || QY_CHANGED(tag) ||
           QY_CHANGED(foreground) || QY_CHANGED(background) || QY_CHANGED(bezeled) || QY_CHANGED(buttonStyle)))
         return;
-    const std::string sheet = styleSheet(e.kind, a);
+    const std::string pressed = pressedStyleSheet(e.kind, a);
+    const std::string sheet = styleSheet(e.kind, a) + (pressed.empty() ? "" : "} :active { " + pressed);
     if (sheet == e.styleSheet) return;
     GtkWidget* w = e.widget;
     if (!e.style) {
@@ -974,7 +975,8 @@ void ViewReconciler::applyStyle(Entry& e, const Attributes* before, const ViewNo
     }
     // Only the widget's own node: a check box's indicator or an entry's selection keeps the theme's look.
     gtk_style_context_add_class(gtk_widget_get_style_context(w), ownStyleClass);
-    const std::string css = std::string(".") + ownStyleClass + " { " + sheet + "}";
+    std::string css = std::string(".") + ownStyleClass + " { " + styleSheet(e.kind, a) + "}";
+    if (!pressed.empty()) css += std::string(" .") + ownStyleClass + ":active { " + pressed + "}";
     gtk_css_provider_load_from_data(e.style, css.c_str(), -1, nullptr);
     e.styleSheet = sheet;
     count(fresh);
@@ -1015,6 +1017,14 @@ std::string ViewReconciler::styleSheet(ViewKind kind, const Attributes& a) {
         else if (const auto colour = cssColour(a.borderColor); !colour.empty()) sheet += "border-color: " + colour + "; ";
     }
     return sheet;
+}
+
+// How a button the theme draws nothing around shows that it is held down: its label dims, as the theme's own
+// buttons change their look.
+std::string ViewReconciler::pressedStyleSheet(ViewKind kind, const Attributes& a) {
+    if ((kind == ViewKind::button && a.buttonStyle != platform::ButtonStyle::bordered) || kind == ViewKind::menuButton)
+        return "opacity: 0.55; ";
+    return {};
 }
 
 void ViewReconciler::applyFrame(Entry& e, const Attributes* before, const ViewNode& n) {

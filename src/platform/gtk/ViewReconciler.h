@@ -94,6 +94,7 @@ private:
     void applyField(Entry& entry, const platform::Attributes* before, const platform::ViewNode& node);
     void applyTextAttributes(Entry& entry, const platform::ViewNode& node);
     static std::string styleSheet(platform::ViewKind kind, const platform::Attributes& attributes);
+    static std::string pressedStyleSheet(platform::ViewKind kind, const platform::Attributes& attributes);
     void fadeTo(Entry& entry, double opacity, std::optional<platform::Animation> animation);
     // A fixed size now, as an animated size change passes through it.
     static void applyFixedSize(Entry& entry, int width, int height);

@@ -636,6 +636,19 @@ TEST_F(ViewReconcilerDesktop, centredLinesArePlacedMidwayAndPlainButtonsAndToggl
     GtkWidget* linkLabel = gtk_bin_get_child(GTK_BIN(link));
     EXPECT_LE(gtk_widget_get_allocated_height(link), gtk_widget_get_allocated_height(linkLabel) + 2) << "no padding around a link";
     EXPECT_LE(gtk_widget_get_allocated_width(link), gtk_widget_get_allocated_width(linkLabel) + 2);
+    // Held down, the link dims; let go, it is drawn as before.
+    const auto opacity = [&] {
+        double value = 1;
+        GtkStyleContext* style = gtk_widget_get_style_context(link);
+        gtk_style_context_get(style, gtk_style_context_get_state(style), "opacity", &value, nullptr);
+        return value;
+    };
+    EXPECT_DOUBLE_EQ(opacity(), 1);
+    moveTo(testing::screenPoint(link, gtk_widget_get_allocated_width(link) / 2.0, gtk_widget_get_allocated_height(link) / 2.0));
+    pressButton();
+    EXPECT_TRUE(pumpUntil([&] { return opacity() < 0.9; })) << "a pressed link looks as it does at rest";
+    releaseButton();
+    EXPECT_TRUE(pumpUntil([&] { return opacity() == 1; }));
 
     GtkWidget* toggleLabel = gtk_bin_get_child(GTK_BIN(views.widgetForNode("toggle")));
     ASSERT_TRUE(toggleLabel && GTK_IS_LABEL(toggleLabel));
