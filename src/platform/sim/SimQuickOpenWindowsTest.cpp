@@ -43,12 +43,20 @@ std::vector<std::string> rowTexts(const SimQuickOpenWindow& window) {
     return texts;
 }
 
-TEST(SimQuickOpenWindows, showingListsTheEmptyQueryAndTypingAsksAgainForEveryCharacter) {
+// The simulated quick-open window of the delegate's names, shown.
+struct QuickOpenDouble : ::testing::Test {
+    SimQuickOpenWindow& open(platform::QuickOpenOptions options = {}) {
+        windows.create(options, delegate);
+        auto& window = *windows.last();
+        window.show();
+        return window;
+    }
     NamesDelegate delegate;
     SimQuickOpenWindows windows;
-    windows.create({.resultCount = 5}, delegate);
-    auto& window = *windows.last();
-    window.show();
+};
+
+TEST_F(QuickOpenDouble, showingListsTheEmptyQueryAndTypingAsksAgainForEveryCharacter) {
+    auto& window = open({.resultCount = 5});
     // Rows without a view are left out and do not count towards the five.
     EXPECT_THAT(rowTexts(window), testing::ElementsAre("Send report", "Sort mail", "Save draft", "Scan", "Sync"));
     window.type("Sé");
@@ -56,12 +64,8 @@ TEST(SimQuickOpenWindows, showingListsTheEmptyQueryAndTypingAsksAgainForEveryCha
     EXPECT_TRUE(window.rows().empty());
 }
 
-TEST(SimQuickOpenWindows, choosingClosesTheWindowBeforeTheItemIsReported) {
-    NamesDelegate delegate;
-    SimQuickOpenWindows windows;
-    windows.create({}, delegate);
-    auto& window = *windows.last();
-    window.show();
+TEST_F(QuickOpenDouble, choosingClosesTheWindowBeforeTheItemIsReported) {
+    auto& window = open();
     window.type("Sa");
     delegate.calls.clear();
     EXPECT_FALSE(window.choose(3));
@@ -76,12 +80,8 @@ std::vector<std::string> rowColours(const SimQuickOpenWindow& window) {
     return colours;
 }
 
-TEST(SimQuickOpenWindows, theSelectedRowIsDrawnAsSelectedAndTheArrowsMoveItWithinTheRows) {
-    NamesDelegate delegate;
-    SimQuickOpenWindows windows;
-    windows.create({}, delegate);
-    auto& window = *windows.last();
-    window.show();
+TEST_F(QuickOpenDouble, theSelectedRowIsDrawnAsSelectedAndTheArrowsMoveItWithinTheRows) {
+    auto& window = open();
     window.type("S");
     EXPECT_EQ(window.selectedIndex(), 0u);
     EXPECT_THAT(rowColours(window), testing::ElementsAre("white", "-", "-", "-", "-"));
@@ -100,12 +100,8 @@ TEST(SimQuickOpenWindows, theSelectedRowIsDrawnAsSelectedAndTheArrowsMoveItWithi
     EXPECT_EQ(window.selectedIndex(), std::nullopt);
 }
 
-TEST(SimQuickOpenWindows, escapeAndFocusLossCloseOnceAndShowingAgainStartsFromAnEmptyField) {
-    NamesDelegate delegate;
-    SimQuickOpenWindows windows;
-    windows.create({}, delegate);
-    auto& window = *windows.last();
-    window.show();
+TEST_F(QuickOpenDouble, escapeAndFocusLossCloseOnceAndShowingAgainStartsFromAnEmptyField) {
+    auto& window = open();
     window.type("Sy");
     window.pressEscape();
     window.resignKey();
