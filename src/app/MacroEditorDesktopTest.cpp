@@ -109,8 +109,9 @@ protected:
     // answered first when it is due.
     void expectTheEditorShowsTheMacro(atspi::AtspiTree& tree, QuilloryProcess& program, const std::string& shotName,
                                       bool warnsAboutShortcuts = true) {
-        if (warnsAboutShortcuts)
+        if (warnsAboutShortcuts) {
             ASSERT_TRUE(press(tree, program.pid(), "OK")) << "no warning about the Shortcuts app: " << program.err();
+        }
         ASSERT_TRUE(pumpUntil([&] { return (mainWindow = shownWindowOf(program.pid())) != 0; }, 20s)) << program.err();
         const std::string row = "Typed text: Type \u201Chello\u201D";
         ASSERT_TRUE(pumpUntil([&] { return (typedTextRow = findExactly(tree, program.pid(), "AXButton", row)).has_value(); }, 30s))

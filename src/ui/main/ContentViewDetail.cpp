@@ -98,8 +98,8 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
                         return;
                     }
                     services.logger.log("There is no example gallery to open", false);
-                    if (auto self = weak.lock(); self && *self)
-                        (*self)->sheet(missingPageAlert(services.localizer, MissingPage::exampleGallery));
+                    if (auto view = weak.lock(); view && *view)
+                        (*view)->sheet(missingPageAlert(services.localizer, MissingPage::exampleGallery));
                 },
             .header = {},
             .editor = {},

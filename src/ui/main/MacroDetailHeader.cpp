@@ -419,7 +419,6 @@ platform::ViewNode MacroDetailHeader::buttonsRow() const {
 
 platform::ViewNode MacroDetailHeader::render() const {
     auto* self = const_cast<MacroDetailHeader*>(this);
-    auto& macro = *inputs_.macro;
 
     // The shared one-line field: Return commits and gives the focus up, a click elsewhere ends the editing.
     const ResignableTextField field{
