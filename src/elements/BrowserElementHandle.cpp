@@ -2,12 +2,27 @@
 
 #include "core/Text.h"
 
+#include <algorithm>
+
 namespace quillory {
 namespace {
 
 constexpr std::size_t storedTextLength = 250;
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) { return text::lowercased(a) == text::lowercased(b); }
+bool isAscii(std::string_view s) {
+    return std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Node names and input types are ASCII nearly always, and ASCII folds alike either way; anything else goes
+// through the full case mapping, under which a non-ASCII letter may fold to an ASCII one.
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (isAscii(a) && isAscii(b))
+        return std::ranges::equal(a, b, [](char x, char y) {
+            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+            return lower(x) == lower(y);
+        });
+    return text::lowercased(a) == text::lowercased(b);
+}
 
 json::Value textOrEmpty(const std::optional<std::string>& s) { return json::encode(s.value_or("")); }
 
