@@ -274,7 +274,9 @@ public:
     static constexpr std::size_t max_string_size = boost::json::string::max_size();
 
     StreamedListHandler(std::string_view listKey, const std::function<Result<void>(const Value&)>& element)
-        : listKey_(listKey), element_(element) {}
+        : listKey_(listKey), element_(&element) {}
+    StreamedListHandler(std::string_view listKey, const std::function<Result<void>(OwnedElement)>& element)
+        : listKey_(listKey), ownedElement_(&element) {}
 
     bool on_document_begin(boost::system::error_code&) { return true; }
     bool on_document_end(boost::system::error_code&) { return true; }
@@ -381,6 +383,11 @@ private:
     void scalarStarts() { atListKey_ = false; }
 
     void startElement() {
+        if (ownedElement_ != nullptr) {
+            ownedStorage_ = std::make_unique<boost::json::monotonic_resource>(ownedElementFirstBlock);
+            elementStack_.reset(ownedStorage_.get());
+            return;
+        }
         elementStorage_.reset();
         elementStorage_.emplace(elementBuffer_.data(), elementBuffer_.size());
         elementStack_.reset(&*elementStorage_);
@@ -390,9 +397,12 @@ private:
     bool ended(boost::system::error_code& ec) {
         if (!inList_ || depth_ != 2) return true;
         Result<void> taken;
-        {
+        if (ownedElement_ != nullptr) {
+            Value element = elementStack_.release();
+            taken = (*ownedElement_)(OwnedElement{std::move(ownedStorage_), std::move(element)});
+        } else {
             const Value element = elementStack_.release();
-            taken = element_(element);
+            taken = (*element_)(element);
         }
         if (!taken) return fail(ec, taken.error().atIndex(index_).inKey(listKey_));
         ++index_;
@@ -406,12 +416,17 @@ private:
         return false;
     }
 
+    // About the tree of a stored macro of a dozen steps; a larger one takes further blocks.
+    static constexpr std::size_t ownedElementFirstBlock = 16 * 1024;
+
     std::string_view listKey_;
-    const std::function<Result<void>(const Value&)>& element_;
+    const std::function<Result<void>(const Value&)>* element_ = nullptr;
+    const std::function<Result<void>(OwnedElement)>* ownedElement_ = nullptr;
     // Most elements fit; a larger one takes more from the heap and gives it back when it is dropped. Declared
     // before the stacks, which may still hold a part of an element when the parse fails.
     std::vector<unsigned char> elementBuffer_ = std::vector<unsigned char>(64 * 1024);
     std::optional<boost::json::monotonic_resource> elementStorage_;
+    std::unique_ptr<boost::json::monotonic_resource> ownedStorage_;
     boost::json::value_stack document_;
     boost::json::value_stack elementStack_;
     std::string key_;
@@ -435,8 +450,10 @@ Result<Value> parse(std::string_view text, boost::json::storage_ptr storage) {
     return v;
 }
 
-Result<Value> parseStreamingList(std::string_view text, std::string_view listKey,
-                                 const std::function<Result<void>(const Value&)>& element) {
+namespace {
+
+template <typename Element>
+Result<Value> parseStreamingListWith(std::string_view text, std::string_view listKey, const Element& element) {
     std::string repaired;
     text = wellFormed(text, repaired);
     boost::json::basic_parser<StreamedListHandler> parser(parseOptions(), listKey, element);
@@ -446,6 +463,18 @@ Result<Value> parseStreamingList(std::string_view text, std::string_view listKey
     if (!ec && read < text.size()) ec = boost::json::error::extra_data;
     if (ec) return std::unexpected(invalidJson(ec));
     return parser.handler().release();
+}
+
+} // namespace
+
+Result<Value> parseStreamingList(std::string_view text, std::string_view listKey,
+                                 const std::function<Result<void>(const Value&)>& element) {
+    return parseStreamingListWith(text, listKey, element);
+}
+
+Result<Value> parseStreamingList(std::string_view text, std::string_view listKey,
+                                 const std::function<Result<void>(OwnedElement)>& element) {
+    return parseStreamingListWith(text, listKey, element);
 }
 
 std::string serialize(const Value& value) {

@@ -2,7 +2,10 @@
 
 #include "core/Json.h"
 
+#include <boost/json/monotonic_resource.hpp>
+
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace quillory::json {
@@ -15,5 +18,18 @@ namespace quillory::json {
 // whole.
 Result<Value> parseStreamingList(std::string_view text, std::string_view listKey,
                                  const std::function<Result<void>(const Value&)>& element);
+
+// An element of a streamed list with the storage it was built in: the caller keeps it as long as it likes, on any
+// thread, and frees it by dropping it.
+struct OwnedElement {
+    // Declared first so that it goes last: the value lives in it. Only ever moved by construction, which keeps
+    // the value's storage (an assignment would copy it into the storage of the value assigned to).
+    std::unique_ptr<boost::json::monotonic_resource> storage;
+    Value value;
+};
+
+// As above, but each element is built in a storage of its own and handed over with it.
+Result<Value> parseStreamingList(std::string_view text, std::string_view listKey,
+                                 const std::function<Result<void>(OwnedElement)>& element);
 
 } // namespace quillory::json
