@@ -275,8 +275,9 @@ public:
 
     StreamedListHandler(std::string_view listKey, const std::function<Result<void>(const Value&)>& element)
         : listKey_(listKey), element_(&element) {}
-    StreamedListHandler(std::string_view listKey, const std::function<Result<void>(OwnedElement)>& element)
-        : listKey_(listKey), ownedElement_(&element) {}
+    StreamedListHandler(std::string_view listKey, const std::function<Result<void>(OwnedElement)>& element,
+                        const std::function<std::unique_ptr<ElementStorage>()>& storage)
+        : listKey_(listKey), ownedElement_(&element), storageFor_(&storage) {}
 
     bool on_document_begin(boost::system::error_code&) { return true; }
     bool on_document_end(boost::system::error_code&) { return true; }
@@ -384,8 +385,8 @@ private:
 
     void startElement() {
         if (ownedElement_ != nullptr) {
-            ownedStorage_ = std::make_unique<boost::json::monotonic_resource>(ownedElementFirstBlock);
-            elementStack_.reset(ownedStorage_.get());
+            ownedStorage_ = *storageFor_ ? (*storageFor_)() : std::make_unique<ElementStorage>();
+            elementStack_.reset(&ownedStorage_->resource());
             return;
         }
         elementStorage_.reset();
@@ -416,17 +417,15 @@ private:
         return false;
     }
 
-    // About the tree of a stored macro of a dozen steps; a larger one takes further blocks.
-    static constexpr std::size_t ownedElementFirstBlock = 16 * 1024;
-
     std::string_view listKey_;
     const std::function<Result<void>(const Value&)>* element_ = nullptr;
     const std::function<Result<void>(OwnedElement)>* ownedElement_ = nullptr;
+    const std::function<std::unique_ptr<ElementStorage>()>* storageFor_ = nullptr;
     // Most elements fit; a larger one takes more from the heap and gives it back when it is dropped. Declared
     // before the stacks, which may still hold a part of an element when the parse fails.
     std::vector<unsigned char> elementBuffer_ = std::vector<unsigned char>(64 * 1024);
     std::optional<boost::json::monotonic_resource> elementStorage_;
-    std::unique_ptr<boost::json::monotonic_resource> ownedStorage_;
+    std::unique_ptr<ElementStorage> ownedStorage_;
     boost::json::value_stack document_;
     boost::json::value_stack elementStack_;
     std::string key_;
@@ -452,11 +451,11 @@ Result<Value> parse(std::string_view text, boost::json::storage_ptr storage) {
 
 namespace {
 
-template <typename Element>
-Result<Value> parseStreamingListWith(std::string_view text, std::string_view listKey, const Element& element) {
+template <typename... Handling>
+Result<Value> parseStreamingListWith(std::string_view text, std::string_view listKey, const Handling&... handling) {
     std::string repaired;
     text = wellFormed(text, repaired);
-    boost::json::basic_parser<StreamedListHandler> parser(parseOptions(), listKey, element);
+    boost::json::basic_parser<StreamedListHandler> parser(parseOptions(), listKey, handling...);
     boost::system::error_code ec;
     const std::size_t read = parser.write_some(false, text.data(), text.size(), ec);
     if (const auto& failure = parser.handler().failure()) return std::unexpected(*failure);
@@ -473,8 +472,9 @@ Result<Value> parseStreamingList(std::string_view text, std::string_view listKey
 }
 
 Result<Value> parseStreamingList(std::string_view text, std::string_view listKey,
-                                 const std::function<Result<void>(OwnedElement)>& element) {
-    return parseStreamingListWith(text, listKey, element);
+                                 const std::function<Result<void>(OwnedElement)>& element,
+                                 const std::function<std::unique_ptr<ElementStorage>()>& storage) {
+    return parseStreamingListWith(text, listKey, element, storage);
 }
 
 std::string serialize(const Value& value) {

@@ -96,7 +96,7 @@ TEST(JsonStreamedList, ownedElementsOutliveTheParse) {
     ASSERT_EQ(kept.size(), 4u);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         EXPECT_EQ(kept[i].value, whole->at("macros").as_array()[i]) << i;
-        EXPECT_EQ(kept[i].value.storage().get(), kept[i].storage.get()) << i;
+        EXPECT_EQ(kept[i].value.storage().get(), &kept[i].storage->resource()) << i;
     }
 }
 
