@@ -71,9 +71,21 @@ void mustReadBack(const PersistedData& document) {
     if (!decodeCurrentStoreLayout(text, h.registry, h.context)) std::abort();
 }
 
+// A document as stored, without the ids of its macros: an empty collection's untitled macro is made afresh.
+std::string withoutMacroIDs(const PersistedData& document) {
+    auto stored = document.toJson();
+    for (auto& macro : stored["macros"].as_array()) macro.as_object().erase("id");
+    return json::serialize(stored);
+}
+
 void readStore(std::string_view text) {
     auto& h = harness();
-    if (auto current = decodeCurrentStoreLayout(text, h.registry, h.context)) {
+    auto current = decodeCurrentStoreLayout(text, h.registry, h.context);
+    // The macros read as the parse goes are those of the reading of one tree, and fail where it fails.
+    const auto oneTree = decodeCurrentStoreLayoutAsOneTree(text, h.registry, h.context);
+    if (current.has_value() != oneTree.has_value()) std::abort();
+    if (current && withoutMacroIDs(*current) != withoutMacroIDs(*oneTree)) std::abort();
+    if (current) {
         mustReadBack(*current);
         return;
     }

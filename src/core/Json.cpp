@@ -274,7 +274,10 @@ public:
     static constexpr std::size_t max_string_size = boost::json::string::max_size();
 
     StreamedListHandler(std::string_view listKey, const std::function<Result<void>(const Value&)>& element)
-        : listKey_(listKey), element_(element) {}
+        : listKey_(listKey), element_(&element) {}
+    StreamedListHandler(std::string_view listKey, const std::function<Result<void>(OwnedElement)>& element,
+                        const std::function<std::unique_ptr<ElementStorage>()>& storage)
+        : listKey_(listKey), ownedElement_(&element), storageFor_(&storage) {}
 
     bool on_document_begin(boost::system::error_code&) { return true; }
     bool on_document_end(boost::system::error_code&) { return true; }
@@ -381,6 +384,11 @@ private:
     void scalarStarts() { atListKey_ = false; }
 
     void startElement() {
+        if (ownedElement_ != nullptr) {
+            ownedStorage_ = *storageFor_ ? (*storageFor_)() : std::make_unique<ElementStorage>();
+            elementStack_.reset(&ownedStorage_->resource());
+            return;
+        }
         elementStorage_.reset();
         elementStorage_.emplace(elementBuffer_.data(), elementBuffer_.size());
         elementStack_.reset(&*elementStorage_);
@@ -390,9 +398,12 @@ private:
     bool ended(boost::system::error_code& ec) {
         if (!inList_ || depth_ != 2) return true;
         Result<void> taken;
-        {
+        if (ownedElement_ != nullptr) {
+            Value element = elementStack_.release();
+            taken = (*ownedElement_)(OwnedElement{std::move(ownedStorage_), std::move(element)});
+        } else {
             const Value element = elementStack_.release();
-            taken = element_(element);
+            taken = (*element_)(element);
         }
         if (!taken) return fail(ec, taken.error().atIndex(index_).inKey(listKey_));
         ++index_;
@@ -407,11 +418,14 @@ private:
     }
 
     std::string_view listKey_;
-    const std::function<Result<void>(const Value&)>& element_;
+    const std::function<Result<void>(const Value&)>* element_ = nullptr;
+    const std::function<Result<void>(OwnedElement)>* ownedElement_ = nullptr;
+    const std::function<std::unique_ptr<ElementStorage>()>* storageFor_ = nullptr;
     // Most elements fit; a larger one takes more from the heap and gives it back when it is dropped. Declared
     // before the stacks, which may still hold a part of an element when the parse fails.
     std::vector<unsigned char> elementBuffer_ = std::vector<unsigned char>(64 * 1024);
     std::optional<boost::json::monotonic_resource> elementStorage_;
+    std::unique_ptr<ElementStorage> ownedStorage_;
     boost::json::value_stack document_;
     boost::json::value_stack elementStack_;
     std::string key_;
@@ -435,17 +449,32 @@ Result<Value> parse(std::string_view text, boost::json::storage_ptr storage) {
     return v;
 }
 
-Result<Value> parseStreamingList(std::string_view text, std::string_view listKey,
-                                 const std::function<Result<void>(const Value&)>& element) {
+namespace {
+
+template <typename... Handling>
+Result<Value> parseStreamingListWith(std::string_view text, std::string_view listKey, const Handling&... handling) {
     std::string repaired;
     text = wellFormed(text, repaired);
-    boost::json::basic_parser<StreamedListHandler> parser(parseOptions(), listKey, element);
+    boost::json::basic_parser<StreamedListHandler> parser(parseOptions(), listKey, handling...);
     boost::system::error_code ec;
     const std::size_t read = parser.write_some(false, text.data(), text.size(), ec);
     if (const auto& failure = parser.handler().failure()) return std::unexpected(*failure);
     if (!ec && read < text.size()) ec = boost::json::error::extra_data;
     if (ec) return std::unexpected(invalidJson(ec));
     return parser.handler().release();
+}
+
+} // namespace
+
+Result<Value> parseStreamingList(std::string_view text, std::string_view listKey,
+                                 const std::function<Result<void>(const Value&)>& element) {
+    return parseStreamingListWith(text, listKey, element);
+}
+
+Result<Value> parseStreamingList(std::string_view text, std::string_view listKey,
+                                 const std::function<Result<void>(OwnedElement)>& element,
+                                 const std::function<std::unique_ptr<ElementStorage>()>& storage) {
+    return parseStreamingListWith(text, listKey, element, storage);
 }
 
 std::string serialize(const Value& value) {

@@ -81,5 +81,24 @@ TEST(JsonStreamedList, failures) {
     }
 }
 
+TEST(JsonStreamedList, ownedElementsOutliveTheParse) {
+    // Each element keeps its own storage: all of them are read after the parse, the large one past its first block.
+    const std::string text = R"({"macros":[{"x":[1,{"y":"s"}]},{"text":")" + std::string(100'000, 'x') +
+                             R"("},"six",[[]]],"b":2})";
+    std::vector<OwnedElement> kept;
+    const auto rest = parseStreamingList(text, "macros", [&](OwnedElement element) -> Result<void> {
+        kept.push_back(std::move(element));
+        return {};
+    });
+    ASSERT_TRUE(rest) << rest.error().message();
+    EXPECT_EQ(*rest, *parse(R"({"macros":[],"b":2})"));
+    const auto whole = parse(text);
+    ASSERT_EQ(kept.size(), 4u);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].value, whole->at("macros").as_array()[i]) << i;
+        EXPECT_EQ(kept[i].value.storage().get(), &kept[i].storage->resource()) << i;
+    }
+}
+
 } // namespace
 } // namespace quillory::json

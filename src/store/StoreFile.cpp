@@ -2,6 +2,7 @@
 
 #include "browser/DataDirectory.h"
 #include "core/JsonStreamedList.h"
+#include "store/ConcurrentMacroReader.h"
 #include "model/Localized.h"
 
 #include <boost/json/monotonic_resource.hpp>
@@ -98,10 +99,33 @@ json::Result<PersistedData> decodeInOneResource(std::string_view text, const Act
     return document;
 }
 
+// The macros decoded while the text is parsed, each from its own tree; the rest of the document read by the rules
+// of `decodeTree`. Whatever fails here is read again by `decodeInOneResource`, so that what fails, and how, is
+// that reading's.
+json::Result<PersistedData> decodeWhileParsing(std::string_view text, const ActionRegistry& registry,
+                                               MacroContext context, Dispatcher* dispatcher) {
+    std::vector<std::shared_ptr<Macro>> macros;
+    auto rest = ConcurrentMacroReader(registry, context, dispatcher).read(text, [&](std::shared_ptr<Macro> macro) {
+        macros.push_back(std::move(macro));
+    });
+    if (!rest) return std::unexpected(rest.error());
+    auto document = decodeTree(*rest, registry, context, nullptr);
+    if (!document) return document;
+    if (!macros.empty()) document->macros = std::move(macros);
+    ensureOneMacro(*document, context);
+    return document;
+}
+
 } // namespace
 
 json::Result<PersistedData> decodeCurrentStoreLayout(std::string_view text, const ActionRegistry& registry,
                                                      MacroContext context) {
+    if (auto document = decodeWhileParsing(text, registry, context, nullptr)) return document;
+    return decodeInOneResource(text, registry, context, nullptr);
+}
+
+json::Result<PersistedData> decodeCurrentStoreLayoutAsOneTree(std::string_view text, const ActionRegistry& registry,
+                                                              MacroContext context) {
     return decodeInOneResource(text, registry, context, nullptr);
 }
 
@@ -248,11 +272,14 @@ PersistedData StoreFile::loadPersistedData() {
         return failedLoad(file, opened.error() != SealedDataError::keyUnavailable);
     }
 
-    // A large store would otherwise hold its sealed bytes, its text, its tree and its macros at once; each goes
-    // once the next is made. A store of an older layout, rarely met, is read again for its migration.
+    // A large store would otherwise hold its sealed bytes, its text, its tree and its macros at once: the sealed
+    // bytes go once opened, and no tree of the whole store is made. A store that does not read that way is read
+    // again as one tree, and one of an older layout, rarely met, again for its migration.
     Bytes().swap(*bytes);
-    auto current = decodeInOneResource(textOf(*opened), services_.registry, context_, &services_.dispatcher,
-                                       [&] { Bytes().swap(*opened); });
+    auto current = decodeWhileParsing(textOf(*opened), services_.registry, context_, &services_.dispatcher);
+    if (!current)
+        current = decodeInOneResource(textOf(*opened), services_.registry, context_, &services_.dispatcher,
+                                      [&] { Bytes().swap(*opened); });
     if (current) {
         savesRefused_ = false;
         return std::move(*current);
@@ -288,6 +315,8 @@ bool StoreFile::readStoredMacros(const std::function<void(FixtureIDMap)>& fixtur
     if (!opened) return false;
     const std::string_view text = textOf(*opened);
     std::size_t count = 0;
+    // On this thread, one macro at a time: the listing's titles are made here in order, and decoding beside
+    // them on the pool made the listing no faster while it took more processor time.
     const auto decodeEach = [&](const json::Value& item) -> json::Result<void> {
         auto macro = Macro::fromJson(item, services_.registry, context_);
         if (!macro) return std::unexpected(macro.error());

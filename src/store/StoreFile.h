@@ -32,9 +32,13 @@ inline constexpr Duration outsideChangeReloadDelay = std::chrono::milliseconds(2
 // …unless the program itself saved within this window.
 inline constexpr Duration ownSaveWindow = std::chrono::seconds(5);
 
-// The store decoded in the current layout; an empty collection becomes one "Untitled" macro.
+// The store decoded in the current layout, each macro as the parse reads it; an empty collection becomes one
+// "Untitled" macro. What does not read that way is read as one tree, and fails as that reading does.
 json::Result<PersistedData> decodeCurrentStoreLayout(std::string_view text, const ActionRegistry& registry,
                                                      MacroContext context);
+// The store decoded from one tree of the whole text, in order: the reading the one above must agree with.
+json::Result<PersistedData> decodeCurrentStoreLayoutAsOneTree(std::string_view text, const ActionRegistry& registry,
+                                                              MacroContext context);
 // The store of an older layout brought up to the current one, with schema version 41.
 MigrationResult<PersistedData> migrateStoreText(std::string_view text, const ActionRegistry& registry,
                                                 MacroContext context);
