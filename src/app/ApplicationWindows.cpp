@@ -42,6 +42,7 @@ ApplicationWindows::ApplicationWindows(Services services) : services_(std::move(
     if (app.hasContentView())
         app.contentView().setShellParts([this](const std::shared_ptr<Macro>& macro) { showRepeatPrompt(macro); },
                                         [this] { arrow_.dismiss(); }, headerAnalytics_.get());
+    if (app.hasContentView()) app.contentView().setShowMainWindow([this] { showMainWindow(); });
     if (services_.http)
         iconCache_ = std::make_unique<AppIconCache>(AppIconCache::Services{platform.files, platform.workspace, services_.shell.images,
                                                                            *services_.http, platform.dispatcher, app.logger, &app.apps(),

@@ -162,6 +162,19 @@ TEST_F(MacroHeaderDesktop, theHeaderKeepsItsHeightWithAndWithoutAHotkey) {
     ASSERT_TRUE(without);
     keepScreenshot("withoutHotkey");
     EXPECT_NEAR(without->origin.y, withHotkey->origin.y, 0.5) << "the header changed its height with the hotkey";
+
+    // 64 high: from the window's top to the line under the header, with the theme's taller fields in it.
+    const auto line = findWhere(*tree, program.pid(), [&](const platform::AXElement& element, const std::string&,
+                                                          const std::string&, const std::string& role) {
+        if (role != "AXUnknown") return false;
+        const auto frame = frameOf(*tree, element);
+        return frame && frame->size.height <= 2 && frame->size.width > 200;
+    });
+    ASSERT_TRUE(line) << "no line under the header";
+    const auto lineFrame = frameOf(*tree, *line);
+    ASSERT_TRUE(lineFrame);
+    const auto window = geometryOf(shownWindowOf(program.pid()));
+    EXPECT_NEAR(lineFrame->origin.y - window.y, 64, 1) << "the header is not 64 high";
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     ASSERT_TRUE(pumpUntil([&] { return program.exited(); }, 20s));
 }

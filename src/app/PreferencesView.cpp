@@ -185,7 +185,7 @@ ViewNode PreferencesView::render() {
         changed();
     };
 
-    auto syncText = explanation("syncText", localized("Sync your macros across Macs by moving your\nQuillory data to a synced folder, like Dropbox or iCloud."));
+    auto syncText = explanation("syncText", localized("Sync your macros across computers by moving your\nQuillory data to a synced folder, like Dropbox or Nextcloud."));
     syncText.attrs.frame.height = 32;
     auto sync = stack(ViewKind::vstack, "sync", 8, platform::Alignment::center,
                       {std::move(syncText),

@@ -66,6 +66,9 @@ TEST_F(Preferences, oneWindowCentredWithItsFiveSectionsAndTheHotkeysOfTheFiveCom
         EXPECT_TRUE(desk.ui().findText(*preferences.window()->content(), title)) << title;
     EXPECT_EQ(find("globalHotkey0.label")->attrs.text, "Quick record new macro:");
     EXPECT_EQ(find("globalHotkey4.label")->attrs.text, "Repeat last recorded macro:");
+    // Linux words: no other system's computers or storage are named.
+    EXPECT_EQ(find("syncText")->attrs.text, "Sync your macros across computers by moving your\nQuillory data to a synced "
+                                            "folder, like Dropbox or Nextcloud.");
 }
 
 TEST_F(Preferences, clearingAHotkeyEmptiesItsPillAndTheTable) {

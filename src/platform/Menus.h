@@ -16,6 +16,8 @@
 
 namespace quillory::platform {
 
+struct ViewNode;
+
 struct MenuItem {
     std::string id, title;
     KeyEquivalent key;              // "" for none; an upper-case letter implies Shift
@@ -30,6 +32,10 @@ struct MenuItem {
     std::vector<MenuItem> submenu;
     std::string submenuTitle;
     bool submenuAutoenablesItems = true;
+    // The item's own row view, drawn anew each time it is shown or highlighted: its text, and before it the
+    // "Checkmark" image when checked. Menus draw that text and check as their own and tell the row's hover
+    // handler while the item is highlighted; `withRowShown` takes the title and state from it.
+    std::function<ViewNode()> row;
 };
 
 struct Menu {
@@ -42,6 +48,9 @@ struct Menu {
 
 // Whether the item can be chosen in a menu that does or does not enable its items itself.
 bool isItemEnabled(const MenuItem& item, bool autoenables);
+// The item with its title and check as its row view now draws them (the first text, a "Checkmark" image);
+// unchanged when it has no row.
+MenuItem withRowShown(MenuItem item);
 // The item of that id at any depth of the menu (submenus included), depth first; null when none has it.
 MenuItem* findItem(std::vector<MenuItem>& items, std::string_view id);
 const MenuItem* findItem(const std::vector<MenuItem>& items, std::string_view id);

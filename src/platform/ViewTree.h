@@ -101,6 +101,13 @@ enum class ButtonStyle { plain, bordered, borderless };
 enum class TextAlignment { leading, center, trailing };
 enum class ToggleStyle { checkbox, switchToggle };
 
+// A shadow cast by a node's rounded rectangle: a CSS colour at an opacity, blurred, offset (y downwards).
+struct Shadow {
+    ColorName color = "black";
+    double opacity = 1, radius = 0, x = 0, y = 0;
+    friend bool operator==(const Shadow&, const Shadow&) = default;
+};
+
 // Everything a node may set about itself. Absent fields keep the toolkit's defaults; plain values compare cheaply,
 // so a render can be diffed field by field.
 struct Attributes {
@@ -115,6 +122,7 @@ struct Attributes {
     ColorName borderColor;
     double borderWidth = 0;
     double cornerRadius = 0;
+    std::optional<Shadow> shadow;
     EdgeInsets padding;
     double spacing = 0;
     Alignment alignment = Alignment::center;

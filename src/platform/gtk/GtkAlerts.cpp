@@ -94,6 +94,8 @@ struct GtkAlerts::Dialog {
     GtkAlerts* owner;
     Widgets widgets;
     GtkWindow* parent;
+    // The window it was begun on: windows without a toolkit window of their own share a null parent.
+    const platform::Window* window;
     platform::AlertSpec spec;
     std::function<void(platform::AlertAnswer)> done;
     gulong responseHandler = 0, destroyHandler = 0;
@@ -126,7 +128,7 @@ GtkAlerts::~GtkAlerts() {
 void GtkAlerts::beginSheet(platform::Window& window, platform::AlertSpec spec,
                            std::function<void(platform::AlertAnswer)> done) {
     GtkWindow* parent = gtkWindowOf(window);
-    auto dialog = std::make_unique<Dialog>(Dialog{this, makeDialog(spec, parent), parent, std::move(spec), std::move(done)});
+    auto dialog = std::make_unique<Dialog>(Dialog{this, makeDialog(spec, parent), parent, &window, std::move(spec), std::move(done)});
     GtkWidget* widget = dialog->widgets.dialog;
     if (parent) attachAsSheet(GTK_WINDOW(widget), parent);
     dialog->responseHandler = g_signal_connect(widget, "response", G_CALLBACK(Dialog::onResponse), dialog.get());
@@ -153,9 +155,9 @@ void GtkAlerts::forget(Dialog* dialog) {
 }
 
 void GtkAlerts::endSheet(platform::Window& window) {
-    GtkWindow* parent = gtkWindowOf(window);
-    auto it = std::find_if(open_.begin(), open_.end(), [&](const auto& d) { return d->parent == parent; });
-    if (it != open_.end()) forget(it->get());
+    // The window's sheet in front: the one begun last on it.
+    auto it = std::find_if(open_.rbegin(), open_.rend(), [&](const auto& d) { return d->window == &window; });
+    if (it != open_.rend()) forget(it->get());
 }
 
 platform::AlertAnswer GtkAlerts::runModal(platform::AlertSpec spec) {

@@ -105,6 +105,41 @@ TEST_F(GtkAlertsDesktopTest, aPromptParkedOnOneWindowLeavesTheOtherUsable) {
     EXPECT_FALSE(answered);
 }
 
+TEST_F(GtkAlertsDesktopTest, endingAWindowsSheetClosesThatWindowsFrontSheetAndNoOther) {
+    TestWindow first("Macros", 1, 20, 40), second("Runner", 2, 660, 40);
+    GtkAlerts alerts(dispatcher.mainQueue());
+    int answers = 0;
+    const auto count = [&](platform::AlertAnswer) { ++answers; };
+    alerts.beginSheet(first, {.messageText = "Older on the first", .buttons = {"OK"}}, count);
+    alerts.beginSheet(second, {.messageText = "On the second", .buttons = {"OK"}}, count);
+    alerts.beginSheet(first, {.messageText = "Newer on the first", .buttons = {"OK"}}, count);
+    const auto showing = [&](std::string_view text) {
+        return shownToplevel([&](GtkWindow* w) {
+                   if (!GTK_IS_MESSAGE_DIALOG(w)) return false;
+                   g_autofree gchar* shown = nullptr;
+                   g_object_get(w, "text", &shown, nullptr);
+                   return shown && text == shown;
+               }) != nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return showing("Older on the first") && showing("On the second") && showing("Newer on the first"); }));
+    keepScreenshot("threeSheets");
+
+    alerts.endSheet(second);
+    pumpFor(std::chrono::milliseconds(200));
+    EXPECT_FALSE(showing("On the second"));
+    EXPECT_TRUE(showing("Older on the first"));
+    EXPECT_TRUE(showing("Newer on the first"));
+
+    alerts.endSheet(first);
+    pumpFor(std::chrono::milliseconds(200));
+    EXPECT_FALSE(showing("Newer on the first")) << "the front sheet is the one begun last";
+    EXPECT_TRUE(showing("Older on the first"));
+    alerts.endSheet(first);
+    pumpFor(std::chrono::milliseconds(200));
+    EXPECT_FALSE(showing("Older on the first"));
+    EXPECT_EQ(answers, 0) << "an ended sheet gives no answer";
+}
+
 TEST_F(GtkAlertsDesktopTest, escapeAnswersWithCancelAndThePopUpGivesItsChoice) {
     TestWindow window("Macros", 1, 60, 60);
     GtkAlerts alerts(dispatcher.mainQueue());

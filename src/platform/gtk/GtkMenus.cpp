@@ -1,4 +1,6 @@
 #include "platform/gtk/GtkMenus.h"
+
+#include "platform/ViewTree.h"
 #include "platform/gtk/WidgetText.h"
 
 #include "platform/KeyNames.h"
@@ -211,7 +213,9 @@ private:
         return shell;
     }
 
-    GtkWidget* makeItem(const MenuItem& item, bool autoenables, std::vector<std::size_t>& path) {
+    GtkWidget* makeItem(const MenuItem& given, bool autoenables, std::vector<std::size_t>& path) {
+        // A row that draws itself gives the text and check the menu shows.
+        const MenuItem item = platform::withRowShown(given);
         GtkWidget* widget = nullptr;
         if (item.separator) {
             widget = gtk_separator_menu_item_new();
@@ -223,6 +227,10 @@ private:
                                           makeShell(item.submenu, item.submenuAutoenablesItems, item.submenuTitle, path));
             auto& slot = slots_.emplace_back(std::make_unique<Slot>(Slot{this, path}));
             g_signal_connect(widget, "activate", G_CALLBACK(&BuiltMenu::activated), slot.get());
+            if (item.row) {
+                g_signal_connect(widget, "select", G_CALLBACK(&BuiltMenu::highlighted), slot.get());
+                g_signal_connect(widget, "deselect", G_CALLBACK(&BuiltMenu::unhighlighted), slot.get());
+            }
         }
         widgets_[path] = widget;
         apply(widget, item, autoenables, nullptr);
@@ -252,6 +260,16 @@ private:
         applying_ = false;
     }
 
+    // The highlighted item (by pointer or keys) is the one the pointer is over, as its row sees it.
+    static void highlighted(GtkMenuItem*, gpointer data) { tellRowHovered(*static_cast<Slot*>(data), true); }
+    static void unhighlighted(GtkMenuItem*, gpointer data) { tellRowHovered(*static_cast<Slot*>(data), false); }
+    static void tellRowHovered(Slot& slot, bool inside) {
+        const MenuItem* item = slot.owner->at(slot.path, nullptr);
+        if (!item || !item->row) return;
+        const platform::ViewNode shown = item->row();
+        if (shown.on.hover) shown.on.hover(inside);
+    }
+
     static void activated(GtkMenuItem* widget, gpointer data) {
         auto* slot = static_cast<Slot*>(data);
         auto& self = *slot->owner;
@@ -262,7 +280,8 @@ private:
         if (GTK_IS_CHECK_MENU_ITEM(widget)) {
             // GTK flipped the mark; the item's state says what it shows.
             self.applying_ = true;
-            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item->state != platform::CheckState::off);
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget),
+                                           platform::withRowShown(*item).state != platform::CheckState::off);
             self.applying_ = false;
         }
         if (platform::isItemEnabled(*item, autoenables)) self.deliver_(*item);

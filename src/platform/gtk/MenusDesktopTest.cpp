@@ -1,6 +1,7 @@
 #include "platform/KeyboardLayout.h"
 #include "platform/gtk/GtkDesktopTesting.h"
 #include "platform/gtk/GtkMenus.h"
+#include "platform/ViewTree.h"
 
 #include <algorithm>
 #include <chrono>
@@ -163,6 +164,44 @@ TEST_F(MenusDesktopTest, aPopUpMenuOpensAtThePointOfTheViewAndTheClickedItemsHan
     EXPECT_TRUE(tickedActive);
     EXPECT_EQ(loop.changes, (std::vector<bool>{true, false}));
     EXPECT_EQ(menus->openPopUp(), nullptr);
+}
+
+TEST_F(MenusDesktopTest, aRowThatDrawsItselfGivesTheItemsTextAndCheckAndHearsWhileItIsHighlighted) {
+    Chooser chooser;
+    std::vector<bool> hovers;
+    auto rowItem = [&](std::string text, bool checked, int value) {
+        MenuItem item = chooser.item(text, value);
+        item.title.clear();
+        item.row = [&hovers, text, checked] {
+            platform::ViewNode row{.kind = platform::ViewKind::zstack};
+            if (checked) row.children.push_back({.kind = platform::ViewKind::image, .attrs = {.image = "Checkmark"}});
+            row.children.push_back({.kind = platform::ViewKind::text, .attrs = {.text = text}});
+            row.on.hover = [&hovers](bool inside) { hovers.push_back(inside); };
+            return row;
+        };
+        return item;
+    };
+    const Menu menu{.items = {rowItem("anywhere", false, 1), rowItem("in Notes", true, 2)}};
+    bool checkedShown = false, plainUnchecked = false;
+    whenMenuShows([&](GtkMenu* open) {
+        GtkWidget* notes = itemTitled(open, "in Notes");
+        GtkWidget* anywhere = itemTitled(open, "anywhere");
+        checkedShown = notes && GTK_IS_CHECK_MENU_ITEM(notes) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(notes));
+        plainUnchecked = anywhere && !(GTK_IS_CHECK_MENU_ITEM(anywhere) &&
+                                       gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(anywhere)));
+        moveTo(screenCentre(notes));
+        pumpFor(200ms);
+        keepScreenshot("menu");
+        click(screenCentre(anywhere));
+    });
+    menus->popUp(menu, std::nullopt, {0, 30}, {.windowNumber = 1, .nodeId = "target"});
+
+    EXPECT_TRUE(checkedShown) << "the row draws a checkmark: the item shows checked";
+    EXPECT_TRUE(plainUnchecked);
+    EXPECT_EQ(chooser.chosen, std::vector{1});
+    ASSERT_GE(hovers.size(), 2u);
+    EXPECT_TRUE(hovers.front()) << "the highlighted row hears that the pointer is over it";
+    EXPECT_NE(std::find(hovers.begin(), hovers.end(), false), hovers.end()) << "and that it left";
 }
 
 TEST_F(MenusDesktopTest, aContextMenuOpensAtTheClickAndItsSubmenuItemIsChosenOrTheMenuDismissed) {

@@ -962,7 +962,7 @@ void ViewReconciler::applyCommon(Entry& e, const Attributes* before, const ViewN
 void ViewReconciler::applyStyle(Entry& e, const Attributes* before, const ViewNode& n) {
     const Attributes& a = n.attrs;
     const bool fresh = before == nullptr;
-    if (!(QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor) || QY_CHANGED(tag) ||
+    if (!(QY_CHANGED(padding) || QY_CHANGED(cornerRadius) || QY_CHANGED(shadow) || QY_CHANGED(borderWidth) || QY_CHANGED(borderColor) || QY_CHANGED(tag) ||
           QY_CHANGED(foreground) || QY_CHANGED(background) || QY_CHANGED(bezeled) || QY_CHANGED(buttonStyle)))
         return;
     const std::string pressed = pressedStyleSheet(e.kind, a);
@@ -997,6 +997,8 @@ std::string ViewReconciler::styleSheet(ViewKind kind, const Attributes& a) {
     // The macro-name and step fields read as plain text: no background, no border, no focus ring.
     if (kind == ViewKind::textField && (!a.bezeled || a.tag == 1 || a.tag == 2))
         sheet += "background: none; border-style: none; box-shadow: none; outline: none; ";
+    // A title field is as high as its line: the theme's entry height would make its strip taller than drawn.
+    if (kind == ViewKind::textField && a.tag == 1) sheet += "min-height: 0; padding-top: 0; padding-bottom: 0; ";
     // A bare field is only its text, so its width is its characters'.
     if (kind == ViewKind::textField && !a.bezeled) sheet += "padding-left: 0; padding-right: 0; ";
     // A plain or borderless button (a menu button too) is its label and nothing around it, as small as that; a
@@ -1010,6 +1012,15 @@ std::string ViewReconciler::styleSheet(ViewKind kind, const Attributes& a) {
     const auto side = [](double v) { return std::to_string(std::max(0, px(v))) + "px"; };
     if (!(p == platform::EdgeInsets{})) sheet += "padding: " + side(p.top) + " " + side(p.trailing) + " " + side(p.bottom) + " " + side(p.leading) + "; ";
     if (a.cornerRadius > 0) sheet += "border-radius: " + std::to_string(px(a.cornerRadius)) + "px; ";
+    // After the plain button's reset, which takes the theme's shadow away.
+    if (a.shadow) {
+        GdkRGBA rgba{};
+        if (!gdk_rgba_parse(&rgba, a.shadow->color.c_str())) rgba = {0, 0, 0, 1};
+        rgba.alpha *= a.shadow->opacity;
+        g_autofree gchar* colour = gdk_rgba_to_string(&rgba);
+        sheet += "box-shadow: " + std::to_string(px(a.shadow->x)) + "px " + std::to_string(px(a.shadow->y)) + "px " +
+                 std::to_string(px(a.shadow->radius)) + "px " + colour + "; ";
+    }
     if (a.borderWidth > 0) {
         // Its colour comes from the node's border class, resolved as it draws; without one it is the text's.
         sheet += "border-style: solid; border-width: " + std::to_string(px(a.borderWidth)) + "px; ";

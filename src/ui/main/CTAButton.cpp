@@ -16,6 +16,7 @@ platform::ViewNode CTAButton::render(std::string id) const {
     button.attrs.background = body.attrs.background;
     button.attrs.foreground = body.attrs.foreground;
     button.attrs.cornerRadius = body.attrs.cornerRadius;
+    button.attrs.shadow = body.attrs.shadow;
     button.attrs.font = body.children.front().attrs.font;
     if (label_.kind == platform::ViewKind::text) button.attrs.text = label_.attrs.text;
     button.children = std::move(body.children);

@@ -24,6 +24,7 @@ platform::ViewNode CTAButtonStyle::makeBody(platform::ViewNode label, bool isPre
     body.attrs.foreground = themeColor::white;
     body.attrs.background = fill(isPressed);
     body.attrs.cornerRadius = 4;
+    body.attrs.shadow = platform::Shadow{.color = "black", .opacity = 0.25, .radius = 1, .x = 0, .y = 1};
     body.children.push_back(std::move(label));
     return body;
 }

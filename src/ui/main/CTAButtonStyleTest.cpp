@@ -32,6 +32,7 @@ TEST(CTAButtonStyle, putsTheLabelInWhiteMediumOnARoundedPaddedFill) {
     EXPECT_EQ(fat.attrs.background, "secondaryButton");
     EXPECT_EQ(fat.attrs.padding, (platform::EdgeInsets{8, 24, 8, 24}));
     EXPECT_EQ(fat.attrs.cornerRadius, 4);
+    EXPECT_EQ(fat.attrs.shadow, (platform::Shadow{.color = "black", .opacity = 0.25, .radius = 1, .x = 0, .y = 1}));
     ASSERT_EQ(fat.children.size(), 1u);
     EXPECT_EQ(fat.children[0].attrs.foreground, "white");
     EXPECT_EQ(fat.children[0].attrs.font, (platform::FontSpec{"Helvetica Neue Medium", 14}));

@@ -72,6 +72,10 @@ void ContentView::setShellParts(std::function<void(const std::shared_ptr<Macro>&
     state_->services.analytics = analytics;
 }
 
+void ContentView::setShowMainWindow(std::function<void()> showMainWindow) {
+    state_->services.showMainWindow = std::move(showMainWindow);
+}
+
 platform::Window* ContentView::mainWindow() const {
     if (!state_->windowController) return nullptr;
     return state_->windowController->window().get();

@@ -86,6 +86,8 @@ public:
         // The shell's parts the view reaches up to; empty on the command line.
         std::function<void(const std::shared_ptr<Macro>&)> showRepeatPrompt = {};
         std::function<void()> closeMenuBarIconArrowWindow = {};
+        // Makes the main window where there is none yet and shows it, so that a notice has a window to show on.
+        std::function<void()> showMainWindow = {};
         // Usage events of the header's buttons; it sends nothing unless the user allowed usage data.
         platform::Analytics* analytics = nullptr;
         // The pages of the browser extension in the browsers' stores.
@@ -128,6 +130,7 @@ public:
     // The shell's parts, for a shell made after this view: they replace the ones given at construction.
     void setShellParts(std::function<void(const std::shared_ptr<Macro>&)> showRepeatPrompt,
                        std::function<void()> closeMenuBarIconArrowWindow, platform::Analytics* analytics = nullptr);
+    void setShowMainWindow(std::function<void()> showMainWindow);
     // The main window, when there is one.
     platform::Window* mainWindow() const;
 

@@ -108,6 +108,35 @@ TEST_F(Commands, runByNameTrimsBothSidesAndAsksWhenNoneOrSeveralMatch) {
     EXPECT_TRUE(c->runLogs().empty());
 }
 
+TEST_F(Commands, aNoticeFromALinkBringsTheMainWindowWhenThereIsNoneOnTheScreen) {
+    controller.hasWindow = false;
+    send(command::RunMacroByName{"nobody"});
+    EXPECT_FALSE(sheet()) << "with nothing to make a window, there is nowhere to show it";
+
+    int made = 0;
+    view->setShowMainWindow([&] {
+        ++made;
+        controller.hasWindow = true;
+        controller.window_->makeKeyAndOrderFront();
+    });
+    send(command::RunMacroByName{"nobody"});
+    EXPECT_EQ(made, 1);
+    ASSERT_TRUE(sheet()) << "the notice was dropped";
+    EXPECT_EQ(sheet()->spec.messageText, "Macro not found");
+    alerts.press("OK");
+    loop.runUntilIdle();
+
+    // Closed since: it comes back for the next notice; while it is on the screen it is left as it is.
+    controller.window_->close();
+    send(command::RunMacroByName{"nobody"});
+    EXPECT_EQ(made, 2);
+    ASSERT_TRUE(sheet());
+    alerts.press("OK");
+    loop.runUntilIdle();
+    send(command::RunMacroByName{"nobody"});
+    EXPECT_EQ(made, 2);
+}
+
 TEST_F(Commands, copyMacroURIPutsTheUpperCaseIDEvenOfNoMacro) {
     const auto id = *Uuid::parse("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
     send(command::CopyMacroURI{id});

@@ -177,6 +177,9 @@ void ContentView::alertNoMacroNamed(const std::string& name) {
 
 void ContentView::notice(platform::AlertSpec spec) {
     auto& state = *state_;
+    // Asked for from outside (a link) with no main window on the screen, never made or closed: the window comes,
+    // with the notice on it.
+    if ((!mainWindow() || !mainWindow()->isVisible()) && state.services.showMainWindow) state.services.showMainWindow();
     if (!mainWindow() || !state.openNotices.insert(spec.messageText).second) return;
     sheet(spec, [weak = std::weak_ptr<ContentView*>(state.self), message = spec.messageText](platform::AlertAnswer) {
         if (auto self = weak.lock(); self && *self) (*self)->state_->openNotices.erase(message);

@@ -4,6 +4,7 @@
 #include "platform/Panels.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
+#include "ui/main/CheckedMenuItemContainerView.h"
 #include "ui/main/ThemeColors.h"
 
 namespace quillory {
@@ -45,7 +46,18 @@ std::vector<platform::MenuItem> KeyboardShortcutAppScopePickerView::options() co
     const AppScope current = scope.get ? scope.get() : AppScope::global();
     auto setScope = scope.set;
     auto cacheIcon = services ? services->cacheIcon : nullptr;
-    auto checked = [](bool on) { return on ? platform::CheckState::on : platform::CheckState::off; };
+    // An option's row: its text in a checked menu row, whose own hover state starts false.
+    auto option = [](std::string itemId, std::string text, bool isChecked) {
+        platform::MenuItem item{.id = itemId};
+        item.row = [row = CheckedMenuItemContainerView{isChecked,
+                                                       [text = std::move(text)] {
+                                                           platform::ViewNode label{.kind = platform::ViewKind::text};
+                                                           label.attrs.text = text;
+                                                           return label;
+                                                       },
+                                                       ViewState<bool>(false), std::move(itemId)}] { return row.render(); };
+        return platform::withRowShown(std::move(item));
+    };
     auto chooseApp = [setScope, cacheIcon](AccessibilityApp app) {
         return [setScope, cacheIcon, app](const platform::MenuItem&) {
             if (cacheIcon) cacheIcon(app.bundleIdentifier);
@@ -54,8 +66,7 @@ std::vector<platform::MenuItem> KeyboardShortcutAppScopePickerView::options() co
     };
 
     std::vector<platform::MenuItem> items;
-    platform::MenuItem anywhere{.id = "anywhere", .title = localized("anywhere", "app scope")};
-    anywhere.state = checked(current.isGlobal());
+    auto anywhere = option("anywhere", localized("anywhere", "app scope"), current.isGlobal());
     anywhere.onSelect = [setScope](const platform::MenuItem&) {
         if (setScope) setScope(AppScope::global());
     };
@@ -63,8 +74,8 @@ std::vector<platform::MenuItem> KeyboardShortcutAppScopePickerView::options() co
 
     if (possibleDomain) {
         const auto* domain = current.websiteDomain();
-        platform::MenuItem website{.id = "website", .title = AppScope::website(*possibleDomain).userVisibleDescription()};
-        website.state = checked(domain && *domain == *possibleDomain);
+        auto website = option("website", AppScope::website(*possibleDomain).userVisibleDescription(),
+                              domain && *domain == *possibleDomain);
         website.onSelect = [setScope, chosen = *possibleDomain](const platform::MenuItem&) {
             if (setScope) setScope(AppScope::website(chosen));
         };
@@ -72,16 +83,15 @@ std::vector<platform::MenuItem> KeyboardShortcutAppScopePickerView::options() co
     }
     if (possibleApp) {
         const auto* app = current.accessibilityApp();
-        platform::MenuItem suggested{.id = "app", .title = AppScope::app(*possibleApp).userVisibleDescription()};
-        suggested.state = checked(app && app->bundleIdentifier == possibleApp->bundleIdentifier);
+        auto suggested = option("app", AppScope::app(*possibleApp).userVisibleDescription(),
+                                app && app->bundleIdentifier == possibleApp->bundleIdentifier);
         suggested.onSelect = chooseApp(*possibleApp);
         items.push_back(std::move(suggested));
     }
     // "Other..." always stands below a line.
     items.push_back(platform::MenuItem{.id = "separator", .separator = true});
     if (auto other = otherScopeApp()) {
-        platform::MenuItem earlier{.id = "otherApp", .title = AppScope::app(*other).userVisibleDescription()};
-        earlier.state = platform::CheckState::on;
+        auto earlier = option("otherApp", AppScope::app(*other).userVisibleDescription(), true);
         earlier.onSelect = chooseApp(*other);
         items.push_back(std::move(earlier));
     }

@@ -39,8 +39,11 @@ struct PickerFixture : ::testing::Test {
     // Each option as "title" with a "✓" when checked, "—" for the line.
     static std::vector<std::string> rows(const std::vector<platform::MenuItem>& items) {
         std::vector<std::string> out;
-        for (const auto& item : items)
+        for (const auto& item : items) {
+            // Every option but the line and "Other..." is drawn by its own checked row.
+            EXPECT_EQ(static_cast<bool>(item.row), !item.separator && item.id != "other") << item.id;
             out.push_back(item.separator ? "—" : item.title + (item.state == platform::CheckState::on ? " ✓" : ""));
+        }
         return out;
     }
     static void choose(const std::vector<platform::MenuItem>& items, std::string_view id) {

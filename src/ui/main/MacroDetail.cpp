@@ -29,6 +29,7 @@ ViewNode hintText(std::string id, std::string s) {
     node.attrs.font = platform::FontSpec{"Helvetica Neue", 14};
     node.attrs.foreground = themeColor::secondaryText;
     node.attrs.alignment = platform::Alignment::center;
+    node.attrs.textAlignment = platform::TextAlignment::center;
     // Line spacing 5: the text view's own spacing between lines.
     node.attrs.spacing = 5;
     return node;

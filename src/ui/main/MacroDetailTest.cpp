@@ -101,6 +101,7 @@ TEST_F(PaneFixture, showsItsRegionsByState) {
     ASSERT_TRUE(first);
     const auto& label = first.node()->children.at(0).attrs;
     EXPECT_TRUE(label.text.starts_with("You're ready to create your first macro!\nClick the Record button"));
+    EXPECT_EQ(label.textAlignment, platform::TextAlignment::center) << "each line is centred, not only the block";
     ASSERT_EQ(label.highlights.size(), 1u);
     EXPECT_EQ(label.text.substr(label.highlights[0].start, label.highlights[0].length), "example gallery");
     EXPECT_EQ(label.highlights[0].foreground, "brandText");

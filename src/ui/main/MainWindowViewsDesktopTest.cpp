@@ -6,6 +6,7 @@
 #include "core/LocaleSettings.h"
 #include "model/IcuDateDetector.h"
 #include "store/StoreTesting.h"
+#include "ui/main/CTAButton.h"
 #include "ui/main/KeyboardShortcutAppScopePickerView.h"
 #include "ui/main/MacroDetail.h"
 #include "ui/main/MacrosListingView.h"
@@ -122,10 +123,9 @@ TEST_F(MainWindowViewsDesktop, thePaneInItsThreeStatesInLightAndDark) {
             return label("editor", std::to_string(input.macro->actions.get().size()) + " steps");
         },
         [](std::string text, std::function<void()> action) {
-            ViewNode button{.kind = ViewKind::button, .id = "stopRecording"};
-            button.attrs.text = std::move(text);
-            button.on.tap = std::move(action);
-            return button;
+            ViewNode label{.kind = ViewKind::text};
+            label.attrs.text = std::move(text);
+            return FatCTAButton(std::move(action), false, std::move(label)).render("stopRecording");
         }};
     bool recording = false;
     platform::ViewHost host(dispatcher.mainQueue(), [&] {
@@ -148,6 +148,21 @@ TEST_F(MainWindowViewsDesktop, thePaneInItsThreeStatesInLightAndDark) {
     };
     ASSERT_TRUE(pumpUntil([&] { return views.widgetForNode("macroDetail/firstMacroHint") != nullptr; }));
     shoot("first-macro");
+    // Each line of the hint stands in the middle of the block, as wide lines and short ones alike.
+    GtkWidget* hintLabel = views.widgetForNode("macroDetail/firstMacroHint/label");
+    ASSERT_TRUE(hintLabel && GTK_IS_LABEL(hintLabel));
+    PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(hintLabel));
+    PangoRectangle whole{};
+    pango_layout_get_pixel_extents(layout, nullptr, &whole);
+    ASSERT_EQ(pango_layout_get_line_count(layout), 3);
+    PangoLayoutIter* line = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle extents{};
+        pango_layout_iter_get_line_extents(line, nullptr, &extents);
+        pango_extents_to_pixels(&extents, nullptr);
+        EXPECT_NEAR(extents.x + extents.width / 2.0, whole.x + whole.width / 2.0, 2) << "a line off the block's middle";
+    } while (pango_layout_iter_next_line(line));
+    pango_layout_iter_free(line);
 
     store->addMacro("Second");
     store->setSelectedMacroIndex(0);
@@ -160,6 +175,26 @@ TEST_F(MainWindowViewsDesktop, thePaneInItsThreeStatesInLightAndDark) {
     ASSERT_TRUE(pumpUntil([&] { return views.widgetForNode("macroDetail/recordingBanner") != nullptr; }));
     EXPECT_NE(views.widgetForNode("macroDetail/windowDrag"), nullptr);
     shoot("recording");
+    // The call to action casts its shadow a point below its fill, in either scheme.
+    for (bool dark : {false, true}) {
+        colors->setDark(dark);
+        pumpFor(std::chrono::milliseconds(150));
+        GtkWidget* cta = views.widgetForNode("stopRecording");
+        ASSERT_NE(cta, nullptr);
+        GtkAllocation place{};
+        gtk_widget_get_allocation(cta, &place);
+        int x = 0, y = 0;
+        ASSERT_TRUE(gtk_widget_translate_coordinates(cta, window, place.width / 2, place.height, &x, &y));
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(window), x, y, 1, 6);
+        ASSERT_NE(shot, nullptr);
+        const auto brightness = [&](int row) {
+            const guchar* p = gdk_pixbuf_get_pixels(shot) + row * gdk_pixbuf_get_rowstride(shot);
+            return p[0] + p[1] + p[2];
+        };
+        EXPECT_LT(brightness(0) + 6, brightness(5)) << "no shadow under the button" << (dark ? " in the dark" : "");
+        g_object_unref(shot);
+    }
+    colors->setDark(false);
 
     recording = false;
     store->selectedMacro()->actions = {std::make_shared<TypedTextAction>(std::vector<std::string>{"hello"}, 0, std::nullopt, std::nullopt)};
