@@ -28,17 +28,17 @@ double statusMiB(pid_t pid, const std::string& figure) {
 
 class MainWindowLargeImportDesktop : public testing::ProgramDesktopTest {
 protected:
-    // The store file of a home.
-    std::filesystem::path storeFileOf(const std::filesystem::path& of) {
+    // The store file of a home, in its older plain form (what a scratch store is written as) or as the program keeps it.
+    std::filesystem::path storeFileOf(const std::filesystem::path& of, std::string_view name) {
         return posix::PosixFileSystem(platform::KnownFolders::underHome(of)).knownFolder(platform::KnownFolder::userLibrary) /
-               "Quillory" / "store.json";
+               "Quillory" / name;
     }
 };
 
 TEST_F(MainWindowLargeImportDesktop, aHundredThousandMacrosHandedToTheProgramAreImportedAndTheWindowAnswers) {
     // The export, made by the program from a scratch store of one-step macros.
     const auto scratch = home / "fixture";
-    const auto scratchStore = storeFileOf(scratch);
+    const auto scratchStore = storeFileOf(scratch, "store.json");
     std::filesystem::create_directories(scratchStore.parent_path());
     {
         std::ofstream store(scratchStore);
@@ -74,7 +74,7 @@ TEST_F(MainWindowLargeImportDesktop, aHundredThousandMacrosHandedToTheProgramAre
     auto tree = atspi::AtspiTree::open(*connection, dispatcher.mainQueue());
     ASSERT_TRUE(tree) << "no accessibility bus";
     pumpFor(1s);
-    const auto storeFile = storeFileOf(home);
+    const auto storeFile = storeFileOf(home, "store.quillorydb");
     std::error_code none;
     // No store is written until something changes it.
     const auto sizeBefore = std::filesystem::exists(storeFile, none) ? std::filesystem::file_size(storeFile) : std::uintmax_t(0);
@@ -85,7 +85,8 @@ TEST_F(MainWindowLargeImportDesktop, aHundredThousandMacrosHandedToTheProgramAre
     ASSERT_TRUE(pumpUntil([&] { return handing.exited(); }, 30s)) << "the hand-over kept running";
     ASSERT_TRUE(pumpUntil([&] {
         std::error_code error;
-        return std::filesystem::file_size(storeFile, error) > sizeBefore + std::uintmax_t(macroCount) * 100;
+        const auto size = std::filesystem::file_size(storeFile, error);
+        return !error && size > sizeBefore + std::uintmax_t(macroCount) * 100;
     }, 60s)) << "the store was not saved with the imported macros: " << program.err();
     const auto savedAt = std::chrono::steady_clock::now();
 
