@@ -1,6 +1,7 @@
 // One keystroke in the main window's search with 1,000 macros in the store: the macros filtered by the new text,
-// the list and its rows rendered, and the render reconciled onto the shown widgets; beside the same filtering and
-// rendering without the widgets (the bare render). Needs a display: run it through tests/desktop/run-in-desktop;
+// the list rendered, and the render reconciled onto the shown widgets (the rows in view rendered and made); beside
+// the same filtering and rendering of the list and of the rows a list of that height shows, without widgets (the
+// bare render). And the resident memory after 100 and 1,000 such edits. Needs a display: run it through tests/desktop/run-in-desktop;
 // without one every benchmark is skipped.
 #include "core/ManualRunLoop.h"
 #include "model/Macro.h"
@@ -15,6 +16,7 @@
 #include <gtk/gtk.h>
 
 #include <array>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +82,44 @@ void settle() {
     while (gtk_events_pending()) gtk_main_iteration();
 }
 
+// The list node of a render.
+const ViewNode& listOf(const ViewNode& root) { return *platform::findNode(root, "macroList/list"); }
+
+// The rows a list of that height shows from its top.
+std::vector<ViewNode> rowsInView(const ViewNode& list, double height) {
+    std::vector<ViewNode> rows;
+    double top = 0;
+    for (std::size_t i = 0; i < list.rows->count && top < height; ++i) {
+        top += list.rows->height(i);
+        rows.push_back(platform::renderListRow(*list.rows, i));
+    }
+    return rows;
+}
+
+// Resident memory in KiB, from /proc.
+double residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:")) return std::stod(line.substr(6));
+    return 0;
+}
+
+// The listing's list reconciled onto widgets in an offscreen window of 300 × 700.
+struct Shown {
+    Listing listing;
+    platform::ViewHost host{listing.loop, [this] { return listing.render(); }};
+    gtk::ViewReconciler views{host};
+    GtkWidget* window = gtk_offscreen_window_new();
+    Shown() {
+        gtk_widget_set_size_request(window, 300, 700);
+        gtk_container_add(GTK_CONTAINER(window), views.root());
+        gtk_widget_show(window);
+        settle();
+    }
+    ~Shown() { gtk_widget_destroy(window); }
+};
+
 void BM_SearchKeystrokeBareRender(benchmark::State& state) {
     Listing listing;
     std::size_t turn = 0;
@@ -87,6 +127,8 @@ void BM_SearchKeystrokeBareRender(benchmark::State& state) {
         listing.search = keystrokes[turn++ % keystrokes.size()];
         platform::ViewNode node = listing.render();
         platform::assignNodeIds(node);
+        auto rows = rowsInView(listOf(node), 700);
+        benchmark::DoNotOptimize(rows);
         benchmark::DoNotOptimize(node);
     }
 }
@@ -97,14 +139,10 @@ void BM_SearchKeystrokeReconciled(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
-    Listing listing;
-    platform::ViewHost host(listing.loop, [&] { return listing.render(); });
-    gtk::ViewReconciler views(host);
-    GtkWidget* window = gtk_offscreen_window_new();
-    gtk_widget_set_size_request(window, 300, 700);
-    gtk_container_add(GTK_CONTAINER(window), views.root());
-    gtk_widget_show(window);
-    settle();
+    Shown shown;
+    Listing& listing = shown.listing;
+    platform::ViewHost& host = shown.host;
+    gtk::ViewReconciler& views = shown.views;
     const auto mounted = views.counts();
     std::size_t turn = 0;
     for (auto _ : state) {
@@ -114,8 +152,32 @@ void BM_SearchKeystrokeReconciled(benchmark::State& state) {
     }
     state.counters["made/key"] = benchmark::Counter(double(views.counts().made - mounted.made) / double(turn));
     state.counters["destroyed/key"] = benchmark::Counter(double(views.counts().destroyed - mounted.destroyed) / double(turn));
-    gtk_widget_destroy(window);
 }
 BENCHMARK(BM_SearchKeystrokeReconciled)->Unit(benchmark::kMillisecond);
+
+// Resident memory after 100 search edits and after 1,000, each a key typed or taken back and the list reconciled.
+void BM_SearchEditsResidentMemory(benchmark::State& state) {
+    if (!haveDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Shown shown;
+    Listing& listing = shown.listing;
+    platform::ViewHost& host = shown.host;
+    double after100 = 0, after1000 = 0;
+    for (auto _ : state) {
+        for (int edit = 1; edit <= 1000; ++edit) {
+            listing.search = keystrokes[std::size_t(edit) % keystrokes.size()];
+            host.renderNow();
+            settle();
+            if (edit == 100) after100 = residentKiB();
+        }
+        after1000 = residentKiB();
+    }
+    state.counters["rss100_MiB"] = after100 / 1024;
+    state.counters["rss1000_MiB"] = after1000 / 1024;
+    state.counters["growth_%"] = after100 > 0 ? 100 * (after1000 - after100) / after100 : 0;
+}
+BENCHMARK(BM_SearchEditsResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

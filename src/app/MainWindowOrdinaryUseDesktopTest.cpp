@@ -9,6 +9,7 @@
 
 #include <X11/Xutil.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -124,6 +125,35 @@ TEST_F(MainWindowOrdinaryUseDesktop, threeHundredMacrosSearchedAndRightClickedKe
         }, 20000);
         return frame;
     };
+    // The wheel over the list scrolls it to the middle, where the rows show their own macros, and back to the top.
+    {
+        const auto frame = geometryOf(window);
+        Display* d = connection->display();
+        XTestFakeMotionEvent(d, -1, frame.x + 110, frame.y + frame.height / 2, CurrentTime);
+        XSync(d, False);
+        testing::pumpFor(100ms);
+        const auto wheel = [&](unsigned button, const std::function<bool()>& until) {
+            return testing::pumpUntil([&] {
+                for (int turn = 0; turn < 5; ++turn) {
+                    XTestFakeButtonEvent(d, button, True, CurrentTime);
+                    XTestFakeButtonEvent(d, button, False, CurrentTime);
+                }
+                XSync(d, False);
+                testing::pumpFor(50ms);
+                return until();
+            }, 60s);
+        };
+        std::optional<Rect> middle;
+        // A row comes a few rows before it scrolls into view; the wheel turns until it is well inside the window.
+        ASSERT_TRUE(wheel(5, [&] {
+            return (middle = row(150)) && middle->midY() > frame.y + 100 && middle->midY() < frame.y + frame.height - 100;
+        })) << "the wheel never brought the middle rows";
+        testing::pumpFor(300ms);
+        keepScreenshot("scrolled-to-the-middle");
+        ASSERT_TRUE(wheel(4, [&] { return row(1).has_value() && row(3).has_value(); })) << "the wheel never brought the first rows back";
+        testing::pumpFor(300ms);
+    }
+
     // A right click on a row opens its menu there.
     std::optional<Rect> third;
     ASSERT_TRUE(testing::pumpUntil([&] { return (third = row(3)).has_value(); }, 20s)) << "the third row is not shown";

@@ -74,6 +74,19 @@ void indexNodes(const ViewNode& node, NodeIndex& index) {
     for (const auto& child : node.children) indexNodes(child, index);
 }
 
+void findLazyLists(const ViewNode& node, std::vector<const ViewNode*>& lists) {
+    if (node.rows) lists.push_back(&node);
+    for (const auto& child : node.children) findLazyLists(child, lists);
+}
+
+// Rows repeat the same ids: each is put under the row's own.
+void scopeIds(ViewNode& node, const std::string& prefix) {
+    for (auto& child : node.children) {
+        if (!child.id.empty() && !child.id.starts_with(prefix)) child.id = prefix + child.id;
+        scopeIds(child, prefix);
+    }
+}
+
 bool animates(const ViewNode& node) { return node.attrs.animation || node.attrs.transition != Transition::none; }
 
 } // namespace
@@ -85,6 +98,18 @@ std::vector<std::string> assignNodeIds(ViewNode& root) {
     std::vector<std::string> duplicates;
     assignIds(root, taken, duplicates);
     return duplicates;
+}
+
+ViewNode renderListRow(const ListRows& rows, std::size_t index, std::vector<std::string>* duplicates) {
+    ViewNode row = rows.render(index);
+    row.id = rows.key(index);
+    row.key = row.id;
+    // Keys as the row gave them, so that every row's nodes match another's and its widgets can serve that row.
+    std::unordered_set<std::string> taken{row.id};
+    std::vector<std::string> repeated;
+    assignIds(row, taken, duplicates ? *duplicates : repeated);
+    scopeIds(row, row.id + "/");
+    return row;
 }
 
 const ViewNode* findNode(const ViewNode& root, std::string_view id) {
@@ -156,6 +181,11 @@ void ViewHost::renderNow() {
     if (renderCount_ > 0) indexNodes(previous, previousIndex);
     index_.clear();
     indexNodes(current_, index_);
+    lazyLists_.clear();
+    findLazyLists(current_, lazyLists_);
+    // Rows looked up in the render before stay alive until this one is current (a handler may be running in one).
+    auto previousRows = std::exchange(lazyRows_, {});
+    lazyIndex_.clear();
     ++renderCount_;
 
     updateRepresentables(previousIndex);
@@ -211,9 +241,38 @@ void ViewHost::updateRepresentables(const NodeIndex& previousIndex) {
     }
 }
 
+const ViewNode* ViewHost::rowHolding(std::string_view id) const {
+    for (const ViewNode* list : lazyLists_) {
+        const ListRows& rows = *list->rows;
+        for (std::size_t i = 0; i < rows.count; ++i) {
+            std::string key = rows.key(i);
+            if (!(id == key || (id.starts_with(key) && id.size() > key.size() && id[key.size()] == '/'))) continue;
+            if (auto made = lazyRows_.find(key); made != lazyRows_.end()) return made->second.get();
+            auto row = std::make_unique<ViewNode>(renderListRow(rows, i));
+            indexNodes(*row, lazyIndex_);
+            return lazyRows_.emplace(std::move(key), std::move(row)).first->second.get();
+        }
+    }
+    return nullptr;
+}
+
 const ViewNode* ViewHost::find(std::string_view id) const {
     auto found = index_.find(std::string(id));
-    return found == index_.end() ? nullptr : found->second;
+    if (found != index_.end()) return found->second;
+    if (lazyLists_.empty() || !rowHolding(id)) return nullptr;
+    auto row = lazyIndex_.find(std::string(id));
+    return row == lazyIndex_.end() ? nullptr : row->second;
+}
+
+const ViewNode* ViewHost::findWithText(std::string_view text) const {
+    if (const ViewNode* found = findNodeWithText(current_, text)) return found;
+    for (const ViewNode* list : lazyLists_) {
+        if (list->attrs.hidden) continue;
+        for (std::size_t i = 0; i < list->rows->count; ++i)
+            if (const ViewNode* row = rowHolding(list->rows->key(i)))
+                if (const ViewNode* found = findNodeWithText(*row, text)) return found;
+    }
+    return nullptr;
 }
 
 RepresentableController* ViewHost::controller(std::string_view id) const {

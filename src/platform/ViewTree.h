@@ -246,6 +246,20 @@ struct TokenFieldContent {
     std::function<bool(std::size_t index, const std::string& text)> paste;
 };
 
+struct ViewNode;
+
+// A list's rows given by place instead of as children, so that a list of any length costs only the rows in view: a
+// row is rendered when it is wanted (scrolled into view, looked up) and keeps its widgets by its key. Every id inside
+// a row is scoped under the row's key.
+struct ListRows {
+    std::size_t count = 0;
+    std::function<std::string(std::size_t index)> key;  // the row's id, unique in the list
+    std::function<double(std::size_t index)> height;     // in points, the row's whole height
+    std::function<ViewNode(std::size_t index)> render;
+    // A row kept in view: scrolled to whenever it becomes another row (the selection moved).
+    std::optional<std::size_t> keptInView;
+};
+
 struct ViewNode {
     ViewKind kind = ViewKind::vstack;
     std::string id;   // given by the view; the host names the others after their place
@@ -254,6 +268,7 @@ struct ViewNode {
     std::vector<ViewNode> children;
     std::shared_ptr<const Representable> representable;
     std::shared_ptr<const TokenFieldContent> tokenField;  // a token field's items and handlers
+    std::shared_ptr<const ListRows> rows;                 // a list's rows by place; then it has no children
     // Its identity among its siblings, set by the host: the id the view gave, else its place ("@2"). A node that
     // keeps its key keeps its widget wherever it moves among them.
     std::string key;
@@ -289,7 +304,12 @@ public:
     // Keys the renders so far gave twice under one parent: a fault of the view (debug builds stop at it).
     std::size_t duplicateKeys() const { return duplicateKeys_; }
 
+    // The node with that id in the latest render, a list's row by place among them (rendered when first looked up).
     const ViewNode* find(std::string_view id) const;
+    // The first shown node with the text as its text, a list's rows by place included.
+    const ViewNode* findWithText(std::string_view text) const;
+    // The row of a list by place that holds the node with that id, rendered; null for a node outside such rows.
+    const ViewNode* rowHolding(std::string_view id) const;
     // The controller of a representable node in the latest render.
     RepresentableController* controller(std::string_view id) const;
     // Every render, after it is current: the one before and this one.
@@ -305,6 +325,10 @@ private:
     std::function<ViewNode()> render_;
     ViewNode current_;
     std::unordered_map<std::string, const ViewNode*> index_;
+    // The lists whose rows come by place, and those rows as they were looked up since the latest render.
+    std::vector<const ViewNode*> lazyLists_;
+    mutable std::unordered_map<std::string, std::unique_ptr<ViewNode>> lazyRows_;
+    mutable std::unordered_map<std::string, const ViewNode*> lazyIndex_;
     std::unordered_map<std::string, std::unique_ptr<RepresentableController>> controllers_;
     std::vector<Subscription> observed_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -322,6 +346,10 @@ private:
 // nodes keep theirs while the rows around them come and go. Returns "<parent id>: <key>" for each key given twice
 // under one parent, a fault of the view; the later ones are told apart by "#2", "#3"… after the key.
 std::vector<std::string> assignNodeIds(ViewNode& root);
+
+// Row `index` of a list whose rows come by place, with its ids: its key as its id, and every id inside scoped under it.
+// Returns the keys given twice under one parent, as assignNodeIds does.
+ViewNode renderListRow(const ListRows& rows, std::size_t index, std::vector<std::string>* duplicates = nullptr);
 
 // Breadth first: the first node with the id, or the first shown node with the text as its text.
 const ViewNode* findNode(const ViewNode& root, std::string_view id);

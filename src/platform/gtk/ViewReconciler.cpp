@@ -359,6 +359,7 @@ struct ViewReconciler::Entry {
     ViewKind parentKind = ViewKind::vstack;
     Alignment parentAlignment = Alignment::center;
     bool reorderableRows = false;
+    bool rowsByPlace = false;        // a list whose rows come by place, only those in view made
     GtkWidget* wrapper = nullptr;    // an event box that gives a windowless widget the pointer
     GtkWidget* scroller = nullptr;   // a list's scrolled window
     GtkWidget* widget = nullptr;     // the node's own widget
@@ -370,6 +371,14 @@ struct ViewReconciler::Entry {
     // A list's rows that left it lately, by key, kept for when they come back; and the order they left in.
     std::unordered_map<std::string, std::unique_ptr<Entry>> parked;
     std::deque<std::string> parkedOrder;
+    // A list by place: each row's top in pixels (and the end), the last row scrolled to, a pending look at what is in
+    // view, and the width its rows were given. A row: its place, and the render of it that its widgets show.
+    std::vector<int> rowTops;
+    std::string rowKeptInView;
+    guint rowsInViewIdle = 0;
+    int rowWidth = -1;
+    std::size_t rowIndex = 0;
+    std::unique_ptr<ViewNode> ownNode;
     GtkCssProvider* style = nullptr;
     std::string styleSheet;
     std::string foregroundClass, backgroundClass, borderClass;
@@ -497,7 +506,7 @@ void ViewReconciler::indexEntries() {
 
 bool ViewReconciler::sameShape(const Entry& c, const ViewNode& n) {
     return c.kind == n.kind && (c.wrapper != nullptr) == wantsWrapper(n) &&
-           (c.kind != ViewKind::list || c.reorderableRows == n.attrs.reorderable) &&
+           (c.kind != ViewKind::list || (c.reorderableRows == n.attrs.reorderable && c.rowsByPlace == bool(n.rows))) &&
            (c.kind != ViewKind::toggle || c.attrs.toggleStyle == n.attrs.toggleStyle) &&
            (c.kind != ViewKind::button || (c.container != nullptr) == !n.children.empty());
 }
@@ -543,7 +552,9 @@ std::unique_ptr<ViewReconciler::Entry> ViewReconciler::build(const ViewNode& n, 
     apply(e, nullptr, n);
     e.attrs = n.attrs;
     connectSignals(e, n);
-    if (e.container) {
+    if (e.rowsByPlace) {
+        showRowsInView(e, n, true);
+    } else if (e.container) {
         e.children.reserve(n.children.size());
         for (const ViewNode& child : n.children) e.children.push_back(build(child, n.kind));
         arrangeChildren(e, true);
@@ -597,6 +608,17 @@ void ViewReconciler::makeWidget(Entry& e, const ViewNode& n, ViewKind parentKind
         keepPlaceholderWhileFocused(GTK_ENTRY(e.widget));
         break;
     case ViewKind::list:
+        if (n.rows) {
+            // Rows by place lie on a layout as tall as all of them; only those in view have widgets.
+            e.rowsByPlace = true;
+            e.reorderableRows = n.attrs.reorderable;
+            e.widget = e.container = gtk_layout_new(nullptr, nullptr);
+            e.scroller = gtk_scrolled_window_new(nullptr, nullptr);
+            gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(e.scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+            gtk_container_add(GTK_CONTAINER(e.scroller), e.widget);
+            gtk_widget_show(e.widget);
+            break;
+        }
         // A list scrolls within the height it is offered: its rows never make its window taller.
         e.widget = e.container = gtk_list_box_new();
         gtk_list_box_set_selection_mode(GTK_LIST_BOX(e.widget), GTK_SELECTION_NONE);
@@ -674,7 +696,8 @@ void ViewReconciler::update(Entry& e, const ViewNode& n) {
     }
     auto factory = options_.factories.find(n.kind);
     if (factory != options_.factories.end() && factory->second.update) factory->second.update(e.widget, n, host_.controller(n.id));
-    if (e.container) updateChildren(e, n);
+    if (e.rowsByPlace) showRowsInView(e, n, true);
+    else if (e.container) updateChildren(e, n);
 }
 
 void ViewReconciler::updateChildren(Entry& e, const ViewNode& n) {
@@ -724,24 +747,53 @@ void ViewReconciler::updateChildren(Entry& e, const ViewNode& n) {
     arrangeChildren(e, false);
 }
 
+namespace {
+
+// Rows made beyond each edge of the view, so a short scroll shows rows already drawn.
+constexpr std::size_t rowsBeyondView = 4;
+// Rows parked for another row to take when it scrolls into view.
+constexpr std::size_t rowsParkedByPlace = 48;
+
+constexpr const char* rowIndexKey = "quillory-row-index";
+
+} // namespace
+
 GtkWidget* ViewReconciler::listRowFor(Entry& list, Entry& child) {
     if (child.row) return child.row;
-    child.row = gtk_list_box_row_new();
-    g_object_ref_sink(child.row);
-    // The row's own views take its clicks; a row the theme thinks activatable is shaded under the pointer and while
-    // pressed, which shows through the row's insets as a frame (and stays on a row a drag left under the pointer).
-    gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(child.row), FALSE);
     GtkWidget* outer = outerOf(child);
-    if (list.reorderableRows) {
-        // Rows have no window; an event box of their own lets a drag start on them.
-        GtkWidget* handle = gtk_event_box_new();
+    // A row's place: a list box's own for a list of children; on a list by place, the row's index as it was put.
+    static const auto placeOf = +[](GtkWidget* handle) {
+        GtkWidget* parent = gtk_widget_get_parent(handle);
+        if (GTK_IS_LIST_BOX_ROW(parent)) return gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(parent));
+        return int(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(handle), rowIndexKey)));
+    };
+    GtkWidget* handle = nullptr;
+    if (list.rowsByPlace) {
+        // Rows by place lie on the layout in an event box of their own, which also starts their drags.
+        child.row = handle = gtk_event_box_new();
+        gtk_event_box_set_visible_window(GTK_EVENT_BOX(handle), FALSE);
+        g_object_ref_sink(child.row);
         gtk_container_add(GTK_CONTAINER(handle), outer);
-        gtk_container_add(GTK_CONTAINER(child.row), handle);
+        if (!list.reorderableRows) return child.row;
+    } else {
+        child.row = gtk_list_box_row_new();
+        g_object_ref_sink(child.row);
+        // The row's own views take its clicks; a row the theme thinks activatable is shaded under the pointer and
+        // while pressed, which shows through the row's insets as a frame (and stays on a row a drag left under it).
+        gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(child.row), FALSE);
+    }
+    if (list.reorderableRows) {
+        if (!handle) {
+            // Rows have no window; an event box of their own lets a drag start on them.
+            handle = gtk_event_box_new();
+            gtk_container_add(GTK_CONTAINER(handle), outer);
+            gtk_container_add(GTK_CONTAINER(child.row), handle);
+        }
         static GtkTargetEntry target{const_cast<char*>(rowTargetName), GTK_TARGET_SAME_APP, 0};
         gtk_drag_source_set(handle, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_MOVE);
         gtk_drag_dest_set(handle, GTK_DEST_DEFAULT_ALL, &target, 1, GDK_ACTION_MOVE);
         g_signal_connect(handle, "drag-data-get", G_CALLBACK(+[](GtkWidget* w, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
-                             const std::string place = std::to_string(gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(gtk_widget_get_parent(w))));
+                             const std::string place = std::to_string(placeOf(w));
                              gtk_selection_data_set(data, gdk_atom_intern_static_string(rowTargetName), 8,
                                                     reinterpret_cast<const guchar*>(place.data()), gint(place.size()));
                          }),
@@ -754,18 +806,167 @@ GtkWidget* ViewReconciler::listRowFor(Entry& list, Entry& child) {
                     const std::string text(reinterpret_cast<const char*>(bytes), std::size_t(length));
                     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return;
                     const std::size_t from = std::stoul(text);
-                    const int to = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(gtk_widget_get_parent(w)));
+                    const int to = placeOf(w);
                     const ViewNode* node = liveNode(d);
                     if (node && node->on.move && to >= 0 && std::size_t(to) != from) platform::callHandler(node->on.move, from, std::size_t(to));
                 }),
                 list.target);
         gtk_widget_show(handle);
+        if (list.rowsByPlace) return child.row;
     } else {
         gtk_container_add(GTK_CONTAINER(child.row), outer);
     }
     gtk_widget_set_visible(child.row, !child.attrs.hidden);
     gtk_widget_set_no_show_all(child.row, child.attrs.hidden);
     return child.row;
+}
+
+void ViewReconciler::scheduleRowsInView(Entry& list) {
+    if (list.rowsInViewIdle) return;
+    // After the layout pass that moved the view: rows are made and placed outside it, before the frame is drawn.
+    list.rowsInViewIdle = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE + 10,
+        +[](gpointer d) -> gboolean {
+            auto* t = static_cast<SignalTarget*>(d);
+            if (!t->self || !t->entry) return G_SOURCE_REMOVE;
+            Entry& e = *t->entry;
+            e.rowsInViewIdle = 0;
+            if (const ViewNode* node = t->node) {
+                ViewReconciler& self = *t->self;
+                const bool was = self.applying_;
+                self.applying_ = true;
+                self.showRowsInView(e, *node, false);
+                self.indexEntries();
+                self.applying_ = was;
+            }
+            return G_SOURCE_REMOVE;
+        },
+        list.target, +[](gpointer d) { release(static_cast<SignalTarget*>(d)); });
+    ++list.target->references;
+}
+
+void ViewReconciler::placeRow(Entry& list, Entry& row) {
+    const int top = list.rowTops[row.rowIndex], height = list.rowTops[row.rowIndex + 1] - top;
+    GtkWidget* holder = row.row;
+    g_object_set_data(G_OBJECT(holder), rowIndexKey, GSIZE_TO_POINTER(row.rowIndex));
+    int w = -1, h = -1;
+    gtk_widget_get_size_request(holder, &w, &h);
+    if (w != list.rowWidth || h != height) gtk_widget_set_size_request(holder, list.rowWidth, height);
+    if (!gtk_widget_get_parent(holder)) {
+        gtk_layout_put(GTK_LAYOUT(list.container), holder, 0, top);
+        return;
+    }
+    int x = 0, y = 0;
+    gtk_container_child_get(GTK_CONTAINER(list.container), holder, "x", &x, "y", &y, nullptr);
+    if (y != top || x != 0) gtk_layout_move(GTK_LAYOUT(list.container), holder, 0, top);
+}
+
+void ViewReconciler::showRowsInView(Entry& e, const ViewNode& n, bool rendered) {
+    const platform::ListRows& rows = *n.rows;
+    GtkLayout* layout = GTK_LAYOUT(e.container);
+    GtkAdjustment* vertical = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(layout));
+    const int width = std::max(1, gtk_widget_get_allocated_width(e.scroller));
+    if (rendered || int(e.rowTops.size()) != int(rows.count) + 1) {
+        e.rowTops.assign(rows.count + 1, 0);
+        for (std::size_t i = 0; i < rows.count; ++i)
+            e.rowTops[i + 1] = e.rowTops[i] + std::max(1, int(std::lround(rows.height ? rows.height(i) : 24)));
+    }
+    const int total = e.rowTops.back();
+    guint layoutWidth = 0, layoutHeight = 0;
+    gtk_layout_get_size(layout, &layoutWidth, &layoutHeight);
+    if (int(layoutWidth) != width || int(layoutHeight) != total) gtk_layout_set_size(layout, guint(width), guint(total));
+    e.rowWidth = width;
+
+    // The row kept in view, once the view has a height: scrolled to only when it became another row.
+    double page = gtk_adjustment_get_page_size(vertical);
+    if (rows.keptInView && *rows.keptInView < rows.count && page > 1) {
+        const std::size_t kept = *rows.keptInView;
+        std::string key = rows.key(kept);
+        if (key != e.rowKeptInView) {
+            const double top = e.rowTops[kept], bottom = e.rowTops[kept + 1], value = gtk_adjustment_get_value(vertical);
+            if (top < value) gtk_adjustment_set_value(vertical, top);
+            else if (bottom > value + page) gtk_adjustment_set_value(vertical, bottom - page);
+            e.rowKeptInView = std::move(key);
+        }
+    } else if (!rows.keptInView) {
+        e.rowKeptInView.clear();
+    }
+
+    // The rows in view, from the scrolled place; before the view has a height, as many as a tall window shows.
+    const double value = gtk_adjustment_get_value(vertical);
+    if (page <= 1) page = std::max(gtk_widget_get_allocated_height(e.scroller), 1000);
+    const auto at = [&](double y) {
+        return std::size_t(std::max<std::ptrdiff_t>(0, std::upper_bound(e.rowTops.begin(), e.rowTops.end(), int(y)) - e.rowTops.begin() - 1));
+    };
+    const std::size_t first = rows.count ? std::min(rows.count, at(value) > rowsBeyondView ? at(value) - rowsBeyondView : 0) : 0;
+    const std::size_t last = std::min(rows.count, at(value + page) + 1 + rowsBeyondView);
+
+    // Rows matched by key: a row still in view keeps its widgets, one that comes back takes its own from the pool,
+    // a new one takes any parked row of its shape, and only then are widgets made.
+    std::vector<std::unique_ptr<Entry>> old = std::move(e.children);
+    std::unordered_map<std::string_view, std::size_t> byKey;
+    byKey.reserve(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i) byKey.emplace(old[i]->key, i);
+    e.children.clear();
+    e.children.reserve(last - first);
+    std::vector<std::pair<std::size_t, std::unique_ptr<ViewNode>>> fresh;
+    for (std::size_t i = first; i < last; ++i) {
+        const std::string key = rows.key(i);
+        std::unique_ptr<Entry> kept;
+        bool stayed = false;
+        if (auto found = byKey.find(key); found != byKey.end() && old[found->second]) {
+            kept = std::move(old[found->second]);
+            stayed = true;
+        } else if (auto parked = e.parked.find(key); parked != e.parked.end()) {
+            kept = std::move(parked->second);
+            e.parked.erase(parked);
+        }
+        // A row that stayed in view through a scroll shows what it showed.
+        if (kept && stayed && !rendered && kept->ownNode) {
+            kept->rowIndex = i;
+            e.children.push_back(std::move(kept));
+            continue;
+        }
+        auto node = std::make_unique<ViewNode>(platform::renderListRow(rows, i));
+        computeFills(*node, fills_);
+        if (kept && sameShape(*kept, *node)) {
+            update(*kept, *node);
+            kept->ownNode = std::move(node);
+            kept->rowIndex = i;
+            e.children.push_back(std::move(kept));
+            continue;
+        }
+        if (kept) dispose(std::move(kept));
+        e.children.push_back(nullptr);
+        fresh.emplace_back(i, std::move(node));
+    }
+    for (auto& gone : old)
+        if (gone) park(e, std::move(gone));
+    for (auto& [i, node] : fresh) {
+        auto& slot = e.children[i - first];
+        // Another row's widgets, parked, are taken over when they have the same shape.
+        for (auto& key : e.parkedOrder) {
+            auto parked = e.parked.find(key);
+            if (parked == e.parked.end() || !sameShape(*parked->second, *node)) continue;
+            slot = std::move(parked->second);
+            e.parked.erase(parked);
+            slot->key = node->key;
+            update(*slot, *node);
+            break;
+        }
+        if (!slot) {
+            slot = build(*node, ViewKind::list);
+            listRowFor(e, *slot);
+        }
+        slot->ownNode = std::move(node);
+        slot->rowIndex = i;
+    }
+    if (!fresh.empty()) std::erase_if(e.parkedOrder, [&](const std::string& key) { return !e.parked.contains(key); });
+    for (auto& c : e.children) {
+        c->parentKind = ViewKind::list;
+        placeRow(e, *c);
+        gtk_widget_set_visible(c->row, !c->attrs.hidden);
+    }
 }
 
 void ViewReconciler::arrangeChildren(Entry& e, bool fresh) {
@@ -848,7 +1049,7 @@ void ViewReconciler::park(Entry& list, std::unique_ptr<Entry> row) {
     if (row->row && gtk_widget_get_parent(row->row)) gtk_container_remove(GTK_CONTAINER(list.container), row->row);
     forEach(*row, [](Entry& d) { d.target->node = nullptr; });
     // A bounded pool: the rows parked longest ago go first.
-    constexpr std::size_t kept = 2000;
+    const std::size_t kept = list.rowsByPlace ? rowsParkedByPlace : 2000;
     list.parkedOrder.push_back(row->key);
     list.parked[row->key] = std::move(row);
     while (list.parked.size() > kept && !list.parkedOrder.empty()) {
@@ -1510,6 +1711,21 @@ void ViewReconciler::connectSignals(Entry& e, const ViewNode& n) {
         break;
     case ViewKind::tooltip:
         connectPointer(e.widget);
+        break;
+    case ViewKind::list:
+        if (!e.rowsByPlace) break;
+        // A scroll or a new size shows other rows.
+        connect(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(e.widget)), "value-changed", G_CALLBACK(+[](GtkAdjustment*, gpointer d) {
+                    auto* t = static_cast<SignalTarget*>(d);
+                    if (t->self && t->entry) scheduleRowsInView(*t->entry);
+                }),
+                data);
+        connect(e.widget, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer d) {
+                    // Rows are made and placed after the layout pass, not inside it; a look that changes nothing ends there.
+                    auto* t = static_cast<SignalTarget*>(d);
+                    if (t->self && t->entry) scheduleRowsInView(*t->entry);
+                }),
+                data);
         break;
     case ViewKind::zstack:
         // A tap-through layer has no window: presses over it reach the layers under it, and the ones none of them

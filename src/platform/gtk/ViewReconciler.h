@@ -73,6 +73,11 @@ private:
     // Puts the children's widgets into the entry's container in their order, moving only those out of place.
     void arrangeChildren(Entry& entry, bool fresh);
     GtkWidget* listRowFor(Entry& list, Entry& child);
+    // A list whose rows come by place: the rows in view (and a few beyond) made, those that left parked, each put at
+    // its place; and the row kept in view scrolled to when it became another.
+    void showRowsInView(Entry& list, const platform::ViewNode& node, bool rendered);
+    void placeRow(Entry& list, Entry& row);
+    static void scheduleRowsInView(Entry& list);
     static void place(platform::ViewKind parentKind, platform::Alignment alignment, Entry& child);
     // Takes a row out of its list into the list's pool of rows that may come back.
     void park(Entry& list, std::unique_ptr<Entry> row);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -295,30 +296,43 @@ struct KeyedRows {
 
     static std::string nameOf(int item) { return "Macro " + std::to_string(item); }
 
+    ViewNode cellOf(int item) {
+        ViewNode name = leaf(ViewKind::text, "rowName", nameOf(item));
+        ViewNode column{.kind = ViewKind::vstack, .id = "rowColumn"};
+        column.attrs.alignment = platform::Alignment::leading;
+        column.children.push_back(std::move(name));
+        if (item % 3 == 0) column.children.push_back(leaf(ViewKind::text, "rowHotkey", "⌃⌥" + std::to_string(item)));
+        ViewNode row{.kind = ViewKind::hstack, .id = "row"};
+        row.attrs.background = item == selected ? "selectedBackground" : "secondaryBackground";
+        row.on.secondaryTap = [this, item](const platform::TapEvent& event) { menus.emplace_back(item, event); };
+        row.children.push_back(std::move(column));
+        ViewNode tap{.kind = ViewKind::tapThrough, .id = "rowTap"};
+        tap.attrs.frame.maxWidth = tap.attrs.frame.maxHeight = platform::Frame::infinity;
+        tap.on.tap = [this, item] {
+            selected = item;
+            host.setNeedsRender();
+        };
+        ViewNode cell{.kind = ViewKind::zstack, .id = "cell/" + std::to_string(item)};
+        cell.children.push_back(std::move(row));
+        cell.children.push_back(std::move(tap));
+        return cell;
+    }
+
     ViewNode render() {
         ViewNode list{.kind = ViewKind::list, .id = "list"};
         list.attrs.reorderable = true;
-        for (int item : items) {
+        if (byPlace) {
+            auto rows = std::make_shared<platform::ListRows>();
+            rows->count = items.size();
+            rows->key = [this](std::size_t i) { return "cell/" + std::to_string(items[i]); };
+            rows->height = [this](std::size_t i) { return items[i] % 3 == 0 ? 40.0 : 24.0; };
+            rows->render = [this](std::size_t i) { return cellOf(items[i]); };
+            if (keptInView) rows->keptInView = keptInView;
+            list.rows = std::move(rows);
+        }
+        for (int item : byPlace ? std::vector<int>{} : items) {
             if (!filter.empty() && nameOf(item).find(filter) == std::string::npos) continue;
-            ViewNode name = leaf(ViewKind::text, "rowName", nameOf(item));
-            ViewNode column{.kind = ViewKind::vstack, .id = "rowColumn"};
-            column.attrs.alignment = platform::Alignment::leading;
-            column.children.push_back(std::move(name));
-            if (item % 3 == 0) column.children.push_back(leaf(ViewKind::text, "rowHotkey", "⌃⌥" + std::to_string(item)));
-            ViewNode row{.kind = ViewKind::hstack, .id = "row"};
-            row.attrs.background = item == selected ? "selectedBackground" : "secondaryBackground";
-            row.on.secondaryTap = [this, item](const platform::TapEvent& event) { menus.emplace_back(item, event); };
-            row.children.push_back(std::move(column));
-            ViewNode tap{.kind = ViewKind::tapThrough, .id = "rowTap"};
-            tap.attrs.frame.maxWidth = tap.attrs.frame.maxHeight = platform::Frame::infinity;
-            tap.on.tap = [this, item] {
-                selected = item;
-                host.setNeedsRender();
-            };
-            ViewNode cell{.kind = ViewKind::zstack, .id = "cell/" + std::to_string(item)};
-            cell.children.push_back(std::move(row));
-            cell.children.push_back(std::move(tap));
-            list.children.push_back(std::move(cell));
+            list.children.push_back(cellOf(item));
         }
         ViewNode root{.kind = ViewKind::vstack, .id = "root"};
         root.attrs.frame = {.width = 320, .height = 400};
@@ -333,6 +347,8 @@ struct KeyedRows {
     }();
     std::string filter;
     int selected = -1;
+    bool byPlace = false;  // the rows given by place, not as children
+    std::optional<std::size_t> keptInView;
     std::vector<std::pair<int, platform::TapEvent>> menus;
     platform::ViewHost host;
 };
@@ -442,6 +458,100 @@ TEST_F(ViewReconcilerDesktop, keyedRowsKeepTheirOwnWidgetsAsTheListIsReorderedFi
     }
     EXPECT_TRUE(pumpUntil([&] { return gtk_adjustment_get_value(scrolled) > 0; })) << "the wheel over a row scrolls the list";
     keepScreenshot("rows");
+}
+
+// A list of 1,000 rows by place makes widgets only for the rows in view: scrolled to the middle, the rows there show
+// their own items and the first are gone; rows leave and come back through a bounded pool; a row kept in view is
+// scrolled to; a click and a right click reach the row under the pointer.
+TEST_F(ViewReconcilerDesktop, aListByPlaceMakesOnlyTheRowsInViewAndKeepsThemKeyedAsItScrolls) {
+    NamedColors colors;
+    KeyedRows rows(dispatcher.mainQueue());
+    rows.byPlace = true;
+    rows.items.resize(1000);
+    std::iota(rows.items.begin(), rows.items.end(), 0);
+    rows.host.renderNow();
+    ViewReconciler views(rows.host, {.colors = &colors, .factories = {}});
+    show(views.root());
+    GtkWidget* layout = views.widgetForNode("list");
+    ASSERT_TRUE(layout && GTK_IS_LAYOUT(layout));
+    GtkAdjustment* scrolled = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(layout));
+    ASSERT_TRUE(pumpUntil([&] { return gtk_adjustment_get_page_size(scrolled) > 100; }));
+    pumpFor(std::chrono::milliseconds(100));
+    // 1,000 rows of 24 or 40 points: 334 of 40.
+    EXPECT_EQ(gtk_adjustment_get_upper(scrolled), 666 * 24 + 334 * 40) << "the view spans every row";
+
+    // The rows with widgets: each shows its own item, and there are no more than the view holds and a few.
+    const auto shownRows = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::vector<int> made;
+        for (int item : rows.items)
+            if (GtkWidget* cell = views.widgetForNode("cell/" + std::to_string(item))) {
+                made.push_back(item);
+                std::vector<std::string> texts;
+                collectTexts(cell, texts);
+                std::vector<std::string> expected{KeyedRows::nameOf(item)};
+                if (item % 3 == 0) expected.push_back("⌃⌥" + std::to_string(item));
+                EXPECT_EQ(texts, expected) << item;
+            }
+        EXPECT_LE(made.size(), 40u);
+        return made;
+    };
+    auto made = shownRows("first shown");
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.front(), 0);
+    const auto madeAtFirst = views.counts().made;
+    EXPECT_LT(madeAtFirst, 300u) << "widgets for the rows in view only";
+
+    gtk_adjustment_set_value(scrolled, gtk_adjustment_get_upper(scrolled) / 2);
+    ASSERT_TRUE(pumpUntil([&] { return views.widgetForNode("cell/500") != nullptr; })) << "the middle rows never came";
+    made = shownRows("scrolled to the middle");
+    EXPECT_EQ(views.widgetForNode("cell/0"), nullptr) << "a row scrolled far away keeps no widgets in the list";
+    GtkWidget* middle = views.widgetForNode("cell/500");
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(middle) && gtk_widget_get_allocated_height(middle) > 1; }));
+    pumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(gtk_widget_get_allocated_height(middle), 24) << "a row has the height the list gives it";
+    keepScreenshot("rows-by-place-middle");
+
+    // Scrolled up and down a page at a time: rows go to the pool and come out of it, the widgets made stay bounded.
+    for (int turn = 0; turn < 20; ++turn) {
+        gtk_adjustment_set_value(scrolled, gtk_adjustment_get_value(scrolled) + (turn % 2 ? -1 : 1) * gtk_adjustment_get_page_size(scrolled));
+        pumpFor(std::chrono::milliseconds(20));
+    }
+    pumpFor(std::chrono::milliseconds(100));
+    shownRows("scrolled back and forth");
+    EXPECT_LT(views.counts().made, 4 * madeAtFirst) << "rows leaving the view serve the rows entering it";
+
+    // A click selects the row under the pointer; a right click reaches that row with its place.
+    middle = views.widgetForNode("cell/500");
+    ASSERT_TRUE(middle && pumpUntil([&] { return gtk_widget_get_mapped(middle); }));
+    pumpFor(std::chrono::milliseconds(100));
+    const Point centre = screenCentre(middle);
+    click(centre);
+    ASSERT_TRUE(pumpUntil([&] { return rows.selected == 500; })) << "the click reached row " << rows.selected;
+    pumpFor(std::chrono::milliseconds(50));
+    click(centre, 3);
+    ASSERT_TRUE(pumpUntil([&] { return !rows.menus.empty(); }));
+    EXPECT_EQ(rows.menus.back().first, 500);
+    EXPECT_NEAR(rows.menus.back().second.event.location.y, centre.y, 2);
+
+    // A row kept in view far below is scrolled to; one already in view is not scrolled to again.
+    rows.keptInView = 900;
+    rows.host.renderNow();
+    ASSERT_TRUE(pumpUntil([&] { return views.widgetForNode("cell/900") != nullptr; })) << "the kept row was not scrolled to";
+    GtkWidget* kept = views.widgetForNode("cell/900");
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(kept); }));
+    // Its place on the layout within the part scrolled into view.
+    int top = -1;
+    gtk_container_child_get(GTK_CONTAINER(layout), gtk_widget_get_parent(kept), "y", &top, nullptr);
+    EXPECT_EQ(top, 600 * 24 + 300 * 40);
+    EXPECT_GE(top, int(gtk_adjustment_get_value(scrolled)));
+    EXPECT_LE(top + gtk_widget_get_allocated_height(kept), int(gtk_adjustment_get_value(scrolled) + gtk_adjustment_get_page_size(scrolled)) + 1);
+    const double there = gtk_adjustment_get_value(scrolled);
+    gtk_adjustment_set_value(scrolled, there - 50);
+    rows.host.renderNow();
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(gtk_adjustment_get_value(scrolled), there - 50) << "a render with the same kept row leaves the scroll alone";
+    EXPECT_EQ(rows.host.duplicateKeys(), 0u);
 }
 
 // The font a label's widget draws with, from its attributes.

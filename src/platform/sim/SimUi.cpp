@@ -10,17 +10,32 @@ using platform::ViewNode;
 namespace {
 
 // The node when a person could act on it: shown and enabled, and none of its containers hidden or disabled.
-const ViewNode* reachable(const ViewNode& at, const std::string& id, bool blocked) {
+// Whether the node holds the one with that id, in its children or in the rows of a list under it.
+bool holds(const ViewNode& at, std::string_view id) {
+    if (at.id == id) return true;
+    if (at.rows)
+        for (std::size_t i = 0; i < at.rows->count; ++i) {
+            const std::string key = at.rows->key(i);
+            if (id == key || (id.starts_with(key) && id.size() > key.size() && id[key.size()] == '/')) return true;
+        }
+    for (const auto& child : at.children)
+        if (holds(child, id)) return true;
+    return false;
+}
+
+const ViewNode* reachable(const platform::ViewHost& host, const ViewNode& at, const std::string& id, bool blocked) {
     blocked = blocked || at.attrs.hidden || !at.attrs.enabled;
     if (at.id == id) return blocked ? nullptr : &at;
     for (const auto& child : at.children)
-        if (platform::findNode(child, id)) return reachable(child, id, blocked);
+        if (holds(child, id)) return reachable(host, child, id, blocked);
+    if (at.rows)
+        if (const ViewNode* row = host.rowHolding(id)) return reachable(host, *row, id, blocked);
     return nullptr;
 }
 
 const ViewNode* actionable(const UiNode& handle) {
     if (!handle.host || !handle.node()) return nullptr;
-    return reachable(handle.host->current(), handle.id, false);
+    return reachable(*handle.host, handle.host->current(), handle.id, false);
 }
 
 std::size_t utf8Length(unsigned char lead) {
@@ -50,7 +65,7 @@ UiNode SimUi::find(platform::ViewHost& host, std::string_view id) const {
 }
 
 UiNode SimUi::findText(platform::ViewHost& host, std::string_view text) const {
-    const ViewNode* node = platform::findNodeWithText(host.current(), text);
+    const ViewNode* node = host.findWithText(text);
     return node ? UiNode{&host, node->id} : UiNode{};
 }
 
@@ -106,7 +121,8 @@ bool SimUi::toggle(const UiNode& handle) const {
 bool SimUi::move(const UiNode& list, std::size_t from, std::size_t to) const {
     const ViewNode* node = actionable(list);
     if (!node || node->kind != platform::ViewKind::list || !node->attrs.reorderable || !node->on.move) return false;
-    if (from >= node->children.size() || to >= node->children.size() || from == to) return false;
+    const std::size_t rows = node->rows ? node->rows->count : node->children.size();
+    if (from >= rows || to >= rows || from == to) return false;
     platform::callHandler(node->on.move, from, to);
     return true;
 }

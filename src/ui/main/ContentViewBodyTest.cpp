@@ -38,6 +38,9 @@ struct Body : ::testing::Test, ContentViewHarness {
         const std::function<void(const ViewNode&)> collect = [&](const ViewNode& n) {
             if (n.id.starts_with("macroRowName")) shown.push_back(n.attrs.text);
             for (const auto& child : n.children) collect(child);
+            // The list's rows come by place: every one of them rendered.
+            if (n.rows)
+                for (std::size_t i = 0; i < n.rows->count; ++i) collect(n.rows->render(i));
         };
         if (const auto* list = findNode(root, "macroList")) collect(*list);
         return shown;
@@ -124,7 +127,7 @@ TEST_F(Body, aHostRedrawsWhenTheStoreOrTheViewChanges) {
     addMacro("Later");
     loop.runUntilIdle();
     EXPECT_GT(host.renderCount(), renders);
-    EXPECT_TRUE(platform::findNodeWithText(host.current(), "Later"));
+    EXPECT_TRUE(host.findWithText("Later")) << "the new macro has a row";
     send(command::ShowFilterMacrosField{});
     EXPECT_TRUE(findNode(host.current(), "searchField"));
 }

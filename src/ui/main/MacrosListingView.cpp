@@ -3,6 +3,7 @@
 #include "model/Macro.h"
 #include "store/Store.h"
 #include "ui/main/DraggableTapHandler.h"
+#include "ui/main/MacroListRow.h"
 #include "ui/main/ThemeColors.h"
 #include "ui/main/TooltipView.h"
 
@@ -13,6 +14,8 @@ namespace quillory {
 namespace {
 
 using platform::ViewKind;
+// The gap under each row.
+constexpr double rowInset = 4;
 using platform::ViewNode;
 
 ViewNode newMacroButton(std::function<void()> action) {
@@ -54,24 +57,36 @@ ViewNode MacrosListingView::render() const {
     list.attrs.frame.maxHeight = platform::Frame::infinity;
     // The list reports where the row ends up; the move counts places before the row is taken out.
     list.on.move = [view = *this](std::size_t from, std::size_t to) { view.moveMacros({from}, to > from ? to + 1 : to); };
-    for (const auto& macro : macros) {
+    // Rows are rendered by place, only those in view: a store of any size costs the rows shown.
+    auto rows = std::make_shared<platform::ListRows>();
+    auto shown = std::make_shared<const std::vector<std::shared_ptr<Macro>>>(macros);
+    rows->count = shown->size();
+    rows->key = [shown](std::size_t i) { return macroListRowID(*(*shown)[i]); };
+    rows->height = [shown](std::size_t i) {
+        return rowInset + ((*shown)[i]->keyboardShortcut.get() ? MacroListRow::heightWithHotkey : MacroListRow::heightWithoutHotkey);
+    };
+    rows->render = [shown, row = row, selected = selectedMacroID, onDelete = onDeleteMacro, onSelect = onSelectMacro,
+                    filter = searchFieldText](std::size_t i) {
+        const auto& macro = (*shown)[i];
         const std::string id = macroListRowID(*macro);
         ViewNode cell{.kind = ViewKind::zstack, .id = id};
-        cell.attrs.padding = {0, 4, 4, 4};
+        cell.attrs.padding = {0, 4, rowInset, 4};
         cell.attrs.background = themeColor::secondaryBackground;
         if (row)
-            cell.children.push_back(row({macro, macro->id() == selectedMacroID,
-                                         [onDelete = onDeleteMacro, macro] {
+            cell.children.push_back(row({macro, macro->id() == selected,
+                                         [onDelete, macro] {
                                              if (onDelete) onDelete(macro);
                                          },
-                                         searchFieldText}));
+                                         filter}));
         cell.children.push_back(draggableTapHandler(
-            [onSelect = onSelectMacro, macro] {
+            [onSelect, macro] {
                 if (onSelect) onSelect(macro);
             },
-            id + "/tap"));
-        list.children.push_back(std::move(cell));
-    }
+            "tap"));
+        return cell;
+    };
+    if (auto at = positionOf(*shown, selectedMacroID)) rows->keptInView = *at;
+    list.rows = std::move(rows);
     column.children.push_back(std::move(list));
     column.children.push_back(ViewNode{.kind = ViewKind::divider, .id = "macroList/divider"});
     column.children.push_back(newMacroButton(onNewMacro));
