@@ -590,7 +590,7 @@ test("a long macro shows its first steps at once and the rest in the next frames
       assert.ok(tries < 300, "the list is still busy");
       await new Promise((r) => setTimeout(r, 100));
     }
-    const order = await page.evaluate(() => Array.from(document.querySelectorAll("#steps > .group .step:not(.nested) > .step-head .step-main"), (b) => b.dataset.step));
+    const order = await page.evaluate(() => Array.from(document.querySelectorAll("#steps .group .step:not(.nested) > .step-head .step-main"), (b) => b.dataset.step));
     assert.deepEqual(order, message.actions.map((c) => c.action.id));
     assert.equal(await page.locator(".waiting-room").count(), 0);
   });

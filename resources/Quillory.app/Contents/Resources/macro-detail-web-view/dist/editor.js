@@ -319,7 +319,28 @@
     }
   }
 
-  let placedGroups = null; // the groups' elements as the last redraw placed them
+  // The groups go in blocks of a fixed count, the unit the browser lays out or skips when out of view: a change in
+  // one group then lays out its block and the list of blocks, not every group of a long macro.
+  const groupsPerBlock = 64;
+  const blocks = []; // { node, placed }
+  let placedBlocks = null;
+  function placeInBlocks(root, nodes) {
+    const shown = [];
+    for (let at = 0, i = 0; at < nodes.length; at += groupsPerBlock, i++) {
+      if (!blocks[i]) blocks[i] = { node: el("div", { class: "block", role: "none" }), placed: null };
+      const members = nodes.slice(at, at + groupsPerBlock);
+      placeChildren(blocks[i].node, members, blocks[i].placed);
+      blocks[i].placed = members;
+      shown.push(blocks[i].node);
+    }
+    for (let i = shown.length; i < blocks.length; i++) {
+      blocks[i].node.replaceChildren();
+      blocks[i].placed = null;
+    }
+    blocks.length = shown.length;
+    placeChildren(root, shown, placedBlocks);
+    placedBlocks = shown;
+  }
   // About what fits in the window, then what one frame can afford.
   const stepsDrawnFirst = 60, stepsDrawnPerFrame = 800;
   let drawLater = 0;
@@ -448,8 +469,7 @@
       // The next share is drawn just before the frame after the next one is painted: the next shows this pass.
       if (!drawLater) drawLater = requestAnimationFrame(() => { drawLater = requestAnimationFrame(() => { drawLater = 0; render(true); }); });
     } else root.removeAttribute("aria-busy");
-    placeChildren(root, nodes, placedGroups);
-    placedGroups = nodes;
+    placeInBlocks(root, nodes);
     document.getElementById("empty").hidden = !state.rendered || state.actions.length > 0;
 
     restoreFocus(focus, root);
