@@ -1,6 +1,7 @@
 // The editor's render message for a 1,000-step and a 10,000-step macro (the fixture's twenty step kinds fifty and
-// five hundred times), written and handed to the page double, and a typed character's round (the page's update of
-// one step decoded and put in place, then the render written), beside writing the same steps' stored JSON alone.
+// five hundred times), written and handed to the page double, written afresh and by the editor's writer, and a typed
+// character's round (the page's update of one step decoded and put in place, then the render written), beside
+// writing the same steps' stored JSON alone.
 
 #include "actions/ActionKinds.h"
 #include "core/LocaleSettings.h"
@@ -12,6 +13,7 @@
 #include "store/StoreTesting.h"
 #include "ui/editor/OutgoingMacroDetailWebViewMessage.h"
 #include "ui/editor/RenderActionsMessage.h"
+#include "ui/editor/RenderMessageWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,10 +85,26 @@ void renderMessageEncoded(benchmark::State& state) {
 }
 BENCHMARK(renderMessageEncoded)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The first render of a macro as the editor writes it: nothing kept yet.
+void renderMessageWrittenFirst(benchmark::State& state) {
+    auto& w = world(state.range(0));
+    for (auto _ : state) {
+        RenderMessageWriter writer;
+        benchmark::DoNotOptimize(writer.text(w.message(), {w.loop, w.locale, w.macros}));
+        state.PauseTiming();
+        writer = RenderMessageWriter();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(renderMessageWrittenFirst)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // A typed character as the host meets it: the page's update of the second step (a typed text) read, the step put in
-// place, and the render that answers it written. (The store's save runs on its writer thread, not here.)
+// place, and the render that answers it written by the editor's writer, which keeps the other steps' texts. (The
+// store's save runs on its writer thread, not here.)
 void typedCharacterAppliedAndRendered(benchmark::State& state) {
     auto& w = world(state.range(0));
+    RenderMessageWriter writer;
+    writer.text(w.message(), {w.loop, w.locale, w.macros});
     const auto typed = w.macro->actions.get()[1];
     auto stored = CodableAction(typed).toJson();
     int n = 0;
@@ -94,7 +112,7 @@ void typedCharacterAppliedAndRendered(benchmark::State& state) {
         stored["action"].as_object()["keyStrings"] = boost::json::array{boost::json::value("hello" + std::to_string(++n % 10))};
         auto update = CodableAction::fromJson(boost::json::value(stored), w.registry);
         w.macro->replaceAction(update->action->id(), update->action);
-        benchmark::DoNotOptimize(messageText(w.message().toJson({w.loop, w.locale, w.macros})));
+        benchmark::DoNotOptimize(writer.text(w.message(), {w.loop, w.locale, w.macros}));
     }
 }
 BENCHMARK(typedCharacterAppliedAndRendered)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,15 @@ std::uint64_t Action::changeStamp() const {
     return signal != nullptr ? std::max(changeStamp_, signal->stateStamp()) : changeStamp_;
 }
 
+// Stamps are read from every step at each save, so the walk avoids casts and copies.
+void appendChangeStamps(const std::vector<std::shared_ptr<Action>>& steps, std::vector<std::uint64_t>& out) {
+    for (const auto& step : steps) {
+        out.push_back(step ? step->changeStamp() : 0);
+        if (step)
+            if (const auto* nested = step->nestedSteps()) appendChangeStamps(*nested, out);
+    }
+}
+
 AppScope appRuleScope(const std::optional<AccessibilityApp>& app) {
     return app ? AppScope::app(*app) : AppScope::global();
 }

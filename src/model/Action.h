@@ -66,6 +66,10 @@ private:
     std::uint64_t changeStamp_ = nextChangeStamp();
 };
 
+// Appends the change stamp of each step and, after it, those of the steps it holds: a nested step changes without
+// its holder's stamp moving. A missing step counts as 0.
+void appendChangeStamps(const std::vector<std::shared_ptr<Action>>& steps, std::vector<std::uint64_t>& out);
+
 class ModifiableAction : public virtual Action {
 public:
     virtual ModifierSet activeModifiers() const = 0;

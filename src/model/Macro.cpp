@@ -165,16 +165,6 @@ json::Object Macro::toJson(const CodingUserInfo& userInfo) const {
 
 namespace {
 
-// Stamps are read from every step at each save, so the walk avoids casts and copies.
-void appendChangeStamps(const std::vector<std::shared_ptr<Action>>& steps, std::vector<std::uint64_t>& out) {
-    for (const auto& step : steps) {
-        out.push_back(step ? step->changeStamp() : 0);
-        // A nested step changes without its holder's stamp moving.
-        if (step)
-            if (const auto* nested = step->nestedSteps()) appendChangeStamps(*nested, out);
-    }
-}
-
 bool stampsMatch(const std::vector<std::shared_ptr<Action>>& steps, const std::vector<std::uint64_t>& kept,
                  std::size_t& at) {
     for (const auto& step : steps) {

@@ -131,6 +131,13 @@ struct Attributes {
     bool hidden = false;
     bool enabled = true;
     bool focused = false;   // a text field asks for the keyboard focus while true
+    // A click that ends the editing of the text field inside the node that has the keyboard focus, unless it
+    // fell inside that field. Each click counts one more; where it was, on the screen, top-left.
+    struct EndEditingClick {
+        std::uint64_t count = 0;
+        Point location;
+        friend bool operator==(const EndEditingClick&, const EndEditingClick&) = default;
+    } endEditingClick;
     bool on = false;        // a toggle's state
     bool bezeled = true;    // a text field drawn with its frame, background and focus ring; false: bare text
     ButtonStyle buttonStyle = ButtonStyle::plain;

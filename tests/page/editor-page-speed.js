@@ -1,30 +1,9 @@
 // How long the editor page takes on long macros, in headless Chromium with the fake host: the first display of a
-// render message, and a typed character from the key to the painted frame, the program's echo included. Run by
+// render message (and the whole list drawn), and a typed character from the key to the painted frame, the program's echo included. Run by
 // hand (`node editor-page-speed.js`); the figures go to bench/README.md beside the host's.
 "use strict";
 
-const { launch, openEditor, renderFixture } = require("./harness");
-
-// The fixture's steps `count` times over, each with an id of its own.
-function longMessage(count) {
-  const fixture = renderFixture();
-  const message = JSON.parse(JSON.stringify(fixture));
-  message.actions = [];
-  const infos = ["extraInsertDateActionInfos", "extraClickActionInfos", "extraMenuBarItemSelectActionInfos",
-    "extraExecuteQuilloryMacroActionInfos", "extraExecuteAppleShortcutActionInfos"];
-  infos.forEach((k) => { message[k] = []; });
-  for (let i = 0; message.actions.length < count; i++) {
-    fixture.actions.forEach((c) => {
-      if (message.actions.length >= count) return;
-      const step = JSON.parse(JSON.stringify(c).replaceAll(/"id":"([0-9A-F]{8})-/g, (m, head) => '"id":"' + (parseInt(head, 16) + i * 0x100).toString(16).toUpperCase().padStart(8, "0") + "-"));
-      message.actions.push(step);
-      infos.forEach((k) => fixture[k].forEach((info) => {
-        if (info.actionID === c.action.id) message[k].push(Object.assign({}, info, { actionID: step.action.id }));
-      }));
-    });
-  }
-  return message;
-}
+const { launch, openEditor, longRenderMessage: longMessage } = require("./harness");
 
 async function measure(browser, count) {
   const editor = await openEditor(browser);
@@ -33,10 +12,18 @@ async function measure(browser, count) {
   const text = JSON.stringify(message);
   await page.evaluate((t) => { window.__text = t; }, text);
   // First display: the message evaluated as the program sends it, drawn, and the next frame painted.
-  const first = await page.evaluate(() => new Promise((resolve) => {
+  // The page draws a long list a share a frame, the top first, and says the list is busy until the rest is drawn.
+  const { first, whole } = await page.evaluate(() => new Promise((resolve) => {
     const start = performance.now();
     (0, eval)("window.onMessageFromApp(" + window.__text + ")");
-    requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
+    requestAnimationFrame(() => setTimeout(() => {
+      const first = performance.now() - start;
+      const done = () => {
+        if (document.getElementById("steps").hasAttribute("aria-busy")) return requestAnimationFrame(() => setTimeout(done, 0));
+        resolve({ first, whole: performance.now() - start });
+      };
+      done();
+    }, 0));
   }));
   const typed = message.actions.find((c) => c.actionType === "typedText");
   await page.click(`[data-step="${typed.action.id}"]`);
@@ -74,7 +61,7 @@ async function measure(browser, count) {
   }
   await editor.close();
   keys.sort((a, b) => a - b);
-  return { count, bytes: text.length, firstDisplayMs: Math.round(first), keyToLaidOutMedianMs: Math.round(keys[2]) };
+  return { count, bytes: text.length, firstDisplayMs: Math.round(first), wholeListDrawnMs: Math.round(whole), keyToLaidOutMedianMs: Math.round(keys[2]) };
 }
 
 (async () => {

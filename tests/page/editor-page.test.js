@@ -2,7 +2,7 @@
 
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { launch, openEditor, renderFixture, programRenderFixture } = require("./harness");
+const { launch, openEditor, renderFixture, programRenderFixture, longRenderMessage } = require("./harness");
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -540,4 +540,58 @@ test("a long application name keeps its group's heading on one line, and the Lin
     const ed = await openStep(editor, step.action.id);
     assert.deepEqual(await ed.locator(".modifier label").allTextContents(), ["Ctrl", "Alt", "Shift", "Super"]);
   }, message);
+});
+
+test("typing redraws only the step typed in, and the field stays the same element with its focus and caret", async () => {
+  await rendered(async (editor) => {
+    const { page } = editor;
+    const id = idOf("typedText");
+    const field = (await openStep(editor, id)).getByLabel("Text to type");
+    await field.focus();
+    await page.keyboard.press("End");
+    await page.evaluate(() => {
+      window.__field = document.activeElement;
+      window.__mutations = [];
+      new MutationObserver((list) => window.__mutations.push(...list)).observe(document.getElementById("steps"), { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+    await page.keyboard.type("xy");
+    const [same, caretAtEnd, outside] = await page.evaluate((stepID) => {
+      const step = document.querySelector(`[data-step="${stepID}"]`).closest(".step");
+      return [document.activeElement === window.__field,
+        window.__field.selectionStart === window.__field.value.length,
+        window.__mutations.filter((m) => !step.contains(m.target) && m.target !== step).length];
+    }, id);
+    assert.equal(same, true, "the focused field was replaced");
+    assert.equal(caretAtEnd, true);
+    assert.equal(outside, 0, "nothing outside the step changed");
+    const sent = (await editor.postedOf("updateAction")).map((m) => m.body.codableAction.action.keyStrings[0]);
+    assert.equal(sent.length, 2);
+    assert.ok(sent[1].endsWith("xy"));
+    assert.match(await page.locator(`[data-step="${id}"] .step-title`).textContent(), /xy/);
+  });
+});
+
+test("a long macro shows its first steps at once and the rest in the next frames, an open step among the first", async () => {
+  const message = longRenderMessage(3000);
+  const last = message.actions[message.actions.length - 1].action.id;
+  await withEditor(async (editor) => {
+    const { page } = editor;
+    const atOnce = await page.evaluate(([text, lastID]) => {
+      (0, eval)("window.onMessageFromApp(" + text + ")");
+      window.onMessageFromApp({ type: "enterActionEditMode", actionID: lastID });
+      const root = document.getElementById("steps");
+      return { steps: root.querySelectorAll(".step:not(.nested)").length, busy: root.getAttribute("aria-busy"),
+        lastOpen: !!document.getElementById("editor-" + lastID) };
+    }, [JSON.stringify(message), last]);
+    assert.ok(atOnce.steps < 500, atOnce.steps + " steps drawn at once");
+    assert.equal(atOnce.busy, "true");
+    assert.equal(atOnce.lastOpen, true, "the step whose editor was asked for is drawn at once");
+    for (let tries = 0; await page.evaluate(() => document.getElementById("steps").hasAttribute("aria-busy")); tries++) {
+      assert.ok(tries < 300, "the list is still busy");
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    const order = await page.evaluate(() => Array.from(document.querySelectorAll("#steps .group .step:not(.nested) > .step-head .step-main"), (b) => b.dataset.step));
+    assert.deepEqual(order, message.actions.map((c) => c.action.id));
+    assert.equal(await page.locator(".waiting-room").count(), 0);
+  });
 });

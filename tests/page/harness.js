@@ -20,6 +20,27 @@ function programRenderFixture() {
   return fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, "utf8")) : null;
 }
 
+// The fixture's steps `count` times over, each with an id of its own, and the info entries that go with them.
+function longRenderMessage(count) {
+  const fixture = renderFixture();
+  const message = JSON.parse(JSON.stringify(fixture));
+  message.actions = [];
+  const infos = ["extraInsertDateActionInfos", "extraClickActionInfos", "extraMenuBarItemSelectActionInfos",
+    "extraExecuteQuilloryMacroActionInfos", "extraExecuteAppleShortcutActionInfos"];
+  infos.forEach((k) => { message[k] = []; });
+  for (let i = 0; message.actions.length < count; i++) {
+    fixture.actions.forEach((c) => {
+      if (message.actions.length >= count) return;
+      const step = JSON.parse(JSON.stringify(c).replaceAll(/"id":"([0-9A-F]{8})-/g, (m, head) => '"id":"' + (parseInt(head, 16) + i * 0x100).toString(16).toUpperCase().padStart(8, "0") + "-"));
+      message.actions.push(step);
+      infos.forEach((k) => fixture[k].forEach((info) => {
+        if (info.actionID === c.action.id) message[k].push(Object.assign({}, info, { actionID: step.action.id }));
+      }));
+    });
+  }
+  return message;
+}
+
 async function launch() {
   const executablePath = process.env.QUILLORY_CHROMIUM || "/usr/bin/chromium";
   const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
@@ -76,4 +97,4 @@ async function openEditor(browser, options) {
   return editor;
 }
 
-module.exports = { launch, openEditor, renderFixture, programRenderFixture, pageURL };
+module.exports = { launch, openEditor, renderFixture, programRenderFixture, longRenderMessage, pageURL };

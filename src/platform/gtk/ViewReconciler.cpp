@@ -403,6 +403,24 @@ void grabFocusOnMap(GtkWidget* w, gpointer) {
     gtk_widget_grab_focus(w);
 }
 
+// Ends the editing of the text field inside `w` that has its window's keyboard focus, unless the click at `click`
+// (on the screen) fell inside that field: the window keeps no focused widget, as after a click on its background.
+void endEditingWithin(GtkWidget* w, Point click) {
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    GtkWidget* focus = GTK_IS_WINDOW(top) ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+    if (!focus || !(GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus))) return;
+    if (focus != w && !gtk_widget_is_ancestor(focus, w)) return;
+    int ox = 0, oy = 0, x = 0, y = 0;
+    if (gtk_widget_get_realized(top) && gtk_widget_translate_coordinates(focus, top, 0, 0, &x, &y)) {
+        gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+        const double left = ox + x, upper = oy + y;
+        if (click.x >= left && click.y >= upper && click.x < left + gtk_widget_get_allocated_width(focus) &&
+            click.y < upper + gtk_widget_get_allocated_height(focus))
+            return;
+    }
+    gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+}
+
 double eased(platform::AnimationCurve curve, double t) {
     switch (curve) {
     case platform::AnimationCurve::linear: return t;
@@ -1156,6 +1174,10 @@ void ViewReconciler::applyCommon(Entry& e, const Attributes* before, const ViewN
     const bool bordered = a.borderWidth > 0 && !a.borderColor.empty();
     if ((fresh && bordered) || (!fresh && (before->borderColor != a.borderColor || before->borderWidth != a.borderWidth))) {
         setClass(w, e.borderClass, bordered ? NamedColors::borderClass(a.borderColor) : std::string());
+        count(fresh);
+    }
+    if (!fresh && a.endEditingClick.count != before->endEditingClick.count) {
+        endEditingWithin(outer, a.endEditingClick.location);
         count(fresh);
     }
 }

@@ -166,7 +166,15 @@ platform::ViewNode DateFormatTokensEditorViewController::render() {
     root.attrs.frame.height = 140;
     root.attrs.alignment = platform::Alignment::topLeading;
     root.attrs.padding = {16, 12, 0, 12};
+    root.attrs.endEditingClick = endEditingClick_;
+    root.on.tap = [this](const platform::TapEvent& click) { mouseDown(click.event.location); };
     return root;
+}
+
+void DateFormatTokensEditorViewController::mouseDown(Point location) {
+    // The toolkit knows which field has the focus and where it is: the next render asks it to end the editing.
+    objectWillChange.send();
+    endEditingClick_ = {endEditingClick_.count + 1, location};
 }
 
 std::vector<DateFormatTokenObject> DateFormatTokensEditorViewController::tokenObjects(const DateFormat& format) const {

@@ -70,6 +70,10 @@ public:
 
     std::vector<DateFormatTokenObject> tokenObjects(const DateFormat& format) const;
 
+    // A click on the editor, at `location` on the screen: when it fell outside the field being edited, that field
+    // stops being edited. Nothing of the format changes.
+    void mouseDown(Point location);
+
 private:
     void updateDateFormatFromTokens();
     platform::ViewNode tokenField(std::string id, int tag, const std::vector<DateFormatTokenObject>& objects);
@@ -78,6 +82,7 @@ private:
     std::function<void(const DateFormat&)> onChange_;
     const Clock& clock_;
     const LocaleSettings& locale_;
+    platform::Attributes::EndEditingClick endEditingClick_;
     std::optional<std::vector<DateFormatTokenObject>> mainObjects_;
     std::vector<std::vector<DateFormatTokenObject>> prototypes_;
 };

@@ -154,5 +154,28 @@ TEST_F(DateFormatTokensEditorDesktop, aChipsMenuChoosesAnotherFormAndACopiedChip
     keepScreenshot("pasted");
 }
 
+// Typing in the main field, then a click on the help text: the field is no longer edited, and what was typed stays.
+TEST_F(DateFormatTokensEditorDesktop, aClickOutsideTheEditedTextEndsTheEditing) {
+    showEditor();
+    if (HasFatalFailure()) return;
+    const auto segments = gtk::tokenFieldSegments(main);
+    ASSERT_FALSE(segments.empty());
+    click(screenPoint(segments.back(), gtk_widget_get_allocated_width(segments.back()) - 10, gtk_widget_get_allocated_height(segments.back()) / 2.0));
+    ASSERT_TRUE(x11::testing::typeAsAPerson(*connection, "x"));
+    ASSERT_TRUE(pumpUntil([&] { return !reported.empty(); })) << "the typing reached no field";
+    const auto edited = [&] {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+        return focus && GTK_IS_ENTRY(focus) && (focus == main || gtk_widget_is_ancestor(focus, main));
+    };
+    ASSERT_TRUE(edited()) << "the field being typed in has the focus";
+    const auto typed = reported.back();
+
+    GtkWidget* help = views->widgetForNode("prototypeHelpLabel");
+    click(screenPoint(help, 10, gtk_widget_get_allocated_height(help) / 2.0));
+    EXPECT_TRUE(pumpUntil([&] { return !edited(); })) << "the field is still being edited";
+    EXPECT_EQ(reported.back(), typed);
+    keepScreenshot("editing-ended");
+}
+
 } // namespace
 } // namespace quillory

@@ -205,5 +205,25 @@ TEST_F(DateFormatTokensOnScreen, anUndoSetFromOutsideRedrawsTheFieldWithoutRepor
     EXPECT_EQ(reported.back(), (DateFormat{{DateFormatPart::dateField(DateFormatField::weekdayFull)}}));
 }
 
+// A click that no field took ends the editing of the field being edited, and changes nothing else.
+TEST_F(DateFormatTokensOnScreen, aClickOutsideTheFieldsEndsTheEditingAndKeepsTheFormat) {
+    ASSERT_TRUE(ui.typeTokens(mainField, 0, "at "));
+    loop.runUntilIdle();
+    const auto format = reported.back();
+    // Which field has the focus, and whether the click fell inside it, is the toolkit's to tell (the desktop test).
+    const auto pane = ui.find(host, "dateFormatTokensEditor");
+    const auto before = pane.node()->attrs.endEditingClick.count;
+    EXPECT_TRUE(mainField.node()->attrs.focused) << "the field is edited from the start";
+    ASSERT_TRUE(ui.tap(pane));
+    loop.runUntilIdle();
+    EXPECT_EQ(pane.node()->attrs.endEditingClick.count, before + 1);
+    ASSERT_TRUE(ui.tap(pane));
+    loop.runUntilIdle();
+    EXPECT_EQ(pane.node()->attrs.endEditingClick.count, before + 2) << "each click ends the editing again";
+    EXPECT_EQ(reported.back(), format);
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_EQ(shown(mainField).size(), 1u);
+}
+
 } // namespace
 } // namespace quillory

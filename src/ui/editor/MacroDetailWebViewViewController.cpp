@@ -183,7 +183,7 @@ void MacroDetailWebViewViewController::sendMessage(const std::string& text) {
 std::string MacroDetailWebViewViewController::renderMessageText() const {
     RenderActionsMessage message{macro_->id(), macro_->actions.get(), isHUDViewMode_};
     const auto& macros = services_.store.macros.get();
-    return messageText(message.toJson({services_.clock, services_.locale, macros}));
+    return renderWriter_.text(message, {services_.clock, services_.locale, macros});
 }
 
 void MacroDetailWebViewViewController::renderActions() {

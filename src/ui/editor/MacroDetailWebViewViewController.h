@@ -16,6 +16,7 @@
 #include "platform/ViewTree.h"
 #include "platform/WebView.h"
 #include "ui/editor/IncomingMacroDetailWebViewMessage.h"
+#include "ui/editor/RenderMessageWriter.h"
 
 #include <boost/json/value.hpp>
 
@@ -197,6 +198,8 @@ private:
     std::vector<Subscription> subscriberStorage_;
     std::shared_ptr<platform::WebView> webView_;
     bool pageRegistered_ = false;
+    // Keeps each step's written form between renders, so a long macro's render writes only what changed.
+    mutable RenderMessageWriter renderWriter_;
     // Icons the page asked for that were not cached yet: identifier or domain -> scope type.
     std::map<std::string, std::string> awaitedIcons_;
     platform::ViewRef viewRef_;

@@ -36,36 +36,57 @@ std::optional<std::string> nonEmpty(std::string text) {
 
 } // namespace
 
+RenderActionsMessage::StepInfos RenderActionsMessage::stepOnlyInfos(const std::shared_ptr<Action>& step) {
+    StepInfos infos;
+    const Uuid& id = step->id();
+    if (auto* click = as<SystemClickAction>(step))
+        infos.click = info(id, "userVisibleClickTargetDescription",
+                           std::string(text::trimmed(click->userVisibleClickTargetDescription())));
+    else if (auto* browserClick = as<BrowserClickAction>(step))
+        infos.click = info(id, "userVisibleClickTargetDescription", browserClick->userVisibleClickTargetDescription());
+    if (auto* item = as<MenuBarItemSelectAction>(step)) {
+        auto text = nonEmpty(item->toggleableWordLastMenuItemPathElement());
+        infos.menuBarItem = text ? info(id, "toggleableWordLastMenuItemPathElement", *text) : info(id);
+    }
+    if (auto* shortcut = as<ExecuteAppleShortcutAction>(step))
+        infos.shortcut = shortcut->shortcutName() ? info(id, "selectedShortcutName", *shortcut->shortcutName()) : info(id);
+    return infos;
+}
+
+bool RenderActionsMessage::hasContextInfos(const std::shared_ptr<Action>& step) {
+    return as<InsertDateAction>(step) != nullptr || as<ExecuteQuilloryMacroAction>(step) != nullptr;
+}
+
+void RenderActionsMessage::addContextInfos(const std::shared_ptr<Action>& step, const Context& context, StepInfos& infos) {
+    const Uuid& id = step->id();
+    if (auto* date = as<InsertDateAction>(step))
+        infos.date = info(id, "formattedCurrentDate", date->formattedCurrentDate(context.clock, context.locale));
+    if (auto* run = as<ExecuteQuilloryMacroAction>(step)) {
+        std::optional<std::string> name;
+        if (run->macroID())
+            for (const auto& macro : context.macros)
+                if (macro->id() == *run->macroID()) {
+                    name = macro->name.get();
+                    break;
+                }
+        infos.macroRun = name ? info(id, "selectedMacroName", *name) : info(id);
+    }
+}
+
 json::Object RenderActionsMessage::toJson(const Context& context) const {
     json::Array steps, dates, clicks, menuBarItems, macroRuns, shortcuts;
+    const auto add = [](json::Array& list, std::optional<json::Object>& entry) {
+        if (entry) list.emplace_back(std::move(*entry));
+    };
     for (const auto& step : actions) {
         steps.emplace_back(CodableAction(step).toJson());
-        const Uuid& id = step->id();
-        if (auto* date = as<InsertDateAction>(step))
-            dates.emplace_back(info(id, "formattedCurrentDate", date->formattedCurrentDate(context.clock, context.locale)));
-        if (auto* click = as<SystemClickAction>(step))
-            clicks.emplace_back(info(id, "userVisibleClickTargetDescription",
-                                     std::string(text::trimmed(click->userVisibleClickTargetDescription()))));
-        else if (auto* browserClick = as<BrowserClickAction>(step))
-            clicks.emplace_back(info(id, "userVisibleClickTargetDescription",
-                                     browserClick->userVisibleClickTargetDescription()));
-        if (auto* item = as<MenuBarItemSelectAction>(step)) {
-            auto text = nonEmpty(item->toggleableWordLastMenuItemPathElement());
-            menuBarItems.emplace_back(text ? info(id, "toggleableWordLastMenuItemPathElement", *text) : info(id));
-        }
-        if (auto* run = as<ExecuteQuilloryMacroAction>(step)) {
-            std::optional<std::string> name;
-            if (run->macroID())
-                for (const auto& macro : context.macros)
-                    if (macro->id() == *run->macroID()) {
-                        name = macro->name.get();
-                        break;
-                    }
-            macroRuns.emplace_back(name ? info(id, "selectedMacroName", *name) : info(id));
-        }
-        if (auto* shortcut = as<ExecuteAppleShortcutAction>(step))
-            shortcuts.emplace_back(shortcut->shortcutName() ? info(id, "selectedShortcutName", *shortcut->shortcutName())
-                                                            : info(id));
+        auto infos = stepOnlyInfos(step);
+        addContextInfos(step, context, infos);
+        add(dates, infos.date);
+        add(clicks, infos.click);
+        add(menuBarItems, infos.menuBarItem);
+        add(macroRuns, infos.macroRun);
+        add(shortcuts, infos.shortcut);
     }
     return json::ObjectWriter()
         .add("macroID", macroID)

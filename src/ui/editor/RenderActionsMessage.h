@@ -4,6 +4,7 @@
 #include "core/Uuid.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ struct RenderActionsMessage {
     // "macroID", "type", "actions", "isHUDViewMode" and the five info arrays, in that order. Only top-level steps
     // get info entries: nested steps travel inside their parent's stored form.
     json::Object toJson(const Context& context) const;
+
+    // One step's entries in the info arrays (none where the step has no entry there).
+    struct StepInfos {
+        std::optional<json::Object> date, click, menuBarItem, macroRun, shortcut;
+    };
+    // The entries worked out from the step alone: they change only when the step does.
+    static StepInfos stepOnlyInfos(const std::shared_ptr<Action>& step);
+    // The entries that also read the clock, the locale or the other macros, for the steps that have them.
+    static bool hasContextInfos(const std::shared_ptr<Action>& step);
+    static void addContextInfos(const std::shared_ptr<Action>& step, const Context& context, StepInfos& infos);
 };
 
 } // namespace quillory

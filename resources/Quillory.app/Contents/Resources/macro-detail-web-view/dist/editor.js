@@ -127,6 +127,11 @@
     if (handler) handler(message);
   };
 
+  function isEmpty(object) {
+    for (const k in object) if (Object.prototype.hasOwnProperty.call(object, k)) return false;
+    return true;
+  }
+
   function byID(list) {
     const out = {};
     (Array.isArray(list) ? list : []).forEach((info) => {
@@ -170,14 +175,13 @@
     const next = JSON.parse(JSON.stringify(where.codable));
     change(next.action);
     where.list[where.index] = next;
-    // A nested step changes inside its top-level step's object: that step is drawn afresh.
-    if (where.top !== where.codable) drawnSteps.delete(String(where.top.action.id).toUpperCase());
     const body = { codableAction: next };
     if (undoName) body.undoActionName = undoName;
     if (groupID) body.undoGroupID = groupID;
     post("updateAction", body);
     delete state.compile[String(id).toUpperCase()];
-    render();
+    // A nested step changes inside its top-level step's object: that step is drawn afresh either way.
+    renderEdited(where.codable === where.top ? next : where.top);
     return next.action;
   }
 
@@ -200,8 +204,12 @@
       if (!codable || !codable.action) return;
       const scope = K.scopeOf(codable.actionType, codable.action);
       const last = groups[groups.length - 1];
-      if (last && scope.key !== null && last.scope.key === scope.key) last.steps.push(codable);
-      else groups.push({ scope, steps: [codable] });
+      // Each id is upper-cased once per redraw, and the same string then serves every lookup.
+      const id = String(codable.action.id).toUpperCase();
+      if (last && scope.key !== null && last.scope.key === scope.key) {
+        last.steps.push(codable);
+        last.ids.push(id);
+      } else groups.push({ scope, steps: [codable], ids: [id] });
     });
     return groups;
   }
@@ -232,7 +240,9 @@
   const drawnSteps = new Map(); // step id -> { codable, info, flags, node }
   const drawnGroups = new Map(); // group key -> { node, head, headSig, list }
 
-  // Deep equality of two JSON values, key order aside.
+  // Deep equality of two JSON values, key order aside. Every step of the program's echo passes through here, so
+  // it allocates nothing.
+  const hasOwn = Object.prototype.hasOwnProperty;
   function same(a, b) {
     if (a === b) return true;
     if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
@@ -242,42 +252,61 @@
       return true;
     }
     if (Array.isArray(b)) return false;
-    const keys = Object.keys(a);
-    if (keys.length !== Object.keys(b).length) return false;
-    for (const k of keys) if (!Object.prototype.hasOwnProperty.call(b, k) || !same(a[k], b[k])) return false;
+    let count = 0;
+    for (const k in a) {
+      if (!hasOwn.call(b, k) || !same(a[k], b[k])) return false;
+      count++;
+    }
+    for (const k in b) if (--count < 0) return false;
     return true;
   }
 
   // The page's own state of a step and its nested steps: open, script check, key capture, field messages.
   function stepFlags(codable) {
+    const id = String(codable.action.id).toUpperCase();
     let flags = "";
-    walk([codable], (c) => {
-      const id = String(c.action.id).toUpperCase();
-      const compile = state.compile[id];
-      if (state.open.has(id)) flags += "o" + id;
-      if (compile) flags += "c" + id + JSON.stringify(compile);
-      if (state.capture && String(state.capture.actionID).toUpperCase() === id) flags += "k" + id + JSON.stringify(state.capture);
-    });
+    if (state.open.has(id)) flags += "o" + id;
+    const compile = state.compile[id];
+    if (compile) flags += "c" + id + JSON.stringify(compile);
+    if (state.capture && String(state.capture.actionID).toUpperCase() === id) flags += "k" + id + JSON.stringify(state.capture);
+    const nested = codable.action.nestedActions;
+    if (Array.isArray(nested)) for (const c of nested) if (c && c.action) flags += stepFlags(c);
     return flags;
   }
 
-  function stepNode(codable, seenSteps) {
-    const id = String(codable.action.id).toUpperCase();
-    const info = infoFor(codable.actionType, codable.action.id) || null;
-    const flags = stepFlags(codable);
+  // Each redraw marks what it met with its own number, and lets go of the rest.
+  let pass = 0;
+  // Set for each redraw: no step is open, being checked or capturing a key, the usual case.
+  let noPageState = true, hasCompile = false;
+
+  function hasNested(codable) {
+    const nested = codable.action.nestedActions;
+    return Array.isArray(nested) && nested.length > 0;
+  }
+
+  function stepNode(codable, id, group) {
+    const info = infoFor(codable.actionType, id) || null;
+    const flags = noPageState || !(state.open.has(id) || hasNested(codable) || state.capture || hasCompile) ? "" : stepFlags(codable);
     const drawn = drawnSteps.get(id);
-    seenSteps.add(id);
-    if (drawn && drawn.flags === flags && same(drawn.info, info) && same(drawn.codable, codable)) {
+    if (drawn && drawn.seen !== pass && drawn.flags === flags && same(drawn.info, info) && same(drawn.codable, codable)) {
       drawn.codable = codable;
+      drawn.group = group;
+      drawn.seen = pass;
       return drawn.node;
     }
     const node = drawStep(codable, 0);
-    drawnSteps.set(id, { codable, info, flags, node });
+    drawnSteps.set(id, { codable, info, flags, node, group, seen: pass });
     return node;
   }
 
-  // Puts `nodes` in order as the element children of `parent`, moving only what is out of place.
-  function placeChildren(parent, nodes) {
+  // Puts `nodes` in order as the element children of `parent`, moving only what is out of place. `placed` is what
+  // the last call put there: when nothing changed the children are not walked at all.
+  function placeChildren(parent, nodes, placed) {
+    if (placed && placed.length === nodes.length) {
+      let i = 0;
+      while (i < nodes.length && nodes[i] === placed[i]) i++;
+      if (i === nodes.length) return;
+    }
     let at = parent.firstElementChild;
     for (const node of nodes) {
       if (at === node) at = at.nextElementSibling;
@@ -290,8 +319,35 @@
     }
   }
 
-  function render() {
-    const root = document.getElementById("steps");
+  // The groups go in blocks of a fixed count, the unit the browser lays out or skips when out of view: a change in
+  // one group then lays out its block and the list of blocks, not every group of a long macro.
+  const groupsPerBlock = 64;
+  const blocks = []; // { node, placed }
+  let placedBlocks = null;
+  function placeInBlocks(root, nodes) {
+    const shown = [];
+    for (let at = 0, i = 0; at < nodes.length; at += groupsPerBlock, i++) {
+      if (!blocks[i]) blocks[i] = { node: el("div", { class: "block", role: "none" }), placed: null };
+      const members = nodes.slice(at, at + groupsPerBlock);
+      placeChildren(blocks[i].node, members, blocks[i].placed);
+      blocks[i].placed = members;
+      shown.push(blocks[i].node);
+    }
+    for (let i = shown.length; i < blocks.length; i++) {
+      blocks[i].node.replaceChildren();
+      blocks[i].placed = null;
+    }
+    blocks.length = shown.length;
+    placeChildren(root, shown, placedBlocks);
+    placedBlocks = shown;
+  }
+  // About what fits in the window, then what one frame can afford.
+  const stepsDrawnFirst = 60, stepsDrawnPerFrame = 800;
+  let drawLater = 0;
+  let waitingRoom = null;
+
+  // The focused control and its caret, so that a redraw can give them back.
+  function focusState() {
     const active = document.activeElement;
     const activeKey = active && active.dataset ? active.dataset.key : null;
     const keepActive = activeKey && (active.tagName === "TEXTAREA" || (active.tagName === "INPUT" && active.type !== "checkbox"));
@@ -301,6 +357,52 @@
     } catch (e) {
       selection = null; // number inputs have no selection
     }
+    return { active, activeKey, keepActive, selection };
+  }
+
+  // After a redraw replaced the focused control's step, within `scope`.
+  function restoreFocus(focus, scope) {
+    const { active, activeKey, keepActive, selection } = focus;
+    if (active && typeof active._twinValue === "string") {
+      // Kept in place by a redraw of its step: only its text may have to follow.
+      const now = active._twinValue;
+      delete active._twinValue;
+      if (!(sameText(active, now, active.value) || (active._sent || []).some((v) => sameText(active, v, now)))) {
+        active.value = now;
+        active._group = null;
+        active._sent = [];
+        showFieldError(active, null);
+      }
+      return;
+    }
+    if (!activeKey || document.activeElement === active) return;
+    const twin = scope.querySelector('[data-key="' + CSS.escape(activeKey) + '"]');
+    rendering = true;
+    try {
+      if (twin && keepActive && twin.tagName === active.tagName) {
+        // The field being typed in stays the same element, with its caret and its undo group, while the
+        // program only echoes what was typed (possibly a few keys behind). Any other text came from
+        // elsewhere, an undo say: the field shows it, and typing on is a new edit.
+        const now = twin.value;
+        const echo = sameText(active, now, active.value) || (active._sent || []).some((v) => sameText(active, v, now));
+        twin.replaceWith(active);
+        // It was in view a moment ago, and scrolling into view would lay out the whole list.
+        active.focus({ preventScroll: true });
+        if (!echo) {
+          active.value = now;
+          active._group = null;
+          active._sent = [];
+          showFieldError(active, null);
+        } else if (selection) active.setSelectionRange(selection[0], selection[1], selection[2]);
+      } else if (twin) twin.focus();
+    } finally {
+      rendering = false;
+    }
+  }
+
+  function render(continuing) {
+    const root = document.getElementById("steps");
+    const focus = focusState();
 
     if (document.body.classList.contains("hud") !== state.hud) {
       document.body.classList.toggle("hud", state.hud);
@@ -308,62 +410,127 @@
       drawnSteps.clear();
     }
     const groups = groupsOf(state.actions);
-    const seenGroups = new Set();
-    const seenSteps = new Set();
+    // A long macro is drawn a share at a time, the top first, one share a frame, so its first steps show at once.
+    let budget = continuing === true ? stepsDrawnPerFrame : stepsDrawnFirst;
+    let waitingSteps = 0;
+    pass += 1;
+    hasCompile = !isEmpty(state.compile);
+    noPageState = !state.open.size && !state.capture && !hasCompile;
+    let groupsSeen = 0, stepsSeen = 0;
     const nodes = [];
-    groups.forEach((group) => {
-      let key = group.steps.map((c) => c.action.id).join("-");
-      if (seenGroups.has(key)) key += "#" + nodes.length;
-      seenGroups.add(key);
+    for (const group of groups) {
+      let key = group.ids.length === 1 ? group.ids[0] : group.ids.join("-");
       let drawn = drawnGroups.get(key);
+      if (drawn && drawn.seen === pass) {
+        // The same steps twice over: the second group is another.
+        key += "#" + nodes.length;
+        drawn = drawnGroups.get(key);
+      }
       if (!drawn) {
+        // A group not drawn yet waits for a later frame once this pass has drawn its share; an open editor does not.
+        if (budget <= 0 && !(state.open.size && group.steps.some((c) => state.open.has(String(c.action.id).toUpperCase())))) {
+          waitingSteps += group.steps.length;
+          continue;
+        }
+        budget -= group.steps.length;
         const list = el("div", { class: "group-steps", role: "group" });
-        drawn = { node: el("div", { class: "group", role: "listitem" }, [list]), head: null, headSig: null, list };
+        drawn = { node: el("div", { class: "group", role: "listitem" }, [list]), head: null, scope: null, icon: null, list, placed: null, seen: 0 };
         drawnGroups.set(key, drawn);
       }
+      drawn.seen = pass;
+      groupsSeen++;
       const scope = group.scope;
-      const headSig = [scope.kind, scope.key, scope.name, scope.identifier, state.icons[scope.kind + ":" + scope.identifier] || ""].join("\n");
-      if (drawn.headSig !== headSig) {
+      const icon = scope.kind === "app" || scope.kind === "website" ? state.icons[scope.kind + ":" + scope.identifier] || "" : "";
+      const was = drawn.scope;
+      if (!was || was.kind !== scope.kind || was.key !== scope.key || was.name !== scope.name || was.identifier !== scope.identifier || drawn.icon !== icon) {
         const head = drawGroupHead(group);
         if (drawn.head) drawn.node.replaceChild(head, drawn.head);
         else drawn.node.insertBefore(head, drawn.list);
         drawn.head = head;
-        drawn.headSig = headSig;
+        drawn.scope = scope;
+        drawn.icon = icon;
         drawn.list.setAttribute("aria-labelledby", head.querySelector(".scope").id);
       }
-      placeChildren(drawn.list, group.steps.map((c) => stepNode(c, seenSteps)));
+      const stepNodes = new Array(group.steps.length);
+      for (let i = 0; i < group.steps.length; i++) stepNodes[i] = stepNode(group.steps[i], group.ids[i], drawn);
+      stepsSeen += group.steps.length;
+      placeChildren(drawn.list, stepNodes, drawn.placed);
+      drawn.placed = stepNodes;
       nodes.push(drawn.node);
-    });
-    Array.from(drawnGroups.keys()).forEach((key) => { if (!seenGroups.has(key)) drawnGroups.delete(key); });
-    Array.from(drawnSteps.keys()).forEach((id) => { if (!seenSteps.has(id)) drawnSteps.delete(id); });
-    placeChildren(root, nodes);
+    }
+    if (drawnGroups.size > groupsSeen) for (const [key, drawn] of Array.from(drawnGroups)) if (drawn.seen !== pass) drawnGroups.delete(key);
+    if (drawnSteps.size > stepsSeen) for (const [id, drawn] of Array.from(drawnSteps)) if (drawn.seen !== pass) drawnSteps.delete(id);
+    if (waitingSteps) {
+      // What is still to be drawn holds its room below, so the scroll bar is about right from the start.
+      if (!waitingRoom) waitingRoom = el("div", { class: "waiting-room", "aria-hidden": "true" });
+      waitingRoom.style.height = waitingSteps * 44 + "px";
+      nodes.push(waitingRoom);
+      root.setAttribute("aria-busy", "true");
+      // The next share is drawn just before the frame after the next one is painted: the next shows this pass.
+      if (!drawLater) drawLater = requestAnimationFrame(() => { drawLater = requestAnimationFrame(() => { drawLater = 0; render(true); }); });
+    } else root.removeAttribute("aria-busy");
+    placeInBlocks(root, nodes);
     document.getElementById("empty").hidden = !state.rendered || state.actions.length > 0;
 
-    if (activeKey && document.activeElement !== active) {
-      const twin = root.querySelector('[data-key="' + CSS.escape(activeKey) + '"]');
-      rendering = true;
-      try {
-        if (twin && keepActive && twin.tagName === active.tagName) {
-          // The field being typed in stays the same element, with its caret and its undo group, while the
-          // program only echoes what was typed (possibly a few keys behind). Any other text came from
-          // elsewhere, an undo say: the field shows it, and typing on is a new edit.
-          const now = twin.value;
-          const echo = sameText(active, now, active.value) || (active._sent || []).some((v) => sameText(active, v, now));
-          twin.replaceWith(active);
-          active.focus();
-          if (!echo) {
-            active.value = now;
-            active._group = null;
-            active._sent = [];
-            showFieldError(active, null);
-          } else if (selection) active.setSelectionRange(selection[0], selection[1], selection[2]);
-        } else if (twin) twin.focus();
-      } finally {
-        rendering = false;
-      }
-    }
+    restoreFocus(focus, root);
     if (state.hud) window.scrollTo(0, document.body.scrollHeight);
     askForIcons(groups);
+  }
+
+  // An edit made on the page changes one top-level step: while the step stays in its group under the same heading,
+  // only that step is drawn again; otherwise the whole list is.
+  function renderEdited(top) {
+    const id = String(top.action.id).toUpperCase();
+    const drawn = drawnSteps.get(id);
+    const group = drawn && drawn.group;
+    const before = drawn && K.scopeOf(drawn.codable.actionType, drawn.codable.action);
+    const after = K.scopeOf(top.actionType, top.action);
+    if (!group || !drawn.node.isConnected || document.body.classList.contains("hud") !== state.hud ||
+        before.kind !== after.kind || before.key !== after.key || before.name !== after.name || before.identifier !== after.identifier) {
+      drawnSteps.delete(id);
+      render();
+      return;
+    }
+    const focus = focusState();
+    const fresh = drawStep(top, 0);
+    let node = fresh;
+    if (focus.keepActive && drawn.node.contains(focus.active) && morphAround(drawn.node, fresh, focus.active)) node = drawn.node;
+    else {
+      drawn.node.replaceWith(fresh);
+      const at = group.placed ? group.placed.indexOf(drawn.node) : -1;
+      if (at >= 0) group.placed[at] = fresh;
+    }
+    drawnSteps.set(id, { codable: top, info: infoFor(top.actionType, top.action.id) || null, flags: stepFlags(top), node, group, seen: drawn.seen });
+    restoreFocus(focus, node);
+  }
+
+  // Makes `old` show what `fresh` shows while the field `keep` inside it stays where it is, focused: moving a
+  // focused field out of the document and back costs a layout of the whole list. Along the path from `old` down to
+  // `keep` each element stays and takes its counterpart's attributes; every other node becomes its counterpart.
+  // The counterpart of `keep` takes no part; false, with nothing changed, when the two do not match in shape.
+  function morphAround(old, fresh, keep) {
+    const pairs = [];
+    let o = old, f = fresh;
+    while (o !== keep) {
+      let child = keep;
+      while (child.parentNode !== o) child = child.parentNode;
+      const at = Array.prototype.indexOf.call(o.childNodes, child);
+      const twin = f.childNodes[at];
+      if (o.childNodes.length !== f.childNodes.length || !twin || twin.nodeName !== child.nodeName) return false;
+      pairs.push([o, f, child]);
+      o = child;
+      f = twin;
+    }
+    if (keep.dataset.key !== f.dataset.key) return false;
+    for (const [into, from, kept] of pairs) {
+      for (const name of into.getAttributeNames()) if (!from.hasAttribute(name)) into.removeAttribute(name);
+      for (const name of from.getAttributeNames()) if (into.getAttribute(name) !== from.getAttribute(name)) into.setAttribute(name, from.getAttribute(name));
+      const olds = Array.from(into.childNodes), news = Array.from(from.childNodes);
+      olds.forEach((n, i) => { if (n !== kept) into.replaceChild(news[i], n); });
+    }
+    // The field's own attributes, and the text it would show, come from its counterpart as after a redraw.
+    keep._twinValue = f.value;
+    return true;
   }
 
   function askForIcons(groups) {

@@ -1,0 +1,57 @@
+#include "ui/editor/RenderMessageWriter.h"
+
+#include "actions/TypedTextActions.h"
+#include "ui/editor/EditorTesting.h"
+#include "ui/editor/OutgoingMacroDetailWebViewMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace quillory {
+namespace {
+
+using namespace editortest;
+
+// Whatever changed since the last write, the kept texts give what writing everything afresh gives.
+TEST(RenderMessageWriter, writesWhatAFreshWriteGivesAfterEveryKindOfChange) {
+    EditorHarness e;
+    RenderMessageWriter writer;
+    const auto& macros = e.store->macros.get();
+    const RenderActionsMessage::Context context{e.h.loop, e.locale, macros};
+    const auto check = [&](const char* after, bool hud = false) {
+        const RenderActionsMessage message{e.macro->id(), e.macro->actions.get(), hud};
+        EXPECT_EQ(writer.text(message, context), messageText(message.toJson(context))) << after;
+    };
+    check("the first write");
+    check("nothing changed");
+    check("the HUD flag", true);
+
+    auto click = std::dynamic_pointer_cast<NestedActionsHolder>(e.controller->findAction(id(systemClickID)));
+    ASSERT_TRUE(click);
+    auto nested = std::make_shared<TypedTextAction>(std::vector<std::string>{"n"}, 0, std::nullopt, std::nullopt);
+    click->setNestedActions(std::vector<std::shared_ptr<Action>>{nested});
+    check("nested steps added");
+    nested->setShouldAutomaticallyLaunchApp(true);
+    check("a nested step changed");
+
+    e.controller->findAction(id(typedTextID))->setShouldAutomaticallyLaunchApp(true);
+    check("a field every step has");
+    e.macro->replaceAction(id(typedTextID), std::make_shared<TypedTextAction>(std::vector<std::string>{"new\u2028line"},
+                                                                              0, std::nullopt, std::nullopt));
+    check("a step replaced, its text with a line separator");
+
+    auto steps = e.macro->actions.get();
+    std::reverse(steps.begin(), steps.end());
+    steps.pop_back();
+    e.macro->actions = steps;
+    check("the steps reordered and one removed");
+
+    e.helper->name = "Renamed helper";
+    e.h.loop.advance(std::chrono::hours(30));
+    check("the named macro renamed and the clock moved on");
+}
+
+} // namespace
+} // namespace quillory
