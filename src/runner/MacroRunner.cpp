@@ -377,7 +377,7 @@ Promise<void> MacroRunner::performAction(const std::shared_ptr<Action>& action) 
     case ActionType::systemKeystroke:
     case ActionType::browserKeystroke:
         return eventsForAction(action)
-            .then(main_, [this](const EventList& events) { return postEvents(events, 10); })
+            .then(main_, [this](const SynthesizedEvents& events) { return postEvents(events, 10); })
             .then(main_, [this, action] { return waitAfterCopyKeystroke(*action); });
     case ActionType::typedText: {
         auto step = std::dynamic_pointer_cast<TypedTextAction>(action);

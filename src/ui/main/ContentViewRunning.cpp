@@ -37,10 +37,6 @@ bool hasBrowserStep(const Macro& macro) {
 
 } // namespace
 
-bool contentview::isRunning(const MacroRunner& runner) { return runner.isRunning; }
-ObservableObject& contentview::observable(MacroRunner& runner) { return runner; }
-void contentview::clearCurrentActionIndexPath(MacroRunner& runner) { runner.currentActionIndexPath = std::vector<std::size_t>{}; }
-
 bool ContentView::isBusy() const { return state_->store.isRecording.get() || state_->macroRunner.isRunning; }
 
 void ContentView::followRunEnds() {
