@@ -1,7 +1,7 @@
 #include "ui/editor/MacroDetailWebViewViewController.h"
 
 #include "actions/InsertDateAction.h"
-#include "actions/ScriptActions.h"
+#include "actions/ExecuteAppleScriptAction.h"
 #include "model/Localized.h"
 #include "model/LogSink.h"
 #include "model/Macro.h"

@@ -1,7 +1,7 @@
 #include "ui/editor/EditorTesting.h"
 
 #include "actions/InsertDateAction.h"
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
 #include "platform/posix/UnavailableAppleScriptRunner.h"
 #include "platform/sim/SimPanels.h"
 #include "ui/editor/OutgoingMacroDetailWebViewMessage.h"

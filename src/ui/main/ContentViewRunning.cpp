@@ -2,7 +2,7 @@
 
 #include "ui/main/ContentView.h"
 
-#include "actions/ScriptActions.h"
+#include "actions/ExecuteAppleShortcutAction.h"
 #include "actions/SystemClickAction.h"
 #include "browser/SupportedBrowsers.h"
 #include "core/Localizer.h"

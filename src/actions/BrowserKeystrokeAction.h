@@ -13,51 +13,6 @@
 
 namespace quillory {
 
-// One key press, with modifiers, posted to whatever application is frontmost.
-class SystemKeystrokeAction final : public ActionBase,
-                                    public ModifiableAction,
-                                    public KeystrokeAction,
-                                    public ObservableObject {
-public:
-    SystemKeystrokeAction(KeyboardKey key, ModifierSet activeModifiers, ModifierSet heldModifiers,
-                          std::uint64_t waitTime, std::optional<AccessibilityApp> app,
-                          std::optional<AccessibilityApp> previouslySelectedApp);
-
-    static std::expected<std::shared_ptr<SystemKeystrokeAction>, json::JsonError>
-    fromJson(const boost::json::object& object);
-
-    ActionType actionType() const override { return ActionType::systemKeystroke; }
-    std::string description() const override;
-    boost::json::object toJson() const override;
-    std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_; }
-    AppScope scope() const override { return appRuleScope(app_); }
-    std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
-
-    KeyboardKey key() const override { return key_; }
-    void setKey(KeyboardKey key) override {
-        noteChange();
-        key_ = key;
-    }
-    ModifierSet activeModifiers() const override { return activeModifiers_; }
-    void setActiveModifiers(ModifierSet modifiers) override {
-        noteChange();
-        activeModifiers_ = std::move(modifiers);
-    }
-    ModifierSet heldModifiers() const override { return heldModifiers_; }
-    void setHeldModifiers(ModifierSet modifiers) override {
-        noteChange();
-        heldModifiers_ = std::move(modifiers);
-    }
-
-private:
-    Published<KeyboardKey> key_;
-    Published<ModifierSet> activeModifiers_;
-    Published<ModifierSet> heldModifiers_;
-    std::optional<AccessibilityApp> app_;
-};
-
 // One key press inside a web page, replayed in the same page and element.
 class BrowserKeystrokeAction final : public ActionBase,
                                      public KeystrokeAction,

@@ -1,8 +1,10 @@
 #include "runner/MacroRunner.h"
 
-#include "actions/KeystrokeActions.h"
+#include "actions/SystemKeystrokeAction.h"
+#include "actions/BrowserKeystrokeAction.h"
 #include "actions/SystemClickAction.h"
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
+#include "actions/BrowserTypedTextAction.h"
 #include "core/Text.h"
 
 #include <algorithm>
