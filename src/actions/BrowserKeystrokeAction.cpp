@@ -12,7 +12,7 @@ BrowserKeystrokeAction::BrowserKeystrokeAction(ExtensionSupportedBrowser origina
                                                std::optional<boost::urls::url> favIconURL, KeyboardKey key,
                                                ModifierSet activeModifiers, BrowserElementHandlePtr handle,
                                                std::uint64_t waitTime)
-    : ActionBase(waitTime, applicationOf(originatingBrowser)),
+    : StepKindBase(waitTime, applicationOf(originatingBrowser)),
       originatingBrowser_(originatingBrowser),
       tabURL_(std::move(tabURL)),
       favIconURL_(std::move(favIconURL)),

@@ -4,6 +4,7 @@
 #include "core/Published.h"
 #include "elements/BrowserElementHandle.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <boost/url/url.hpp>
 
@@ -14,10 +15,9 @@
 namespace quillory {
 
 // One key press inside a web page, replayed in the same page and element.
-class BrowserKeystrokeAction final : public ActionBase,
+class BrowserKeystrokeAction final : public StepKindBase<BrowserKeystrokeAction, StepPlace::browserTab>,
                                      public KeystrokeAction,
-                                     public TabSpecificBrowserAction,
-                                     public ObservableObject {
+                                     public TabSpecificBrowserAction {
 public:
     // The handle is shared, not copied. The browser's application becomes the previously selected one.
     BrowserKeystrokeAction(ExtensionSupportedBrowser originatingBrowser, boost::urls::url tabURL,
@@ -31,10 +31,7 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return applicationOf(originatingBrowser_); }
-    AppScope scope() const override { return tabRuleScope(tabURL_, originatingBrowser_); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     ExtensionSupportedBrowser originatingBrowser() const override { return originatingBrowser_; }
     boost::urls::url tabURL() const override { return tabURL_; }
@@ -52,6 +49,7 @@ public:
     const BrowserElementHandlePtr& handle() const { return handle_; }
 
 private:
+    friend StepKindBase;
     ExtensionSupportedBrowser originatingBrowser_;
     boost::urls::url tabURL_;
     std::optional<boost::urls::url> favIconURL_;

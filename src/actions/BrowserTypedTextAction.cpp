@@ -22,7 +22,7 @@ BrowserTypedTextAction::BrowserTypedTextAction(ExtensionSupportedBrowser origina
                                                std::optional<boost::urls::url> favIconURL,
                                                std::vector<std::string> keyStrings, BrowserElementHandlePtr handle,
                                                std::uint64_t waitTime, std::shared_ptr<FixtureCounter> fixtures)
-    : ActionBase(waitTime, applicationOf(originatingBrowser)),
+    : StepKindBase(waitTime, applicationOf(originatingBrowser)),
       originatingBrowser_(originatingBrowser),
       tabURL_(std::move(tabURL)),
       favIconURL_(std::move(favIconURL)),

@@ -5,6 +5,7 @@
 #include "core/Published.h"
 #include "elements/BrowserElementHandle.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <boost/url/url.hpp>
 
@@ -18,10 +19,9 @@ namespace quillory {
 
 // A text typed into an element of a web page. With the fixture switch on, an e-mail address is typed with a
 // number that grows from run to run, so that every run signs up a new address.
-class BrowserTypedTextAction final : public ActionBase,
+class BrowserTypedTextAction final : public StepKindBase<BrowserTypedTextAction, StepPlace::browserTab>,
                                      public TabSpecificBrowserAction,
-                                     public DateFormattableAction,
-                                     public ObservableObject {
+                                     public DateFormattableAction {
 public:
     // The handle is shared, not copied. The browser's application becomes the previously selected one.
     // Without a fixture counter every run types number 1 and nothing is recorded.
@@ -37,10 +37,7 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return applicationOf(originatingBrowser_); }
-    AppScope scope() const override { return tabRuleScope(tabURL_, originatingBrowser_); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     ExtensionSupportedBrowser originatingBrowser() const override { return originatingBrowser_; }
     boost::urls::url tabURL() const override { return tabURL_; }
@@ -71,6 +68,7 @@ public:
     std::string text() const override { return resolvedText(); }
 
 private:
+    friend StepKindBase;
     std::int64_t nextFixtureID() const;
 
     ExtensionSupportedBrowser originatingBrowser_;

@@ -8,7 +8,7 @@
 namespace quillory {
 
 CyborgWaitAction::CyborgWaitAction(std::uint64_t waitTime, std::optional<AccessibilityApp> app)
-    : ActionBase(waitTime), app_(std::move(app)) {}
+    : StepKindBase(waitTime), app_(std::move(app)) {}
 
 std::expected<std::shared_ptr<CyborgWaitAction>, json::JsonError>
 CyborgWaitAction::fromJson(const boost::json::object& object) {

@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "core/Published.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <expected>
 #include <memory>
@@ -11,7 +12,7 @@
 namespace quillory {
 
 // A pause that lasts until the user presses the key that ends it.
-class CyborgWaitAction final : public ActionBase, public ObservableObject {
+class CyborgWaitAction final : public StepKindBase<CyborgWaitAction, StepPlace::recordedApp> {
 public:
     CyborgWaitAction(std::uint64_t waitTime, std::optional<AccessibilityApp> app);
 
@@ -21,15 +22,13 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_; }
-    AppScope scope() const override { return appRuleScope(app_); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     // Announced to observers like a published field.
     void setWaitTime(std::uint64_t milliseconds);
 
 private:
+    friend StepKindBase;
     std::optional<AccessibilityApp> app_;
 };
 

@@ -8,7 +8,7 @@
 namespace quillory {
 
 ExecuteAppleScriptAction::ExecuteAppleScriptAction(std::uint64_t waitTime, std::string scriptText)
-    : ActionBase(waitTime), scriptText_(*this, std::move(scriptText)) {}
+    : StepKindBase(waitTime), scriptText_(*this, std::move(scriptText)) {}
 
 std::expected<std::shared_ptr<ExecuteAppleScriptAction>, json::JsonError>
 ExecuteAppleScriptAction::fromJson(const boost::json::object& object) {

@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "core/Published.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <expected>
 #include <memory>
@@ -12,7 +13,7 @@
 namespace quillory {
 
 // AppleScript source that the runner compiles and runs. The step has no application.
-class ExecuteAppleScriptAction final : public ActionBase, public ObservableObject {
+class ExecuteAppleScriptAction final : public StepKindBase<ExecuteAppleScriptAction, StepPlace::nowhere> {
 public:
     ExecuteAppleScriptAction(std::uint64_t waitTime, std::string scriptText);
 
@@ -23,10 +24,7 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return std::nullopt; }
-    AppScope scope() const override { return AppScope::global(); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     const std::string& scriptText() const { return scriptText_; }
     void setScriptText(std::string source) {
@@ -35,6 +33,7 @@ public:
     }
 
 private:
+    friend StepKindBase;
     Published<std::string> scriptText_;
 };
 

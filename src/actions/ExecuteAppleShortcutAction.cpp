@@ -8,7 +8,7 @@
 namespace quillory {
 
 ExecuteAppleShortcutAction::ExecuteAppleShortcutAction(std::uint64_t waitTime, std::optional<std::string> shortcutName)
-    : ActionBase(waitTime), shortcutName_(*this, std::move(shortcutName)) {}
+    : StepKindBase(waitTime), shortcutName_(*this, std::move(shortcutName)) {}
 
 std::expected<std::shared_ptr<ExecuteAppleShortcutAction>, json::JsonError>
 ExecuteAppleShortcutAction::fromJson(const boost::json::object& object) {

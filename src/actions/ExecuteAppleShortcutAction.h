@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "core/Published.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <expected>
 #include <memory>
@@ -12,7 +13,7 @@
 namespace quillory {
 
 // An Apple Shortcut that the runner runs by name. The step has no application.
-class ExecuteAppleShortcutAction final : public ActionBase, public ObservableObject {
+class ExecuteAppleShortcutAction final : public StepKindBase<ExecuteAppleShortcutAction, StepPlace::nowhere> {
 public:
     ExecuteAppleShortcutAction(std::uint64_t waitTime, std::optional<std::string> shortcutName);
 
@@ -23,10 +24,7 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return std::nullopt; }
-    AppScope scope() const override { return AppScope::global(); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     // None until the user picks one.
     const std::optional<std::string>& shortcutName() const { return shortcutName_; }
@@ -36,6 +34,7 @@ public:
     }
 
 private:
+    friend StepKindBase;
     Published<std::optional<std::string>> shortcutName_;
 };
 

@@ -9,7 +9,7 @@ namespace quillory {
 
 ManualWaitAction::ManualWaitAction(std::uint64_t waitTime, std::optional<AccessibilityApp> app,
                                    std::optional<AccessibilityApp> previouslySelectedApp)
-    : ActionBase(waitTime, std::move(previouslySelectedApp)), app_(std::move(app)) {}
+    : StepKindBase(waitTime, std::move(previouslySelectedApp)), app_(std::move(app)) {}
 
 std::expected<std::shared_ptr<ManualWaitAction>, json::JsonError>
 ManualWaitAction::fromJson(const boost::json::object& object) {

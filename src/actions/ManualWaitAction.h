@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "core/Published.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <expected>
 #include <memory>
@@ -11,7 +12,7 @@
 namespace quillory {
 
 // A fixed pause; its wait time is the pause itself.
-class ManualWaitAction final : public ActionBase, public ObservableObject {
+class ManualWaitAction final : public StepKindBase<ManualWaitAction, StepPlace::recordedApp> {
 public:
     ManualWaitAction(std::uint64_t waitTime, std::optional<AccessibilityApp> app,
                      std::optional<AccessibilityApp> previouslySelectedApp);
@@ -22,15 +23,13 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_; }
-    AppScope scope() const override { return appRuleScope(app_); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     // Announced to observers like a published field.
     void setWaitTime(std::uint64_t milliseconds);
 
 private:
+    friend StepKindBase;
     std::optional<AccessibilityApp> app_;
 };
 

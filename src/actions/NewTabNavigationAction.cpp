@@ -11,7 +11,7 @@ namespace quillory {
 NewTabNavigationAction::NewTabNavigationAction(AccessibilityApp app, std::string urlString,
                                                std::optional<std::string> pageTitle,
                                                std::optional<boost::urls::url> favIconURL, std::uint64_t waitTime)
-    : ActionBase(waitTime, app),
+    : StepKindBase(waitTime, app),
       urlString_(std::move(urlString)),
       pageTitle_(std::move(pageTitle)),
       favIconURL_(std::move(favIconURL)),

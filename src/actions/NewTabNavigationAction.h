@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "core/Published.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <boost/url/url.hpp>
 
@@ -15,7 +16,7 @@
 namespace quillory {
 
 // Opens an address in a new browser tab.
-class NewTabNavigationAction final : public ActionBase, public ObservableObject {
+class NewTabNavigationAction final : public StepKindBase<NewTabNavigationAction, StepPlace::recordedApp> {
 public:
     // `app` is the browser; it is also the previously selected application.
     NewTabNavigationAction(AccessibilityApp app, std::string urlString, std::optional<std::string> pageTitle,
@@ -28,10 +29,8 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_; }
     AppScope scope() const override;
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     const std::string& urlString() const { return urlString_; }
     // The page title recorded with the navigation (stored as "title").
@@ -39,6 +38,7 @@ public:
     const std::optional<boost::urls::url>& favIconURL() const { return favIconURL_; }
 
 private:
+    friend StepKindBase;
     std::string urlString_;
     std::optional<std::string> pageTitle_;
     std::optional<boost::urls::url> favIconURL_;

@@ -11,7 +11,7 @@ namespace quillory {
 SystemKeystrokeAction::SystemKeystrokeAction(KeyboardKey key, ModifierSet activeModifiers, ModifierSet heldModifiers,
                                              std::uint64_t waitTime, std::optional<AccessibilityApp> app,
                                              std::optional<AccessibilityApp> previouslySelectedApp)
-    : ActionBase(waitTime, std::move(previouslySelectedApp)),
+    : StepKindBase(waitTime, std::move(previouslySelectedApp)),
       key_(*this, key),
       activeModifiers_(*this, std::move(activeModifiers)),
       heldModifiers_(*this, std::move(heldModifiers)),

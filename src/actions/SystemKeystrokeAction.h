@@ -4,6 +4,7 @@
 #include "core/Published.h"
 #include "elements/BrowserElementHandle.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <boost/url/url.hpp>
 
@@ -14,10 +15,9 @@
 namespace quillory {
 
 // One key press, with modifiers, posted to whatever application is frontmost.
-class SystemKeystrokeAction final : public ActionBase,
+class SystemKeystrokeAction final : public StepKindBase<SystemKeystrokeAction, StepPlace::recordedApp>,
                                     public ModifiableAction,
-                                    public KeystrokeAction,
-                                    public ObservableObject {
+                                    public KeystrokeAction {
 public:
     SystemKeystrokeAction(KeyboardKey key, ModifierSet activeModifiers, ModifierSet heldModifiers,
                           std::uint64_t waitTime, std::optional<AccessibilityApp> app,
@@ -30,10 +30,7 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_; }
-    AppScope scope() const override { return appRuleScope(app_); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     KeyboardKey key() const override { return key_; }
     void setKey(KeyboardKey key) override {
@@ -52,6 +49,7 @@ public:
     }
 
 private:
+    friend StepKindBase;
     Published<KeyboardKey> key_;
     Published<ModifierSet> activeModifiers_;
     Published<ModifierSet> heldModifiers_;

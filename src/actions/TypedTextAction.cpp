@@ -12,7 +12,7 @@ namespace quillory {
 TypedTextAction::TypedTextAction(std::vector<std::string> keyStrings, std::uint64_t waitTime,
                                  std::optional<AccessibilityApp> app,
                                  std::optional<AccessibilityApp> previouslySelectedApp)
-    : ActionBase(waitTime, std::move(previouslySelectedApp)),
+    : StepKindBase(waitTime, std::move(previouslySelectedApp)),
       keyStrings_(*this, std::move(keyStrings)),
       app_(std::move(app)) {}
 

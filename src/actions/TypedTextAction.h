@@ -5,6 +5,7 @@
 #include "core/Published.h"
 #include "elements/BrowserElementHandle.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <boost/url/url.hpp>
 
@@ -17,7 +18,8 @@
 namespace quillory {
 
 // A text typed into whatever application is frontmost. The text is held in the pieces the keys typed.
-class TypedTextAction final : public ActionBase, public DateFormattableAction, public ObservableObject {
+class TypedTextAction final : public StepKindBase<TypedTextAction, StepPlace::recordedApp>,
+                              public DateFormattableAction {
 public:
     TypedTextAction(std::vector<std::string> keyStrings, std::uint64_t waitTime, std::optional<AccessibilityApp> app,
                     std::optional<AccessibilityApp> previouslySelectedApp);
@@ -28,10 +30,7 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_; }
-    AppScope scope() const override { return appRuleScope(app_); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     // The pieces joined without separator.
     std::string text() const override;
@@ -49,6 +48,7 @@ public:
     }
 
 private:
+    friend StepKindBase;
     Published<std::vector<std::string>> keyStrings_;
     std::optional<AccessibilityApp> app_;
 };
