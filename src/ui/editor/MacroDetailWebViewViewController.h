@@ -175,6 +175,9 @@ public:
 
 private:
     void viewDidLoad();
+    // Renders again whenever the macro's list of steps changes, on the next turn of the main queue: a recording
+    // grows the list while nothing else redraws the editor.
+    void observeSteps();
     // An update's integers that the page could not hold exactly, put back as stored where the page left them.
     void restoreUnchangedNumbers(boost::json::value& message) const;
     void changeDateFormat(const Uuid& actionID, DateFormat format);
@@ -195,6 +198,10 @@ private:
     std::shared_ptr<DateFormatTokensEditor> dateFormatTokensEditorViewController_;
     std::shared_ptr<platform::Popover> popover_;
     std::vector<Subscription> subscriberStorage_;
+    Subscription stepsObserver_;
+    std::weak_ptr<Macro> observedMacro_;
+    // The list the page was last sent: a change already rendered is not rendered twice.
+    std::vector<std::shared_ptr<Action>> renderedActions_;
     std::shared_ptr<platform::WebView> webView_;
     bool pageRegistered_ = false;
     // Icons the page asked for that were not cached yet: identifier or domain -> scope type.
