@@ -1,7 +1,7 @@
 // Loading and saving a store of 500 macros with 40 steps each, beside the raw parse-and-open and
 // serialise-seal-and-write of the same document; and `Quillory --list` of a 10 MB store of every step kind.
 
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
 #include "app/MacroListing.h"
 #include "core/AsioDispatcher.h"
 #include "platform/posix/PosixBundle.h"

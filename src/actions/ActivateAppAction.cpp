@@ -24,7 +24,7 @@ std::string windowDescription(const std::optional<AccessibilityWindow>& window) 
 
 ActivateAppAction::ActivateAppAction(std::optional<AccessibilityApp> app, std::optional<AccessibilityWindow> window,
                                      std::uint64_t waitTime)
-    : ActionBase(waitTime), app_(*this, std::move(app)), window_(*this, std::move(window)) {}
+    : StepKindBase(waitTime), app_(*this, std::move(app)), window_(*this, std::move(window)) {}
 
 std::expected<std::shared_ptr<ActivateAppAction>, json::JsonError>
 ActivateAppAction::fromJson(const boost::json::object& object) {

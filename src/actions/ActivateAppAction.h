@@ -4,6 +4,7 @@
 #include "core/Published.h"
 #include "elements/AccessibilityWindow.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <expected>
 #include <memory>
@@ -12,7 +13,7 @@
 namespace quillory {
 
 // Brings an application, and the recorded window when there is one, to the front.
-class ActivateAppAction final : public ActionBase, public ObservableObject {
+class ActivateAppAction final : public StepKindBase<ActivateAppAction, StepPlace::recordedApp> {
 public:
     // Recording always passes an application; a read or copied step may have none.
     ActivateAppAction(std::optional<AccessibilityApp> app, std::optional<AccessibilityWindow> window,
@@ -25,10 +26,7 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_; }
-    AppScope scope() const override { return appRuleScope(app_); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     void setApp(std::optional<AccessibilityApp> application) {
 
@@ -44,6 +42,7 @@ public:
     }
 
 private:
+    friend StepKindBase;
     Published<std::optional<AccessibilityApp>> app_;
     Published<std::optional<AccessibilityWindow>> window_;
 };

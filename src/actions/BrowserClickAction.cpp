@@ -47,7 +47,7 @@ BrowserClickAction::BrowserClickAction(ExtensionSupportedBrowser originatingBrow
                                        BrowserClickTargetStrategy browserClickTargetStrategy,
                                        std::optional<std::vector<NeighboringBrowserElement>> neighboringElements,
                                        std::shared_ptr<const LocaleSettings> locale)
-    : ActionBase(waitTime),
+    : StepKindBase(waitTime),
       originatingBrowser_(originatingBrowser),
       tabURL_(std::move(tabURL)),
       favIconURL_(std::move(favIconURL)),

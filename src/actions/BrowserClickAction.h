@@ -9,6 +9,7 @@
 #include "elements/BrowserElementHandle.h"
 #include "elements/NeighboringBrowserElement.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 #include "model/CodableAction.h"
 
 #include <boost/url/url.hpp>
@@ -25,11 +26,10 @@ namespace quillory {
 std::string userVisibleClickTypeDescription(const ClickAction& click);
 
 // A click on an element of a web page, found again through the browser extension.
-class BrowserClickAction final : public ActionBase,
+class BrowserClickAction final : public StepKindBase<BrowserClickAction, StepPlace::browserTab>,
                                  public ClickAction,
                                  public TabSpecificBrowserAction,
-                                 public NestedActionsFields,
-                                 public ObservableObject {
+                                 public NestedActionsFields {
 public:
     // `locale` writes the ordinals of list-item titles; without one the process's locale is used.
     BrowserClickAction(ExtensionSupportedBrowser originatingBrowser, boost::urls::url tabURL,
@@ -52,10 +52,7 @@ public:
     std::string description() const override;
     json::Object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return applicationOf(originatingBrowser_); }
-    AppScope scope() const override { return tabRuleScope(tabURL_, originatingBrowser_); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     // ModifiableAction, ClickAction
     ModifierSet activeModifiers() const override { return activeModifiers_; }
@@ -106,6 +103,7 @@ public:
     bool isTargetingLastListItem() const;
 
 private:
+    friend StepKindBase;
     const LocaleSettings& locale() const;
 
     ExtensionSupportedBrowser originatingBrowser_;

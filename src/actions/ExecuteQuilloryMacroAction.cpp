@@ -8,7 +8,7 @@
 namespace quillory {
 
 ExecuteQuilloryMacroAction::ExecuteQuilloryMacroAction(std::uint64_t waitTime, std::optional<Uuid> macroID)
-    : ActionBase(waitTime), macroID_(*this, std::move(macroID)) {}
+    : StepKindBase(waitTime), macroID_(*this, std::move(macroID)) {}
 
 std::expected<std::shared_ptr<ExecuteQuilloryMacroAction>, json::JsonError>
 ExecuteQuilloryMacroAction::fromJson(const boost::json::object& object) {

@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "core/Published.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <expected>
 #include <memory>
@@ -11,7 +12,7 @@
 namespace quillory {
 
 // Runs another stored macro, named by its id, inside the current run. The step has no application.
-class ExecuteQuilloryMacroAction final : public ActionBase, public ObservableObject {
+class ExecuteQuilloryMacroAction final : public StepKindBase<ExecuteQuilloryMacroAction, StepPlace::nowhere> {
 public:
     ExecuteQuilloryMacroAction(std::uint64_t waitTime, std::optional<Uuid> macroID);
 
@@ -22,10 +23,7 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return std::nullopt; }
-    AppScope scope() const override { return AppScope::global(); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     // May name a macro that no longer exists.
     const std::optional<Uuid>& macroID() const { return macroID_; }
@@ -35,6 +33,7 @@ public:
     }
 
 private:
+    friend StepKindBase;
     Published<std::optional<Uuid>> macroID_;
 };
 

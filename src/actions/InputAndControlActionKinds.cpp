@@ -3,12 +3,17 @@
 #include "actions/ActivateAppAction.h"
 #include "actions/ExecuteQuilloryMacroAction.h"
 #include "actions/InsertDateAction.h"
-#include "actions/KeystrokeActions.h"
-#include "actions/PageNavigationActions.h"
+#include "actions/SystemKeystrokeAction.h"
+#include "actions/BrowserKeystrokeAction.h"
+#include "actions/NewTabNavigationAction.h"
+#include "actions/WaitForPageLoadsAction.h"
 #include "actions/PasteAction.h"
-#include "actions/ScriptActions.h"
-#include "actions/TypedTextActions.h"
-#include "actions/WaitActions.h"
+#include "actions/ExecuteAppleScriptAction.h"
+#include "actions/ExecuteAppleShortcutAction.h"
+#include "actions/TypedTextAction.h"
+#include "actions/BrowserTypedTextAction.h"
+#include "actions/ManualWaitAction.h"
+#include "actions/CyborgWaitAction.h"
 
 namespace quillory {
 namespace {

@@ -8,7 +8,7 @@ namespace quillory {
 
 InsertDateAction::InsertDateAction(DateFormat dateFormat, std::uint64_t waitTime, std::optional<AccessibilityApp> app,
                                    std::optional<AccessibilityApp> previouslySelectedApp)
-    : ActionBase(waitTime, std::move(previouslySelectedApp)),
+    : StepKindBase(waitTime, std::move(previouslySelectedApp)),
       dateFormat_(*this, std::move(dateFormat)),
       app_(std::move(app)) {}
 

@@ -5,6 +5,7 @@
 #include "core/LocaleSettings.h"
 #include "core/Published.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 #include "model/DateFormat.h"
 
 #include <expected>
@@ -14,7 +15,7 @@
 namespace quillory {
 
 // Types the current date in a format the user chose.
-class InsertDateAction final : public ActionBase, public ObservableObject {
+class InsertDateAction final : public StepKindBase<InsertDateAction, StepPlace::recordedApp> {
 public:
     InsertDateAction(DateFormat dateFormat, std::uint64_t waitTime, std::optional<AccessibilityApp> app,
                      std::optional<AccessibilityApp> previouslySelectedApp);
@@ -25,10 +26,7 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_; }
-    AppScope scope() const override { return appRuleScope(app_); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     const DateFormat& dateFormat() const { return dateFormat_; }
     void setDateFormat(DateFormat format) {
@@ -40,6 +38,7 @@ public:
     std::string formattedCurrentDate(const Clock& clock, const LocaleSettings& locale) const;
 
 private:
+    friend StepKindBase;
     Published<DateFormat> dateFormat_;
     std::optional<AccessibilityApp> app_;
 };

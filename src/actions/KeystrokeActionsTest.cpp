@@ -1,4 +1,5 @@
-#include "actions/KeystrokeActions.h"
+#include "actions/SystemKeystrokeAction.h"
+#include "actions/BrowserKeystrokeAction.h"
 
 #include <gtest/gtest.h>
 

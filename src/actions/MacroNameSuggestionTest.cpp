@@ -2,9 +2,9 @@
 
 #include "actions/ActionStepFactory.h"
 #include "actions/ActivateAppAction.h"
-#include "actions/PageNavigationActions.h"
+#include "actions/NewTabNavigationAction.h"
 #include "actions/SystemClickAction.h"
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
 #include "core/ManualRunLoop.h"
 #include "core/Text.h"
 #include "model/Macro.h"

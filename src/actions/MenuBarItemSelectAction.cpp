@@ -40,7 +40,7 @@ MenuBarItemSelectAction::MenuBarItemSelectAction(TopLevelMenuBarItemHandle topLe
                                                  MenuItemClickTargetStrategy clickTargetStrategy,
                                                  ModifierSet activeModifiers, std::uint64_t waitTime,
                                                  std::optional<AccessibilityApp> app, std::string ownBundleIdentifier)
-    : ActionBase(waitTime),
+    : StepKindBase(waitTime),
       topLevelMenuBarItemHandle_(std::move(topLevelMenuBarItemHandle)),
       menuItemPath_(std::move(menuItemPath)),
       clickTargetStrategy_(*this, clickTargetStrategy),

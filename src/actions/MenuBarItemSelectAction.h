@@ -5,6 +5,7 @@
 #include "elements/ClickTargetStrategy.h"
 #include "elements/TopLevelMenuBarItemHandle.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 #include "platform/Bundle.h"
 
 #include <memory>
@@ -16,7 +17,7 @@
 namespace quillory {
 
 // Opens a top-level menu-bar item and chooses an item inside it by its path of titles.
-class MenuBarItemSelectAction final : public ActionBase, public ObservableObject {
+class MenuBarItemSelectAction final : public StepKindBase<MenuBarItemSelectAction, StepPlace::recordedApp> {
 public:
     // `app` may be absent only for a step read or copied from a record that had none. `ownBundleIdentifier` is the
     // program's own, from which the Apple menu's pseudo-application is named.
@@ -32,11 +33,9 @@ public:
     std::string description() const override;
     json::Object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_; }
     // The Apple menu belongs to no application; every other item to the step's application, if it has one.
     AppScope scope() const override;
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     const TopLevelMenuBarItemHandle& topLevelMenuBarItemHandle() const { return topLevelMenuBarItemHandle_; }
     const std::vector<std::string>& menuItemPath() const { return menuItemPath_; }
@@ -51,6 +50,7 @@ public:
     std::string toggleableWordLastMenuItemPathElement() const;
 
 private:
+    friend StepKindBase;
     bool isAppleMenu() const;
 
     TopLevelMenuBarItemHandle topLevelMenuBarItemHandle_;

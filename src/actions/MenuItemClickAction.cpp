@@ -12,7 +12,7 @@ namespace quillory {
 MenuItemClickAction::MenuItemClickAction(std::vector<std::string> menuItemPath, std::uint32_t buttonNumber,
                                          std::int64_t clickNumberState, ModifierSet activeModifiers,
                                          std::uint64_t waitTime, std::optional<AccessibilityApp> app)
-    : ActionBase(waitTime),
+    : StepKindBase(waitTime),
       app_(std::move(app)),
       activeModifiers_(std::move(activeModifiers)),
       clickNumberState_(clickNumberState),

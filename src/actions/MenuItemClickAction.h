@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "core/Published.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,7 @@ namespace quillory {
 enum class SettledAnimationStatus : std::uint8_t { noAnimation, animationSettled };
 
 // A choice in an application's context or pop-up menu, by its path of titles.
-class MenuItemClickAction final : public ActionBase, public ClickAction, public ObservableObject {
+class MenuItemClickAction final : public StepKindBase<MenuItemClickAction, StepPlace::recordedApp>, public ClickAction {
 public:
     // `app` may be absent only for a step read or copied from a record that had none.
     MenuItemClickAction(std::vector<std::string> menuItemPath, std::uint32_t buttonNumber,
@@ -30,10 +31,7 @@ public:
     std::string description() const override;
     json::Object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_; }
-    AppScope scope() const override { return appRuleScope(app_); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     ModifierSet activeModifiers() const override { return activeModifiers_; }
     ModifierSet heldModifiers() const override { return heldModifiers_; }
@@ -47,6 +45,7 @@ public:
     const std::vector<std::string>& menuItemPath() const { return menuItemPath_; }
 
 private:
+    friend StepKindBase;
     std::optional<AccessibilityApp> app_;
     ModifierSet activeModifiers_;
     ModifierSet heldModifiers_;

@@ -1,4 +1,5 @@
-#include "actions/PageNavigationActions.h"
+#include "actions/NewTabNavigationAction.h"
+#include "actions/WaitForPageLoadsAction.h"
 
 #include <gtest/gtest.h>
 

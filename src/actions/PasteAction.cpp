@@ -19,7 +19,7 @@ std::optional<PasteStrategy> pasteStrategyFromRawValue(std::string_view raw) {
 
 PasteAction::PasteAction(std::optional<AccessibilityApp> app, std::uint64_t waitTime, std::string pastedText,
                          PasteStrategy pasteStrategy)
-    : ActionBase(waitTime),
+    : StepKindBase(waitTime),
       app_(*this, std::move(app)),
       pastedText_(*this, std::move(pastedText)),
       pasteStrategy_(*this, pasteStrategy) {}

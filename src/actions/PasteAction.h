@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "core/Published.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 #include "model/EnumNames.h"
 
 #include <expected>
@@ -26,7 +27,7 @@ template <> struct Codec<quillory::PasteStrategy> : quillory::RawValueCodec<quil
 namespace quillory {
 
 // Pastes into an application: either what the pasteboard holds when the step runs, or the step's own text.
-class PasteAction final : public ActionBase, public ObservableObject {
+class PasteAction final : public StepKindBase<PasteAction, StepPlace::recordedApp> {
 public:
     PasteAction(std::optional<AccessibilityApp> app, std::uint64_t waitTime, std::string pastedText,
                 PasteStrategy pasteStrategy);
@@ -37,10 +38,7 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_; }
-    AppScope scope() const override { return appRuleScope(app_); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     void setApp(std::optional<AccessibilityApp> application) {
 
@@ -61,6 +59,7 @@ public:
     }
 
 private:
+    friend StepKindBase;
     Published<std::optional<AccessibilityApp>> app_;
     Published<std::string> pastedText_;
     Published<PasteStrategy> pasteStrategy_;

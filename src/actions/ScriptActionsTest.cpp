@@ -1,4 +1,5 @@
-#include "actions/ScriptActions.h"
+#include "actions/ExecuteAppleScriptAction.h"
+#include "actions/ExecuteAppleShortcutAction.h"
 
 #include <gtest/gtest.h>
 

@@ -97,7 +97,7 @@ SystemClickAction::SystemClickAction(std::uint32_t eventType, std::int64_t click
                                      std::optional<AccessibilityApp> app, std::optional<AccessibilityWindow> window,
                                      bool didActivateApp, std::uint64_t waitTime,
                                      std::optional<std::vector<std::string>> siblingValues)
-    : ActionBase(waitTime),
+    : StepKindBase(waitTime),
       eventType_(*this, eventType),
       clickNumberState_(*this, clickNumberState),
       buttonNumber_(*this, buttonNumber),

@@ -10,6 +10,7 @@
 #include "elements/ElementClickTarget.h"
 #include "elements/NeighboringElement.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 #include "model/CodableAction.h"
 #include "model/Corner.h"
 
@@ -48,11 +49,10 @@ BaseCornerPoint baseCornerPoint(const std::optional<AccessibilityWindow>& window
 Point pointFromBaseCorner(const BaseCornerPoint& stored, Size windowSize);
 
 // A mouse click in a native application, on a recorded element, a neighbour of it, or a bare point.
-class SystemClickAction final : public ActionBase,
+class SystemClickAction final : public StepKindBase<SystemClickAction, StepPlace::recordedApp>,
                                 public ClickAction,
                                 public IterableAction,
                                 public NestedActionsFields,
-                                public ObservableObject,
                                 public std::enable_shared_from_this<SystemClickAction> {
 public:
     // `windowRelativeCoordinate` is measured from the top-left corner of `window`; the step stores it from the
@@ -73,10 +73,7 @@ public:
     std::string description() const override;
     json::Object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_.get(); }
-    AppScope scope() const override { return appRuleScope(app_.get()); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     // ModifiableAction, ClickAction
     ModifierSet activeModifiers() const override { return activeModifiers_.get(); }
@@ -157,6 +154,7 @@ public:
     void setClickTargetStrategy(ClickTargetStrategy strategy, const ClickTargetEditContext& context);
 
 private:
+    friend StepKindBase;
     Published<std::uint32_t> eventType_;
     Published<std::int64_t> clickNumberState_;
     Published<std::uint32_t> buttonNumber_;

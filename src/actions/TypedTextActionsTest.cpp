@@ -1,4 +1,5 @@
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
+#include "actions/BrowserTypedTextAction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "actions/WaitActions.h"
+#include "actions/ManualWaitAction.h"
+#include "actions/CyborgWaitAction.h"
 
 #include <gtest/gtest.h>
 

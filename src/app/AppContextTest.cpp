@@ -3,7 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/MacroListing.h"
 
-#include "actions/PageNavigationActions.h"
+#include "actions/NewTabNavigationAction.h"
 #include "app/AppTesting.h"
 #include "core/AsioDispatcher.h"
 #include "browser/BrowserTesting.h"

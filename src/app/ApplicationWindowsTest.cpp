@@ -2,7 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppTesting.h"
-#include "actions/ScriptActions.h"
+#include "actions/ExecuteAppleShortcutAction.h"
 #include "model/Macro.h"
 #include "platform/sim/SimMenus.h"
 #include "platform/sim/SimProcessRunner.h"

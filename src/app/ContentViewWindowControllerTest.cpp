@@ -1,6 +1,6 @@
 #include "app/ContentViewWindowController.h"
 
-#include "actions/WaitActions.h"
+#include "actions/ManualWaitAction.h"
 #include "model/Macro.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"

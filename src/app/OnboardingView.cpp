@@ -294,187 +294,214 @@ void OnboardingView::savePrivacyChoices() {
     goToNextStep();
 }
 
-ViewNode OnboardingView::renderScreen(Screen screen) {
-    auto* self = this;
-    const auto next = [self] { self->goToNextStep(); };
-    const auto previous = [self] { self->goToPreviousStep(); };
-    const auto open = [this](const std::string& url) {
-        return [this, url] {
-            if (url.empty())
-                call(services_.showMissingPage);
-            else if (services_.openWebPage)
-                services_.openWebPage(url);
-        };
+std::function<void()> OnboardingView::opener(const std::string& url) {
+    return [this, url] {
+        if (url.empty())
+            call(services_.showMissingPage);
+        else if (services_.openWebPage)
+            services_.openWebPage(url);
     };
+}
+
+ViewNode OnboardingView::renderScreen(Screen screen) {
     switch (screen) {
-    case Screen::step1: {
-        auto eula = node(ViewKind::hstack, "step1.eula",
-                         {text("step1.agreeing", "By using Quillory you are agreeing to our ", "Helvetica Neue", 12, "secondaryText"),
-                          linkButton("step1.eulaLink", "EULA", 12, open(services_.licenceAgreementPage))});
-        eula.attrs.padding.bottom = 4;
-        return column("step1", {spacedBelow(text("step1.welcome", "Welcome to Quillory", "Helvetica Neue Medium", 36), 42),
-                                spacedBelow(text("step1.tagline", "Create custom keyboard shortcuts for anything", "Helvetica Neue", 18), 16),
-                                spacedBelow(image("step1.icon", "AppIcon", 136), 52), spacer("step1.space"), std::move(eula),
-                                bottomBar("step1", nullptr, {ctaButton("step1.continue", "Continue", false, next)})});
-    }
-    case Screen::step2: {
-        const auto browserColumn = [&](ExtensionSupportedBrowser browser) {
-            const bool chrome = browser == ExtensionSupportedBrowser::chrome;
-            const std::string id = chrome ? "step2.chrome" : "step2.firefox";
-            const bool connected = chrome ? hasChromeExtensionConnectivity() : hasFirefoxExtensionConnectivity();
-            std::vector<ViewNode> icon{image(id + ".icon", chrome ? "Chrome Icon" : "Firefox Icon")};
-            if (connected) icon.push_back(image(id + ".check", "circle-check"));
-            auto iconStack = node(ViewKind::zstack, id + ".iconStack", std::move(icon));
-            iconStack.attrs.alignment = platform::Alignment::bottomTrailing;
-            auto column = node(ViewKind::vstack, id,
-                        {std::move(iconStack),
-                         ctaButton(id + ".install", connected ? "Installed" : "Install", isInstallButtonSecondary(browser),
-                                   [self, browser] { self->openExtensionStorePage(browser); })});
-            column.attrs.spacing = stackSpacing;
-            return column;
-        };
-        const bool anyConnected = hasChromeExtensionConnectivity() || hasFirefoxExtensionConnectivity();
-        auto forward = anyConnected ? ctaButton("step2.continue", "Continue", false, next)
-                                    : ctaButton("step2.skip", "Skip", true, [self] { self->skipStep2(); }, 12);
-        auto browsers = node(ViewKind::hstack, "step2.browsers",
-                             {browserColumn(ExtensionSupportedBrowser::chrome), browserColumn(ExtensionSupportedBrowser::firefox)});
-        browsers.attrs.spacing = stackSpacing;
-        return column("step2", {spacedBelow(title("step2.title", "Quillory Browser Extensions"), 36),
-                                spacedBelow(body("step2.text", "With the browser extensions, Quillory can see buttons, text fields, lists, and more.", 280), 12),
-                                spacedBelow(std::move(browsers), 68), spacer("step2.space"),
-                                bottomBar("step2", previous, {std::move(forward)})});
-    }
-    case Screen::confirmation: {
-        auto hint = node(ViewKind::hstack, "confirmation.hint",
-                         {image("confirmation.info", "circle-info"),
-                          text("confirmation.later", "You can find links to install them later in Preferences.", "Helvetica Neue", 14)});
-        hint.attrs.spacing = stackSpacing;
-        return column("confirmation",
-                      {spacedBelow(title("confirmation.title", "Are you sure?"), 36),
-                       spacedBelow(body("confirmation.text", "Quillory doesn't work as well on the web without an extension. (It's kinda like a PB&J sandwich without the jelly.)", 418), 12),
-                       spacedBelow(image("confirmation.icon", "AppIcon"), 45), spacedBelow(std::move(hint), 52), spacer("confirmation.space"),
-                       bottomBar("confirmation", nullptr,
-                                 {ctaButton("confirmation.goBack", "Go back", true, [self] { self->backFromConfirmation(); }, 12),
-                                  ctaButton("confirmation.continue", "Continue", false, next)})});
-    }
-    case Screen::step3: {
-        auto video = node(ViewKind::button, "step3.video", {image("step3.still", "YouTube Screencap")});
-        video.attrs.buttonStyle = platform::ButtonStyle::plain;
-        video.on.tap = open(services_.videoPage);
-        auto note = centred(text("step3.note", "This is the same video that's on the website.\nNo need to watch it again if you've already seen it.",
-                         "Helvetica Neue", 14, "secondaryText", 375));
-        return column("step3", {spacedBelow(title("step3.title", "Here's how it works"), 36), spacedBelow(std::move(video), 40),
-                                spacedBelow(std::move(note), 12), spacer("step3.space"),
-                                bottomBar("step3", previous, {ctaButton("step3.continue", "Continue", false, next)})});
-    }
-    case Screen::step4: {
-        std::vector<ViewNode> children{spacedBelow(title("step4.title", "Some quick setup"), 36)};
-        if (hasAXPermissions()) {
-            children.push_back(spacedBelow(body("step4.success", "Successfully enabled Accessibility permissions!", 315), 12));
-            // Here the permission is the desktop's accessibility bus, which a program joins only when it starts.
-            children.push_back(spacedBelow(
-                centred(text("step4.restartNote", "Applications that were already open must be restarted before Quillory can read them.",
-                             "Helvetica Neue", 12, "secondaryText", 315)),
-                8));
-            children.push_back(spacedBelow(image("step4.successIcon", "Quillory Success Icon"), 50));
-        } else {
-            children.push_back(spacedBelow(
-                body("step4.explanation", "You'll need to enable Accessibility so Quillory can record actions and recognize global hotkeys.", 315), 12));
-            if (needsAccessibilitySettingsHint_)
-                children.push_back(spacedBelow(
-                    centred(text("step4.settingsHint", "Turn on assistive technologies in your desktop's accessibility settings, then come back here.",
-                                 "Helvetica Neue", 12, "secondaryText", 315)),
-                    8));
-            // Sized to the clip, so that the step keeps to its window's height.
-            auto video = services_.videos && services_.bundle
-                             ? VideoPlayerView{*services_.videos, *services_.bundle, stepNumber_ == 4, "step4.video"}.render()
-                             : node(ViewKind::video, "step4.video");
-            video.attrs.frame.width = permissionClipSize.width;
-            video.attrs.frame.height = permissionClipSize.height;
-            video.attrs.on = stepNumber_ == 4;
-            auto mask = [](std::string id) {
-                auto strip = node(ViewKind::spacer, std::move(id));
-                strip.attrs.frame.width = 137;
-                strip.attrs.background = "background";
-                return strip;
-            };
-            auto strips = node(ViewKind::hstack, "step4.masks", {mask("step4.leftMask"), spacer("step4.maskSpace"), mask("step4.rightMask")});
-            children.push_back(node(ViewKind::zstack, "step4.demo", {std::move(video), std::move(strips)}));
-        }
-        children.push_back(spacer("step4.space"));
-        children.push_back(bottomBar("step4", previous,
-                                     {hasAXPermissions() ? ctaButton("step4.continue", "Continue", false, next)
-                                                         : ctaButton("step4.openSettings", "Open Accessibility Settings", false,
-                                                                     [self] { self->openSecurityAndPrivacy(); })}));
-        return column("step4", std::move(children));
-    }
-    case Screen::step5: {
-        const auto choice = [self](std::string id, std::string label, std::string description, bool on, bool OnboardingView::*flag) {
-            auto toggle = node(ViewKind::toggle, id + ".toggle");
-            toggle.attrs.text = std::move(label);
-            toggle.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 14};
-            toggle.attrs.on = on;
-            toggle.on.toggle = [self, flag](bool value) {
-                self->*flag = value;
-                self->changed();
-            };
-            auto explain = node(ViewKind::button, id + ".description");
-            explain.attrs.text = std::move(description);
-            explain.attrs.font = platform::FontSpec{"Helvetica Neue", 14};
-            explain.attrs.foreground = "tertiaryText";
-            explain.attrs.buttonStyle = platform::ButtonStyle::plain;
-            explain.attrs.padding.leading = 18;
-            explain.attrs.padding.top = 4;
-            explain.on.tap = [self, flag] {
-                self->*flag = !(self->*flag);
-                self->changed();
-            };
-            return std::vector<ViewNode>{std::move(toggle), std::move(explain)};
-        };
-        auto crash = choice("step5.crashReports", "Send anonymized crash reports", "This data helps us fix bugs and\nmake Quillory more stable.",
-                            shouldSendCrashReports, &OnboardingView::shouldSendCrashReports);
-        auto usage = choice("step5.usageData", "Send anonymized usage data", "This data helps us determine what\nto work on next based on usage.",
-                            shouldSendUsageData, &OnboardingView::shouldSendUsageData);
-        crash[0].attrs.padding.top = 32;
-        usage[0].attrs.padding.top = 16;
-        std::vector<ViewNode> toggles;
-        for (auto* part : {&crash, &usage})
-            for (auto& n : *part) toggles.push_back(std::move(n));
-        auto choices = node(ViewKind::vstack, "step5.choices", std::move(toggles));
-        choices.attrs.alignment = platform::Alignment::leading;
-        choices.attrs.frame.width = 320;
-        auto policyLink = linkButton("step5.policyLink", "Plain English Privacy Policy", 14, open(services_.privacyPolicyPage));
-        policyLink.attrs.padding.leading = 2;
-        auto policy = node(ViewKind::hstack, "step5.policy",
-                           {text("step5.learnMore", "You can learn more in our ", "Helvetica Neue", 14),
-                            policyLink,
-                            text("step5.period", ".", "Helvetica Neue", 14)});
-        return column("step5", {spacedBelow(title("step5.title", "Your privacy is important"), 36),
-                                spacedBelow(body("step5.neverLeaves", "Your Quillory data will never leave your computer without you explicitly sending it.", 303), 20),
-                                spacedBelow(body("step5.sharing", "Sharing anonymized crash reports and basic usage data helps us improve Quillory.", 303), 12),
-                                std::move(choices), spacedBelow(std::move(policy), 16), spacer("step5.space"),
-                                bottomBar("step5", previous,
-                                          {ctaButton("step5.continue", "Continue", false, [self] { self->savePrivacyChoices(); })})});
-    }
-    case Screen::step6: {
-        auto toggle = node(ViewKind::toggle, "step6.launchAtLogin");
-        toggle.attrs.text = "Launch Quillory on Login";
-        toggle.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 14};
-        toggle.attrs.on = services_.shouldLaunchAtLogin && services_.shouldLaunchAtLogin();
-        toggle.on.toggle = [self](bool on) {
-            if (self->services_.setShouldLaunchAtLogin) self->services_.setShouldLaunchAtLogin(on);
-            self->changed();
-        };
-        return column("step6", {spacedBelow(title("step6.title", "You're all set!"), 36),
-                                spacedBelow(body("step6.menuBar", "Quillory lives in your tray.", 315), 30),
-                                spacedBelow(body("step6.finish", "To finish, click Quillory's icon in the tray, then Open Quillory. Without a tray, start Quillory again.", 315), 8),
-                                spacedBelow(image("step6.icon", "AppIcon", 136), 40), spacedBelow(std::move(toggle), 40),
-                                spacer("step6.space"),
-                                bottomBar("step6", previous,
-                                          {ctaButton("step6.open", "Open Quillory", false, [self] { call(self->services_.openMainWindow); })})});
-    }
+    case Screen::step1: return renderStep1();
+    case Screen::step2: return renderStep2();
+    case Screen::confirmation: return renderConfirmation();
+    case Screen::step3: return renderStep3();
+    case Screen::step4: return renderStep4();
+    case Screen::step5: return renderStep5();
+    case Screen::step6: return renderStep6();
     }
     return {};
+}
+
+ViewNode OnboardingView::renderStep1() {
+    const auto next = [this] { goToNextStep(); };
+    auto eula = node(ViewKind::hstack, "step1.eula",
+                     {text("step1.agreeing", "By using Quillory you are agreeing to our ", "Helvetica Neue", 12, "secondaryText"),
+                      linkButton("step1.eulaLink", "EULA", 12, opener(services_.licenceAgreementPage))});
+    eula.attrs.padding.bottom = 4;
+    return column("step1", {spacedBelow(text("step1.welcome", "Welcome to Quillory", "Helvetica Neue Medium", 36), 42),
+                            spacedBelow(text("step1.tagline", "Create custom keyboard shortcuts for anything", "Helvetica Neue", 18), 16),
+                            spacedBelow(image("step1.icon", "AppIcon", 136), 52), spacer("step1.space"), std::move(eula),
+                            bottomBar("step1", nullptr, {ctaButton("step1.continue", "Continue", false, next)})});
+}
+
+ViewNode OnboardingView::renderStep2() {
+    auto* self = this;
+    const auto next = [this] { goToNextStep(); };
+    const auto previous = [this] { goToPreviousStep(); };
+    const auto browserColumn = [&](ExtensionSupportedBrowser browser) {
+        const bool chrome = browser == ExtensionSupportedBrowser::chrome;
+        const std::string id = chrome ? "step2.chrome" : "step2.firefox";
+        const bool connected = chrome ? hasChromeExtensionConnectivity() : hasFirefoxExtensionConnectivity();
+        std::vector<ViewNode> icon{image(id + ".icon", chrome ? "Chrome Icon" : "Firefox Icon")};
+        if (connected) icon.push_back(image(id + ".check", "circle-check"));
+        auto iconStack = node(ViewKind::zstack, id + ".iconStack", std::move(icon));
+        iconStack.attrs.alignment = platform::Alignment::bottomTrailing;
+        auto column = node(ViewKind::vstack, id,
+                    {std::move(iconStack),
+                     ctaButton(id + ".install", connected ? "Installed" : "Install", isInstallButtonSecondary(browser),
+                               [self, browser] { self->openExtensionStorePage(browser); })});
+        column.attrs.spacing = stackSpacing;
+        return column;
+    };
+    const bool anyConnected = hasChromeExtensionConnectivity() || hasFirefoxExtensionConnectivity();
+    auto forward = anyConnected ? ctaButton("step2.continue", "Continue", false, next)
+                                : ctaButton("step2.skip", "Skip", true, [self] { self->skipStep2(); }, 12);
+    auto browsers = node(ViewKind::hstack, "step2.browsers",
+                         {browserColumn(ExtensionSupportedBrowser::chrome), browserColumn(ExtensionSupportedBrowser::firefox)});
+    browsers.attrs.spacing = stackSpacing;
+    return column("step2", {spacedBelow(title("step2.title", "Quillory Browser Extensions"), 36),
+                            spacedBelow(body("step2.text", "With the browser extensions, Quillory can see buttons, text fields, lists, and more.", 280), 12),
+                            spacedBelow(std::move(browsers), 68), spacer("step2.space"),
+                            bottomBar("step2", previous, {std::move(forward)})});
+}
+
+ViewNode OnboardingView::renderConfirmation() {
+    auto* self = this;
+    const auto next = [this] { goToNextStep(); };
+    auto hint = node(ViewKind::hstack, "confirmation.hint",
+                     {image("confirmation.info", "circle-info"),
+                      text("confirmation.later", "You can find links to install them later in Preferences.", "Helvetica Neue", 14)});
+    hint.attrs.spacing = stackSpacing;
+    return column("confirmation",
+                  {spacedBelow(title("confirmation.title", "Are you sure?"), 36),
+                   spacedBelow(body("confirmation.text", "Quillory doesn't work as well on the web without an extension. (It's kinda like a PB&J sandwich without the jelly.)", 418), 12),
+                   spacedBelow(image("confirmation.icon", "AppIcon"), 45), spacedBelow(std::move(hint), 52), spacer("confirmation.space"),
+                   bottomBar("confirmation", nullptr,
+                             {ctaButton("confirmation.goBack", "Go back", true, [self] { self->backFromConfirmation(); }, 12),
+                              ctaButton("confirmation.continue", "Continue", false, next)})});
+}
+
+ViewNode OnboardingView::renderStep3() {
+    const auto next = [this] { goToNextStep(); };
+    const auto previous = [this] { goToPreviousStep(); };
+    auto video = node(ViewKind::button, "step3.video", {image("step3.still", "YouTube Screencap")});
+    video.attrs.buttonStyle = platform::ButtonStyle::plain;
+    video.on.tap = opener(services_.videoPage);
+    auto note = centred(text("step3.note", "This is the same video that's on the website.\nNo need to watch it again if you've already seen it.",
+                     "Helvetica Neue", 14, "secondaryText", 375));
+    return column("step3", {spacedBelow(title("step3.title", "Here's how it works"), 36), spacedBelow(std::move(video), 40),
+                            spacedBelow(std::move(note), 12), spacer("step3.space"),
+                            bottomBar("step3", previous, {ctaButton("step3.continue", "Continue", false, next)})});
+}
+
+ViewNode OnboardingView::renderStep4() {
+    auto* self = this;
+    const auto next = [this] { goToNextStep(); };
+    const auto previous = [this] { goToPreviousStep(); };
+    std::vector<ViewNode> children{spacedBelow(title("step4.title", "Some quick setup"), 36)};
+    if (hasAXPermissions()) {
+        children.push_back(spacedBelow(body("step4.success", "Successfully enabled Accessibility permissions!", 315), 12));
+        // Here the permission is the desktop's accessibility bus, which a program joins only when it starts.
+        children.push_back(spacedBelow(
+            centred(text("step4.restartNote", "Applications that were already open must be restarted before Quillory can read them.",
+                         "Helvetica Neue", 12, "secondaryText", 315)),
+            8));
+        children.push_back(spacedBelow(image("step4.successIcon", "Quillory Success Icon"), 50));
+    } else {
+        children.push_back(spacedBelow(
+            body("step4.explanation", "You'll need to enable Accessibility so Quillory can record actions and recognize global hotkeys.", 315), 12));
+        if (needsAccessibilitySettingsHint_)
+            children.push_back(spacedBelow(
+                centred(text("step4.settingsHint", "Turn on assistive technologies in your desktop's accessibility settings, then come back here.",
+                             "Helvetica Neue", 12, "secondaryText", 315)),
+                8));
+        // Sized to the clip, so that the step keeps to its window's height.
+        auto video = services_.videos && services_.bundle
+                         ? VideoPlayerView{*services_.videos, *services_.bundle, stepNumber_ == 4, "step4.video"}.render()
+                         : node(ViewKind::video, "step4.video");
+        video.attrs.frame.width = permissionClipSize.width;
+        video.attrs.frame.height = permissionClipSize.height;
+        video.attrs.on = stepNumber_ == 4;
+        auto mask = [](std::string id) {
+            auto strip = node(ViewKind::spacer, std::move(id));
+            strip.attrs.frame.width = 137;
+            strip.attrs.background = "background";
+            return strip;
+        };
+        auto strips = node(ViewKind::hstack, "step4.masks", {mask("step4.leftMask"), spacer("step4.maskSpace"), mask("step4.rightMask")});
+        children.push_back(node(ViewKind::zstack, "step4.demo", {std::move(video), std::move(strips)}));
+    }
+    children.push_back(spacer("step4.space"));
+    children.push_back(bottomBar("step4", previous,
+                                 {hasAXPermissions() ? ctaButton("step4.continue", "Continue", false, next)
+                                                     : ctaButton("step4.openSettings", "Open Accessibility Settings", false,
+                                                                 [self] { self->openSecurityAndPrivacy(); })}));
+    return column("step4", std::move(children));
+}
+
+ViewNode OnboardingView::renderStep5() {
+    auto* self = this;
+    const auto previous = [this] { goToPreviousStep(); };
+    const auto choice = [self](std::string id, std::string label, std::string description, bool on, bool OnboardingView::*flag) {
+        auto toggle = node(ViewKind::toggle, id + ".toggle");
+        toggle.attrs.text = std::move(label);
+        toggle.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 14};
+        toggle.attrs.on = on;
+        toggle.on.toggle = [self, flag](bool value) {
+            self->*flag = value;
+            self->changed();
+        };
+        auto explain = node(ViewKind::button, id + ".description");
+        explain.attrs.text = std::move(description);
+        explain.attrs.font = platform::FontSpec{"Helvetica Neue", 14};
+        explain.attrs.foreground = "tertiaryText";
+        explain.attrs.buttonStyle = platform::ButtonStyle::plain;
+        explain.attrs.padding.leading = 18;
+        explain.attrs.padding.top = 4;
+        explain.on.tap = [self, flag] {
+            self->*flag = !(self->*flag);
+            self->changed();
+        };
+        return std::vector<ViewNode>{std::move(toggle), std::move(explain)};
+    };
+    auto crash = choice("step5.crashReports", "Send anonymized crash reports", "This data helps us fix bugs and\nmake Quillory more stable.",
+                        shouldSendCrashReports, &OnboardingView::shouldSendCrashReports);
+    auto usage = choice("step5.usageData", "Send anonymized usage data", "This data helps us determine what\nto work on next based on usage.",
+                        shouldSendUsageData, &OnboardingView::shouldSendUsageData);
+    crash[0].attrs.padding.top = 32;
+    usage[0].attrs.padding.top = 16;
+    std::vector<ViewNode> toggles;
+    for (auto* part : {&crash, &usage})
+        for (auto& n : *part) toggles.push_back(std::move(n));
+    auto choices = node(ViewKind::vstack, "step5.choices", std::move(toggles));
+    choices.attrs.alignment = platform::Alignment::leading;
+    choices.attrs.frame.width = 320;
+    auto policyLink = linkButton("step5.policyLink", "Plain English Privacy Policy", 14, opener(services_.privacyPolicyPage));
+    policyLink.attrs.padding.leading = 2;
+    auto policy = node(ViewKind::hstack, "step5.policy",
+                       {text("step5.learnMore", "You can learn more in our ", "Helvetica Neue", 14),
+                        policyLink,
+                        text("step5.period", ".", "Helvetica Neue", 14)});
+    return column("step5", {spacedBelow(title("step5.title", "Your privacy is important"), 36),
+                            spacedBelow(body("step5.neverLeaves", "Your Quillory data will never leave your computer without you explicitly sending it.", 303), 20),
+                            spacedBelow(body("step5.sharing", "Sharing anonymized crash reports and basic usage data helps us improve Quillory.", 303), 12),
+                            std::move(choices), spacedBelow(std::move(policy), 16), spacer("step5.space"),
+                            bottomBar("step5", previous,
+                                      {ctaButton("step5.continue", "Continue", false, [self] { self->savePrivacyChoices(); })})});
+}
+
+ViewNode OnboardingView::renderStep6() {
+    auto* self = this;
+    const auto previous = [this] { goToPreviousStep(); };
+    auto toggle = node(ViewKind::toggle, "step6.launchAtLogin");
+    toggle.attrs.text = "Launch Quillory on Login";
+    toggle.attrs.font = platform::FontSpec{"Helvetica Neue Medium", 14};
+    toggle.attrs.on = services_.shouldLaunchAtLogin && services_.shouldLaunchAtLogin();
+    toggle.on.toggle = [self](bool on) {
+        if (self->services_.setShouldLaunchAtLogin) self->services_.setShouldLaunchAtLogin(on);
+        self->changed();
+    };
+    return column("step6", {spacedBelow(title("step6.title", "You're all set!"), 36),
+                            spacedBelow(body("step6.menuBar", "Quillory lives in your tray.", 315), 30),
+                            spacedBelow(body("step6.finish", "To finish, click Quillory's icon in the tray, then Open Quillory. Without a tray, start Quillory again.", 315), 8),
+                            spacedBelow(image("step6.icon", "AppIcon", 136), 40), spacedBelow(std::move(toggle), 40),
+                            spacer("step6.space"),
+                            bottomBar("step6", previous,
+                                      {ctaButton("step6.open", "Open Quillory", false, [self] { call(self->services_.openMainWindow); })})});
 }
 
 ViewNode OnboardingView::render() {

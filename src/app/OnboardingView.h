@@ -117,6 +117,16 @@ private:
     // Opens the first accessibility settings the desktop has; false when it has none.
     bool openAccessibilitySettings();
     platform::ViewNode renderScreen(Screen screen);
+    // One function per screen, in the flow's order.
+    platform::ViewNode renderStep1();
+    platform::ViewNode renderStep2();
+    platform::ViewNode renderConfirmation();
+    platform::ViewNode renderStep3();
+    platform::ViewNode renderStep4();
+    platform::ViewNode renderStep5();
+    platform::ViewNode renderStep6();
+    // Opens the page, or says it is missing when the address is empty.
+    std::function<void()> opener(const std::string& url);
 
     OnboardingServices services_;
     double width_;

@@ -3,8 +3,8 @@
 #include "app/AppContext.h"
 #include "app/CommandLine.h"
 
-#include "actions/TypedTextActions.h"
-#include "actions/WaitActions.h"
+#include "actions/TypedTextAction.h"
+#include "actions/ManualWaitAction.h"
 #include "app/AppTesting.h"
 #include "runner/MacroRunner.h"
 

@@ -62,6 +62,138 @@ void noteInterrupt(int) { interrupted = true; }
 // A store command runs on the main thread and one writer; the rest use every processor.
 std::size_t workerThreads(const ProgramParts& parts) { return parts.storeOnly ? 2 : 0; }
 
+// The services of the host system, the same on either desktop.
+struct HostServices {
+    platform::FileSystem& files;
+    platform::FileWatcher& fileWatcher;
+    platform::UserDefaults& defaults;
+    platform::Bundle& bundle;
+    platform::ProcessRunner& processes;
+    platform::Sealer& sealer;
+    platform::ZipWriter& zipWriter;
+    platform::RandomSource& random;
+};
+
+// The services of a desktop, the real one or the simulated one, which offer them under the same names.
+template <class Desktop>
+platform::Platform platformOf(Desktop& desktop, platform::AccessibilityTree& accessibility, Dispatcher& dispatcher,
+                              const HostServices& host) {
+    return platform::Platform{
+        dispatcher,         desktop.eventTaps(), desktop.eventPoster(), desktop.inputState(), desktop.keyboardLayout(),
+        accessibility,      desktop.workspace(), desktop.screens(),     desktop.windowList(), desktop.pasteboard(),
+        host.files,         host.fileWatcher,    host.defaults,         host.bundle,          host.processes,
+        host.sealer,        host.zipWriter,      host.random,
+    };
+}
+
+// The real desktop, as far as this build and the session offer it: GLib's loop and the X display, the
+// accessibility bus, the toolkit's windows and the claim to run once. Every part stays empty where it is missing.
+struct RealDesktop {
+#if QUILLORY_HAVE_X11
+    std::optional<x11::GLibDispatcher> glib;
+    std::unique_ptr<x11::X11Desktop> x11;
+    std::optional<x11::GioSingleInstance> instance;
+#endif
+#if QUILLORY_HAVE_ATSPI
+    std::unique_ptr<atspi::AtspiTree> accessibility;
+#endif
+#if QUILLORY_HAVE_GTK
+    std::unique_ptr<gtk::GtkShell> shell;
+    std::optional<gtk::CanberraSounds> commandSounds;
+#endif
+    // A played sound is heard on the real desktop; the long-lived program there asks its questions in dialogs.
+    platform::Sounds* sounds = nullptr;
+    platform::Alerts* alerts = nullptr;
+
+    // With a display and no described desktop, the long-running program and the commands that record or run
+    // live on the real desktop, on GLib's loop.
+    void openDisplay([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#if QUILLORY_HAVE_X11
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) return;
+        x11 = x11::X11Desktop::open(glib.emplace(), std::vector<std::string>(argv + 1, argv + argc));
+        if (x11) return;
+        std::fprintf(stderr, "Cannot use the display %s; running on the simulated desktop\n", display);
+        glib.reset();
+#endif
+    }
+
+    // GLib's loop on the real desktop, else Asio's.
+    Dispatcher& dispatcher(std::optional<AsioDispatcher>& asio, const ProgramParts& parts) {
+#if QUILLORY_HAVE_X11
+        if (glib) return *glib;
+#endif
+        return asio.emplace(workerThreads(parts));
+    }
+
+    // The long-lived program is one per session: true when a first one took what this start was asked for.
+    bool handedOver([[maybe_unused]] const platform::Bundle& bundle,
+                    [[maybe_unused]] const std::vector<std::string>& opened) {
+#if QUILLORY_HAVE_X11
+        instance.emplace(bundle.bundleIdentifier());
+        if (instance->claim(opened) == platform::SingleInstance::Role::handedOver) return true;
+        if (instance->failure())
+            std::fprintf(stderr, "Cannot make sure Quillory runs once: %s\n", instance->failure()->c_str());
+#endif
+        return false;
+    }
+
+    platform::SingleInstance* singleInstance() {
+#if QUILLORY_HAVE_X11
+        if (instance) return &*instance;
+#endif
+        return nullptr;
+    }
+
+    // The desktop's services, the simulated desktop's where there is no display.
+    platform::Platform platform(sim::SimDesktop& desk, Dispatcher& dispatcher, const HostServices& host) {
+#if QUILLORY_HAVE_X11
+        if (x11) return platformOf(*x11, accessibilityTree(desk, dispatcher), dispatcher, host);
+#endif
+        return platformOf(desk, desk.accessibility(), dispatcher, host);
+    }
+
+    // Other applications' UI comes from the accessibility bus; without one it stays the simulated tree's.
+    platform::AccessibilityTree& accessibilityTree(sim::SimDesktop& desk, [[maybe_unused]] Dispatcher& dispatcher) {
+#if QUILLORY_HAVE_ATSPI
+        accessibility = atspi::AtspiTree::open(x11->connection(), dispatcher.mainQueue());
+        if (accessibility) return *accessibility;
+        std::fprintf(stderr, "Cannot reach the accessibility bus; other applications' UI is not readable\n");
+#endif
+        return desk.accessibility();
+    }
+
+    // The long-lived program on the real desktop draws its own windows; a command keeps to the console.
+    void openShell([[maybe_unused]] bool longLived, [[maybe_unused]] Dispatcher& dispatcher,
+                   [[maybe_unused]] posix::PosixBundle& bundle, [[maybe_unused]] posix::PosixFileSystem& files) {
+#if QUILLORY_HAVE_GTK
+        if (x11 && longLived) {
+            shell = gtk::GtkShell::open(*x11, dispatcher, bundle, files);
+            if (!shell) std::fprintf(stderr, "Cannot draw windows on the display; questions are asked on the console\n");
+        }
+        if (shell) {
+            alerts = &shell->alerts();
+            sounds = &shell->sounds();
+        } else if (x11) {
+            sounds = &commandSounds.emplace();
+        }
+#endif
+    }
+
+    std::optional<platform::Shell> shellServices() {
+#if QUILLORY_HAVE_GTK
+        if (shell) return shell->services();
+#endif
+        return std::nullopt;
+    }
+
+    void stopOnSignals() {
+#if QUILLORY_HAVE_X11
+        if (glib) glib->stopOnSignals();
+#endif
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,24 +221,6 @@ int main(int argc, char** argv) {
     }
 
     const auto parts = partsFor(args->oneShots);
-    // Store commands and the program without a display run on Asio's loop; with a display and no described
-    // desktop, the long-running program and the commands that record or run live on the real one, on GLib's loop.
-    std::optional<AsioDispatcher> asio;
-#if QUILLORY_HAVE_X11
-    std::optional<x11::GLibDispatcher> glib;
-    std::unique_ptr<x11::X11Desktop> real;
-    const char* display = std::getenv("DISPLAY");
-    if (!args->desktop && !parts.storeOnly && display && *display) {
-        real = x11::X11Desktop::open(glib.emplace(), std::vector<std::string>(argv + 1, argv + argc));
-        if (!real) {
-            std::fprintf(stderr, "Cannot use the display %s; running on the simulated desktop\n", display);
-            glib.reset();
-        }
-    }
-    Dispatcher& dispatcher = glib ? static_cast<Dispatcher&>(*glib) : asio.emplace(workerThreads(parts));
-#else
-    Dispatcher& dispatcher = asio.emplace(workerThreads(parts));
-#endif
     posix::PosixFileSystem files(*folders);
     posix::PosixBundle bundle(files, posix::PosixBundle::locate(files, "/proc/self/exe", environment));
     posix::PosixUserDefaults defaults(files, posix::PosixUserDefaults::defaultsFile(files, bundle.bundleIdentifier()));
@@ -115,50 +229,19 @@ int main(int argc, char** argv) {
     posix::OpenSslRandomSource random;
     posix::OpenSslSealer sealer(random);
     posix::MinizipZipWriter zipWriter(files);
+    // Store commands and the program without a display run on Asio's loop. The real desktop, made after the
+    // host's services, goes before them.
+    RealDesktop real;
+    if (!args->desktop && !parts.storeOnly) real.openDisplay(argc, argv);
+    std::optional<AsioDispatcher> asio;
+    Dispatcher& dispatcher = real.dispatcher(asio, parts);
 
-    // The long-lived program is one per session: a later start hands what it was asked for to the first and ends.
     const bool longLived = args->oneShots.empty();
-#if QUILLORY_HAVE_X11
-    std::optional<x11::GioSingleInstance> instance;
-    if (longLived && !args->desktop) {
-        instance.emplace(bundle.bundleIdentifier());
-        if (instance->claim(args->opened) == platform::SingleInstance::Role::handedOver) return 0;
-        if (instance->failure())
-            std::fprintf(stderr, "Cannot make sure Quillory runs once: %s\n", instance->failure()->c_str());
-    }
-#endif
+    if (longLived && !args->desktop && real.handedOver(bundle, args->opened)) return 0;
 
     auto& desk = *desktop;
-    std::optional<platform::Platform> chosen;
-#if QUILLORY_HAVE_X11
-    // Other applications' UI comes from the accessibility bus; without one it stays the simulated tree's.
-    platform::AccessibilityTree* accessibility = &desk.accessibility();
-#if QUILLORY_HAVE_ATSPI
-    std::unique_ptr<atspi::AtspiTree> atspiTree;
-    if (real) {
-        atspiTree = atspi::AtspiTree::open(real->connection(), dispatcher.mainQueue());
-        if (atspiTree)
-            accessibility = atspiTree.get();
-        else
-            std::fprintf(stderr, "Cannot reach the accessibility bus; other applications' UI is not readable\n");
-    }
-#endif
-    if (real)
-        chosen.emplace(platform::Platform{
-            dispatcher,          real->eventTaps(), real->eventPoster(), real->inputState(), real->keyboardLayout(),
-            *accessibility,      real->workspace(), real->screens(),    real->windowList(), real->pasteboard(),
-            files,               watcher,           defaults,            bundle,             processes,
-            sealer,              zipWriter,         random,
-        });
-#endif
-    if (!chosen)
-        chosen.emplace(platform::Platform{
-            dispatcher,        desk.eventTaps(),  desk.eventPoster(), desk.inputState(), desk.keyboardLayout(),
-            desk.accessibility(), desk.workspace(), desk.screens(),   desk.windowList(), desk.pasteboard(),
-            files,             watcher,           defaults,           bundle,            processes,
-            sealer,            zipWriter,         random,
-        });
-    platform::Platform& services = *chosen;
+    platform::Platform services =
+        real.platform(desk, dispatcher, {files, watcher, defaults, bundle, processes, sealer, zipWriter, random});
     // Only what records or runs talks to browsers; a store command makes no endpoint at all.
     std::optional<posix::BeastHttpServer> httpServer;
     std::optional<posix::BeastHttpClient> httpClient;
@@ -166,30 +249,13 @@ int main(int argc, char** argv) {
         httpServer.emplace();
         httpClient.emplace(dispatcher.mainQueue());
     }
-    // A played sound is heard on the real desktop; on the simulated one it is only logged. The long-lived program
-    // on the real desktop draws its own windows and asks its questions in dialogs; a command keeps to the console.
-    platform::Sounds* sounds = nullptr;
-    platform::Alerts* alerts = nullptr;
-#if QUILLORY_HAVE_GTK
-    std::unique_ptr<gtk::GtkShell> shell;
-    std::optional<gtk::CanberraSounds> commandSounds;
-    if (real && args->oneShots.empty()) {
-        shell = gtk::GtkShell::open(*real, dispatcher, bundle, files);
-        if (!shell) std::fprintf(stderr, "Cannot draw windows on the display; questions are asked on the console\n");
-    }
-    if (shell) {
-        alerts = &shell->alerts();
-        sounds = &shell->sounds();
-    } else if (real) {
-        sounds = &commandSounds.emplace();
-    }
-#endif
+    // On the simulated desktop a played sound is only logged.
+    real.openShell(longLived, dispatcher, bundle, files);
+    platform::Sounds* sounds = real.sounds;
+    platform::Alerts* alerts = real.alerts;
     // The program's own UI: the GTK shell on a display, else the simulated desktop's.
     const auto simulatedShell = desk.shell();
-    std::optional<platform::Shell> ui;
-#if QUILLORY_HAVE_GTK
-    if (shell) ui.emplace(shell->services());
-#endif
+    std::optional<platform::Shell> ui = real.shellServices();
     const bool drawsOwnWindows = ui.has_value();
     if (!ui) ui.emplace(simulatedShell);
     AppContext app(services, {.console = printDiagnostic,
@@ -271,9 +337,7 @@ int main(int argc, char** argv) {
     delegateServices.openURLs = [&](const std::vector<std::string>& urls) { openURLs(urls, urlServices); };
     AppDelegate delegate(std::move(delegateServices));
     windows.delegate = &delegate;
-#if QUILLORY_HAVE_X11
-    if (instance) delegate.acceptLaterStarts(*instance);
-#endif
+    if (auto* instance = real.singleInstance()) delegate.acceptLaterStarts(*instance);
     delegate.applicationWillFinishLaunching();
     mainQueue.post([&] {
         delegate.applicationDidFinishLaunching();
@@ -290,9 +354,7 @@ int main(int argc, char** argv) {
         // The simulated desktop's program only notes a request to quit.
         if (desk.appHost().terminations() > 0) mainQueue.stop();
     });
-#if QUILLORY_HAVE_X11
-    if (glib) glib->stopOnSignals();
-#endif
+    real.stopOnSignals();
     if (asio) asio->stopOnSignals();
     mainQueue.run();
     desktopClock.invalidate();

@@ -1,7 +1,7 @@
 #include "browser/HttpExtensionRequestClient.h"
 
 #include "actions/BrowserClickAction.h"
-#include "actions/PageNavigationActions.h"
+#include "actions/NewTabNavigationAction.h"
 #include "core/UniqueID.h"
 #include "elements/ToggleableWordPair.h"
 

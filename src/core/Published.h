@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ChangeStamp.h"
+#include "core/MainThread.h"
 #include "core/Subject.h"
 
 #include <cstdint>
@@ -48,6 +49,7 @@ public:
         return *this;
     }
     void set(T value) {
+        QY_ASSERT_MAIN_THREAD();
         owner_.objectWillChange.send();
         owner_.noteStateChange();
         core_->ownerValue() = std::move(value);
@@ -56,12 +58,14 @@ public:
     // Changes the value in place, announced like an assignment.
     template <class F>
     void modify(F&& change) {
+        QY_ASSERT_MAIN_THREAD();
         owner_.objectWillChange.send();
         owner_.noteStateChange();
         std::forward<F>(change)(core_->ownerValue());
         core_->send(core_->ownerValue());
     }
     void silentSet(T value) {
+        QY_ASSERT_MAIN_THREAD();
         owner_.noteStateChange();
         core_->ownerValue() = std::move(value);
     }

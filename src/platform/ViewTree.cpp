@@ -1,5 +1,7 @@
 #include "platform/ViewTree.h"
 
+#include "core/MainThread.h"
+
 #include <cassert>
 #include <cstdio>
 #include <deque>
@@ -151,12 +153,14 @@ ViewHost::~ViewHost() {
 }
 
 void ViewHost::observe(ObservableObject& object) {
+    QY_ASSERT_MAIN_THREAD();
     observed_.push_back(object.objectWillChange.subscribe([this] { scheduleRender(); }));
 }
 
 void ViewHost::setNeedsRender() { scheduleRender(); }
 
 void ViewHost::scheduleRender() {
+    QY_ASSERT_MAIN_THREAD();
     if (scheduled_) return;
     scheduled_ = true;
     // A will-change announcement comes before the value is stored: the render waits for the turn to end.
@@ -167,6 +171,7 @@ void ViewHost::scheduleRender() {
 }
 
 void ViewHost::renderNow() {
+    QY_ASSERT_MAIN_THREAD();
     scheduled_ = false;
     ViewNode next = render_();
     const auto duplicates = assignNodeIds(next);

@@ -1,7 +1,7 @@
 // Stage 10: one event at a time into the steps of the macro.
 
 #include "actions/ActivateAppAction.h"
-#include "actions/PageNavigationActions.h"
+#include "actions/NewTabNavigationAction.h"
 #include "actions/PasteAction.h"
 #include "browser/BrowserClickEvents.h"
 #include "browser/BrowserKeystrokeEvent.h"

@@ -1,6 +1,6 @@
 #include "recording/EventReducer.h"
 
-#include "actions/PageNavigationActions.h"
+#include "actions/WaitForPageLoadsAction.h"
 #include "core/LocaleSettings.h"
 #include "store/Logger.h"
 

@@ -1,7 +1,9 @@
 // Stage 10 for key presses: typed text that grows and shrinks, and keystroke steps.
 
-#include "actions/KeystrokeActions.h"
-#include "actions/TypedTextActions.h"
+#include "actions/SystemKeystrokeAction.h"
+#include "actions/BrowserKeystrokeAction.h"
+#include "actions/TypedTextAction.h"
+#include "actions/BrowserTypedTextAction.h"
 #include "browser/BrowserKeystrokeEvent.h"
 #include "core/Text.h"
 #include "input/SystemEvent.h"

@@ -1,6 +1,9 @@
-#include "actions/KeystrokeActions.h"
-#include "actions/PageNavigationActions.h"
-#include "actions/TypedTextActions.h"
+#include "actions/SystemKeystrokeAction.h"
+#include "actions/BrowserKeystrokeAction.h"
+#include "actions/NewTabNavigationAction.h"
+#include "actions/WaitForPageLoadsAction.h"
+#include "actions/TypedTextAction.h"
+#include "actions/BrowserTypedTextAction.h"
 #include "recording/EventReducer.h"
 #include "recording/ReductionTestSupport.h"
 

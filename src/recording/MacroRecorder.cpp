@@ -1,6 +1,6 @@
 #include "recording/MacroRecorder.h"
 
-#include "actions/PageNavigationActions.h"
+#include "actions/NewTabNavigationAction.h"
 #include "core/UniqueID.h"
 #include "input/AXNotificationEventListener.h"
 #include "model/AppScope.h"

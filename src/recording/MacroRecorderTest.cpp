@@ -3,7 +3,7 @@
 #include "actions/ActionStepFactory.h"
 #include "actions/ActivateAppAction.h"
 #include "actions/PasteAction.h"
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
 #include "browser/BrowserEventListener.h"
 #include "browser/WebServer.h"
 #include "input/AXTestSupport.h"

@@ -2,19 +2,21 @@
 
 #include "actions/ExecuteQuilloryMacroAction.h"
 #include "actions/InsertDateAction.h"
-#include "actions/KeystrokeActions.h"
+#include "actions/BrowserKeystrokeAction.h"
 #include "actions/BrowserClickAction.h"
 #include "actions/BrowserMenuItemClickAction.h"
 #include "browser/BrowserResponses.h"
 #include "actions/DockItemClickAction.h"
-#include "actions/PageNavigationActions.h"
+#include "actions/NewTabNavigationAction.h"
 #include "actions/MenuBarItemSelectAction.h"
 #include "actions/MenuItemClickAction.h"
 #include "actions/PasteAction.h"
 #include "actions/SystemClickAction.h"
-#include "actions/ScriptActions.h"
+#include "actions/ExecuteAppleScriptAction.h"
+#include "actions/ExecuteAppleShortcutAction.h"
 #include "actions/ActivateAppAction.h"
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
+#include "actions/BrowserTypedTextAction.h"
 #include "input/ScreenGeometry.h"
 
 #include <atomic>
@@ -377,7 +379,7 @@ Promise<void> MacroRunner::performAction(const std::shared_ptr<Action>& action) 
     case ActionType::systemKeystroke:
     case ActionType::browserKeystroke:
         return eventsForAction(action)
-            .then(main_, [this](const EventList& events) { return postEvents(events, 10); })
+            .then(main_, [this](const SynthesizedEvents& events) { return postEvents(events, 10); })
             .then(main_, [this, action] { return waitAfterCopyKeystroke(*action); });
     case ActionType::typedText: {
         auto step = std::dynamic_pointer_cast<TypedTextAction>(action);

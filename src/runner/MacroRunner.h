@@ -71,7 +71,7 @@ struct ClickPointResponse;
 struct TopLevelMenuBarItemHandle;
 
 using ActionList = std::vector<std::shared_ptr<Action>>;
-using EventList = std::vector<platform::SynthEvent>;
+using SynthesizedEvents = std::vector<platform::SynthEvent>;
 using ElementHandlePtr = std::shared_ptr<const ElementHandle>;
 
 using platform::AXElement;
@@ -80,12 +80,12 @@ using ItemHandle = AttributeIdentifiedAXUIElementHandle;
 
 // One click: [button down, button up, flags-changed with no flags], the first two with the click state and the
 // modifiers' flags.
-EventList mouseClickEvents(std::int64_t button, std::int64_t clickState, const ModifierSet& modifiers, Point at);
+SynthesizedEvents mouseClickEvents(std::int64_t button, std::int64_t clickState, const ModifierSet& modifiers, Point at);
 // The clicks for every click state from `firstClickState` to `lastClickState`, in rising order.
-EventList multiClickEvents(std::int64_t firstClickState, std::int64_t lastClickState, std::int64_t button,
+SynthesizedEvents multiClickEvents(std::int64_t firstClickState, std::int64_t lastClickState, std::int64_t button,
                            const ModifierSet& modifiers, Point at);
 // One left click at the centre of the element's frame; absent when the frame cannot be read.
-std::optional<EventList> clickEventsAtElementCentre(platform::AccessibilityTree& tree, const AXElement& element);
+std::optional<SynthesizedEvents> clickEventsAtElementCentre(platform::AccessibilityTree& tree, const AXElement& element);
 // A point given as distances inwards from a corner of `base`.
 Point pointFromCorner(const Rect& base, Point offset, Corner corner);
 // Screen- and window-relative clicks; the other strategies find an element.
@@ -94,7 +94,7 @@ bool isCoordinateClickStrategy(const ClickTargetStrategy& strategy);
 Point elementClickPoint(const Rect& frame, const std::optional<Point>& offset);
 // Wheel events in pixels: the horizontal one when dx is not zero, then the vertical one. A delta that is not
 // finite or does not fit 32 bits is left out.
-EventList scrollWheelEvents(double dx, double dy);
+SynthesizedEvents scrollWheelEvents(double dx, double dy);
 
 // A click recorded this close to a window corner keeps its distance from that corner when the window resizes.
 inline constexpr double cornerAnchorDistanceLimit = 400.0;
@@ -125,9 +125,9 @@ std::uint64_t modifierEventFlags(const ModifierSet& modifiers);
 // ORs the set's flags into the event's.
 void addModifierFlags(const ModifierSet& modifiers, platform::SynthEvent& event);
 // Key down then key up of one character each, on virtual key 3, with the character's UTF-16 units and no flags.
-EventList typedTextEvents(std::string_view text);
+SynthesizedEvents typedTextEvents(std::string_view text);
 // [key down, key up] for the key code, with the two modifier sets.
-EventList keystrokeEvents(std::uint16_t keyCode, const ModifierSet& keyDownModifiers, const ModifierSet& keyUpModifiers);
+SynthesizedEvents keystrokeEvents(std::uint16_t keyCode, const ModifierSet& keyDownModifiers, const ModifierSet& keyUpModifiers);
 
 // Replays macros. One per process, on the main queue; every continuation of a run is a main-queue task.
 class MacroRunner : public ObservableObject {
@@ -235,14 +235,14 @@ public:
     // --- Events ----------------------------------------------------------------------------------------------
     // Posts one event at a time with `delayMilliseconds` after each, in chunks that end where nothing is held
     // down; an abort stops it between two chunks (rejecting with MacroAbortedError), never inside one.
-    Promise<void> postEvents(EventList events, std::int64_t delayMilliseconds);
+    Promise<void> postEvents(SynthesizedEvents events, std::int64_t delayMilliseconds);
     // Why the events must not be posted: a press or release outside every screen.
-    std::optional<Failure> clickOutsideEveryScreen(const EventList& events) const;
+    std::optional<Failure> clickOutsideEveryScreen(const SynthesizedEvents& events) const;
     // The same for the joined pieces of a text, whose events are made a chunk at a time, so memory stays flat in
     // the text's length. The function gives the pieces and is asked again for every chunk.
     Promise<void> postTypedText(std::function<const std::vector<std::string>&()> pieces, std::int64_t delayMilliseconds);
     Promise<void> postTypedText(std::shared_ptr<const std::vector<std::string>> pieces, std::int64_t delayMilliseconds);
-    Promise<EventList> eventsForAction(const std::shared_ptr<Action>& action);
+    Promise<SynthesizedEvents> eventsForAction(const std::shared_ptr<Action>& action);
     Promise<void> waitAfterCopyKeystroke(const Action& action);
 
     // --- Step executors --------------------------------------------------------------------------------------
@@ -308,11 +308,11 @@ public:
     Promise<void> applyContinueWithoutResizingResolution(const UserResolvableErrorResolution& resolution);
 
     // --- Click events ----------------------------------------------------------------------------------------
-    Promise<EventList> clickEvents(const SystemClickPtr& step);
-    EventList clickEventsInWindow(std::optional<AXElement> window, const SystemClickAction& step);
-    std::expected<EventList, Failure> clickEventsAtElement(const AXElement& element, const SystemClickAction& step,
+    Promise<SynthesizedEvents> clickEvents(const SystemClickPtr& step);
+    SynthesizedEvents clickEventsInWindow(std::optional<AXElement> window, const SystemClickAction& step);
+    std::expected<SynthesizedEvents, Failure> clickEventsAtElement(const AXElement& element, const SystemClickAction& step,
                                                            const ElementClickTarget& target);
-    std::expected<EventList, Failure> clickEventsAtNeighbor(const AXElement& neighbor, const NeighboringElement& neighboring,
+    std::expected<SynthesizedEvents, Failure> clickEventsAtNeighbor(const AXElement& neighbor, const NeighboringElement& neighboring,
                                                             const SystemClickAction& step);
 
     // --- Finding an element by its attributes ------------------------------------------------------------------
@@ -388,7 +388,7 @@ public:
     std::expected<std::vector<ItemHandle>, Failure> listItemHandles(const AXElement& found, const ElementClickTarget& target,
                                                                     const AXElement& window);
     std::vector<ItemHandle> trimListItems(std::vector<ItemHandle> handles, const SystemClickAction& step);
-    std::expected<EventList, Failure> clickListItem(const AXElement& element, const ItemHandle& handle,
+    std::expected<SynthesizedEvents, Failure> clickListItem(const AXElement& element, const ItemHandle& handle,
                                                     const SystemClickAction& step, const std::string& bundleIdentifier,
                                                     const std::optional<platform::RunningApp>& previouslyFrontmost);
 
@@ -396,7 +396,7 @@ public:
     Promise<void> executeMenuBarItemSelectAction(const MenuBarItemSelectAction& step);
     Promise<void> executeMenuItemClickAction(const MenuItemClickAction& step);
     // The menu that dropped down below the item, re-clicking the item when it did not.
-    Promise<AXElement> waitForMenuBelowItem(const Rect& itemFrame, const EventList& itemClick);
+    Promise<AXElement> waitForMenuBelowItem(const Rect& itemFrame, const SynthesizedEvents& itemClick);
     std::optional<AXElement> matchingMenuExtra(const std::vector<AXElement>& extras, const TopLevelMenuBarItemHandle& handle,
                                                std::string_view bundleIdentifier);
     std::optional<AXElement> findOpenMenuNearPointer();
@@ -459,7 +459,7 @@ private:
     struct Posting;
     void postNextChunk(const std::shared_ptr<Posting>& posting);
     bool interruptPending() const;
-    Promise<void> startPosting(std::function<EventList()> nextChunk, std::int64_t delayMilliseconds);
+    Promise<void> startPosting(std::function<SynthesizedEvents()> nextChunk, std::int64_t delayMilliseconds);
     // A fresh run: the chains of earlier runs lose their queue, and the state of one run starts empty.
     void startRunGeneration();
     void runPasses(std::shared_ptr<Macro> macro, std::int64_t passesLeft, std::uint64_t generation,

@@ -3,7 +3,7 @@
 #include "actions/DockItemClickAction.h"
 #include "actions/MenuItemClickAction.h"
 #include "actions/SystemClickAction.h"
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
 #include "core/AsioDispatcher.h"
 #include "platform/posix/TemporaryFolder.h"
 #include "store/StoreTesting.h"

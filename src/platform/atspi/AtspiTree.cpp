@@ -897,6 +897,56 @@ std::expected<AXValue, AXError> AtspiTree::attribute(const AXElement& element, s
     return std::unexpected(AXError::attributeUnsupported);
 }
 
+// What every reader of one element's attributes starts from.
+struct AtspiTree::ElementRead {
+    const ObjectRef& o;
+    Role role;
+    MenuPlace place;
+    std::string_view axName;
+    bool isWindow;
+};
+
+namespace {
+
+using Result = std::expected<AXValue, AXError>;
+
+Result text(std::string value) { return AXValue(std::move(value)); }
+Result none() { return std::unexpected(AXError::noValue); }
+Result unsupported() { return std::unexpected(AXError::attributeUnsupported); }
+
+} // namespace
+
+// Each attribute and the reader that answers it, by the interface the answer comes through.
+const std::vector<std::pair<std::string_view, AtspiTree::AttributeReader>>& AtspiTree::attributeReaders() {
+    static const std::vector<std::pair<std::string_view, AttributeReader>> readers{
+        {"AXRole", &AtspiTree::readNaming},
+        {"AXSubrole", &AtspiTree::readNaming},
+        {"AXRoleDescription", &AtspiTree::readNaming},
+        {"AXTitle", &AtspiTree::readNaming},
+        {"AXDescription", &AtspiTree::readNaming},
+        {"AXPlaceholderValue", &AtspiTree::readNaming},
+        {"AXIdentifier", &AtspiTree::readNaming},
+        {"AXValue", &AtspiTree::readValue},
+        {"AXFrame", &AtspiTree::readFrame},
+        {"AXPosition", &AtspiTree::readFrame},
+        {"AXSize", &AtspiTree::readFrame},
+        {"AXEnabled", &AtspiTree::readStates},
+        {"AXFocused", &AtspiTree::readStates},
+        {"AXSelected", &AtspiTree::readStates},
+        {"AXMinimized", &AtspiTree::readStates},
+        {"AXMain", &AtspiTree::readStates},
+        {"AXChildren", &AtspiTree::readHierarchy},
+        {"AXChildrenInNavigationOrder", &AtspiTree::readHierarchy},
+        {"AXParent", &AtspiTree::readHierarchy},
+        {"AXRows", &AtspiTree::readHierarchy},
+        {"AXWindows", &AtspiTree::readApplication},
+        {"AXFocusedWindow", &AtspiTree::readApplication},
+        {"AXMainWindow", &AtspiTree::readApplication},
+        {"AXMenuBar", &AtspiTree::readApplication},
+    };
+    return readers;
+}
+
 std::expected<AXValue, AXError> AtspiTree::read(const ObjectRef& o, std::string_view name) {
     auto role = roleOf(o);
     if (!role) return std::unexpected(role.error());
@@ -906,23 +956,29 @@ std::expected<AXValue, AXError> AtspiTree::read(const ObjectRef& o, std::string_
     if (isWindow) axName = "AXWindow";
     if (place == MenuPlace::barItem) axName = "AXMenuBarItem";
     if (place == MenuPlace::opener) axName = "AXMenuItem";
-    auto text = [](std::string value) { return AXValue(std::move(value)); };
-    auto state = [&](State s) -> std::expected<AXValue, AXError> {
-        auto states = statesOf(o);
-        if (!states) return std::unexpected(states.error());
-        return AXValue(has(*states, s));
-    };
-    const auto none = std::unexpected(AXError::noValue);
-    const auto unsupported = std::unexpected(AXError::attributeUnsupported);
+    const ElementRead element{o, *role, place, axName, isWindow};
+    for (const auto& [attribute, reader] : attributeReaders())
+        if (attribute == name) return (this->*reader)(element, name);
+    return unsupported();
+}
 
-    if (name == "AXRole") return text(std::string(axName));
+std::expected<AXValue, AXError> AtspiTree::readState(const ObjectRef& o, State s) {
+    auto states = statesOf(o);
+    if (!states) return std::unexpected(states.error());
+    return AXValue(has(*states, s));
+}
+
+// The Accessible interface's names and attributes.
+std::expected<AXValue, AXError> AtspiTree::readNaming(const ElementRead& e, std::string_view name) {
+    const ObjectRef& o = e.o;
+    if (name == "AXRole") return text(std::string(e.axName));
     if (name == "AXSubrole") {
-        if (axName == "AXUnknown") return text("AXUnknown");
-        return none;
+        if (e.axName == "AXUnknown") return text("AXUnknown");
+        return none();
     }
     if (name == "AXRoleDescription") return text(textOf(bus().call({o, AtspiBus::accessible, "GetLocalizedRoleName", nullptr, "(s)"})));
     if (name == "AXTitle") {
-        switch (titleSource(axName)) {
+        switch (titleSource(e.axName)) {
         case TitleSource::name: return text(nameOf(o));
         case TitleSource::labelledBy: {
             // GTK 3 names a field through the label it is labelled by; Chromium, Qt and GTK 4 give the field
@@ -930,128 +986,141 @@ std::expected<AXValue, AXError> AtspiTree::read(const ObjectRef& o, std::string_
             // neither is titled by its placeholder, so that fields differing only by place are told apart.
             if (auto label = labelledByName(o); label && !label->empty()) return text(std::move(*label));
             if (std::string own = nameOf(o); !own.empty()) return text(std::move(own));
-            auto placeholder = read(o, "AXPlaceholderValue");
+            auto placeholder = readNaming(e, "AXPlaceholderValue");
             if (placeholder && !std::get<std::string>(*placeholder).empty()) return placeholder;
-            return none;
+            return none();
         }
-        case TitleSource::none: return none;
+        case TitleSource::none: return none();
         }
     }
     if (name == "AXDescription") {
-        if (axName == "AXStaticText") return text(nameOf(o));
+        if (e.axName == "AXStaticText") return text(nameOf(o));
         return text(textOf(bus().call(BusCall::property(o, AtspiBus::accessible, "Description"))));
-    }
-    if (name == "AXValue") {
-        if (*role == Role::checkBox) {
-            auto checked = state(State::checked);
-            if (!checked) return checked;
-            return AXValue(std::int64_t(std::get<bool>(*checked) ? 1 : 0));
-        }
-        if (isRangeRole(*role) && implements(o, valueInterface)) {
-            auto answer = bus().call(BusCall::property(o, AtspiBus::value, "CurrentValue"));
-            if (!answer) return std::unexpected(answer.error());
-            Reply value = answer->first();
-            if (!value.get() || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_DOUBLE)) return std::unexpected(AXError::failure);
-            return AXValue(g_variant_get_double(value.get()));
-        }
-        if ((axName == "AXTextField" || axName == "AXTextArea" || axName == "AXStaticText") && implements(o, textInterface)) {
-            auto count = bus().call(BusCall::property(o, AtspiBus::text, "CharacterCount"));
-            if (!count) return std::unexpected(count.error());
-            Reply n = count->first();
-            const gint32 length = n.get() && g_variant_is_of_type(n.get(), G_VARIANT_TYPE_INT32) ? g_variant_get_int32(n.get()) : 0;
-            auto contents = bus().call({o, AtspiBus::text, "GetText", g_variant_new("(ii)", 0, length), "(s)"});
-            if (!contents) return std::unexpected(contents.error());
-            return text(textOf(contents));
-        }
-        return unsupported;
     }
     if (name == "AXPlaceholderValue") {
         auto answer = bus().call({o, AtspiBus::accessible, "GetAttributes", nullptr, "(a{ss})"});
-        if (!answer) return none;
+        if (!answer) return none();
         Reply attributes = answer->first();
         const gchar* placeholder = nullptr;
         if (g_variant_lookup(attributes.get(), "placeholder-text", "&s", &placeholder) && placeholder) return text(placeholder);
-        return none;
+        return none();
     }
-    if (name == "AXIdentifier") {
-        std::string id = textOf(bus().call(BusCall::property(o, AtspiBus::accessible, "AccessibleId")));
-        if (id.empty()) return none;
-        return text(std::move(id));
+    // AXIdentifier
+    std::string id = textOf(bus().call(BusCall::property(o, AtspiBus::accessible, "AccessibleId")));
+    if (id.empty()) return none();
+    return text(std::move(id));
+}
+
+// A check box's state, or the Value or Text interface's content.
+std::expected<AXValue, AXError> AtspiTree::readValue(const ElementRead& e, std::string_view) {
+    const ObjectRef& o = e.o;
+    if (e.role == Role::checkBox) {
+        auto checked = readState(o, State::checked);
+        if (!checked) return checked;
+        return AXValue(std::int64_t(std::get<bool>(*checked) ? 1 : 0));
     }
-    if (name == "AXFrame" || name == "AXPosition" || name == "AXSize") {
-        auto read = frameOf(o);
-        if (!read) return std::unexpected(read.error());
-        std::optional<Rect> frame = *read;
-        // An item of a closed submenu is where hovering its opener would show it: reachable, as a menu path
-        // search needs it to be, though not yet drawn.
-        if (!frame && (place == MenuPlace::item || place == MenuPlace::opener)) frame = closedSubmenuItemFrame(o);
-        if (!frame) return std::unexpected(isGone(o) ? AXError::invalidUIElement : AXError::noValue);
-        // A window that knows only itself is its X window, as the window list has it.
-        if (isWindow && givesWindowExtents(o)) {
-            if (auto client = clientOfWindow(o, frame->size)) frame = client->frame;
-        } else if (isWindow) {
-            if (auto client = clientArea(o, *frame)) frame = client;
-        }
-        if (name == "AXPosition") return AXValue(frame->origin);
-        if (name == "AXSize") return AXValue(frame->size);
-        return AXValue(*frame);
+    if (isRangeRole(e.role) && implements(o, valueInterface)) {
+        auto answer = bus().call(BusCall::property(o, AtspiBus::value, "CurrentValue"));
+        if (!answer) return std::unexpected(answer.error());
+        Reply value = answer->first();
+        if (!value.get() || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_DOUBLE)) return std::unexpected(AXError::failure);
+        return AXValue(g_variant_get_double(value.get()));
     }
-    if (name == "AXEnabled") return state(State::sensitive);
-    if (name == "AXFocused") return state(State::focused);
-    if (name == "AXSelected") return state(State::selected);
-    if (name == "AXMinimized" && isWindow) return state(State::iconified);
-    if (name == "AXMain" && isWindow) {
-        // A background application's main window is the one it had last.
-        if (hasState(o, State::active)) return AXValue(true);
-        const auto pid = pidOf(o);
-        auto app = pid ? applicationOf(*pid) : std::nullopt;
-        const auto last = pid ? lastActiveWindowOf(*pid) : std::nullopt;
-        if (!app || !last) return AXValue(false);
-        const auto windows = windowsOf(*app);
-        const auto active = haveState(windows, State::active);
-        const bool anyActive = std::ranges::find(active, true) != active.end();
-        return AXValue(!anyActive && object(*last) == o);
+    if ((e.axName == "AXTextField" || e.axName == "AXTextArea" || e.axName == "AXStaticText") && implements(o, textInterface)) {
+        auto count = bus().call(BusCall::property(o, AtspiBus::text, "CharacterCount"));
+        if (!count) return std::unexpected(count.error());
+        Reply n = count->first();
+        const gint32 length = n.get() && g_variant_is_of_type(n.get(), G_VARIANT_TYPE_INT32) ? g_variant_get_int32(n.get()) : 0;
+        auto contents = bus().call({o, AtspiBus::text, "GetText", g_variant_new("(ii)", 0, length), "(s)"});
+        if (!contents) return std::unexpected(contents.error());
+        return text(textOf(contents));
     }
-    if (name == "AXChildren" || name == "AXChildrenInNavigationOrder") {
-        if (opensMenuAt(place, *role)) return AXValue(std::vector<AXElement>{menuHandle(o)});
-        auto children = childrenOf(o);
-        if (!children) return std::unexpected(children.error());
-        return AXValue(handles(*children));
+    return unsupported();
+}
+
+// The Component interface's extents, as the program's frame, origin or size.
+std::expected<AXValue, AXError> AtspiTree::readFrame(const ElementRead& e, std::string_view name) {
+    const ObjectRef& o = e.o;
+    auto extents = frameOf(o);
+    if (!extents) return std::unexpected(extents.error());
+    std::optional<Rect> frame = *extents;
+    // An item of a closed submenu is where hovering its opener would show it: reachable, as a menu path
+    // search needs it to be, though not yet drawn.
+    if (!frame && (e.place == MenuPlace::item || e.place == MenuPlace::opener)) frame = closedSubmenuItemFrame(o);
+    if (!frame) return std::unexpected(isGone(o) ? AXError::invalidUIElement : AXError::noValue);
+    // A window that knows only itself is its X window, as the window list has it.
+    if (e.isWindow && givesWindowExtents(o)) {
+        if (auto client = clientOfWindow(o, frame->size)) frame = client->frame;
+    } else if (e.isWindow) {
+        if (auto client = clientArea(o, *frame)) frame = client;
+    }
+    if (name == "AXPosition") return AXValue(frame->origin);
+    if (name == "AXSize") return AXValue(frame->size);
+    return AXValue(*frame);
+}
+
+// The states; a window's minimized and main states.
+std::expected<AXValue, AXError> AtspiTree::readStates(const ElementRead& e, std::string_view name) {
+    const ObjectRef& o = e.o;
+    if (name == "AXEnabled") return readState(o, State::sensitive);
+    if (name == "AXFocused") return readState(o, State::focused);
+    if (name == "AXSelected") return readState(o, State::selected);
+    if (!e.isWindow) return unsupported();
+    if (name == "AXMinimized") return readState(o, State::iconified);
+    // AXMain: a background application's main window is the one it had last.
+    if (hasState(o, State::active)) return AXValue(true);
+    const auto pid = pidOf(o);
+    auto app = pid ? applicationOf(*pid) : std::nullopt;
+    const auto last = pid ? lastActiveWindowOf(*pid) : std::nullopt;
+    if (!app || !last) return AXValue(false);
+    const auto windows = windowsOf(*app);
+    const auto active = haveState(windows, State::active);
+    const bool anyActive = std::ranges::find(active, true) != active.end();
+    return AXValue(!anyActive && object(*last) == o);
+}
+
+// Children, parent and a list's rows; a menu opener's child is its menu.
+std::expected<AXValue, AXError> AtspiTree::readHierarchy(const ElementRead& e, std::string_view name) {
+    const ObjectRef& o = e.o;
+    if (name == "AXRows") {
+        if (!isListRole(e.role)) return unsupported();
+        return readRows(o, e.role);
     }
     if (name == "AXParent") {
-        if (*role == Role::application) return none;
+        if (e.role == Role::application) return none();
         auto answer = bus().call(BusCall::property(o, AtspiBus::accessible, "Parent"));
         if (!answer) return std::unexpected(answer.error());
         Reply pair = answer->first();
         const ObjectRef parent = objectRef(pair.get());
-        if (parent.isNull()) return none;
+        if (parent.isNull()) return none();
         if (opensMenu(parent)) return AXValue(menuHandle(parent));
         return AXValue(handle(parent));
     }
-    if (name == "AXRows") {
-        if (!isListRole(*role)) return unsupported;
-        return readRows(o, *role);
-    }
-    if (*role != Role::application) return unsupported;
+    if (opensMenuAt(e.place, e.role)) return AXValue(std::vector<AXElement>{menuHandle(o)});
+    auto children = childrenOf(o);
+    if (!children) return std::unexpected(children.error());
+    return AXValue(handles(*children));
+}
 
+// An application's windows, its focused or main window and that window's menu bar.
+std::expected<AXValue, AXError> AtspiTree::readApplication(const ElementRead& e, std::string_view name) {
+    const ObjectRef& o = e.o;
+    if (e.role != Role::application) return unsupported();
     if (name == "AXWindows") return AXValue(handles(windowsOf(o)));
-    if (name == "AXFocusedWindow" || name == "AXMainWindow" || name == "AXMenuBar") {
-        auto active = activeWindowOf(o);
-        // In the background: the window it had last, while it still has it.
-        if (!active)
-            if (const auto pid = pidOf(o))
-                if (const auto last = lastActiveWindowOf(*pid))
-                    if (const auto window = object(*last)) {
-                        const auto windows = windowsOf(o);
-                        if (std::ranges::find(windows, *window) != windows.end()) active = window;
-                    }
-        if (!active) return none;
-        if (name != "AXMenuBar") return AXValue(handle(*active));
-        auto menuBar = descendantWithRole(*active, Role::menuBar);
-        if (!menuBar) return none;
-        return AXValue(handle(*menuBar));
-    }
-    return unsupported;
+    auto active = activeWindowOf(o);
+    // In the background: the window it had last, while it still has it.
+    if (!active)
+        if (const auto pid = pidOf(o))
+            if (const auto last = lastActiveWindowOf(*pid))
+                if (const auto window = object(*last)) {
+                    const auto windows = windowsOf(o);
+                    if (std::ranges::find(windows, *window) != windows.end()) active = window;
+                }
+    if (!active) return none();
+    if (name != "AXMenuBar") return AXValue(handle(*active));
+    auto menuBar = descendantWithRole(*active, Role::menuBar);
+    if (!menuBar) return none();
+    return AXValue(handle(*menuBar));
 }
 
 std::expected<AXValue, AXError> AtspiTree::readRows(const ObjectRef& list, Role) {

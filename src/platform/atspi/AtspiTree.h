@@ -17,7 +17,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 
@@ -99,6 +101,19 @@ private:
     std::expected<platform::Pid, platform::AXError> pidOf(const ObjectRef& object);
     bool isGone(const ObjectRef& object);
     std::expected<platform::AXValue, platform::AXError> read(const ObjectRef& object, std::string_view name);
+    // The readers `read` hands an attribute to, one per interface the answer comes through.
+    struct ElementRead;
+    using AttributeReader = std::expected<platform::AXValue, platform::AXError> (AtspiTree::*)(const ElementRead&,
+                                                                                              std::string_view name);
+    static const std::vector<std::pair<std::string_view, AttributeReader>>& attributeReaders();
+    std::expected<platform::AXValue, platform::AXError> readState(const ObjectRef& object, State state);
+    std::expected<platform::AXValue, platform::AXError> readNaming(const ElementRead& element, std::string_view name);
+    std::expected<platform::AXValue, platform::AXError> readValue(const ElementRead& element, std::string_view name);
+    std::expected<platform::AXValue, platform::AXError> readFrame(const ElementRead& element, std::string_view name);
+    std::expected<platform::AXValue, platform::AXError> readStates(const ElementRead& element, std::string_view name);
+    std::expected<platform::AXValue, platform::AXError> readHierarchy(const ElementRead& element, std::string_view name);
+    std::expected<platform::AXValue, platform::AXError> readApplication(const ElementRead& element,
+                                                                        std::string_view name);
     std::expected<platform::AXValue, platform::AXError> readRows(const ObjectRef& list, Role role);
     std::vector<ObjectRef> windowsOf(const ObjectRef& app);
     std::optional<ObjectRef> activeWindowOf(const ObjectRef& app);

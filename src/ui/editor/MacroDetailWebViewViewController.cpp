@@ -1,7 +1,7 @@
 #include "ui/editor/MacroDetailWebViewViewController.h"
 
 #include "actions/InsertDateAction.h"
-#include "actions/ScriptActions.h"
+#include "actions/ExecuteAppleScriptAction.h"
 #include "model/Localized.h"
 #include "model/LogSink.h"
 #include "model/Macro.h"
@@ -82,8 +82,10 @@ std::shared_ptr<Action> findIn(const Macro& macro, const Uuid& id) {
 std::shared_ptr<MacroDetailWebViewViewController>
 MacroDetailWebViewViewController::make(MacroDetailWebViewServices services, std::shared_ptr<Macro> macro,
                                        bool isHUDViewMode, MacroDetailWebViewCallbacks callbacks) {
-    return std::make_shared<MacroDetailWebViewViewController>(std::move(services), std::move(macro), isHUDViewMode,
-                                                              std::move(callbacks));
+    auto controller = std::make_shared<MacroDetailWebViewViewController>(std::move(services), std::move(macro),
+                                                                         isHUDViewMode, std::move(callbacks));
+    controller->observeSteps();
+    return controller;
 }
 
 MacroDetailWebViewViewController::MacroDetailWebViewViewController(MacroDetailWebViewServices services,
@@ -99,12 +101,28 @@ void MacroDetailWebViewViewController::update(std::shared_ptr<Macro> macro, bool
     macro_ = std::move(macro);
     isHUDViewMode_ = isHUDViewMode;
     callbacks_ = std::move(callbacks);
+    observeSteps();
     renderActions();
 }
 
 void MacroDetailWebViewViewController::setMacro(std::shared_ptr<Macro> macro) {
     macro_ = std::move(macro);
+    observeSteps();
     renderActions();
+}
+
+void MacroDetailWebViewViewController::observeSteps() {
+    if (macro_ && observedMacro_.lock() == macro_) return;
+    stepsObserver_.cancel();
+    observedMacro_ = macro_;
+    if (!macro_) return;
+    // The list as it is now is the holder's to render; only later changes are this observer's.
+    renderedActions_ = macro_->actions.get();
+    std::weak_ptr<MacroDetailWebViewViewController> weak = weak_from_this();
+    stepsObserver_ = macro_->actions.publisher().receiveOn(services_.mainQueue).subscribe([weak](const auto&) {
+        auto self = weak.lock();
+        if (self && self->macro_ && self->macro_->actions.get() != self->renderedActions_) self->renderActions();
+    });
 }
 
 const std::shared_ptr<platform::WebView>& MacroDetailWebViewViewController::webView() {
@@ -167,6 +185,8 @@ void MacroDetailWebViewViewController::viewDidLoad() {
 void MacroDetailWebViewViewController::tearDown() {
     for (auto& subscription : subscriberStorage_) subscription.cancel();
     subscriberStorage_.clear();
+    stepsObserver_.cancel();
+    observedMacro_.reset();
     if (webView_ && pageRegistered_) webView_->removeScriptMessageHandler(editorMessageHandlerName);
     pageRegistered_ = false;
     if (monitoredActionID_) keystrokeMonitoringStopped(*monitoredActionID_);
@@ -188,6 +208,7 @@ std::string MacroDetailWebViewViewController::renderMessageText() const {
 
 void MacroDetailWebViewViewController::renderActions() {
     if (!macro_) return;
+    renderedActions_ = macro_->actions.get();
     sendMessage(renderMessageText());
 }
 

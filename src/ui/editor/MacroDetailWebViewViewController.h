@@ -176,6 +176,9 @@ public:
 
 private:
     void viewDidLoad();
+    // Renders again whenever the macro's list of steps changes, on the next turn of the main queue: a recording
+    // grows the list while nothing else redraws the editor.
+    void observeSteps();
     // An update's integers that the page could not hold exactly, put back as stored where the page left them.
     void restoreUnchangedNumbers(boost::json::value& message) const;
     void changeDateFormat(const Uuid& actionID, DateFormat format);
@@ -196,6 +199,10 @@ private:
     std::shared_ptr<DateFormatTokensEditor> dateFormatTokensEditorViewController_;
     std::shared_ptr<platform::Popover> popover_;
     std::vector<Subscription> subscriberStorage_;
+    Subscription stepsObserver_;
+    std::weak_ptr<Macro> observedMacro_;
+    // The list the page was last sent: a change already rendered is not rendered twice.
+    std::vector<std::shared_ptr<Action>> renderedActions_;
     std::shared_ptr<platform::WebView> webView_;
     bool pageRegistered_ = false;
     // Keeps each step's written form between renders, so a long macro's render writes only what changed.

@@ -1,7 +1,7 @@
 #include "ui/editor/EditorTesting.h"
 
 #include "actions/InsertDateAction.h"
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
 #include "platform/posix/UnavailableAppleScriptRunner.h"
 #include "platform/sim/SimPanels.h"
 #include "ui/editor/OutgoingMacroDetailWebViewMessage.h"
@@ -72,6 +72,44 @@ TEST_F(Editor, setsUpThePageThenAnswersItsLoadWithTheFullList) {
     e.h.loop.runUntilIdle();
     EXPECT_EQ(json_::serialize(e.received().back()),
               R"({"type":"enterActionEditMode","actionID":"0A000000-0000-4000-8000-000000000002"})");
+}
+
+// A recording grows the macro's list while nothing redraws the window: the editor follows the list itself, once
+// per change, and no longer follows a macro it was taken off.
+TEST_F(Editor, followsItsMacrosStepsWithoutARedrawOfTheWindow) {
+    e.page();
+    e.controller->renderActions();
+    const auto sent = e.received().size();
+    const auto stepCount = e.macro->actions->size();
+    e.macro->actions.modify([](auto& steps) {
+        steps.push_back(std::make_shared<TypedTextAction>(std::vector<std::string>{"n"}, 0, std::nullopt, std::nullopt));
+    });
+    e.macro->actions.modify([](auto& steps) {
+        steps.push_back(std::make_shared<TypedTextAction>(std::vector<std::string>{"o"}, 0, std::nullopt, std::nullopt));
+    });
+    EXPECT_EQ(e.received().size(), sent) << "rendered on the next turn, not inside the change";
+    e.h.loop.runUntilIdle();
+    ASSERT_EQ(e.received().size(), sent + 1) << "two changes in one turn give one render";
+    EXPECT_EQ(e.lastReceived().at("type"), "renderActions");
+    EXPECT_EQ(e.page().evaluated().back(), onMessageFromAppCall(e.controller->renderMessageText()));
+    EXPECT_EQ(e.macro->actions->size(), stepCount + 2);
+
+    // A change the holder rendered already is not sent twice.
+    e.macro->actions.modify([](auto& steps) { steps.pop_back(); });
+    e.controller->update(e.macro, false, e.callbacks());
+    e.h.loop.runUntilIdle();
+    EXPECT_EQ(e.received().size(), sent + 2);
+
+    e.controller->setMacro(e.helper);
+    const auto afterSwitch = e.received().size();
+    e.macro->actions = std::vector<std::shared_ptr<Action>>{};
+    e.h.loop.runUntilIdle();
+    EXPECT_EQ(e.received().size(), afterSwitch) << "the macro it left is no longer followed";
+    e.helper->actions.modify([](auto& steps) {
+        steps.push_back(std::make_shared<TypedTextAction>(std::vector<std::string>{"p"}, 0, std::nullopt, std::nullopt));
+    });
+    e.h.loop.runUntilIdle();
+    EXPECT_EQ(e.received().size(), afterSwitch + 1);
 }
 
 TEST_F(EditorWithoutPage, aMissingPageStopsTheSetUp) {

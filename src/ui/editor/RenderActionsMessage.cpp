@@ -4,7 +4,7 @@
 #include "actions/ExecuteQuilloryMacroAction.h"
 #include "actions/InsertDateAction.h"
 #include "actions/MenuBarItemSelectAction.h"
-#include "actions/ScriptActions.h"
+#include "actions/ExecuteAppleShortcutAction.h"
 #include "actions/SystemClickAction.h"
 #include "core/Text.h"
 #include "model/CodableAction.h"

@@ -1,7 +1,8 @@
 #include "ui/editor/StepContextMenus.h"
 
-#include "actions/KeystrokeActions.h"
-#include "actions/TypedTextActions.h"
+#include "actions/BrowserKeystrokeAction.h"
+#include "actions/TypedTextAction.h"
+#include "actions/BrowserTypedTextAction.h"
 #include "model/DateFormatRange.h"
 #include "model/Localized.h"
 #include "model/Macro.h"

@@ -1,8 +1,10 @@
 #include "ui/editor/StepContextMenus.h"
 
 #include "actions/ActionStepFactory.h"
-#include "actions/KeystrokeActions.h"
-#include "actions/TypedTextActions.h"
+#include "actions/SystemKeystrokeAction.h"
+#include "actions/BrowserKeystrokeAction.h"
+#include "actions/TypedTextAction.h"
+#include "actions/BrowserTypedTextAction.h"
 #include "core/ManualRunLoop.h"
 #include "model/IcuDateDetector.h"
 #include "model/KeyboardKey.h"

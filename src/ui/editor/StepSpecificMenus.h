@@ -3,7 +3,7 @@
 #include "actions/ExecuteQuilloryMacroAction.h"
 #include "actions/MenuBarItemSelectAction.h"
 #include "actions/PasteAction.h"
-#include "actions/ScriptActions.h"
+#include "actions/ExecuteAppleShortcutAction.h"
 #include "model/ShortcutElement.h"
 #include "model/UndoManager.h"
 #include "platform/Alerts.h"

@@ -1,6 +1,7 @@
 #include "ui/editor/StepSpecificMenus.h"
 
-#include "actions/ScriptActions.h"
+#include "actions/ExecuteAppleScriptAction.h"
+#include "actions/ExecuteAppleShortcutAction.h"
 #include "core/ManualRunLoop.h"
 #include "model/Macro.h"
 #include "model/MacroSaver.h"

@@ -9,6 +9,8 @@
 #include "model/Keystroke.h"
 #include "model/Macro.h"
 #include "model/LogSink.h"
+#include "recording/ElementClickRecorder.h"
+#include "runner/MacroRunner.h"
 #include "store/Store.h"
 #include "ui/main/ContentViewState.h"
 #include "ui/main/MainWindowController.h"
@@ -82,8 +84,7 @@ platform::Window* ContentView::mainWindow() const {
 }
 
 std::vector<ObservableObject*> ContentView::observedObjects() {
-    return {this, &state_->store, &contentview::observable(state_->macroRunner),
-            &contentview::observable(state_->elementClickRecorder)};
+    return {this, &state_->store, &state_->macroRunner, &state_->elementClickRecorder};
 }
 
 void ContentView::later(Duration delay, std::function<void(ContentView&)> task) {

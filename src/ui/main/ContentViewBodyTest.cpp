@@ -3,7 +3,8 @@
 #include "ui/main/ContentViewTesting.h"
 
 #include "actions/SystemClickAction.h"
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
+#include "actions/BrowserTypedTextAction.h"
 #include "model/CodableAction.h"
 #include "model/Macro.h"
 #include "platform/NullTelemetry.h"

@@ -5,6 +5,7 @@
 #include "input/SystemEventListener.h"
 #include "model/Macro.h"
 #include "model/NewActionType.h"
+#include "runner/MacroRunner.h"
 #include "store/GalleryMacroInstaller.h"
 #include "store/Store.h"
 #include "ui/editor/MacroDetailWebViewViewController.h"
@@ -190,7 +191,7 @@ platform::ViewNode ContentView::detailPane(const std::shared_ptr<Macro>& macro, 
 
     MacroDetail pane{.services = parts.services.get(),
                      .macro = macro,
-                     .isRunning = contentview::isRunning(state.macroRunner),
+                     .isRunning = state.macroRunner.isRunning,
                      .isRecording = recording,
                      .onStartRecording = act([](ContentView& view) { view.startRecording(true); }),
                      .onStopRecording = act([](ContentView& view) { view.stopAnyRecording(); }),

@@ -7,6 +7,7 @@
 #include "model/Macro.h"
 #include "recording/ElementClickRecorder.h"
 #include "recording/MacroRecorder.h"
+#include "runner/MacroRunner.h"
 #include "store/Store.h"
 #include "ui/main/ContentViewState.h"
 #include "ui/main/MainWindowController.h"
@@ -25,10 +26,6 @@ constexpr double recordingBarWidth = 500, recordingBarHeight = 300;
 bool ticked(platform::CheckState state) { return state != platform::CheckState::off; }
 
 } // namespace
-
-bool contentview::isRecording(const ElementClickRecorder& recorder) { return recorder.isRecording.get(); }
-ObservableObject& contentview::observable(ElementClickRecorder& recorder) { return recorder; }
-std::shared_ptr<Macro> contentview::recordedMacro(const ElementClickRecorder& recorder) { return recorder.macro; }
 
 void ContentView::startRecording(bool warnBeforeOverwriting) {
     auto& state = *state_;
@@ -88,7 +85,7 @@ void ContentView::stopRecording() {
     if (macro) macro->stoppedRecordingAt = services.platform.dispatcher.clock().wallNow();
     services.enhancedAXMode.disable();
     state.macroRecorder.stopRecording();
-    contentview::clearCurrentActionIndexPath(state.macroRunner);
+    state.macroRunner.currentActionIndexPath = std::vector<std::size_t>{};
     if (macro) {
         macro->suggestNameFromActions(services.steps);
         if (services.cacheIcon) {

@@ -4,7 +4,7 @@
 #include "recording/MacroRecorder.h"
 #include "ui/main/ContentViewTesting.h"
 
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
 #include "model/Macro.h"
 
 #include <gtest/gtest.h>

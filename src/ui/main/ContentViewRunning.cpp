@@ -2,7 +2,7 @@
 
 #include "ui/main/ContentView.h"
 
-#include "actions/ScriptActions.h"
+#include "actions/ExecuteAppleShortcutAction.h"
 #include "actions/SystemClickAction.h"
 #include "browser/SupportedBrowsers.h"
 #include "core/Localizer.h"
@@ -36,10 +36,6 @@ bool hasBrowserStep(const Macro& macro) {
 }
 
 } // namespace
-
-bool contentview::isRunning(const MacroRunner& runner) { return runner.isRunning; }
-ObservableObject& contentview::observable(MacroRunner& runner) { return runner; }
-void contentview::clearCurrentActionIndexPath(MacroRunner& runner) { runner.currentActionIndexPath = std::vector<std::size_t>{}; }
 
 bool ContentView::isBusy() const { return state_->store.isRecording.get() || state_->macroRunner.isRunning; }
 

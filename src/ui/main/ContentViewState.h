@@ -14,18 +14,6 @@
 
 namespace quillory {
 
-// The runner's and the recorders' headers cannot share a file, so each file reaches the other side through these.
-namespace contentview {
-// Defined beside the running code.
-bool isRunning(const MacroRunner& runner);
-ObservableObject& observable(MacroRunner& runner);
-void clearCurrentActionIndexPath(MacroRunner& runner);
-// Defined beside the recording code.
-bool isRecording(const ElementClickRecorder& recorder);
-ObservableObject& observable(ElementClickRecorder& recorder);
-std::shared_ptr<Macro> recordedMacro(const ElementClickRecorder& recorder);
-} // namespace contentview
-
 struct ContentView::DirectRun {
     std::function<void(RunEnd)> whenRunEnds;
     bool started = false;

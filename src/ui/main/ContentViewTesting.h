@@ -3,8 +3,8 @@
 #include "model/IcuDateDetector.h"
 
 // Test support: the main view over the simulated desktop, with the real store, recorders and runner, a window
-// controller that notes what it is asked, and every sheet in one place. The runner's and the recorders' headers
-// cannot share a file, so each half is made in its own file and a test includes the half it looks into.
+// controller that notes what it is asked, and every sheet in one place. The runner's and the recorders' halves are
+// made in files of their own, so a test includes only the half it looks into.
 
 #include "actions/ActionStepFactory.h"
 #include "browser/BrowserEventListener.h"

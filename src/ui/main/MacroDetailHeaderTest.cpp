@@ -2,7 +2,7 @@
 
 #include "actions/ActionStepFactory.h"
 #include "actions/SystemClickAction.h"
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
 #include "model/RecordingLog.h"
 #include "platform/sim/SimDesktop.h"
 #include "store/StoreTesting.h"

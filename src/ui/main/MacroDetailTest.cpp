@@ -2,7 +2,7 @@
 
 #include "actions/ActionStepFactory.h"
 #include "actions/BrowserClickAction.h"
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
 #include "actions/UrlCodec.h"
 #include "core/LocaleSettings.h"
 #include "model/IcuDateDetector.h"

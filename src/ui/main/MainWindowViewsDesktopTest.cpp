@@ -2,7 +2,7 @@
 
 // Boost.JSON's headers come before the X headers, whose macros clash with them.
 #include "actions/ActionStepFactory.h"
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
 #include "core/LocaleSettings.h"
 #include "model/IcuDateDetector.h"
 #include "store/StoreTesting.h"

@@ -3,7 +3,8 @@
 #include "actions/ActivateAppAction.h"
 #include "actions/ExecuteQuilloryMacroAction.h"
 #include "actions/PasteAction.h"
-#include "actions/ScriptActions.h"
+#include "actions/ExecuteAppleScriptAction.h"
+#include "actions/ExecuteAppleShortcutAction.h"
 
 #include <algorithm>
 #include <array>

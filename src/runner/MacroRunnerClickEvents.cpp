@@ -28,7 +28,7 @@ std::optional<std::int32_t> wheelDelta(double delta) {
 
 } // namespace
 
-EventList mouseClickEvents(std::int64_t button, std::int64_t clickState, const ModifierSet& modifiers, Point at) {
+SynthesizedEvents mouseClickEvents(std::int64_t button, std::int64_t clickState, const ModifierSet& modifiers, Point at) {
     auto [downType, upType] = buttonEventTypes(button);
     platform::SynthEvent down{.type = downType, .location = at, .button = button, .clickState = clickState, .flags = 0};
     platform::SynthEvent up = down;
@@ -39,9 +39,9 @@ EventList mouseClickEvents(std::int64_t button, std::int64_t clickState, const M
     return {down, up, released};
 }
 
-EventList multiClickEvents(std::int64_t firstClickState, std::int64_t lastClickState, std::int64_t button,
+SynthesizedEvents multiClickEvents(std::int64_t firstClickState, std::int64_t lastClickState, std::int64_t button,
                            const ModifierSet& modifiers, Point at) {
-    EventList events;
+    SynthesizedEvents events;
     for (std::int64_t state = firstClickState; state <= lastClickState; ++state) {
         auto click = mouseClickEvents(button, state, modifiers, at);
         events.insert(events.end(), click.begin(), click.end());
@@ -49,7 +49,7 @@ EventList multiClickEvents(std::int64_t firstClickState, std::int64_t lastClickS
     return events;
 }
 
-std::optional<EventList> clickEventsAtElementCentre(platform::AccessibilityTree& tree, const AXElement& element) {
+std::optional<SynthesizedEvents> clickEventsAtElementCentre(platform::AccessibilityTree& tree, const AXElement& element) {
     auto frame = AXUIElement::rectAttribute(tree, element, "AXFrame");
     if (!frame || AXUIElement::isEmptyFrame(frame)) return std::nullopt;
     return multiClickEvents(1, 1, 0, {}, {frame->midX(), frame->midY()});
@@ -65,8 +65,8 @@ Point pointFromCorner(const Rect& base, Point offset, Corner corner) {
     return offset;
 }
 
-EventList scrollWheelEvents(double dx, double dy) {
-    EventList events;
+SynthesizedEvents scrollWheelEvents(double dx, double dy) {
+    SynthesizedEvents events;
     if (dx != 0)
         if (auto delta = wheelDelta(dx))
             events.push_back({.type = platform::SynthType::scrollWheel, .wheel1 = 0, .wheel2 = *delta, .pixelUnits = true});
@@ -94,13 +94,13 @@ Point elementClickPoint(const Rect& frame, const std::optional<Point>& offset) {
 
 namespace {
 
-EventList clickAt(const SystemClickAction& step, Point point) {
+SynthesizedEvents clickAt(const SystemClickAction& step, Point point) {
     return multiClickEvents(1, step.clickNumberState(), step.buttonNumber(), step.activeModifiers(), point);
 }
 
 } // namespace
 
-std::optional<Failure> MacroRunner::clickOutsideEveryScreen(const EventList& events) const {
+std::optional<Failure> MacroRunner::clickOutsideEveryScreen(const SynthesizedEvents& events) const {
     using platform::SynthType;
     // Without a list of screens there is nothing to hold a click against.
     if (services_.screens.screens().empty()) return std::nullopt;
@@ -115,17 +115,17 @@ std::optional<Failure> MacroRunner::clickOutsideEveryScreen(const EventList& eve
     return std::nullopt;
 }
 
-Promise<EventList> MacroRunner::clickEvents(const SystemClickPtr& step) {
+Promise<SynthesizedEvents> MacroRunner::clickEvents(const SystemClickPtr& step) {
     const auto& strategy = step->clickTargetStrategy();
     if (strategy.is<ClickTargetStrategy::ScreenRelative>())
-        return Promise<EventList>::fulfilled(clickAt(*step, screenRelativeClickPoint(*step)));
+        return Promise<SynthesizedEvents>::fulfilled(clickAt(*step, screenRelativeClickPoint(*step)));
     if (strategy.is<ClickTargetStrategy::WindowRelative>())
         return windowForClickAction(step).then(main_, [this, step](const std::optional<AXElement>& window) {
             return clickEventsInWindow(window, *step);
         });
     const ElementClickTarget* target = targetDescription(*step);
     if (!target)
-        return Promise<EventList>::rejected(
+        return Promise<SynthesizedEvents>::rejected(
             Failure::of(UnresolvableError{localized("couldn't find the element"), true}));
     return windowForClickAction(step)
         .then(main_,
@@ -135,17 +135,17 @@ Promise<EventList> MacroRunner::clickEvents(const SystemClickPtr& step) {
                           Failure::of(UnresolvableError{localized("there are no open windows."), true}));
                   return elementForAttributeIdentifiedClickAction(step, nullptr, *window);
               })
-        .then(main_, [this, step](const AXElement& element) -> Promise<EventList> {
-            std::expected<EventList, Failure> events =
+        .then(main_, [this, step](const AXElement& element) -> Promise<SynthesizedEvents> {
+            std::expected<SynthesizedEvents, Failure> events =
                 step->clickTargetStrategy().neighbor()
                     ? clickEventsAtNeighbor(element, *step->clickTargetStrategy().neighbor(), *step)
                     : clickEventsAtElement(element, *step, *step->elementClickTarget());
-            if (!events) return Promise<EventList>::rejected(events.error());
-            return Promise<EventList>::fulfilled(std::move(*events));
+            if (!events) return Promise<SynthesizedEvents>::rejected(events.error());
+            return Promise<SynthesizedEvents>::fulfilled(std::move(*events));
         });
 }
 
-EventList MacroRunner::clickEventsInWindow(std::optional<AXElement> window, const SystemClickAction& step) {
+SynthesizedEvents MacroRunner::clickEventsInWindow(std::optional<AXElement> window, const SystemClickAction& step) {
     const Point offset = step.windowRelativeCoordinate();
     std::optional<Rect> frame;
     if (window) frame = AXUIElement::rectAttribute(services_.accessibility, *window, "AXFrame");
@@ -161,7 +161,7 @@ EventList MacroRunner::clickEventsInWindow(std::optional<AXElement> window, cons
     return clickAt(step, frame ? windowRelativeClickPoint(step, *frame) : offset);
 }
 
-std::expected<EventList, Failure> MacroRunner::clickEventsAtElement(const AXElement& element,
+std::expected<SynthesizedEvents, Failure> MacroRunner::clickEventsAtElement(const AXElement& element,
                                                                     const SystemClickAction& step,
                                                                     const ElementClickTarget& target) {
     auto& tree = services_.accessibility;
@@ -182,7 +182,7 @@ std::expected<EventList, Failure> MacroRunner::clickEventsAtElement(const AXElem
     return clickAt(step, elementClickPoint(*frame, target.offsetLocation));
 }
 
-std::expected<EventList, Failure> MacroRunner::clickEventsAtNeighbor(const AXElement& neighbor,
+std::expected<SynthesizedEvents, Failure> MacroRunner::clickEventsAtNeighbor(const AXElement& neighbor,
                                                                      const NeighboringElement& neighboring,
                                                                      const SystemClickAction& step) {
     auto frame = AXUIElement::rectAttribute(services_.accessibility, neighbor, "AXFrame");

@@ -1,4 +1,4 @@
-#include "actions/TypedTextActions.h"
+#include "actions/BrowserTypedTextAction.h"
 
 #include "actions/StepDescription.h"
 #include "actions/UrlCodec.h"
@@ -11,12 +11,6 @@
 namespace quillory {
 namespace {
 
-std::string joined(const std::vector<std::string>& pieces) {
-    std::string out;
-    for (const auto& piece : pieces) out += piece;
-    return out;
-}
-
 const Regex& emailAddressPattern() {
     static const Regex pattern = *Regex::compile(R"(^\s*([^\s]+)@([^\s]+\.[^\s]+)\s*$)");
     return pattern;
@@ -24,62 +18,11 @@ const Regex& emailAddressPattern() {
 
 } // namespace
 
-// --- TypedTextAction -------------------------------------------------------------------------------
-
-TypedTextAction::TypedTextAction(std::vector<std::string> keyStrings, std::uint64_t waitTime,
-                                 std::optional<AccessibilityApp> app,
-                                 std::optional<AccessibilityApp> previouslySelectedApp)
-    : ActionBase(waitTime, std::move(previouslySelectedApp)),
-      keyStrings_(*this, std::move(keyStrings)),
-      app_(std::move(app)) {}
-
-std::expected<std::shared_ptr<TypedTextAction>, json::JsonError>
-TypedTextAction::fromJson(const boost::json::object& object) {
-    json::ObjectReader r(object);
-    auto id = r.required<Uuid>("id");
-    auto keyStrings = r.required<std::vector<std::string>>("keyStrings");
-    auto waitTime = r.required<std::uint64_t>("waitTime");
-    auto app = r.lenient<AccessibilityApp>("app");
-    auto previous = r.lenient<AccessibilityApp>("previouslySelectedApp");
-    auto launch = r.required<bool>("shouldAutomaticallyLaunchApp");
-    return r.finish([&] {
-        auto step = std::make_shared<TypedTextAction>(keyStrings, waitTime, app, previous);
-        step->restoreId(id);
-        step->setShouldAutomaticallyLaunchApp(launch);
-        return step;
-    });
-}
-
-boost::json::object TypedTextAction::toJson() const {
-    return json::ObjectWriter()
-        .add("id", id())
-        .add("keyStrings", keyStrings())
-        .add("waitTime", waitTime())
-        .addOrNull("app", app_)
-        .addOrNull("previouslySelectedApp", previouslySelectedApp())
-        .add("shouldAutomaticallyLaunchApp", shouldAutomaticallyLaunchApp())
-        .take();
-}
-
-std::string TypedTextAction::text() const { return joined(keyStrings()); }
-
-std::string TypedTextAction::title() const { return localized("Type") + " \"" + text() + "\""; }
-
-std::string TypedTextAction::description() const {
-    return fmt::format("<TypedTextAction text={} waitTime={}>", redactedText(text()), waitTime());
-}
-
-std::shared_ptr<Action> TypedTextAction::copy() const {
-    return std::make_shared<TypedTextAction>(keyStrings(), waitTime(), app_, previouslySelectedApp());
-}
-
-// --- BrowserTypedTextAction ------------------------------------------------------------------------
-
 BrowserTypedTextAction::BrowserTypedTextAction(ExtensionSupportedBrowser originatingBrowser, boost::urls::url tabURL,
                                                std::optional<boost::urls::url> favIconURL,
                                                std::vector<std::string> keyStrings, BrowserElementHandlePtr handle,
                                                std::uint64_t waitTime, std::shared_ptr<FixtureCounter> fixtures)
-    : ActionBase(waitTime, applicationOf(originatingBrowser)),
+    : StepKindBase(waitTime, applicationOf(originatingBrowser)),
       originatingBrowser_(originatingBrowser),
       tabURL_(std::move(tabURL)),
       favIconURL_(std::move(favIconURL)),
@@ -129,7 +72,7 @@ std::int64_t BrowserTypedTextAction::nextFixtureID() const {
 }
 
 std::string BrowserTypedTextAction::resolvedText() const {
-    auto text = joined(keyStrings());
+    auto text = joinedKeyStrings(keyStrings());
     if (!shouldUseFixtureData()) return text;
     auto match = emailAddressPattern().firstMatch(text);
     if (!match || match->groups.size() < 2 || !match->groups[0] || !match->groups[1]) return text;

@@ -1,8 +1,10 @@
 #include "runner/MacroRunner.h"
 
-#include "actions/KeystrokeActions.h"
+#include "actions/SystemKeystrokeAction.h"
+#include "actions/BrowserKeystrokeAction.h"
 #include "actions/SystemClickAction.h"
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
+#include "actions/BrowserTypedTextAction.h"
 #include "core/Text.h"
 
 #include <algorithm>
@@ -37,7 +39,7 @@ void addModifierFlags(const ModifierSet& modifiers, platform::SynthEvent& event)
     event.flags |= modifierEventFlags(modifiers);
 }
 
-EventList keystrokeEvents(std::uint16_t keyCode, const ModifierSet& keyDownModifiers, const ModifierSet& keyUpModifiers) {
+SynthesizedEvents keystrokeEvents(std::uint16_t keyCode, const ModifierSet& keyDownModifiers, const ModifierSet& keyUpModifiers) {
     platform::SynthEvent down{.type = platform::SynthType::keyDown, .keyCode = keyCode, .flags = 0};
     platform::SynthEvent up{.type = platform::SynthType::keyUp, .keyCode = keyCode, .flags = 0};
     addModifierFlags(keyDownModifiers, down);
@@ -76,7 +78,7 @@ bool isWholeKeyEventText(std::string_view text) {
     return static_cast<std::size_t>(std::ranges::count_if(text, startsCodePoint)) == codePointsPerKeyEvent;
 }
 
-void appendKeyPair(EventList& events, std::string_view text) {
+void appendKeyPair(SynthesizedEvents& events, std::string_view text) {
     // Key code 3 carries any character: the text rides in the event, so no layout lookup is needed.
     constexpr std::uint16_t carrierKeyCode = 3;
     auto units = text::toUtf16(text);
@@ -84,14 +86,14 @@ void appendKeyPair(EventList& events, std::string_view text) {
     events.push_back({.type = platform::SynthType::keyUp, .keyCode = carrierKeyCode, .unicode = std::move(units), .flags = 0});
 }
 
-void appendCharacterEvents(EventList& events, std::string_view character) {
+void appendCharacterEvents(SynthesizedEvents& events, std::string_view character) {
     for (auto text : keyEventTexts(character)) appendKeyPair(events, text);
 }
 
 } // namespace
 
-EventList typedTextEvents(std::string_view text) {
-    EventList events;
+SynthesizedEvents typedTextEvents(std::string_view text) {
+    SynthesizedEvents events;
     for (auto& character : text::graphemes(text)) appendCharacterEvents(events, character);
     return events;
 }
@@ -116,7 +118,7 @@ public:
     using Pieces = std::function<const std::vector<std::string>&()>;
     explicit TypedTextChunks(Pieces pieces) : pieces_(std::move(pieces)) {}
 
-    EventList next() {
+    SynthesizedEvents next() {
         for (std::size_t bytes = charactersPerChunk + 16;; bytes = std::min(bytes * 2, longestWindow)) {
             auto [window, reachesEnd] = windowOf(bytes);
             if (window.empty()) return {};
@@ -141,7 +143,7 @@ public:
                 if (bytes < longestWindow) continue;
                 take = texts.size();
             }
-            EventList events;
+            SynthesizedEvents events;
             std::size_t used = 0;
             for (std::size_t i = 0; i < take; ++i) {
                 used += texts[i].size();
@@ -205,8 +207,8 @@ private:
 } // namespace
 
 struct MacroRunner::Posting {
-    std::function<EventList()> nextChunk;
-    EventList chunk;
+    std::function<SynthesizedEvents()> nextChunk;
+    SynthesizedEvents chunk;
     std::size_t next = 0;
     Duration delay{};
     std::uint64_t generation = 0;
@@ -264,7 +266,7 @@ void MacroRunner::postNextChunk(const std::shared_ptr<Posting>& posting) {
     services_.mainQueue.postAfter(posting->delay, [this, posting] { postNextChunk(posting); });
 }
 
-Promise<void> MacroRunner::startPosting(std::function<EventList()> nextChunk, std::int64_t delayMilliseconds) {
+Promise<void> MacroRunner::startPosting(std::function<SynthesizedEvents()> nextChunk, std::int64_t delayMilliseconds) {
     auto [promise, resolver] = Promise<void>::pending();
     auto posting = std::make_shared<Posting>(Posting{.nextChunk = std::move(nextChunk),
                                                      .delay = std::chrono::milliseconds(std::max<std::int64_t>(delayMilliseconds, 0)),
@@ -274,13 +276,13 @@ Promise<void> MacroRunner::startPosting(std::function<EventList()> nextChunk, st
     return promise;
 }
 
-Promise<void> MacroRunner::postEvents(EventList events, std::int64_t delayMilliseconds) {
+Promise<void> MacroRunner::postEvents(SynthesizedEvents events, std::int64_t delayMilliseconds) {
     if (events.empty()) return Promise<void>::fulfilled();
     if (auto outside = clickOutsideEveryScreen(events)) return Promise<void>::rejected(std::move(*outside));
-    auto list = std::make_shared<EventList>(std::move(events));
+    auto list = std::make_shared<SynthesizedEvents>(std::move(events));
     return startPosting(
         [list, at = std::size_t{0}]() mutable {
-            EventList chunk;
+            SynthesizedEvents chunk;
             while (at < list->size()) {
                 chunk.push_back((*list)[at++]);
                 if (chunk.size() >= eventsPerChunk && !pressesSomethingDown(chunk.back().type)) break;
@@ -300,21 +302,21 @@ Promise<void> MacroRunner::postTypedText(std::function<const std::vector<std::st
     return startPosting([chunks] { return chunks->next(); }, delayMilliseconds);
 }
 
-Promise<EventList> MacroRunner::eventsForAction(const std::shared_ptr<Action>& action) {
-    auto keyEvents = [this](KeyboardKey key, const ModifierSet& down, const ModifierSet& up) -> Promise<EventList> {
+Promise<SynthesizedEvents> MacroRunner::eventsForAction(const std::shared_ptr<Action>& action) {
+    auto keyEvents = [this](KeyboardKey key, const ModifierSet& down, const ModifierSet& up) -> Promise<SynthesizedEvents> {
         auto code = services_.keyboardLayout.codeForKeyName(rawValue(key));
         // A key the layout does not have would type something else: better to stop than guess.
         if (!code)
-            return Promise<EventList>::rejected(
+            return Promise<SynthesizedEvents>::rejected(
                 Failure::of(UnresolvableError{localized("the key isn't on the current keyboard layout."), false}));
-        return Promise<EventList>::fulfilled(keystrokeEvents(*code, down, up));
+        return Promise<SynthesizedEvents>::fulfilled(keystrokeEvents(*code, down, up));
     };
     switch (action->actionType()) {
     case ActionType::typedText: {
         auto& step = dynamic_cast<const TypedTextAction&>(*action);
         std::string text;
         for (auto& piece : step.keyStrings()) text += piece;
-        return Promise<EventList>::fulfilled(typedTextEvents(text));
+        return Promise<SynthesizedEvents>::fulfilled(typedTextEvents(text));
     }
     case ActionType::systemKeystroke: {
         auto& step = dynamic_cast<const SystemKeystrokeAction&>(*action);
@@ -324,14 +326,14 @@ Promise<EventList> MacroRunner::eventsForAction(const std::shared_ptr<Action>& a
         auto& step = dynamic_cast<BrowserTypedTextAction&>(*action);
         auto text = step.resolvedText();
         step.recordFixtureDataUse();
-        return Promise<EventList>::fulfilled(typedTextEvents(text));
+        return Promise<SynthesizedEvents>::fulfilled(typedTextEvents(text));
     }
     case ActionType::browserKeystroke: {
         auto& step = dynamic_cast<const BrowserKeystrokeAction&>(*action);
         return keyEvents(step.key(), step.activeModifiers(), {});
     }
     case ActionType::systemClick: return clickEvents(std::dynamic_pointer_cast<SystemClickAction>(action));
-    default: return Promise<EventList>::fulfilled({});
+    default: return Promise<SynthesizedEvents>::fulfilled({});
     }
 }
 

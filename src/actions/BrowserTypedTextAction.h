@@ -5,6 +5,7 @@
 #include "core/Published.h"
 #include "elements/BrowserElementHandle.h"
 #include "model/Action.h"
+#include "model/StepKindBase.h"
 
 #include <boost/url/url.hpp>
 
@@ -16,49 +17,11 @@
 
 namespace quillory {
 
-// A text typed into whatever application is frontmost. The text is held in the pieces the keys typed.
-class TypedTextAction final : public ActionBase, public DateFormattableAction, public ObservableObject {
-public:
-    TypedTextAction(std::vector<std::string> keyStrings, std::uint64_t waitTime, std::optional<AccessibilityApp> app,
-                    std::optional<AccessibilityApp> previouslySelectedApp);
-
-    static std::expected<std::shared_ptr<TypedTextAction>, json::JsonError> fromJson(const boost::json::object& object);
-
-    ActionType actionType() const override { return ActionType::typedText; }
-    std::string description() const override;
-    boost::json::object toJson() const override;
-    std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return app_; }
-    AppScope scope() const override { return appRuleScope(app_); }
-    std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
-
-    // The pieces joined without separator.
-    std::string text() const override;
-    const std::vector<std::string>& keyStrings() const { return keyStrings_; }
-    void setKeyStrings(std::vector<std::string> pieces) {
-        noteChange();
-        keyStrings_ = std::move(pieces);
-    }
-    // In place, announced like setKeyStrings: the recorder types into one step key by key.
-    void appendKeyString(std::string piece) {
-        keyStrings_.modify([&](auto& pieces) { pieces.push_back(std::move(piece)); });
-    }
-    void removeLastKeyString() {
-        keyStrings_.modify([](auto& pieces) { pieces.pop_back(); });
-    }
-
-private:
-    Published<std::vector<std::string>> keyStrings_;
-    std::optional<AccessibilityApp> app_;
-};
-
 // A text typed into an element of a web page. With the fixture switch on, an e-mail address is typed with a
 // number that grows from run to run, so that every run signs up a new address.
-class BrowserTypedTextAction final : public ActionBase,
+class BrowserTypedTextAction final : public StepKindBase<BrowserTypedTextAction, StepPlace::browserTab>,
                                      public TabSpecificBrowserAction,
-                                     public DateFormattableAction,
-                                     public ObservableObject {
+                                     public DateFormattableAction {
 public:
     // The handle is shared, not copied. The browser's application becomes the previously selected one.
     // Without a fixture counter every run types number 1 and nothing is recorded.
@@ -74,10 +37,7 @@ public:
     std::string description() const override;
     boost::json::object toJson() const override;
     std::string title() const override;
-    std::optional<AccessibilityApp> app() const override { return applicationOf(originatingBrowser_); }
-    AppScope scope() const override { return tabRuleScope(tabURL_, originatingBrowser_); }
     std::shared_ptr<Action> copy() const override;
-    ObservableObject* observable() override { return this; }
 
     ExtensionSupportedBrowser originatingBrowser() const override { return originatingBrowser_; }
     boost::urls::url tabURL() const override { return tabURL_; }
@@ -108,6 +68,7 @@ public:
     std::string text() const override { return resolvedText(); }
 
 private:
+    friend StepKindBase;
     std::int64_t nextFixtureID() const;
 
     ExtensionSupportedBrowser originatingBrowser_;

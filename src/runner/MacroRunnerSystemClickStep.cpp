@@ -155,7 +155,7 @@ Promise<void> MacroRunner::executeSystemClickAction(const SystemClickPtr& step, 
                               !shown)
                               return Promise<void>::rejected(shown.error());
                   }
-                  return eventsForAction(step).then(main_, [this](const EventList& events) { return postEvents(events, 10); });
+                  return eventsForAction(step).then(main_, [this](const SynthesizedEvents& events) { return postEvents(events, 10); });
               })
         // Our own window comes back however the click ends.
         .ensure(main_, [this, box] { restoreOwnWindowFrame(box); })
@@ -227,7 +227,7 @@ std::vector<ItemHandle> MacroRunner::trimListItems(std::vector<ItemHandle> handl
     return kept;
 }
 
-std::expected<EventList, Failure> MacroRunner::clickListItem(const AXElement& element, const ItemHandle& handle,
+std::expected<SynthesizedEvents, Failure> MacroRunner::clickListItem(const AXElement& element, const ItemHandle& handle,
                                                              const SystemClickAction& step,
                                                              const std::string& bundleIdentifier,
                                                              const std::optional<platform::RunningApp>& previouslyFrontmost) {

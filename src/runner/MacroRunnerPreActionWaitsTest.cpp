@@ -1,4 +1,5 @@
 #include "actions/BrowserMenuItemClickAction.h"
+#include "actions/CyborgWaitAction.h"
 #include "runner/RunnerTesting.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "runner/MacroRunner.h"
 
-#include "actions/PageNavigationActions.h"
+#include "actions/WaitForPageLoadsAction.h"
 #include "actions/SystemClickAction.h"
 #include "core/Saturating.h"
 

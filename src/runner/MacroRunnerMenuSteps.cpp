@@ -43,7 +43,7 @@ Promise<void> MacroRunner::executeMenuBarItemSelectAction(const MenuBarItemSelec
     std::optional<Rect> frame;
     if (item) frame = AXUIElement::rectAttribute(tree, *item, "AXFrame");
     if (!frame) return Promise<void>::rejected(unresolvable(localized("couldn't find the menu bar item.")));
-    const EventList itemClick = mouseClickEvents(0, 1, step.activeModifiers(), {frame->midX(), frame->midY()});
+    const SynthesizedEvents itemClick = mouseClickEvents(0, 1, step.activeModifiers(), {frame->midX(), frame->midY()});
     const auto path = step.menuItemPath();
     std::vector<std::vector<std::string>> levels;
     for (auto& title : path) levels.push_back({title});
@@ -63,7 +63,7 @@ Promise<void> MacroRunner::executeMenuBarItemSelectAction(const MenuBarItemSelec
     });
 }
 
-Promise<AXElement> MacroRunner::waitForMenuBelowItem(const Rect& itemFrame, const EventList& itemClick) {
+Promise<AXElement> MacroRunner::waitForMenuBelowItem(const Rect& itemFrame, const SynthesizedEvents& itemClick) {
     const Point probe{itemFrame.midX(), itemFrame.midY() + itemFrame.size.height};
     auto look = [this, probe]() -> std::optional<AXElement> {
         auto element = services_.elementAtPoint.elementAtPoint(std::nullopt, false, probe);

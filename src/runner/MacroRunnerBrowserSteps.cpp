@@ -2,7 +2,7 @@
 
 #include "actions/BrowserClickAction.h"
 #include "actions/BrowserMenuItemClickAction.h"
-#include "actions/PageNavigationActions.h"
+#include "actions/NewTabNavigationAction.h"
 #include "browser/BrowserResponses.h"
 #include "input/AXUIElement.h"
 #include "input/WindowIdentification.h"

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/Json.h"
+#include "core/Published.h"
+#include "model/Action.h"
+#include "model/StepKindBase.h"
+
+#include <expected>
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+// A fixed pause; its wait time is the pause itself.
+class ManualWaitAction final : public StepKindBase<ManualWaitAction, StepPlace::recordedApp> {
+public:
+    ManualWaitAction(std::uint64_t waitTime, std::optional<AccessibilityApp> app,
+                     std::optional<AccessibilityApp> previouslySelectedApp);
+
+    static std::expected<std::shared_ptr<ManualWaitAction>, json::JsonError> fromJson(const boost::json::object& object);
+
+    ActionType actionType() const override { return ActionType::manualWait; }
+    std::string description() const override;
+    boost::json::object toJson() const override;
+    std::string title() const override;
+    std::shared_ptr<Action> copy() const override;
+
+    // Announced to observers like a published field.
+    void setWaitTime(std::uint64_t milliseconds);
+
+private:
+    friend StepKindBase;
+    std::optional<AccessibilityApp> app_;
+};
+
+} // namespace quillory
