@@ -1,6 +1,6 @@
 #include "ui/editor/RenderMessageWriter.h"
 
-#include "actions/TypedTextActions.h"
+#include "actions/TypedTextAction.h"
 #include "ui/editor/EditorTesting.h"
 #include "ui/editor/OutgoingMacroDetailWebViewMessage.h"
 
