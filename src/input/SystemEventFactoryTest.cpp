@@ -5,7 +5,7 @@
 #include "input/ElementAtPoint.h"
 #include "input/SystemEventListener.h"
 #include "model/AccessibilityAppWorkspace.h"
-#include "platform/sim/SimTesting.h"
+#include "platform/sim/testing/SimTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "input/SystemEventListener.h"
 
 #include "input/AXTestSupport.h"
-#include "platform/sim/SimTesting.h"
+#include "platform/sim/testing/SimTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "input/SystemEventFactory.h"
 #include "model/AccessibilityAppWorkspace.h"
 #include "platform/sim/SimHttpServer.h"
-#include "platform/sim/SimTesting.h"
+#include "platform/sim/testing/SimTesting.h"
 #include "recording/ReductionTestSupport.h"
 #include "store/Logger.h"
 #include "store/StoreTesting.h"
