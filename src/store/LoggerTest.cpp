@@ -7,7 +7,7 @@
 #include "platform/sim/SimBundle.h"
 #include "store/UserSettings.h"
 
-#include "platform/posix/UnzipTesting.h"
+#include "platform/posix/testing/UnzipTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/posix/MinizipZipWriter.h"
 #include "platform/posix/PosixFileSystem.h"
 
-#include "platform/posix/UnzipTesting.h"
+#include "platform/posix/testing/UnzipTesting.h"
 
 #include <gtest/gtest.h>
 
