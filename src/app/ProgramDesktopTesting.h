@@ -4,7 +4,7 @@
 // another program sees them, Quillory's windows read and pressed through the accessibility bus, keys and
 // screenshots. Include after gtest and before anything else that pulls in Xlib.
 
-#include "platform/x11/DesktopTesting.h"
+#include "platform/x11/testing/DesktopTesting.h"
 
 #include "app/QuilloryProcessTesting.h"
 #include "platform/atspi/AtspiTree.h"

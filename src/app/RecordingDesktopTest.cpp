@@ -1,6 +1,6 @@
 // `Quillory --record` and `--run` as a user runs them on the real desktop, against the GTK test application.
 
-#include "platform/x11/DesktopTesting.h"
+#include "platform/x11/testing/DesktopTesting.h"
 
 #include "app/QuilloryProcessTesting.h"
 #ifdef QUILLORY_TESTS_READ_ATSPI

@@ -4,7 +4,7 @@
 #include "model/RecordingLog.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/x11/DesktopEntries.h"
-#include "platform/x11/DesktopTesting.h"
+#include "platform/x11/testing/DesktopTesting.h"
 #include "platform/x11/X11EventPoster.h"
 #include "platform/x11/X11EventTapHost.h"
 #include "platform/x11/X11KeyboardLayout.h"
