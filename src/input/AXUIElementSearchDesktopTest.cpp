@@ -6,7 +6,7 @@
 #include "input/WindowIdentification.h"
 #include "platform/sim/SimDesktop.h"
 
-#include "platform/atspi/AtspiDesktopTesting.h"
+#include "platform/atspi/testing/AtspiDesktopTesting.h"
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/X11Workspace.h"
 
