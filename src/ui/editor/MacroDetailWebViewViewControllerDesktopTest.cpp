@@ -6,7 +6,7 @@
 #include "platform/posix/PosixBundle.h"
 #include "platform/posix/PosixFileSystem.h"
 
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
 
 namespace quillory {
 namespace {

@@ -10,7 +10,7 @@
 #include "ui/main/MacroDetail.h"
 #include "ui/main/MacrosListingView.h"
 
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
 #include "platform/gtk/GtkPanels.h"
 #include "platform/gtk/NamedColors.h"
 #include "platform/gtk/ViewReconciler.h"
