@@ -1,7 +1,7 @@
 #include "input/ActiveTabURLTable.h"
 #include "input/GlobalShortcutRecognizer.h"
 #include "input/HotkeyTesting.h"
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/x11/DesktopEntries.h"
 #include "platform/x11/testing/DesktopTesting.h"

@@ -6,7 +6,7 @@
 #include "input/SystemEventFactory.h"
 #include "model/AccessibilityAppWorkspace.h"
 #include "model/Macro.h"
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <boost/url/parse.hpp>

@@ -4,7 +4,7 @@
 #include "model/Localized.h"
 #include "model/LogSink.h"
 #include "model/MacroSaver.h"
-#include "model/TestActions.h"
+#include "model/testing/TestActionsTesting.h"
 #include "model/UndoManager.h"
 
 #include <gtest/gtest.h>

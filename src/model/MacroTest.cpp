@@ -3,7 +3,7 @@
 #include "core/ManualRunLoop.h"
 #include "model/CodableAction.h"
 #include "model/MacroSaver.h"
-#include "model/TestActions.h"
+#include "model/testing/TestActionsTesting.h"
 #include "model/UndoManager.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include "browser/BrowserResponses.h"
 #include "core/LocaleSettings.h"
 #include "model/MacroSaver.h"
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "model/UndoManager.h"
 #include "platform/NullTelemetry.h"
 #include "platform/sim/SimAlerts.h"

@@ -4,7 +4,7 @@
 
 #include "actions/ActionKinds.h"
 #include "core/ManualRunLoop.h"
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "model/UndoManager.h"
 #include "platform/posix/OpenSslSealer.h"
 #include "platform/posix/PosixFileSystem.h"

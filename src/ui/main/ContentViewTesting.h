@@ -10,7 +10,7 @@
 #include "browser/BrowserEventListener.h"
 #include "browser/WebServer.h"
 #include "input/EnhancedAXModeManager.h"
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "platform/posix/MinizipZipWriter.h"
 #include "platform/posix/OpenSslSealer.h"
 #include "platform/sim/SimAlerts.h"

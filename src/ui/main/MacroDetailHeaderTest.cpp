@@ -3,7 +3,7 @@
 #include "actions/ActionStepFactory.h"
 #include "actions/SystemClickAction.h"
 #include "actions/TypedTextActions.h"
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "platform/sim/SimDesktop.h"
 #include "store/StoreTesting.h"
 
