@@ -4,7 +4,7 @@
 
 #include "input/ActiveTabURLTable.h"
 #include "input/GlobalShortcutRecognizer.h"
-#include "input/HotkeyTesting.h"
+#include "input/testing/HotkeyTesting.h"
 #include "model/LogSink.h"
 #include "platform/sim/SimDesktop.h"
 #include "store/UserSettings.h"

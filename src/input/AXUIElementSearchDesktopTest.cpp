@@ -1,6 +1,6 @@
 // The element readers and searches of the input layer, unchanged, over the accessibility bus.
 // The input layer's headers come before the X headers, whose macros (None, Bool) would break them.
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 #include "input/AXUIElementSearch.h"
 #include "input/AccessibilityDataTypeBuilder.h"
 #include "input/WindowIdentification.h"

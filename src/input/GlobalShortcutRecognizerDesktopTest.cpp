@@ -1,6 +1,6 @@
 #include "input/ActiveTabURLTable.h"
 #include "input/GlobalShortcutRecognizer.h"
-#include "input/HotkeyTesting.h"
+#include "input/testing/HotkeyTesting.h"
 #include "model/testing/RecordingLogTesting.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/x11/DesktopEntries.h"

@@ -1,7 +1,7 @@
 #include "input/SystemEventFactory.h"
 
 #include "elements/EventTexts.h"
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 #include "input/ElementAtPoint.h"
 #include "input/SystemEventListener.h"
 #include "model/AccessibilityAppWorkspace.h"

@@ -1,6 +1,6 @@
 #include "input/SystemEventListener.h"
 
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 #include "platform/sim/testing/SimTesting.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "actions/TypedTextActions.h"
 #include "browser/BrowserEventListener.h"
 #include "browser/WebServer.h"
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 #include "input/ElementAtPoint.h"
 #include "input/SystemEventFactory.h"
 #include "model/AccessibilityAppWorkspace.h"
