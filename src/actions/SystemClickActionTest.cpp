@@ -1,6 +1,6 @@
 #include "actions/SystemClickAction.h"
 
-#include "actions/ClickActionTestSupport.h"
+#include "actions/testing/ClickActionTesting.h"
 #include "actions/MenuItemClickAction.h"
 #include "core/ManualRunLoop.h"
 #include "model/Macro.h"
