@@ -3,7 +3,7 @@
 // {"success":true} from a bare handler, with no endpoint behind it; `endpointAgainstBareServer` alternates the two
 // within one run. The endpoint's log goes nowhere here: the logger's own cost is the store's to measure.
 
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "browser/WebServer.h"
 #include "platform/posix/BeastHttpServer.h"
 #include "platform/posix/LoopbackTestClient.h"

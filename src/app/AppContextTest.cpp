@@ -6,7 +6,7 @@
 #include "actions/PageNavigationActions.h"
 #include "app/AppTesting.h"
 #include "core/AsioDispatcher.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "browser/NativeMessagingHosts.h"
 #include "browser/SupportedBrowsers.h"
 #include "browser/WebServer.h"

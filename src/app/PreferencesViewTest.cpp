@@ -2,7 +2,7 @@
 #include "app/AppTesting.h"
 #include "app/PreferencesView.h"
 #include "core/UniqueID.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "browser/WebServer.h"
 #include "input/EnhancedAXModeManager.h"
 #include "platform/sim/SimUi.h"

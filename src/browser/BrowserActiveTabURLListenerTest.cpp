@@ -1,6 +1,6 @@
 #include "browser/BrowserActiveTabURLListener.h"
 
-#include "browser/RequestClientTesting.h"
+#include "browser/testing/RequestClientTesting.h"
 
 #include <gtest/gtest.h>
 

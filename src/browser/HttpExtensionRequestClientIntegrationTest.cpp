@@ -2,7 +2,7 @@
 // extension that listens on the port its port file names and answers by posting to the endpoint.
 
 #include "actions/BrowserClickAction.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "browser/HttpExtensionRequestClient.h"
 #include "platform/posix/BeastHttpClient.h"
 #include "platform/posix/BeastHttpServer.h"

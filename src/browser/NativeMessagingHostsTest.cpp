@@ -2,7 +2,7 @@
 
 #include "browser/NativeMessagingHosts.h"
 
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/TemporaryFolder.h"
 #include "platform/sim/InMemoryUserDefaults.h"

@@ -1,6 +1,6 @@
 #include "browser/SupportedBrowsers.h"
 
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>

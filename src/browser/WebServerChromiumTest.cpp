@@ -2,7 +2,7 @@
 // extension's service worker may.
 
 #include "browser/BrowserEventListener.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "browser/WebServer.h"
 #include "platform/posix/BeastHttpServer.h"
 #include "platform/posix/LoopbackTestClient.h"

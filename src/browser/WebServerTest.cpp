@@ -1,7 +1,7 @@
 #include "browser/WebServer.h"
 
 #include "browser/BrowserEventListener.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "core/ManualRunLoop.h"
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimHttpServer.h"
