@@ -9,7 +9,7 @@
 #include "model/Macro.h"
 #include "model/UndoManager.h"
 #include "platform/sim/SimWebView.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 #include "ui/editor/OutgoingMacroDetailWebViewMessage.h"
 #include "ui/editor/RenderActionsMessage.h"
 

@@ -17,7 +17,7 @@
 #include "recording/MacroRecorder.h"
 #include "recording/ReductionTestSupport.h"
 #include "store/Logger.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/TemporaryFolder.h"
 #include "store/StoreFile.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 #include "platform/sim/testing/SimTesting.h"
 #include "recording/ReductionTestSupport.h"
 #include "store/Logger.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimHttpClient.h"
 #include "store/MacroImporterExporter.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <boost/url/parse.hpp>
 

@@ -1,7 +1,7 @@
 #include "store/MacroImporterExporter.h"
 
 #include "actions/ExecuteQuilloryMacroAction.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "store/PersistedData.h"
 
 #include "core/AsioDispatcher.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "store/LegacyKeyNames.h"
 
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "store/StoreFile.h"
 
 #include "platform/posix/TemporaryFolder.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

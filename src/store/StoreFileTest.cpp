@@ -6,7 +6,7 @@
 #include "actions/TypedTextActions.h"
 #include "core/AsioDispatcher.h"
 #include "platform/posix/TemporaryFolder.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimWebView.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 #include "ui/editor/MacroDetailWebViewViewController.h"
 
 #include <boost/json/parse.hpp>

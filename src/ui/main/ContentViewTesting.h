@@ -19,7 +19,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHttpServer.h"
 #include "store/MacroImporterExporter.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 #include "ui/editor/MacroDetailWebViewViewController.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/MainWindowController.h"

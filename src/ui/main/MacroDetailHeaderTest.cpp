@@ -5,7 +5,7 @@
 #include "actions/TypedTextActions.h"
 #include "model/testing/RecordingLogTesting.h"
 #include "platform/sim/SimDesktop.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

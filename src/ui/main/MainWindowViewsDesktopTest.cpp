@@ -5,7 +5,7 @@
 #include "actions/TypedTextActions.h"
 #include "core/LocaleSettings.h"
 #include "model/IcuDateDetector.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 #include "ui/main/KeyboardShortcutAppScopePickerView.h"
 #include "ui/main/MacroDetail.h"
 #include "ui/main/MacrosListingView.h"
