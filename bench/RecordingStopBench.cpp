@@ -15,7 +15,7 @@
 #include "platform/sim/SimHttpServer.h"
 #include "platform/sim/SimDesktop.h"
 #include "recording/MacroRecorder.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/ReductionTesting.h"
 #include "store/Logger.h"
 #include "store/testing/StoreTesting.h"
 

@@ -8,7 +8,7 @@
 #include "model/UndoManager.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHttpServer.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/ReductionTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimKeyboardLayout.h"
-#include "recording/RecordedSessionFixture.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/RecordedSessionTesting.h"
+#include "recording/testing/ReductionTesting.h"
 #include "store/Logger.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "actions/PageNavigationActions.h"
 #include "actions/TypedTextActions.h"
 #include "recording/EventReducer.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/ReductionTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "model/AccessibilityAppWorkspace.h"
 #include "platform/sim/SimHttpServer.h"
 #include "platform/sim/testing/SimTesting.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/ReductionTesting.h"
 #include "store/Logger.h"
 #include "store/testing/StoreTesting.h"
 

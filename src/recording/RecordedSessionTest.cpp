@@ -3,7 +3,7 @@
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
 #include "recording/EventReducer.h"
-#include "recording/RecordedSessionFixture.h"
+#include "recording/testing/RecordedSessionTesting.h"
 
 #include <gtest/gtest.h>
 
