@@ -1,6 +1,6 @@
 // The command handler and the main view's set-up, on the simulated desktop.
 
-#include "runner/RunnerHarness.h"
+#include "runner/testing/RunnerHarnessTesting.h"
 #include "ui/main/ContentViewTesting.h"
 
 #include "model/Macro.h"

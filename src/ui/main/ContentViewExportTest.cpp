@@ -1,6 +1,6 @@
 // Duplicating, exporting and importing from the main window, on the simulated desktop.
 
-#include "runner/RunnerHarness.h"
+#include "runner/testing/RunnerHarnessTesting.h"
 #include "ui/main/ContentViewTesting.h"
 
 #include "model/Macro.h"

@@ -1,6 +1,6 @@
 // Running from the main window, its sheets and the Shortcuts check, on the simulated desktop.
 
-#include "runner/RunnerHarness.h"
+#include "runner/testing/RunnerHarnessTesting.h"
 #include "ui/main/ContentViewTesting.h"
 
 #include "actions/BrowserMenuItemClickAction.h"

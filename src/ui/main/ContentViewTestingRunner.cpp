@@ -1,6 +1,6 @@
 // The runner's half of the main view's test harness.
 
-#include "runner/RunnerHarness.h"
+#include "runner/testing/RunnerHarnessTesting.h"
 #include "ui/main/ContentViewTesting.h"
 
 namespace quillory::testing {
