@@ -1,6 +1,6 @@
 // Before the X headers, whose macros clash with GoogleTest's and Boost.JSON's names.
 #include <gtest/gtest.h>
-#include "ui/editor/EditorTesting.h"
+#include "ui/editor/testing/EditorTesting.h"
 
 #include "platform/gtk/WebView.h"
 #include "platform/posix/PosixBundle.h"
