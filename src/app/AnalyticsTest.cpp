@@ -1,7 +1,7 @@
 #include "app/Analytics.h"
 
 #include "app/AppContext.h"
-#include "app/AppTesting.h"
+#include "app/testing/AppTesting.h"
 #include "app/OnboardingView.h"
 #include "platform/NullTelemetry.h"
 #include "platform/sim/SimBundle.h"

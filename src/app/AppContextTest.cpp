@@ -4,7 +4,7 @@
 #include "app/MacroListing.h"
 
 #include "actions/PageNavigationActions.h"
-#include "app/AppTesting.h"
+#include "app/testing/AppTesting.h"
 #include "core/AsioDispatcher.h"
 #include "browser/testing/BrowserTesting.h"
 #include "browser/NativeMessagingHosts.h"

@@ -2,7 +2,7 @@
 // application, the double Escape, Run pressed in the window, Record again declined; then the macro exported
 // through the save sheet, opened by a start in a fresh home, and run there without its application.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 // Before anything that pulls in Xlib, whose macros clash with Asio's names.
 #include "platform/posix/LoopbackTlsTestServer.h"
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include <algorithm>
 #include <fstream>

@@ -2,7 +2,7 @@
 
 #include "platform/x11/testing/DesktopTesting.h"
 
-#include "app/QuilloryProcessTesting.h"
+#include "app/testing/QuilloryProcessTesting.h"
 #ifdef QUILLORY_TESTS_READ_ATSPI
 #include "platform/atspi/AtspiTree.h"
 #endif

@@ -6,7 +6,7 @@
 
 #include "platform/x11/testing/DesktopTesting.h"
 
-#include "app/QuilloryProcessTesting.h"
+#include "app/testing/QuilloryProcessTesting.h"
 #include "platform/atspi/AtspiTree.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/PosixUserDefaults.h"
