@@ -6,7 +6,7 @@
 #include "browser/testing/BrowserTesting.h"
 #include "browser/WebServer.h"
 #include "platform/posix/BeastHttpServer.h"
-#include "platform/posix/LoopbackTestClient.h"
+#include "platform/posix/testing/LoopbackClientTesting.h"
 #include "platform/sim/SimBundle.h"
 
 #include <benchmark/benchmark.h>

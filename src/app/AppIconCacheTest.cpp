@@ -2,7 +2,7 @@
 
 #include "model/AccessibilityAppWorkspace.h"
 #include "platform/posix/BeastHttpClient.h"
-#include "platform/posix/LoopbackTestServer.h"
+#include "platform/posix/testing/LoopbackServerTesting.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/TemporaryFolder.h"
 #include "platform/sim/PngCodec.h"

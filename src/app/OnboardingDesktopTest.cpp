@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 // Before anything that pulls in Xlib, whose macros clash with Asio's names.
-#include "platform/posix/LoopbackTlsTestServer.h"
+#include "platform/posix/testing/LoopbackTlsServerTesting.h"
 
 #include "app/testing/ProgramDesktopTesting.h"
 

@@ -5,8 +5,8 @@
 #include "browser/testing/BrowserTesting.h"
 #include "browser/WebServer.h"
 #include "platform/posix/BeastHttpServer.h"
-#include "platform/posix/LoopbackTestClient.h"
-#include "platform/posix/LoopbackTestServer.h"
+#include "platform/posix/testing/LoopbackClientTesting.h"
+#include "platform/posix/testing/LoopbackServerTesting.h"
 #include "platform/posix/TemporaryFolder.h"
 #include "platform/sim/SimBundle.h"
 

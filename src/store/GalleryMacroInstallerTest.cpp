@@ -1,7 +1,7 @@
 #include "store/GalleryMacroInstaller.h"
 
 #include "platform/posix/BeastHttpClient.h"
-#include "platform/posix/LoopbackTestServer.h"
+#include "platform/posix/testing/LoopbackServerTesting.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/TemporaryFolder.h"
 #include "platform/sim/SimBundle.h"

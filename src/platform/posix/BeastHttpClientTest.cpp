@@ -1,8 +1,8 @@
 #include "platform/posix/BeastHttpClient.h"
 
 #include "core/ManualRunLoop.h"
-#include "platform/posix/LoopbackTestServer.h"
-#include "platform/posix/LoopbackTlsTestServer.h"
+#include "platform/posix/testing/LoopbackServerTesting.h"
+#include "platform/posix/testing/LoopbackTlsServerTesting.h"
 #include "platform/posix/TemporaryFolder.h"
 
 #include <boost/url/parse.hpp>
