@@ -75,7 +75,7 @@ struct FormDesktop {
         desk.accessibility().setReadLatency(std::chrono::duration_cast<Duration>(perRead));
     }
     sim::SimDesktop desk;
-    axtest::LogLines log;
+    testing::RecordingLog log;
     CountingTree tree{desk.accessibility()};
     AccessibilityAppWorkspace apps{desk.workspace(), desk.bundle(), log, desk.loop()};
     ElementAtPoint finder{{tree, desk.workspace(), desk.windowList(), desk.screens(), log,

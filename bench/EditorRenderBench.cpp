@@ -25,7 +25,7 @@ namespace {
 
 struct World {
     ManualRunLoop loop;
-    testing::NoSave saver;
+    testing::CountingSaver saver;
     UndoManager undo{loop};
     ActionRegistry registry;
     LocaleSettings locale{LocaleSettings::Values{"en_US", "gregorian", "UTC"}};

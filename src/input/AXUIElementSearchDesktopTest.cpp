@@ -76,7 +76,7 @@ TEST_F(AtspiElementSearchDesktop, findTargetWindowFindsTheApplicationsWindow) {
 
 TEST_F(AtspiElementSearchDesktop, aClickedToolbarButtonAndListRowAreDescribedAsOnTheSimulatedDesktop) {
     sim::SimDesktop desk;
-    axtest::LogLines log;
+    quillory::testing::RecordingLog log;
     AccessibilityAppWorkspace apps{*workspace, desk.bundle(), log, dispatcher.mainQueue()};
     AccessibilityDataTypeBuilder builder{*tree, *workspace, *windows, apps};
 

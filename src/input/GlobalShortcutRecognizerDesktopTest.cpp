@@ -47,7 +47,7 @@ protected:
     }
 
     sim::SimDesktop desk; // stands in for the workspace and the Accessibility trust only
-    testing::RecordingLog log;
+    quillory::testing::RecordingLog log;
     NoTabs tabs;
     std::unique_ptr<x11::X11EventTapHost> taps;
     std::unique_ptr<x11::X11KeyboardLayout> layout;

@@ -35,7 +35,7 @@ struct NoZip final : platform::ZipWriter {
 
 struct Reduction : ::testing::Test {
     LocaleSettings locale;
-    Lines log;
+    testing::RecordingLog log;
     // The default table has no stop hotkey; the user set one.
     GlobalKeyboardShortcuts shortcuts = [] {
         auto table = KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();

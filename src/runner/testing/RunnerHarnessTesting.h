@@ -24,6 +24,7 @@
 #include "platform/sim/SimSounds.h"
 #include "input/ScreenGeometry.h"
 #include "runner/MacroRunner.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <algorithm>
 #include <atomic>
@@ -180,9 +181,7 @@ public:
     int ownActivations = 0;
     // What a signal would set, from any thread.
     std::atomic<bool> interruptRequested = false;
-    struct NoSaver final : MacroSaver {
-        void save() override {}
-    } saver;
+    CountingSaver saver;
     UndoManager undo{desk.loop()};
     MacroRunner runner{{
         .mainQueue = desk.loop(),
