@@ -2,7 +2,7 @@
 // its end (7 up, 5 left, 7 down, 5 right) and each lands on the panel, whose role is read and refused. Measured
 // with 0 and 20 µs per Accessibility read, beside the raw reads of the probes alone.
 
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 #include "input/ElementAtPoint.h"
 #include "input/SystemEventFactory.h"
 #include "model/AccessibilityAppWorkspace.h"
@@ -75,7 +75,7 @@ struct FormDesktop {
         desk.accessibility().setReadLatency(std::chrono::duration_cast<Duration>(perRead));
     }
     sim::SimDesktop desk;
-    axtest::LogLines log;
+    testing::RecordingLog log;
     CountingTree tree{desk.accessibility()};
     AccessibilityAppWorkspace apps{desk.workspace(), desk.bundle(), log, desk.loop()};
     ElementAtPoint finder{{tree, desk.workspace(), desk.windowList(), desk.screens(), log,

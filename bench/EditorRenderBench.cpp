@@ -10,7 +10,7 @@
 #include "model/Macro.h"
 #include "model/UndoManager.h"
 #include "platform/sim/SimWebView.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 #include "ui/editor/OutgoingMacroDetailWebViewMessage.h"
 #include "ui/editor/RenderActionsMessage.h"
 #include "ui/editor/RenderMessageWriter.h"
@@ -27,7 +27,7 @@ namespace {
 
 struct World {
     ManualRunLoop loop;
-    testing::NoSave saver;
+    testing::CountingSaver saver;
     UndoManager undo{loop};
     ActionRegistry registry;
     LocaleSettings locale{LocaleSettings::Values{"en_US", "gregorian", "UTC"}};

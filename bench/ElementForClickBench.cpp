@@ -5,7 +5,7 @@
 #include "actions/SystemClickAction.h"
 #include "input/AXUIElement.h"
 #include "input/AXUIElementSearch.h"
-#include "runner/RunnerHarness.h"
+#include "runner/testing/RunnerHarnessTesting.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // looks at each buffered record's kind and time.
 
 #include "recording/EventReducer.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/ReductionTesting.h"
 
 #include <benchmark/benchmark.h>
 

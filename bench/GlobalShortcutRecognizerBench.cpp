@@ -4,10 +4,10 @@
 
 #include "input/ActiveTabURLTable.h"
 #include "input/GlobalShortcutRecognizer.h"
-#include "input/HotkeyTesting.h"
-#include "model/LogSink.h"
+#include "input/testing/HotkeyTesting.h"
 #include "platform/sim/SimDesktop.h"
 #include "store/UserSettings.h"
+#include "model/testing/RecordingLogTesting.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/url/parse.hpp>
@@ -35,10 +35,6 @@ namespace quillory {
 namespace {
 
 using enum Modifier;
-
-struct NoLog final : LogSink {
-    void log(std::string_view, bool) override {}
-};
 
 struct Tabs final : ActiveTabURLTable {
     std::optional<platform::Url> activeTabURL(ExtensionSupportedBrowser) const override {
@@ -86,7 +82,7 @@ struct Scene {
 
     sim::SimDesktop desk;
     testing::HotkeyMacros make;
-    NoLog log;
+    quillory::testing::RecordingLog log;
     Tabs tabs;
     GlobalKeyboardShortcuts table = KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();
     GlobalKeyboardShortcutsReader reader{desk.defaults()};

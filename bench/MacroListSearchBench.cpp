@@ -11,6 +11,7 @@
 #include "ui/main/MacroListRow.h"
 #include "ui/main/MacroSearch.h"
 #include "ui/main/MacrosListingView.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -26,14 +27,12 @@ namespace {
 using namespace quillory;
 using platform::ViewNode;
 
-struct NoSaving final : MacroSaver {
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 // The store's macros and the search text, rendered as the main window's list.
 struct Listing {
     ManualRunLoop loop;
-    NoSaving saver;
+    CountingSaver saver;
     UndoManager undo{loop};
     std::vector<std::shared_ptr<Macro>> macros;
     std::string search;

@@ -6,21 +6,20 @@
 #include "core/ManualRunLoop.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <benchmark/benchmark.h>
 
 namespace quillory {
 namespace {
 
-struct NoSaver final : MacroSaver {
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 constexpr std::size_t macroCount = 40;
 
 struct DenseGraph {
     ManualRunLoop loop;
-    NoSaver saver;
+    CountingSaver saver;
     UndoManager undo{loop};
     MacroList macros;
 

@@ -2,7 +2,7 @@
 // beside the raw work of building and posting the same events on the same timer cadence, and the memory the run
 // keeps per finished step.
 
-#include "runner/RunnerHarness.h"
+#include "runner/testing/RunnerHarnessTesting.h"
 
 #include <benchmark/benchmark.h>
 

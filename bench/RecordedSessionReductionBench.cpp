@@ -3,7 +3,7 @@
 // buffered browser click keeps.
 
 #include "recording/EventReducer.h"
-#include "recording/RecordedSessionFixture.h"
+#include "recording/testing/RecordedSessionTesting.h"
 
 #include <benchmark/benchmark.h>
 

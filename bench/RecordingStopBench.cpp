@@ -11,13 +11,14 @@
 #include "input/SystemEventFactory.h"
 #include "model/AccessibilityAppWorkspace.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 #include "platform/sim/SimHttpServer.h"
 #include "platform/sim/SimDesktop.h"
 #include "recording/MacroRecorder.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/ReductionTesting.h"
 #include "store/Logger.h"
-#include "store/StoreTesting.h"
+#include "model/testing/MacroSaverTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,18 +47,12 @@ struct NoZip final : platform::ZipWriter {
     }
 };
 
-struct StoreSaver final : MacroSaver {
-    explicit StoreSaver(Store& s) : store(s) {}
-    void save() override { store.save(); }
-    Store& store;
-};
-
 // The recorder with the real listeners over the simulated desktop, its logger writing to a real folder.
 struct Recorder {
     sim::SimDesktop desk = std::move(*sim::SimDesktop::fromJson(desktop));
     ManualRunLoop& loop = desk.loop();
     LocaleSettings locale;
-    posix::TemporaryFolder home;
+    testing::TemporaryFolder home;
     posix::PosixFileSystem files{platform::KnownFolders::underHome(home.path())};
     NoZip zip;
     Logger logger{Logger::Services{files, desk.defaults(), desk.bundle(), zip, loop, locale, [](std::string_view) {}}};
@@ -75,7 +70,7 @@ struct Recorder {
     BrowserEventListener browserEvents{webServer};
     testing::StoreHarness storeHarness;
     std::unique_ptr<Store> store = storeHarness.makeStore();
-    StoreSaver saver{*store};
+    testing::CountingSaver saver{[this] { store->save(); }};
     ActionStepFactory steps;
     ShiftedCharacterMap shiftedCharacters{desk.keyboardLayout()};
     EventReducer::Services reducer{&logger,

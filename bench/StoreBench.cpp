@@ -6,9 +6,9 @@
 #include "core/AsioDispatcher.h"
 #include "platform/posix/PosixBundle.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 #include "store/StoreFile.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,7 +85,7 @@ struct LoopWithPool final : Dispatcher {
 };
 
 struct Fixture {
-    posix::TemporaryFolder home;
+    testing::TemporaryFolder home;
     testing::RealStoreFile store{home.path()};
     posix::PosixFileSystem& files = store.files;
     ManualRunLoop& loop = store.loop;
@@ -270,7 +270,7 @@ std::string largeStoreJson() {
 // For the executable: the store sealed with the key it finds in its bundle, and a home with no store. For the
 // in-process figures: the same document under the test key in a home of its own.
 struct ListFixture {
-    posix::TemporaryFolder largeHome, emptyHome, inProcessHome;
+    testing::TemporaryFolder largeHome, emptyHome, inProcessHome;
     ManualRunLoop poolLoop;
     LoopWithPool pool{poolLoop};
     testing::RealStoreFile store{inProcessHome.path(), &pool};

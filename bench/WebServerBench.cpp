@@ -3,11 +3,12 @@
 // {"success":true} from a bare handler, with no endpoint behind it; `endpointAgainstBareServer` alternates the two
 // within one run. The endpoint's log goes nowhere here: the logger's own cost is the store's to measure.
 
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "browser/WebServer.h"
 #include "platform/posix/BeastHttpServer.h"
-#include "platform/posix/LoopbackTestClient.h"
+#include "platform/posix/testing/LoopbackClientTesting.h"
 #include "platform/sim/SimBundle.h"
+#include "model/testing/RecordingLogTesting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,10 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct NoLog final : LogSink {
-    void log(std::string_view, bool) override {}
-};
-
 struct Endpoint {
     Endpoint() {
         auto keep = webServer.addListener<BrowserEventMessage>([this](const auto&) { decoded.fetch_add(1); });
@@ -36,7 +33,7 @@ struct Endpoint {
     testing::DrainableDispatcher dispatcher;
     posix::BeastHttpServer server;
     sim::SimBundle bundle;
-    NoLog log;
+    quillory::testing::RecordingLog log;
     WebServer webServer{{server, dispatcher, log, bundle, {}, {}, port}};
     std::atomic<long> decoded = 0;
 };

@@ -4,6 +4,7 @@
 #include "model/Macro.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <boost/json/monotonic_resource.hpp>
 #include <gtest/gtest.h>
@@ -14,9 +15,7 @@
 namespace quillory {
 namespace {
 
-struct NoSaver final : MacroSaver {
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 json::Value fixture(const char* name) {
     std::ifstream in(std::string(QUILLORY_FIXTURES_DIR) + "/" + name);
@@ -32,7 +31,7 @@ protected:
     StoredSteps() { registerAllActionKinds(registry); }
 
     ManualRunLoop loop;
-    NoSaver saver;
+    CountingSaver saver;
     UndoManager undo{loop};
     ActionRegistry registry;
 };

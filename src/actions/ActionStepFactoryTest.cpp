@@ -20,6 +20,7 @@
 #include "model/Macro.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,7 @@ namespace {
 using Steps = std::vector<std::shared_ptr<Action>>;
 using namespace std::chrono;
 
-struct CountingSaver final : MacroSaver {
-    int saves = 0;
-    void save() override { ++saves; }
-};
+using quillory::testing::CountingSaver;
 
 const AccessibilityApp notes{"Notes", "com.example.notes"};
 const AccessibilityApp mail{"Mail", "com.example.mail"};

@@ -1,6 +1,6 @@
 #include "actions/BrowserClickAction.h"
 
-#include "actions/ClickActionTestSupport.h"
+#include "actions/testing/ClickActionTesting.h"
 #include "actions/DockItemClickAction.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "actions/DockItemClickAction.h"
 
-#include "actions/ClickActionTestSupport.h"
+#include "actions/testing/ClickActionTesting.h"
 
 #include <gtest/gtest.h>
 

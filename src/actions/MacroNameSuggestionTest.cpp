@@ -10,6 +10,7 @@
 #include "model/Macro.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,7 @@ namespace {
 
 using Steps = std::vector<std::shared_ptr<Action>>;
 
-struct NoSaver final : MacroSaver {
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 const AccessibilityApp notes{"Notes", "com.example.notes"};
 
@@ -54,7 +53,7 @@ protected:
     }
 
     ManualRunLoop loop;
-    NoSaver saver;
+    CountingSaver saver;
     UndoManager undo{loop};
     MacroContext context{loop, saver, undo};
     ActionStepFactory factory;

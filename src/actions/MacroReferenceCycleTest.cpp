@@ -5,15 +5,14 @@
 #include "core/ManualRunLoop.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
 namespace quillory {
 namespace {
 
-struct NoSaver final : MacroSaver {
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 class MacroReferenceCycle : public ::testing::Test {
 protected:
@@ -30,7 +29,7 @@ protected:
     }
 
     ManualRunLoop loop;
-    NoSaver saver;
+    CountingSaver saver;
     UndoManager undo{loop};
     MacroContext context{loop, saver, undo};
     MacroList all;

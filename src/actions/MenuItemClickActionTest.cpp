@@ -1,6 +1,6 @@
 #include "actions/MenuItemClickAction.h"
 
-#include "actions/ClickActionTestSupport.h"
+#include "actions/testing/ClickActionTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 #include "actions/SystemClickAction.h"
 
-#include "actions/ClickActionTestSupport.h"
+#include "actions/testing/ClickActionTesting.h"
 #include "actions/MenuItemClickAction.h"
 #include "core/ManualRunLoop.h"
 #include "model/Macro.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -374,11 +375,7 @@ TEST(SystemClickActionTest, candidateIdentifiersFollowTheStrategy) {
 
 // --- Strategy change ------------------------------------------------------------------------------
 
-class CountingSaver final : public MacroSaver {
-public:
-    void save() override { ++saves; }
-    int saves = 0;
-};
+using quillory::testing::CountingSaver;
 
 class SystemClickActionStrategyChangeTest : public ::testing::Test {
 protected:

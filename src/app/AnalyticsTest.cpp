@@ -1,11 +1,13 @@
 #include "app/Analytics.h"
 
 #include "app/AppContext.h"
-#include "app/AppTesting.h"
+#include "app/testing/AppTesting.h"
 #include "app/OnboardingView.h"
 #include "platform/NullTelemetry.h"
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimHttpClient.h"
+#include "model/testing/MacroSaverTesting.h"
+#include "model/testing/RecordingLogTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 using platform::NullAnalytics;
 
-struct NoSaver final : MacroSaver {
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 std::shared_ptr<Macro> macroFrom(AppContext& app, ManualRunLoop& loop, std::string_view json) {
-    static NoSaver saver;
+    static CountingSaver saver;
     auto parsed = json::parse(json);
     EXPECT_TRUE(parsed);
     auto macro = Macro::fromJson(*parsed, app.registry, MacroContext{loop, saver, app.undoManager});
@@ -40,10 +40,7 @@ struct Telemetry : ::testing::Test {
     platform::NullCrashReporter crashes;
     sim::SimHttpClient http{desk.loop(), desk.files()};
     sim::SimBundle bundle{bundleWith({})};
-    struct Log final : LogSink {
-        std::vector<std::string> lines;
-        void log(std::string_view message, bool) override { lines.emplace_back(message); }
-    } log;
+    testing::RecordingLog log;
     Analytics analytics{{desk.defaults(), bundle, desk.loop(), desk.loop(), app->locale, log, app->store(), &client,
                          &crashes, &http}};
 

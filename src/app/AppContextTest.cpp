@@ -4,9 +4,9 @@
 #include "app/MacroListing.h"
 
 #include "actions/NewTabNavigationAction.h"
-#include "app/AppTesting.h"
+#include "app/testing/AppTesting.h"
 #include "core/AsioDispatcher.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "browser/NativeMessagingHosts.h"
 #include "browser/SupportedBrowsers.h"
 #include "browser/WebServer.h"

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "app/AppDelegateTesting.h"
+#include "app/testing/AppDelegateTesting.h"
 #include "browser/SupportedBrowsers.h"
 #include "platform/sim/SimSingleInstance.h"
 

@@ -2,12 +2,13 @@
 
 #include "model/AccessibilityAppWorkspace.h"
 #include "platform/posix/BeastHttpClient.h"
-#include "platform/posix/LoopbackTestServer.h"
+#include "platform/posix/testing/LoopbackServerTesting.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 #include "platform/sim/PngCodec.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHttpClient.h"
+#include "model/testing/RecordingLogTesting.h"
 
 #include <boost/url/parse.hpp>
 
@@ -23,16 +24,6 @@ using platform::Path;
 
 platform::Url url(std::string_view text) { return platform::Url(*boost::urls::parse_uri_reference(text)); }
 
-struct RecordingLog final : LogSink {
-    std::vector<std::string> lines;
-    void log(std::string_view message, bool) override { lines.emplace_back(message); }
-    std::vector<std::string> without(std::string_view line) const {
-        std::vector<std::string> rest;
-        std::ranges::copy_if(lines, std::back_inserter(rest), [&](const std::string& l) { return l != line; });
-        return rest;
-    }
-};
-
 constexpr std::string_view listing = "Listing app icon cache directory contents";
 constexpr std::string_view copyLine = "AppIconCache#copyIconForApp NSWorkspace.shared.urlForApplication(withBundleIdentifier:) ";
 
@@ -44,7 +35,7 @@ std::string pngOf(Rgba colour) {
 struct IconCache : ::testing::Test {
     sim::SimDesktop desk;
     sim::SimHttpClient http{desk.loop(), desk.files()};
-    RecordingLog log;
+    testing::RecordingLog log;
     AppIconCache cache{{desk.files(), desk.workspace(), desk.images(), http, desk.loop(), log}};
     std::vector<std::string> announced;
     Subscription heard = cache.iconAvailableSubject.subscribe([this](const std::string& key) { announced.push_back(key); });
@@ -231,12 +222,12 @@ TEST_F(IconCache, aFolderThatCannotBeWrittenLeavesTheCacheEmpty) {
 // The real client against a loopback server: the favicon lands in the cache, a 404 leaves it.
 TEST(IconCacheOverHttp, downloadsAFaviconFromALoopbackServer) {
     sim::SimDesktop desk;
-    posix::TemporaryFolder home;
+    testing::TemporaryFolder home;
     posix::PosixFileSystem files{platform::KnownFolders::underHome(home.path())};
     posix::SignallingQueue main{desk.loop()};
     posix::LoopbackTestServer server;
     posix::BeastHttpClient http{main};
-    RecordingLog log;
+    testing::RecordingLog log;
     AppIconCache cache{{files, desk.workspace(), desk.images(), http, desk.loop(), log}};
     cache.createFolders();
     // The files carry real modification times.

@@ -1,7 +1,7 @@
 // `Quillory` started with no command on a desktop, as a user starts it: one instance, its tray menu over D-Bus, and a
 // clean end on SIGTERM.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include <algorithm>
 

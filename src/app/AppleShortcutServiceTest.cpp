@@ -1,7 +1,7 @@
 #include "app/AppleShortcutService.h"
 
 #include "platform/posix/PosixProcessRunner.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 #include "platform/sim/SimProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +76,7 @@ TEST(AppleShortcutService, keepsWhatTheToolPrintedWhateverItsStatus) {
 
 // A stand-in tool on the search path, started by the real process runner: names reach it word for word.
 TEST(AppleShortcutService, passesFolderNamesToARealToolAsOneWordEach) {
-    posix::TemporaryFolder bin;
+    testing::TemporaryFolder bin;
     {
         std::ofstream tool(bin / "shortcuts");
         tool << "#!/bin/sh\n"

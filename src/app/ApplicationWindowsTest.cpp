@@ -1,7 +1,7 @@
 #include "app/ApplicationWindows.h"
 
 #include "app/AppContext.h"
-#include "app/AppTesting.h"
+#include "app/testing/AppTesting.h"
 #include "actions/ExecuteAppleShortcutAction.h"
 #include "model/Macro.h"
 #include "platform/sim/SimMenus.h"

@@ -1,7 +1,7 @@
 // Logging in with launch at login on: the session starts the autostart entry's command, the launcher starts
 // Quillory with its main window closed, and Quillory tells the launcher to quit.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include "platform/posix/XdgLoginItems.h"
 

@@ -1,6 +1,6 @@
 // The Quillory executable run as a new user runs it: a child process on a temporary home.
 
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct ChildRun {
 
 class CommandLineTest : public ::testing::Test {
 protected:
-    posix::TemporaryFolder tmp;
+    testing::TemporaryFolder tmp;
     fs::path home = tmp / "home";
 
     void SetUp() override { fs::create_directories(home); }

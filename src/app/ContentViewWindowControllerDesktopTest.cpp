@@ -4,7 +4,7 @@
 
 #include "app/AboutViewWindowController.h"
 #include "app/ContentViewWindowController.h"
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/x11/X11Desktop.h"

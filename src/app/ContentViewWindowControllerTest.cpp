@@ -6,6 +6,7 @@
 #include "model/UndoManager.h"
 #include "platform/EventTapHost.h"
 #include "platform/sim/SimDesktop.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,7 @@ using platform::LocalEvent;
 using platform::ViewKind;
 using platform::ViewNode;
 
-struct NoSave final : MacroSaver {
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -72,7 +71,7 @@ protected:
     }
 
     sim::SimDesktop desk;
-    NoSave saver;
+    CountingSaver saver;
     UndoManager undo{desk.loop()};
     std::vector<ExtensionSupportedBrowser> checks;
     MainWindowController* attached = nullptr;
@@ -127,7 +126,7 @@ TEST_F(MainWindow, theBarSitsTenPointsFromTheRightAndThirtyThreeBelowTheTopInTru
     };
     for (const Case& c : {Case{500, 300, {{930, 567}, {500, 300}}}, Case{500, 150, {{930, 717}, {500, 150}}},
                           Case{500.9, 150.7, {{930, 717}, {500, 150}}}}) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
         controller = makeController();
         const Rect normal = frame();
         controller->enterCompactMode(c.width, c.height);
@@ -161,7 +160,7 @@ TEST_F(MainWindow, theBarGrowsDownToHalfTheVisibleHeightOnlyWhenTheStepsNoLonger
         {500, {50, 50}, 500},      // taller than half: never shrinks
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "bar " << c.barHeight << ", " << c.groups.size() << " groups");
+        SCOPED_TRACE(::testing::Message() << "bar " << c.barHeight << ", " << c.groups.size() << " groups");
         controller = makeController();
         controller->enterCompactMode(500, c.barHeight);
         const Rect bar = frame();

@@ -2,7 +2,7 @@
 // recorded click's "Alternatives" menu opened from the page and a neighbour chosen, then replayed into the
 // changed test application; an insert-date step's format changed by dragging a token in its popover.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include <cmath>
 

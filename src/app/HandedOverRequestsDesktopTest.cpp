@@ -1,7 +1,7 @@
 // What other programs hand the running Quillory: links and files it cannot act on are said in its window, one
 // notice at a time, and nothing they hold ends the program or touches the store.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include <sys/stat.h>
 

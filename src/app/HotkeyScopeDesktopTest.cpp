@@ -1,7 +1,7 @@
 // A macro's hotkey set in the main window as a user sets it: the header's pill pressed and the chord typed, then
 // the hotkey tied to one application through the scope picker's file sheet.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 
 namespace quillory::x11 {

@@ -1,7 +1,7 @@
 // The macro editor in the real program: the page draws a stored macro, a typed-text step is edited there with the
 // keyboard, the store holds the new text, and Undo in the tray menu, or Ctrl+Z in the page, brings the old one back.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The main window's macro header and list as a user sees and uses them: the Run button in each of its states, the
 // More menu opened with a click on its button, and the list filtered by a search.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include <algorithm>
 #include <cstdlib>

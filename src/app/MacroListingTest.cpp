@@ -3,20 +3,18 @@
 #include "core/ManualRunLoop.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
 namespace quillory {
 namespace {
 
-class NoSaver final : public MacroSaver {
-public:
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 TEST(MacroListing, namesEachMacroWithItsWholeHotkeyThenItsSteps) {
     ManualRunLoop loop;
-    NoSaver saver;
+    CountingSaver saver;
     UndoManager undo{loop};
     const MacroContext context{loop, saver, undo};
     auto withKey = Macro::make(context, "Sign", {}, 1);

@@ -2,7 +2,8 @@
 // application, the double Escape, Run pressed in the window, Record again declined; then the macro exported
 // through the save sheet, opened by a start in a fresh home, and run there without its application.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <algorithm>
 
@@ -144,9 +145,8 @@ TEST_F(MainWindowDesktop, aRecordedMacroRunsExportsThroughTheSaveSheetAndOpensIn
 
     // A fresh home, launched before as well: the program started with the file imports it and says what needs
     // attention (the application the steps type into is not there).
-    char folder[] = "/tmp/quillory-program-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const auto firstHome = std::exchange(home, folder);
+    home = freshHome();
+    ASSERT_FALSE(home.empty());
     setLaunchedBefore();
     EXPECT_EQ(listing().find("hello"), std::string::npos);
     QuilloryProcess program(home, {exported.string()});
@@ -182,7 +182,6 @@ TEST_F(MainWindowDesktop, aRecordedMacroRunsExportsThroughTheSaveSheetAndOpensIn
     EXPECT_TRUE(testing::pumpUntil([&] { return mentions() == 2 * once; }, 20s)) << listing();
     EXPECT_TRUE(press(*tree, program.pid(), "OK")) << "the second import has the same finding";
     quit(program);
-    if (!HasFailure()) std::filesystem::remove_all(firstHome);
 }
 
 } // namespace

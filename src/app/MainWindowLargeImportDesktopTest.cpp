@@ -2,7 +2,7 @@
 // main window answers a key with all of them in its list, its memory near a one-shot import's of the same file. The
 // times and sizes are printed for bench/README.md; what is checked is that it all happens.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include <chrono>
 #include <fstream>

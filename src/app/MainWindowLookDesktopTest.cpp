@@ -1,7 +1,7 @@
 // The main window as a person first sees it, with the example macros imported: the list on the left, the selected
 // macro's header and steps on the right, in the light and the dark colour scheme.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // turned dark and light again, the last row found and selected. The program neither crashes nor grows a window
 // past the screen, every row shows its own macro, and the toolkit does not complain (the fixture reads its stderr).
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 #include "platform/x11/StandInSettingsPortal.h"
 
 #include <X11/Xutil.h>

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 // Before anything that pulls in Xlib, whose macros clash with Asio's names.
-#include "platform/posix/LoopbackTlsTestServer.h"
+#include "platform/posix/testing/LoopbackTlsServerTesting.h"
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include <algorithm>
 #include <fstream>

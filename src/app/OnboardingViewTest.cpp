@@ -1,7 +1,7 @@
 #include "app/AppContext.h"
-#include "app/AppTesting.h"
+#include "app/testing/AppTesting.h"
 #include "app/OnboardingView.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "browser/WebServer.h"
 #include "platform/sim/SimUi.h"
 

@@ -5,7 +5,7 @@
 
 #include "actions/TypedTextAction.h"
 #include "actions/ManualWaitAction.h"
-#include "app/AppTesting.h"
+#include "app/testing/AppTesting.h"
 #include "runner/MacroRunner.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "app/AppContext.h"
-#include "app/AppTesting.h"
+#include "app/testing/AppTesting.h"
 #include "app/OpenURLs.h"
 #include "model/Macro.h"
 

@@ -1,7 +1,7 @@
 // The quick launcher as a user calls it up: its global hotkey pressed over another application while Quillory's
 // main window is closed, part of a name typed, Return.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include <cstdlib>
 #include <fstream>

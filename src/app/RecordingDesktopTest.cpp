@@ -1,10 +1,11 @@
 // `Quillory --record` and `--run` as a user runs them on the real desktop, against the GTK test application.
 
-#include "platform/x11/DesktopTesting.h"
+#include "platform/x11/testing/DesktopTesting.h"
 
-#include "app/QuilloryProcessTesting.h"
+#include "app/testing/QuilloryProcessTesting.h"
 #ifdef QUILLORY_TESTS_READ_ATSPI
 #include "platform/atspi/AtspiTree.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 #endif
 
 #include <fcntl.h>
@@ -30,13 +31,12 @@ class RecordingDesktop : public testing::DesktopTest {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        char folder[] = "/tmp/quillory-recording-XXXXXX";
-        ASSERT_TRUE(mkdtemp(folder));
-        home = folder;
+        home = homeFolder.path();
+        ASSERT_FALSE(home.empty());
     }
     void TearDown() override {
         DesktopTest::TearDown();
-        if (!HasFailure()) std::filesystem::remove_all(home);
+        if (HasFailure()) homeFolder.keep();
     }
     // Starts `--record NAME` and waits until it records.
     std::unique_ptr<QuilloryProcess> startRecording(const std::string& name, std::chrono::milliseconds settle = 1500ms) {
@@ -89,6 +89,7 @@ protected:
         EXPECT_EQ(run.exitCode(), 0) << run.err();
         EXPECT_TRUE(testing::pumpUntil([&] { return app->lastLine("text ") == "text " + text; })) << app->lastLine("text ").value_or("");
     }
+    quillory::testing::TemporaryFolder homeFolder{"quillory-recording-"};
     std::filesystem::path home;
 };
 

@@ -1,7 +1,7 @@
 // The shell's services used as a person uses them on a desktop: a macro's URL and export files opened by a start of
 // the program, the preferences window and the repeat prompt.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "app/StatusMenu.h"
 
-#include "app/AppDelegateTesting.h"
+#include "app/testing/AppDelegateTesting.h"
 #include "model/Macro.h"
 #include "platform/KeyNames.h"
 #include "platform/KeyboardLayout.h"

@@ -1,7 +1,7 @@
 // `Quillory --record` and `--run` in applications of other toolkits that Debian ships: GNOME's calculator
 // (GTK 4) and FeatherPad (Qt 5), each checked by what the application itself shows or writes.
 
-#include "app/ProgramDesktopTesting.h"
+#include "app/testing/ProgramDesktopTesting.h"
 
 #include "platform/x11/ClientWindows.h"
 

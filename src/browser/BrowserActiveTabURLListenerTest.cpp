@@ -1,6 +1,6 @@
 #include "browser/BrowserActiveTabURLListener.h"
 
-#include "browser/RequestClientTesting.h"
+#include "browser/testing/RequestClientTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST_F(BrowserActiveTabURLListenerTest, aBrowserWithoutItsExtensionStaysAbsentUn
     loop.advance(3000ms);
     loop.runUntilIdle();
     EXPECT_FALSE(table.browserToActiveTabURLMap().contains(B::chrome));
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(log.snapshot().empty());
     tabChanged("chrome", R"("https://example.org/b")");
     EXPECT_EQ(address(B::chrome), "https://example.org/b");
 }

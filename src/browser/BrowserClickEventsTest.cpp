@@ -1,6 +1,6 @@
 #include "browser/BrowserClickEvents.h"
 
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "core/ManualRunLoop.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "browser/BrowserKeystrokeEvent.h"
 
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "core/ManualRunLoop.h"
 #include "platform/sim/SimKeyboardLayout.h"
 

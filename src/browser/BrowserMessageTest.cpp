@@ -3,7 +3,7 @@
 #include "browser/BrowserClickEvents.h"
 #include "browser/BrowserKeystrokeEvent.h"
 #include "browser/BrowserPageEvents.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "core/ManualRunLoop.h"
 
 #include <gtest/gtest.h>

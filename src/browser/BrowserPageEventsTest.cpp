@@ -1,7 +1,7 @@
 #include "browser/BrowserPageEvents.h"
 
 #include "browser/BrowserMessage.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "core/LocaleSettings.h"
 #include "core/ManualRunLoop.h"
 

@@ -2,14 +2,14 @@
 // extension that listens on the port its port file names and answers by posting to the endpoint.
 
 #include "actions/BrowserClickAction.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "browser/HttpExtensionRequestClient.h"
 #include "platform/posix/BeastHttpClient.h"
 #include "platform/posix/BeastHttpServer.h"
-#include "platform/posix/LoopbackTestClient.h"
-#include "platform/posix/LoopbackTestServer.h"
+#include "platform/posix/testing/LoopbackClientTesting.h"
+#include "platform/posix/testing/LoopbackServerTesting.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 #include "platform/sim/SimBundle.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ protected:
     }
     static std::string id(const json::Object& message) { return std::to_string(message.at("requestID").as_int64()); }
 
-    posix::TemporaryFolder temp;
+    testing::TemporaryFolder temp;
     posix::PosixFileSystem files{platform::KnownFolders::underHome(temp.path())};
     sim::SimBundle bundle;
     testing::RecordingLog log;

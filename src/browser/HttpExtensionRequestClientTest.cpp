@@ -2,7 +2,7 @@
 
 #include "actions/BrowserClickAction.h"
 #include "actions/NewTabNavigationAction.h"
-#include "browser/RequestClientTesting.h"
+#include "browser/testing/RequestClientTesting.h"
 
 #include <gtest/gtest.h>
 

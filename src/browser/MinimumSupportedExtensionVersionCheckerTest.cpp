@@ -1,6 +1,6 @@
 #include "browser/MinimumSupportedExtensionVersionChecker.h"
 
-#include "browser/RequestClientTesting.h"
+#include "browser/testing/RequestClientTesting.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimBundle.h"
 

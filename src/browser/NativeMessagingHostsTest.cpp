@@ -2,9 +2,9 @@
 
 #include "browser/NativeMessagingHosts.h"
 
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "platform/sim/SimBundle.h"
 
@@ -70,7 +70,7 @@ protected:
     }
     std::string hostPath() const { return bundle->resourcesDir().string() + "/host-dist/host/host"; }
 
-    posix::TemporaryFolder temp;
+    testing::TemporaryFolder temp;
     fs::path home = temp / "home";
     posix::PosixFileSystem files{*posix::knownFoldersFromEnvironment(
         [this](std::string_view name) {
@@ -95,11 +95,11 @@ TEST_F(NativeMessagingHostsTest, writesBothManifestsAndCreatesTheFolderOfAnInsta
 
     // Chromium is not installed: its folder is not made, and the failed write is logged to the console too.
     EXPECT_FALSE(fs::exists(home / ".config" / "chromium"));
-    ASSERT_EQ(log.lines().size(), 2u);
-    EXPECT_EQ(log.lines()[0], "Couldn't write native messaging host config file to file://" + home.string() +
+    ASSERT_EQ(log.snapshot().size(), 2u);
+    EXPECT_EQ(log.snapshot()[0], "Couldn't write native messaging host config file to file://" + home.string() +
                                   "/.config/chromium/NativeMessagingHosts/com.quillory.quillory_native_messaging_host.json");
     EXPECT_TRUE(log.echoed("Couldn't write"));
-    EXPECT_EQ(log.lines()[1], "notFound");
+    EXPECT_EQ(log.snapshot()[1], "notFound");
 
     // Chromium installed later gets its manifest at the next launch.
     fs::create_directories(home / ".config" / "chromium");
@@ -124,11 +124,11 @@ TEST_F(NativeMessagingHostsTest, userDefaultsWinOverConfigWhichWinsOverTheInform
 
 TEST_F(NativeMessagingHostsTest, anInvalidOrMissingIdWritesNoFileAndLogsOneLine) {
     for (const std::string& id : {std::string(R"(abcdefghijklmnop"bcdefghijklmnop)"), chromeID.substr(1)}) {
-        const auto before = log.lines().size();
+        const auto before = log.snapshot().size();
         writeNativeMessagingHostManifest(services(), id, B::chrome);
         EXPECT_FALSE(fs::exists(chromeManifest())) << id;
-        ASSERT_EQ(log.lines().size(), before + 1) << id;
-        EXPECT_EQ(log.lines().back(), "Invalid Chrome extension id") << id;
+        ASSERT_EQ(log.snapshot().size(), before + 1) << id;
+        EXPECT_EQ(log.snapshot().back(), "Invalid Chrome extension id") << id;
     }
     installNativeMessagingHosts(services()); // no id anywhere
     EXPECT_FALSE(fs::exists(firefoxManifest()));

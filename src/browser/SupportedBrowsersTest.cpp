@@ -1,6 +1,6 @@
 #include "browser/SupportedBrowsers.h"
 
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ TEST(SupportedBrowsers, portReaderLogsEachBadContentOnceAndMissingFilesNever) {
     write("0");
     EXPECT_FALSE(reader.extensionPort(B::chrome));
     EXPECT_FALSE(reader.extensionPort(B::firefox));
-    EXPECT_EQ(log.lines(), (std::vector<std::string>(2, "Invalid port file for Chrome")));
+    EXPECT_EQ(log.snapshot(), (std::vector<std::string>(2, "Invalid port file for Chrome")));
 }
 
 } // namespace

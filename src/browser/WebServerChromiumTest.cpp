@@ -2,12 +2,12 @@
 // extension's service worker may.
 
 #include "browser/BrowserEventListener.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "browser/WebServer.h"
 #include "platform/posix/BeastHttpServer.h"
-#include "platform/posix/LoopbackTestClient.h"
-#include "platform/posix/LoopbackTestServer.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/posix/testing/LoopbackClientTesting.h"
+#include "platform/posix/testing/LoopbackServerTesting.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 #include "platform/sim/SimBundle.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +111,7 @@ TEST(WebServerChromium, pagesMayNotPostButTheExtensionMay) {
     posix::LoopbackTestServer pages;
     pages.answer("/page.html", {200, pageText(port), std::nullopt, false, "text/html"});
 
-    posix::TemporaryFolder folder;
+    testing::TemporaryFolder folder;
     const auto extension = folder.path() / "extension";
     std::filesystem::copy(std::string(QUILLORY_FIXTURES_DIR) + "/chromium-extension", extension);
     std::ofstream(extension / "config.json") << "{\"port\": " << port << "}\n";

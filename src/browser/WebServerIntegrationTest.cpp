@@ -1,10 +1,10 @@
 // The endpoint on the real run loop's queues and the Beast server, over sockets on a port chosen here.
 
 #include "browser/BrowserEventListener.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "browser/WebServer.h"
 #include "platform/posix/BeastHttpServer.h"
-#include "platform/posix/LoopbackTestClient.h"
+#include "platform/posix/testing/LoopbackClientTesting.h"
 #include "platform/sim/SimBundle.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "browser/WebServer.h"
 
 #include "browser/BrowserEventListener.h"
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "core/ManualRunLoop.h"
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimHttpServer.h"
@@ -88,12 +88,12 @@ TEST_F(WebServerTest, repliesBeforeDecodingAndNeverLogsTheBody) {
     EXPECT_FALSE(log.echoed("Received message from browser extension"));
     EXPECT_EQ(log.count("Failed to decode"), 0u);
     loop.runUntilIdle();
-    EXPECT_EQ(log.lines().back(), "Failed to decode message from browser: POST / (6 bytes)");
+    EXPECT_EQ(log.snapshot().back(), "Failed to decode message from browser: POST / (6 bytes)");
     EXPECT_TRUE(log.echoed("Failed to decode"));
     EXPECT_EQ(post("").body, success);
     loop.runUntilIdle();
-    EXPECT_EQ(log.lines().back(), "Failed to decode message from browser: POST / (0 bytes)");
-    for (const auto& line : log.lines()) EXPECT_EQ(line.find("secret"), std::string::npos);
+    EXPECT_EQ(log.snapshot().back(), "Failed to decode message from browser: POST / (0 bytes)");
+    for (const auto& line : log.snapshot()) EXPECT_EQ(line.find("secret"), std::string::npos);
 }
 
 TEST_F(WebServerTest, everyKindReachesOnlyItsOwnListeners) {
@@ -157,7 +157,7 @@ TEST_F(WebServerTest, messagesWithoutTheirListenerAreDroppedSilently) {
     postFixture("ack.json"); // queued after the removal
     loop.runUntilIdle();
     EXPECT_TRUE(acks.messages.empty());
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Received message from browser extension"}));
+    EXPECT_EQ(log.snapshot(), (std::vector<std::string>{"Received message from browser extension"}));
 }
 
 TEST_F(WebServerTest, aFloodOfPostsIsLoggedAsOneLineASecond) {
@@ -165,11 +165,11 @@ TEST_F(WebServerTest, aFloodOfPostsIsLoggedAsOneLineASecond) {
     loop.runUntilIdle();
     const std::string first = "Received message from browser extension";
     postFixture("ping.json");
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{first}));
+    EXPECT_EQ(log.snapshot(), (std::vector<std::string>{first}));
     for (int i = 0; i < 500; ++i) postFixture("ping.json");
     loop.advance(999ms);
     postFixture("ping.json");
-    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.snapshot().size(), 1u);
     loop.advance(1ms);
     for (int i = 0; i < 1000; ++i) {
         postFixture("ping.json");
@@ -179,7 +179,7 @@ TEST_F(WebServerTest, aFloodOfPostsIsLoggedAsOneLineASecond) {
     // A quiet second ends the spell: the next post is logged as it comes.
     loop.advance(2s);
     postFixture("ping.json");
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{first,
+    EXPECT_EQ(log.snapshot(), (std::vector<std::string>{first,
                                                      "Received 501 more messages from browser extension in the last second",
                                                      "Received 1000 more messages from browser extension in the last second",
                                                      "Received 1 more message from browser extension in the last second",
@@ -261,13 +261,13 @@ TEST_F(WebServerTest, refusesPostsFromPagesAndForeignHosts) {
     };
     int accepted = 0;
     for (const auto& c : cases) {
-        const auto before = log.lines().size();
+        const auto before = log.snapshot().size();
         platform::HttpRequest request{"POST", "/", c.headers, c.bodySize ? std::string(c.bodySize, ' ') : body};
         const auto reply = server.deliver(request);
         loop.runUntilIdle();
         EXPECT_EQ(reply.status, c.status) << c.what;
         EXPECT_EQ(reply.body, c.status == 200 ? success : failure) << c.what;
-        const auto lines = log.lines();
+        const auto lines = log.snapshot();
         if (c.logLine) {
             ASSERT_EQ(lines.size(), before + 1) << c.what;
             EXPECT_EQ(lines.back(), *c.logLine) << c.what;

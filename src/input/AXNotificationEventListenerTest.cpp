@@ -1,6 +1,6 @@
 #include "input/AXNotificationEventListener.h"
 
-#include "platform/sim/SimTesting.h"
+#include "platform/sim/testing/SimTesting.h"
 
 #include <gtest/gtest.h>
 

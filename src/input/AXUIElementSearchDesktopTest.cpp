@@ -1,12 +1,12 @@
 // The element readers and searches of the input layer, unchanged, over the accessibility bus.
 // The input layer's headers come before the X headers, whose macros (None, Bool) would break them.
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 #include "input/AXUIElementSearch.h"
 #include "input/AccessibilityDataTypeBuilder.h"
 #include "input/WindowIdentification.h"
 #include "platform/sim/SimDesktop.h"
 
-#include "platform/atspi/AtspiDesktopTesting.h"
+#include "platform/atspi/testing/AtspiDesktopTesting.h"
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/X11Workspace.h"
 
@@ -76,7 +76,7 @@ TEST_F(AtspiElementSearchDesktop, findTargetWindowFindsTheApplicationsWindow) {
 
 TEST_F(AtspiElementSearchDesktop, aClickedToolbarButtonAndListRowAreDescribedAsOnTheSimulatedDesktop) {
     sim::SimDesktop desk;
-    axtest::LogLines log;
+    quillory::testing::RecordingLog log;
     AccessibilityAppWorkspace apps{*workspace, desk.bundle(), log, dispatcher.mainQueue()};
     AccessibilityDataTypeBuilder builder{*tree, *workspace, *windows, apps};
 

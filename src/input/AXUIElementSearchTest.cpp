@@ -1,7 +1,7 @@
 #include "input/AXUIElementSearch.h"
 
 #include "core/AsioDispatcher.h"
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "input/AXUIElement.h"
 
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 
 #include <gtest/gtest.h>
 

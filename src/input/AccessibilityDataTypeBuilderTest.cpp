@@ -1,6 +1,6 @@
 #include "input/AccessibilityDataTypeBuilder.h"
 
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ protected:
     std::string build(const AXElement& element) { return describe(builder.init(element)); }
 
     SimDesktop desk;
-    axtest::LogLines log;
+    testing::RecordingLog log;
     sim::SimApp front = desk.installApp(axtest::runningApp("com.example.front", "Front"));
     sim::SimApp notes = [this] {
         auto spec = axtest::runningApp("com.example.notes", "Notes");

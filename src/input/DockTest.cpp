@@ -1,6 +1,6 @@
 #include "input/Dock.h"
 
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "input/ElementAtPoint.h"
 
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using namespace axtest::names;
 class ElementAtPointTest : public ::testing::Test {
 protected:
     SimDesktop desk;
-    axtest::LogLines log;
+    testing::RecordingLog log;
     std::optional<Rect> ownWindow;  // bottom-left
     std::vector<std::string> targets{"org.mozilla.firefox"};
     sim::SimApp notes = desk.installApp(axtest::runningApp("com.example.notes", "Notes"));
@@ -112,6 +112,7 @@ TEST_F(ElementAtPointTest, failedQueryFallsBackToTheFrontWindowAtThePoint) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Error finding window containing point: (5.0, 850.5)",
                                                    "Error finding window containing point: (130.0, 150.0)",
                                                    "Error getting element under cursor: cannotComplete"}));
+    EXPECT_TRUE(log.echoedLines.empty());
 }
 
 TEST_F(ElementAtPointTest, systemWideElementIsMadeOnce) {

@@ -2,7 +2,7 @@
 
 #include "input/WindowIdentification.h"
 #include "model/AccessibilityAppWorkspace.h"
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>

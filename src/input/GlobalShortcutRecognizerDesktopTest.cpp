@@ -1,10 +1,10 @@
 #include "input/ActiveTabURLTable.h"
 #include "input/GlobalShortcutRecognizer.h"
-#include "input/HotkeyTesting.h"
-#include "model/RecordingLog.h"
+#include "input/testing/HotkeyTesting.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/x11/DesktopEntries.h"
-#include "platform/x11/DesktopTesting.h"
+#include "platform/x11/testing/DesktopTesting.h"
 #include "platform/x11/X11EventPoster.h"
 #include "platform/x11/X11EventTapHost.h"
 #include "platform/x11/X11KeyboardLayout.h"
@@ -47,7 +47,7 @@ protected:
     }
 
     sim::SimDesktop desk; // stands in for the workspace and the Accessibility trust only
-    testing::RecordingLog log;
+    quillory::testing::RecordingLog log;
     NoTabs tabs;
     std::unique_ptr<x11::X11EventTapHost> taps;
     std::unique_ptr<x11::X11KeyboardLayout> layout;

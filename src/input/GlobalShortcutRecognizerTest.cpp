@@ -1,12 +1,12 @@
 #include "input/GlobalShortcutRecognizer.h"
 
 #include "input/ActiveTabURLTable.h"
-#include "input/HotkeyTesting.h"
+#include "input/testing/HotkeyTesting.h"
 #include "input/ElementAtPoint.h"
 #include "input/SystemEventFactory.h"
 #include "model/AccessibilityAppWorkspace.h"
 #include "model/Macro.h"
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <boost/url/parse.hpp>

@@ -1,6 +1,6 @@
 #include "input/HotkeyConflict.h"
 
-#include "input/HotkeyTesting.h"
+#include "input/testing/HotkeyTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "model/Macro.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,7 @@ std::vector<KeyboardShortcutAction> everyCase() {
             MoveMacroDown{}};
 }
 
-struct NoSaving final : MacroSaver {
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 TEST(KeyboardShortcutAction, everyCaseRoundTripsUnderItsOwnName) {
     const auto cases = everyCase();
@@ -84,7 +83,7 @@ TEST(KeyboardShortcutAction, readingRejectsUnknownNamesAndMissingPayloads) {
 
 TEST(KeyboardShortcutAction, importMacrosCarriesMacrosThatCompareById) {
     ManualRunLoop loop;
-    NoSaving saver;
+    CountingSaver saver;
     UndoManager undo{loop};
     ActionRegistry registry;
     const MacroContext context{loop, saver, undo};

@@ -1,11 +1,11 @@
 #include "input/SystemEventFactory.h"
 
 #include "elements/EventTexts.h"
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 #include "input/ElementAtPoint.h"
 #include "input/SystemEventListener.h"
 #include "model/AccessibilityAppWorkspace.h"
-#include "platform/sim/SimTesting.h"
+#include "platform/sim/testing/SimTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ const AccessibilityApp notes{"Notes", "com.example.notes"};
 struct FactoryRig {
     explicit FactoryRig(sim::SimDesktop& d) : desk(d) {}
     sim::SimDesktop& desk;
-    axtest::LogLines log;
+    testing::RecordingLog log;
     std::optional<Rect> ownMainWindow; // bottom-left
     std::vector<std::string> enhancedTargets;
     AccessibilityAppWorkspace apps{desk.workspace(), desk.bundle(), log, desk.loop()};
@@ -376,8 +376,9 @@ TEST_F(ClickCapture, aClickNoElementIsFoundForIsKeptAtItsPlaceInTheWindowUnderIt
     // Over the program's own main window nothing is looked up, and nothing is kept.
     rig.ownMainWindow = Rect{{300, 30}, {400, 150}};
     EXPECT_EQ(clickSummary(*clickAt({340, 750})), "generic com.example.notes");
-    EXPECT_EQ(rig.log.lines,
-              std::vector<std::string>{"Couldn't get element under cursor for leftMouseDown event [echo]"});
+    EXPECT_EQ(rig.log.echoedLines,
+              std::vector<std::string>{"Couldn't get element under cursor for leftMouseDown event"});
+    EXPECT_EQ(rig.log.lines, rig.log.echoedLines);
     rig.ownMainWindow.reset();
     // Over no window at all there is no place to click again.
     EXPECT_EQ(clickSummary(*clickAt({1500, 900})), "generic com.example.notes");

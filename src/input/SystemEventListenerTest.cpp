@@ -1,7 +1,7 @@
 #include "input/SystemEventListener.h"
 
-#include "input/AXTestSupport.h"
-#include "platform/sim/SimTesting.h"
+#include "input/testing/AXTesting.h"
+#include "platform/sim/testing/SimTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ constexpr Point onSave{910, 660};
 
 struct Listener : ::testing::Test {
     sim::SimDesktop desk = sim::testing::fixtureDesktop("notes-frontmost.json");
-    axtest::LogLines log;
+    testing::RecordingLog log;
     // Each record notes how many keys and clicks the frontmost app had received when it was built.
     std::vector<std::pair<std::size_t, std::size_t>> appStateAtBuild;
     SystemEventListener listener{desk.eventTaps(), desk.accessibility(), desk.loop(), log,
@@ -260,11 +260,13 @@ TEST_F(Listener, aTapSwitchedOffBySystemIsLoggedAndSwitchedBackOn) {
     desk.loop().runUntilIdle();
     EXPECT_TRUE(taps.isEnabled(*listener.keyEventTap()));
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "Event tap disabled: tapDisabledByTimeout [echo]");
+    EXPECT_EQ(log.lines[0], "Event tap disabled: tapDisabledByTimeout");
+    EXPECT_TRUE(log.echoes[0]);
 
     taps.disableTap(*listener.keyEventTap(), sim::TapDisableCause::userInput);
     desk.loop().runUntilIdle();
     EXPECT_EQ(log.lines.back(), "Event tap disabled: tapDisabledByUserInput");
+    EXPECT_FALSE(log.echoes.back());
     EXPECT_TRUE(taps.isEnabled(*listener.keyEventTap()));
     EXPECT_TRUE(seen.empty()); // no callback sees the notices
 }
@@ -295,7 +297,7 @@ TEST_F(Listener, trustLostAndRegainedIsNoticedWithinASecond) {
 
 TEST(ListenerTapFailure, aRefusedTapStaysAbsentAndIsCreatedOnceTrustIsGranted) {
     auto desk = sim::testing::fixtureDesktop("notes-frontmost.json");
-    axtest::LogLines log;
+    testing::RecordingLog log;
     desk.accessibility().setTrusted(false);
     desk.eventTaps().failNextTapCreation();
     std::vector<std::uint32_t> seen;
@@ -305,7 +307,8 @@ TEST(ListenerTapFailure, aRefusedTapStaysAbsentAndIsCreatedOnceTrustIsGranted) {
         });
     EXPECT_FALSE(listener.keyEventTap());
     EXPECT_TRUE(listener.mouseEventTap() && listener.flagsEventTap());
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Couldn't create event tap for event mask 0xc00 [echo]"});
+    EXPECT_EQ(log.echoedLines, std::vector<std::string>{"Couldn't create event tap for event mask 0xc00"});
+    EXPECT_EQ(log.lines, log.echoedLines);
     listener.addEventCallback({Category::all}, [&](const auto& e) { seen.push_back(e->eventType); });
     desk.user().click(onSave);
     desk.loop().runUntilIdle();
@@ -370,7 +373,7 @@ struct FocusHeardLate final : platform::AccessibilityTree {
 
 struct SecureInput : ::testing::Test {
     sim::SimDesktop desk = sim::testing::fixtureDesktop("notes-frontmost.json");
-    axtest::LogLines log;
+    testing::RecordingLog log;
     FocusHeardLate tree{desk.accessibility()};
     SystemEventListener listener{desk.eventTaps(), tree, desk.loop(), log, [this](const platform::RawEvent& raw) {
                                      return std::make_shared<GenericSystemEvent>(raw.type, desk.loop().wallNow(),
@@ -437,7 +440,7 @@ TEST_F(SecureInput, aPasswordFieldFocusedBeforeTheRecordingStartsIsNoticedWhenKe
 
 TEST(ListenerLifetime, removersAndTapsOutliveTheListenerHarmlessly) {
     auto desk = sim::testing::fixtureDesktop("notes-frontmost.json");
-    axtest::LogLines log;
+    testing::RecordingLog log;
     EventCallbackRemover remove;
     {
         SystemEventListener listener(

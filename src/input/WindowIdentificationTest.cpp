@@ -1,6 +1,6 @@
 #include "input/WindowIdentification.h"
 
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 #include "errors/RunErrors.h"
 
 #include <gtest/gtest.h>

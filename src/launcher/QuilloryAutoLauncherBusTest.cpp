@@ -1,6 +1,6 @@
 // The launcher executable on a session bus of its own, beside a stand-in Quillory that notes how it was started.
 
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,9 @@ using namespace std::chrono_literals;
 
 constexpr auto patience = 10s;
 
-class QuilloryAutoLauncherBusTest : public testing::Test {
+class QuilloryAutoLauncherBusTest : public ::testing::Test {
 protected:
-    quillory::posix::TemporaryFolder tmp;
+    quillory::testing::TemporaryFolder tmp;
     fs::path folder = tmp / "my apps";
     fs::path launcher = folder / "QuilloryAutoLauncher";
     fs::path startedNote = folder / "started-with";

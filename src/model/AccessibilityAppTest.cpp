@@ -2,9 +2,9 @@
 
 #include "core/ManualRunLoop.h"
 #include "model/AccessibilityAppWorkspace.h"
-#include "model/LogSink.h"
 #include "platform/Bundle.h"
 #include "platform/Workspace.h"
+#include "model/testing/RecordingLogTesting.h"
 
 #include <boost/url/parse.hpp>
 
@@ -93,12 +93,6 @@ public:
     }
 };
 
-class Lines final : public LogSink {
-public:
-    std::vector<std::pair<std::string, bool>> lines;
-    void log(std::string_view message, bool echo) override { lines.emplace_back(message, echo); }
-};
-
 class AccessibilityAppWorkspaceTest : public ::testing::Test {
 protected:
     static RunningApp app(std::optional<std::string> name, std::optional<std::string> id,
@@ -108,7 +102,7 @@ protected:
     ManualRunLoop loop;
     FakeWorkspace workspace;
     FakeBundle bundle;
-    Lines log;
+    testing::RecordingLog log;
     AccessibilityAppWorkspace apps{workspace, bundle, log, loop};
 };
 
@@ -143,9 +137,9 @@ TEST_F(AccessibilityAppWorkspaceTest, openURLLogsThenFallsBackToTheDefaultHandle
     EXPECT_EQ(workspace.opened, (std::vector<std::string>{"https://example.com/a /Applications/Notes.app",
                                                           "https://example.com/a default"}));
     ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[1].first,
+    EXPECT_EQ(log.lines[1],
               "AccessibilityApp#openURL NSWorkspace.shared.urlForApplication(withBundleIdentifier:) com.example.missing");
-    EXPECT_FALSE(log.lines[1].second);
+    EXPECT_FALSE(log.echoes[1]);
 }
 
 TEST_F(AccessibilityAppWorkspaceTest, runningAppsChangedSendsOnTheMainQueueFromFirstUse) {

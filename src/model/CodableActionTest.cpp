@@ -1,7 +1,7 @@
 #include "model/CodableAction.h"
 
 #include "model/Corner.h"
-#include "model/TestActions.h"
+#include "model/testing/TestActionsTesting.h"
 
 #include <gtest/gtest.h>
 

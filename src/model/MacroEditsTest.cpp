@@ -2,10 +2,11 @@
 
 #include "core/ManualRunLoop.h"
 #include "model/Localized.h"
-#include "model/LogSink.h"
 #include "model/MacroSaver.h"
-#include "model/TestActions.h"
+#include "model/testing/TestActionsTesting.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
+#include "model/testing/RecordingLogTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,7 @@ using testkinds::ListAction;
 using testkinds::NoteAction;
 using Steps = std::vector<std::shared_ptr<Action>>;
 
-struct CountingSaver final : MacroSaver {
-    int saves = 0;
-    void save() override { ++saves; }
-};
-
-struct Lines final : LogSink {
-    std::vector<std::string> lines;
-    void log(std::string_view message, bool) override { lines.emplace_back(message); }
-};
+using quillory::testing::CountingSaver;
 
 class MacroEditsTest : public ::testing::Test {
 protected:
@@ -43,7 +36,7 @@ protected:
     ManualRunLoop loop;
     CountingSaver saver;
     UndoManager undo{loop};
-    Lines log;
+    testing::RecordingLog log;
     MacroContext context{loop, saver, undo, &log};
     std::shared_ptr<ListAction> list = std::make_shared<ListAction>(10);
     std::shared_ptr<NoteAction> n1 = std::make_shared<NoteAction>("n1", 0);

@@ -3,8 +3,9 @@
 #include "core/ManualRunLoop.h"
 #include "model/CodableAction.h"
 #include "model/MacroSaver.h"
-#include "model/TestActions.h"
+#include "model/testing/TestActionsTesting.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ using testkinds::ListAction;
 using testkinds::NoteAction;
 using namespace std::chrono_literals;
 
-class CountingSaver final : public MacroSaver {
-public:
-    int saves = 0;
-    void save() override { ++saves; }
-};
+using quillory::testing::CountingSaver;
 
 std::vector<std::string> keysOf(const json::Object& object) {
     std::vector<std::string> keys;

@@ -39,7 +39,7 @@ TEST(DefaultsReaders, integerAcceptsNumbersAndNumericText) {
          }) {
         MapDefaults d;
         d.set("k", stored);
-        EXPECT_EQ(integer(d, "k"), expected) << testing::PrintToString(stored.value.index());
+        EXPECT_EQ(integer(d, "k"), expected) << ::testing::PrintToString(stored.value.index());
     }
     EXPECT_EQ(integer(MapDefaults{}, "k"), std::nullopt);
 }

@@ -5,7 +5,7 @@
 #include "actions/MenuItemClickAction.h"
 #include "actions/SystemClickAction.h"
 #include "recording/EventReducer.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/ReductionTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,8 @@
 #include "model/UndoManager.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimHttpServer.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/ReductionTesting.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,7 @@ namespace {
 
 using namespace reductiontest;
 
-struct NoSaver final : MacroSaver {
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 struct ClickTargetRecording : ::testing::Test, StageServices {
     sim::SimDesktop desk;
@@ -30,7 +29,7 @@ struct ClickTargetRecording : ::testing::Test, StageServices {
     WebServer webServer{{server, loop, log, desk.bundle(), [] { return std::set<ExtensionSupportedBrowser>(); },
                          [](const std::set<ExtensionSupportedBrowser>&) {}, 6408}};
     BrowserEventListener browserEvents{webServer};
-    NoSaver saver;
+    CountingSaver saver;
     UndoManager undo{loop};
     std::unique_ptr<ElementClickRecorder> recorder;
     std::vector<std::shared_ptr<Action>> delivered;

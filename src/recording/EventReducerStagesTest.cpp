@@ -1,5 +1,5 @@
 #include "recording/EventReducer.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/ReductionTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimKeyboardLayout.h"
-#include "recording/RecordedSessionFixture.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/RecordedSessionTesting.h"
+#include "recording/testing/ReductionTesting.h"
 #include "store/Logger.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ struct NoZip final : platform::ZipWriter {
 
 struct Reduction : ::testing::Test {
     LocaleSettings locale;
-    Lines log;
+    testing::RecordingLog log;
     // The default table has no stop hotkey; the user set one.
     GlobalKeyboardShortcuts shortcuts = [] {
         auto table = KeyboardShortcutAction::defaultGlobalKeyboardShortcuts();

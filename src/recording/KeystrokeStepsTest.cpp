@@ -5,7 +5,7 @@
 #include "actions/TypedTextAction.h"
 #include "actions/BrowserTypedTextAction.h"
 #include "recording/EventReducer.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/ReductionTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -6,15 +6,16 @@
 #include "actions/TypedTextAction.h"
 #include "browser/BrowserEventListener.h"
 #include "browser/WebServer.h"
-#include "input/AXTestSupport.h"
+#include "input/testing/AXTesting.h"
 #include "input/ElementAtPoint.h"
 #include "input/SystemEventFactory.h"
 #include "model/AccessibilityAppWorkspace.h"
 #include "platform/sim/SimHttpServer.h"
-#include "platform/sim/SimTesting.h"
-#include "recording/ReductionTestSupport.h"
+#include "platform/sim/testing/SimTesting.h"
+#include "recording/testing/ReductionTesting.h"
 #include "store/Logger.h"
-#include "store/StoreTesting.h"
+#include "model/testing/MacroSaverTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -56,16 +57,6 @@ struct NoZip final : platform::ZipWriter {
     }
 };
 
-struct CountingSaver final : MacroSaver {
-    explicit CountingSaver(Store& s) : store(s) {}
-    void save() override {
-        ++saves;
-        store.save();
-    }
-    Store& store;
-    int saves = 0;
-};
-
 // The real listeners, endpoint, store and logger over the simulated desktop, on its virtual-time loop.
 struct Recording : ::testing::Test {
     sim::SimDesktop desk = [] {
@@ -95,7 +86,7 @@ struct Recording : ::testing::Test {
 
     testing::StoreHarness storeHarness;
     std::unique_ptr<Store> store = storeHarness.makeStore();
-    CountingSaver saver{*store};
+    testing::CountingSaver saver{[this] { store->save(); }};
     ActionStepFactory steps;
     ShiftedCharacterMap shiftedCharacters{desk.keyboardLayout()};
     std::shared_ptr<Macro> a, b;

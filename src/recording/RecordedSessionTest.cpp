@@ -3,7 +3,8 @@
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
 #include "recording/EventReducer.h"
-#include "recording/RecordedSessionFixture.h"
+#include "recording/testing/RecordedSessionTesting.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,7 @@ namespace {
 
 using namespace reductiontest;
 
-struct NoSaver final : MacroSaver {
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 // Two-space indentation, keys in the order the writers gave them.
 void pretty(const boost::json::value& v, std::string& out, int depth) {
@@ -52,7 +51,7 @@ TEST(RecordedSession, reducesToTheExpectedMacroByteForByte) {
 
     auto actions = EventReducer::reduce(stages.services, {TrainingRep{events}}, "Recorded session", false);
     ManualRunLoop loop;
-    NoSaver saver;
+    CountingSaver saver;
     UndoManager undo{loop};
     auto macro = Macro::make({loop, saver, undo}, "Recorded session", std::move(actions), 1);
     std::string text;

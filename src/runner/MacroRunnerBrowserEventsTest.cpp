@@ -1,5 +1,5 @@
 #include "browser/BrowserPageEvents.h"
-#include "runner/RunnerTesting.h"
+#include "runner/testing/RunnerTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "actions/BrowserClickAction.h"
 #include "actions/BrowserMenuItemClickAction.h"
-#include "runner/RunnerTesting.h"
+#include "runner/testing/RunnerTesting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

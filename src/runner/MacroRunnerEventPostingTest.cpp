@@ -1,6 +1,6 @@
 #include "actions/InsertDateAction.h"
 #include "core/Text.h"
-#include "runner/RunnerTesting.h"
+#include "runner/testing/RunnerTesting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

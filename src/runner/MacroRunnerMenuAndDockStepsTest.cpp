@@ -1,7 +1,7 @@
 #include "actions/DockItemClickAction.h"
 #include "actions/MenuBarItemSelectAction.h"
 #include "actions/MenuItemClickAction.h"
-#include "runner/RunnerTesting.h"
+#include "runner/testing/RunnerTesting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "actions/BrowserMenuItemClickAction.h"
 #include "actions/CyborgWaitAction.h"
-#include "runner/RunnerTesting.h"
+#include "runner/testing/RunnerTesting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

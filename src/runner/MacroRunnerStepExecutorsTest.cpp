@@ -1,5 +1,5 @@
 #include "platform/posix/UnavailableAppleScriptRunner.h"
-#include "runner/RunnerTesting.h"
+#include "runner/testing/RunnerTesting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

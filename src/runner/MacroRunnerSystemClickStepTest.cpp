@@ -1,5 +1,5 @@
 #include "actions/SystemClickAction.h"
-#include "runner/RunnerTesting.h"
+#include "runner/testing/RunnerTesting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

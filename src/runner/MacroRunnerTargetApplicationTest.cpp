@@ -1,4 +1,4 @@
-#include "runner/RunnerTesting.h"
+#include "runner/testing/RunnerTesting.h"
 
 #include <gtest/gtest.h>
 

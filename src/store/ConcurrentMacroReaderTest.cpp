@@ -2,7 +2,7 @@
 
 #include "core/AsioDispatcher.h"
 #include "store/StoreFile.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST(ConcurrentMacroReader, givesEveryMacroInTheStoredOrderAsTheReadingInOrderDo
     AsioDispatcher pool(4);
     ActionRegistry registry;
     registerAllActionKinds(registry);
-    testing::NoSave noSave;
+    testing::CountingSaver noSave;
     UndoManager undo{loop};
     const MacroContext context{loop, noSave, undo};
     for (Dispatcher* dispatcher : std::initializer_list<Dispatcher*>{nullptr, &loop, &pool}) {

@@ -1,13 +1,14 @@
 #include "store/GalleryMacroInstaller.h"
 
 #include "platform/posix/BeastHttpClient.h"
-#include "platform/posix/LoopbackTestServer.h"
+#include "platform/posix/testing/LoopbackServerTesting.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimHttpClient.h"
 #include "store/MacroImporterExporter.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <boost/url/parse.hpp>
 
@@ -21,9 +22,7 @@ namespace {
 
 using testing::StoreHarness;
 
-struct NoSaver final : MacroSaver {
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 platform::Url url(std::string_view text) { return platform::Url(*boost::urls::parse_uri_reference(text)); }
 
@@ -48,7 +47,7 @@ struct GalleryParts {
     }
 
     StoreHarness& h;
-    NoSaver saver;
+    CountingSaver saver;
     MacroContext context{h.loop, saver, h.undo};
     MacroImporterExporter porter;
     std::vector<KeyboardShortcutAction> commands;
@@ -174,7 +173,7 @@ TEST_F(GalleryMacroInstallerTest, failedDownloadsImportNothingAndLeaveNoFile) {
 // The whole path over real HTTP, to a server of the test's own on the loopback interface.
 TEST(GalleryMacroInstallerOverHttp, importsFromALoopbackServerAndRejectsWhatIsNotAnExport) {
     StoreHarness h;
-    posix::TemporaryFolder home;
+    testing::TemporaryFolder home;
     posix::PosixFileSystem files{platform::KnownFolders::underHome(home.path())};
     GalleryParts parts{h, files};
     posix::SignallingQueue main{h.loop};

@@ -7,7 +7,8 @@
 #include "platform/sim/SimBundle.h"
 #include "store/UserSettings.h"
 
-#include "platform/posix/UnzipTesting.h"
+#include "platform/posix/testing/UnzipTesting.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,6 @@ std::vector<std::string> lines(const std::string& text) {
 
 struct LoggerTest : ::testing::Test {
     void SetUp() override {
-        char pattern[] = "/tmp/quillory-logger-XXXXXX";
-        root = ::mkdtemp(pattern);
         files = std::make_unique<posix::PosixFileSystem>(platform::KnownFolders::underHome(root));
         zipper = std::make_unique<posix::MinizipZipWriter>(*files);
         sim::SimBundleContents contents;
@@ -75,7 +74,6 @@ struct LoggerTest : ::testing::Test {
         contents.resources = {"host-dist/host/native_message_host_logfile.txt"};
         bundle = std::make_unique<sim::SimBundle>(contents);
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
 
     std::unique_ptr<Logger> makeLogger(platform::ZipWriter* zip = nullptr, std::uint64_t rotationSize = 16 << 20) {
         return std::make_unique<Logger>(Logger::Services{
@@ -104,7 +102,8 @@ struct LoggerTest : ::testing::Test {
         return names ? std::set<std::string>(names->begin(), names->end()) : std::set<std::string>{"<missing>"};
     }
 
-    Path root;
+    testing::TemporaryFolder temporaryFolder{"quillory-logger-"};
+    Path root = temporaryFolder.path();
     std::unique_ptr<posix::PosixFileSystem> files;
     std::unique_ptr<posix::MinizipZipWriter> zipper;
     std::unique_ptr<sim::SimBundle> bundle;

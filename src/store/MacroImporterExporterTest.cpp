@@ -1,7 +1,8 @@
 #include "store/MacroImporterExporter.h"
 
 #include "actions/ExecuteQuilloryMacroAction.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,9 +19,7 @@ namespace {
 using testing::StoreHarness;
 using MacroList = std::vector<std::shared_ptr<Macro>>;
 
-struct NoSaver final : MacroSaver {
-    void save() override {}
-};
+using quillory::testing::CountingSaver;
 
 json::Object parsedObject(std::string_view text) {
     auto value = json::parse(text);
@@ -118,7 +117,7 @@ json::Array expectedAfterImport(std::int64_t version) {
 class MacroImporterExporterTest : public ::testing::Test {
 protected:
     StoreHarness h;
-    NoSaver saver;
+    CountingSaver saver;
     MacroContext context{h.loop, saver, h.undo};
     MacroImporterExporter porter{{h.files, h.sealed, h.log, h.registry, context, h.settings,
                                   [this](const std::string& message) { crashReports.push_back(message); }}};
@@ -327,7 +326,7 @@ TEST_F(MacroImporterExporterTest, unusableFilesFailWithTheirReason) {
 
 TEST(ImportIssuesMessage, namesConflictsAndMissingApplications) {
     ManualRunLoop loop;
-    NoSaver saver;
+    CountingSaver saver;
     UndoManager undo{loop};
     MacroContext context{loop, saver, undo};
     auto one = Macro::make(context, "One", {}, 1);

@@ -1,7 +1,7 @@
 #include "store/PersistedData.h"
 
 #include "core/AsioDispatcher.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::string savedStoreOf(int copies) {
 
 TEST(PersistedData, serialisedInSlicesOnManyThreadsIsTheStoredText) {
     testing::StoreHarness h;
-    testing::NoSave noSave;
+    testing::CountingSaver noSave;
     AsioDispatcher pool(4);
     for (const int copies : {0, 1, 8, 21}) {
         const std::string text = savedStoreOf(copies);

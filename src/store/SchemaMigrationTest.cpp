@@ -2,7 +2,8 @@
 
 #include "store/LegacyKeyNames.h"
 
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -158,9 +159,7 @@ TEST(AddFixtureIDMap, replacesOnlyBeforeVersionEight) {
 
 struct MigratePersistedDataTest : ::testing::Test {
     testing::StoreHarness harness;
-    struct NoSave final : MacroSaver {
-        void save() override {}
-    } noSave;
+    quillory::testing::CountingSaver noSave;
     MacroContext context{harness.loop, noSave, harness.undo};
 
     MigrationResult<std::vector<std::shared_ptr<Macro>>> migrate(std::string_view text) {

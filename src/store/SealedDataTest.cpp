@@ -4,6 +4,7 @@
 #include "platform/posix/PosixBundle.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/sim/SimBundle.h"
+#include "model/testing/RecordingLogTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@ namespace {
 
 using platform::Bytes;
 
-struct RecordingLog final : LogSink {
-    void log(std::string_view message, bool) override { lines.emplace_back(message); }
-    std::vector<std::string> lines;
-};
-
 sim::SimBundle bundleWithKey(std::optional<std::string> key) {
     sim::SimBundleContents contents;
     platform::PlistDictionary config;
@@ -32,7 +28,7 @@ sim::SimBundle bundleWithKey(std::optional<std::string> key) {
 struct SealedDataTest : ::testing::Test {
     posix::OpenSslRandomSource random;
     posix::OpenSslSealer sealer{random};
-    RecordingLog log;
+    testing::RecordingLog log;
 };
 
 TEST_F(SealedDataTest, sealsUnderTheConfiguredKey) {

@@ -2,8 +2,8 @@
 
 #include "store/StoreFile.h"
 
-#include "platform/posix/TemporaryFolder.h"
-#include "store/StoreTesting.h"
+#include "platform/testing/TemporaryFolderTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct RealStore : testing::RealStoreFile {
 }
 
 TEST(StoreCrash, killedWriterLeavesAStoreThatOpens) {
-    posix::TemporaryFolder home;
+    testing::TemporaryFolder home;
     ASSERT_FALSE(home.path().empty());
     {
         RealStore setup(home.path());

@@ -5,8 +5,9 @@
 #include "actions/SystemClickAction.h"
 #include "actions/TypedTextAction.h"
 #include "core/AsioDispatcher.h"
-#include "platform/posix/TemporaryFolder.h"
-#include "store/StoreTesting.h"
+#include "platform/testing/TemporaryFolderTesting.h"
+#include "store/testing/StoreTesting.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +68,7 @@ std::string documentAt(int version) {
 
 struct StoreFileTest : ::testing::Test {
     testing::StoreHarness h;
-    struct NoSave final : MacroSaver {
-        void save() override {}
-    } noSave;
+    quillory::testing::CountingSaver noSave;
     int reloads = 0;
     std::unique_ptr<StoreFile> file;
 
@@ -543,7 +542,7 @@ TEST_F(StoreFileTest, burstOfSavesEndsWithTheLastSnapshot) {
 
 TEST(StoreFileOnThreads, writeNowWhileTheWriterLandsAnOlderSnapshotLeavesTheNewest) {
     AsioDispatcher pool(4);
-    posix::TemporaryFolder home;
+    testing::TemporaryFolder home;
     ASSERT_FALSE(home.path().empty());
     testing::RealStoreFile store(home.path(), &pool);
     ASSERT_TRUE(store.files.createDirectories(store.file.storeDirectoryURL()));

@@ -1,7 +1,7 @@
 #include "store/Store.h"
 
 #include "actions/ExecuteQuilloryMacroAction.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

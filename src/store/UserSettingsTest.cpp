@@ -3,6 +3,7 @@
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/sim/InMemoryUserDefaults.h"
 #include "store/LegacyKeyNames.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,9 @@ struct FakeHost final : StoreSettingsHost {
     std::vector<SystemTime> starts;
 };
 
-Path makeTemporaryFolder() {
-    char pattern[] = "/tmp/quillory-settings-XXXXXX";
-    return ::mkdtemp(pattern);
-}
-
 struct UserSettingsTest : ::testing::Test {
-    void TearDown() override { std::filesystem::remove_all(root); }
-
-    Path root = makeTemporaryFolder();
+    testing::TemporaryFolder temporaryFolder{"quillory-settings-"};
+    Path root = temporaryFolder.path();
     std::unique_ptr<posix::PosixFileSystem> files =
         std::make_unique<posix::PosixFileSystem>(platform::KnownFolders::underHome(root));
     sim::InMemoryUserDefaults defaults;

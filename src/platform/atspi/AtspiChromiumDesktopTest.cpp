@@ -1,5 +1,5 @@
 // A web page's elements as Chromium publishes them when its renderer accessibility is forced on.
-#include "platform/x11/DesktopTesting.h"
+#include "platform/x11/testing/DesktopTesting.h"
 #include "platform/atspi/AtspiTree.h"
 
 #include <deque>

@@ -1,4 +1,4 @@
-#include "platform/atspi/AtspiDesktopTesting.h"
+#include "platform/atspi/testing/AtspiDesktopTesting.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

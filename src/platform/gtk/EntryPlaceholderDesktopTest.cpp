@@ -1,6 +1,6 @@
 #include "platform/gtk/EntryPlaceholder.h"
 
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/gtk/GstVideoPlayers.h"
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
 #include "platform/gtk/GtkPanels.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <fstream>
 
@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(GtkPanelsDesktopTest, aSavePanelTakesATypedNameAndGivesItsPathWithTheType) {
-    posix::TemporaryFolder folder;
+    quillory::testing::TemporaryFolder folder;
     TestWindow window("Macros", 1, 40, 40);
     GtkPanels panels(dispatcher.mainQueue(), [&](std::int64_t) -> NativeWindow* { return &window; }, nullptr);
     std::optional<std::optional<platform::Path>> saved;
@@ -46,7 +46,7 @@ TEST_F(GtkPanelsDesktopTest, aSavePanelTakesATypedNameAndGivesItsPathWithTheType
 }
 
 TEST_F(GtkPanelsDesktopTest, aTypedNameWhoseFullNameExistsIsNotReplacedUnasked) {
-    posix::TemporaryFolder folder;
+    quillory::testing::TemporaryFolder folder;
     std::ofstream(folder.path() / "Weekly.quillory") << "kept";
     TestWindow window("Macros", 1, 40, 40);
     GtkPanels panels(dispatcher.mainQueue(), [&](std::int64_t) -> NativeWindow* { return &window; }, nullptr);
@@ -74,7 +74,7 @@ TEST_F(GtkPanelsDesktopTest, aTypedNameWhoseFullNameExistsIsNotReplacedUnasked) 
 }
 
 TEST_F(GtkPanelsDesktopTest, cancellingAnOpenPanelGivesNothing) {
-    posix::TemporaryFolder folder;
+    quillory::testing::TemporaryFolder folder;
     TestWindow window("Macros", 1, 40, 40);
     GtkPanels panels(dispatcher.mainQueue(), [&](std::int64_t) -> NativeWindow* { return &window; }, nullptr);
     std::optional<std::vector<platform::Path>> opened;

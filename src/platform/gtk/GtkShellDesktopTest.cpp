@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "platform/gtk/GtkShell.h"
 
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimFileSystem.h"
 

@@ -1,5 +1,5 @@
 #include "platform/KeyboardLayout.h"
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
 #include "platform/gtk/GtkMenus.h"
 #include "platform/ViewTree.h"
 

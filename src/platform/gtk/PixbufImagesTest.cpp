@@ -2,6 +2,7 @@
 
 #include "platform/sim/PngCodec.h"
 #include "platform/sim/SimBundle.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,8 @@ platform::Bytes fixture(const std::string& name) { return readFile(fs::path(QUIL
 
 // A folder of its own that goes away with the test.
 struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quillory-images-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
+    quillory::testing::TemporaryFolder folder{"quillory-images-"};
+    fs::path path = folder.path();
     void write(const fs::path& relative, std::span<const std::uint8_t> bytes) const {
         fs::create_directories((path / relative).parent_path());
         std::ofstream(path / relative, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

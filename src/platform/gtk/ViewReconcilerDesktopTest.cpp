@@ -1,4 +1,4 @@
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
 #include "platform/gtk/NamedColors.h"
 #include "platform/gtk/ViewReconciler.h"
 

@@ -3,7 +3,8 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 // After Boost's: X's Bool and Status would break it.
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <webkit2/webkit2.h>
 
@@ -59,9 +60,8 @@ protected:
         GtkDesktopTest::SetUp();
         if (HasFatalFailure()) return;
         view = std::make_unique<WebView>();
-        char pattern[] = "/tmp/quillory pagé XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        folder = pattern;
+        folder = pageFolder.path();
+        ASSERT_FALSE(folder.empty());
         std::ofstream(folder / "index.html") << pageHtml;
         std::ofstream(folder / "page.js") << pageScript;
         std::ofstream(folder / "other.html") << otherHtml;
@@ -83,8 +83,6 @@ protected:
         keepScreenshot("window");
         if (window) gtk_widget_destroy(window);
         view.reset();
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
         GtkDesktopTest::TearDown();
     }
 
@@ -123,6 +121,7 @@ protected:
     }
     std::string shownUri() const { return webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view->widget())); }
 
+    quillory::testing::TemporaryFolder pageFolder{"quillory pagé "};
     std::filesystem::path folder;
     GtkWidget* window = nullptr;
     std::unique_ptr<WebView> view;

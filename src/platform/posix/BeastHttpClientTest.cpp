@@ -1,9 +1,9 @@
 #include "platform/posix/BeastHttpClient.h"
 
 #include "core/ManualRunLoop.h"
-#include "platform/posix/LoopbackTestServer.h"
-#include "platform/posix/LoopbackTlsTestServer.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/posix/testing/LoopbackServerTesting.h"
+#include "platform/posix/testing/LoopbackTlsServerTesting.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <boost/url/parse.hpp>
 
@@ -45,7 +45,7 @@ protected:
     ManualRunLoop loop;
     SignallingQueue main{loop};
     LoopbackTestServer server;
-    TemporaryFolder folder;
+    testing::TemporaryFolder folder;
     BeastHttpClient client{main};
     std::size_t posts = 0;
 
@@ -152,7 +152,7 @@ TEST_F(BeastHttpClientTest, httpsNeedsATrustedChainThatNamesTheHost) {
     Credentials authority(nullptr, true);
     Credentials leaf(&authority, false);
     TlsServer tls(leaf);
-    TemporaryFolder trust;
+    testing::TemporaryFolder trust;
     writeFile(trust / "authority.pem", authority.pem());
     // The trust store is read at the client's first https request; OpenSSL takes its file from this variable.
     const char* before = std::getenv("SSL_CERT_FILE");

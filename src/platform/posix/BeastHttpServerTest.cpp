@@ -1,6 +1,6 @@
 #include "platform/posix/BeastHttpServer.h"
 
-#include "platform/posix/LoopbackTestClient.h"
+#include "platform/posix/testing/LoopbackClientTesting.h"
 
 #include <gtest/gtest.h>
 

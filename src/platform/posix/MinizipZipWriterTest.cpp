@@ -1,7 +1,8 @@
 #include "platform/posix/MinizipZipWriter.h"
 #include "platform/posix/PosixFileSystem.h"
 
-#include "platform/posix/UnzipTesting.h"
+#include "platform/posix/testing/UnzipTesting.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,11 @@ Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 struct ZipWriterTest : ::testing::Test {
     void SetUp() override {
-        char pattern[] = "/tmp/quillory-zip-XXXXXX";
-        root = ::mkdtemp(pattern);
         files = std::make_unique<PosixFileSystem>(platform::KnownFolders::underHome(root));
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
 
-    Path root;
+    testing::TemporaryFolder temporaryFolder{"quillory-zip-"};
+    Path root = temporaryFolder.path();
     std::unique_ptr<PosixFileSystem> files;
 };
 

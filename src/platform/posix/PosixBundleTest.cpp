@@ -1,7 +1,7 @@
 #include "platform/posix/PosixBundle.h"
 
 #include "platform/posix/PlistCodec.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@ Bytes binaryPlist(const PlistValue& value) {
     return bytes;
 }
 
-class PosixBundleTest : public testing::Test {
+class PosixBundleTest : public ::testing::Test {
 protected:
-    TemporaryFolder tmp;
+    testing::TemporaryFolder tmp;
     PosixFileSystem fs{platform::KnownFolders::underHome(tmp.path())};
     Path app = tmp / "Quillory.app";
 

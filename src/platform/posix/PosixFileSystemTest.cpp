@@ -1,6 +1,6 @@
 #include "platform/posix/PosixFileSystem.h"
 
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,9 @@ unsigned modeOf(const Path& path) {
     return info.st_mode & 0777u;
 }
 
-class PosixFileSystemTest : public testing::Test {
+class PosixFileSystemTest : public ::testing::Test {
 protected:
-    TemporaryFolder tmp;
+    testing::TemporaryFolder tmp;
     PosixFileSystem fs{platform::KnownFolders::underHome(tmp.path())};
 
     std::vector<std::string> sortedList(const Path& folder) {

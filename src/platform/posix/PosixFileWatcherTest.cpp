@@ -2,7 +2,7 @@
 
 #include "core/AsioDispatcher.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +45,9 @@ private:
     std::uint32_t wanted_ = 0;
 };
 
-class PosixFileWatcherTest : public testing::Test {
+class PosixFileWatcherTest : public ::testing::Test {
 protected:
-    TemporaryFolder tmp;
+    testing::TemporaryFolder tmp;
     PosixFileSystem fs{platform::KnownFolders::underHome(tmp.path())};
     EventLog log;
     // Declared before the watcher so that tasks still queued at the end find everything alive.

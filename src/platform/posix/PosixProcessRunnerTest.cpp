@@ -1,6 +1,6 @@
 #include "platform/posix/PosixProcessRunner.h"
 
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(PosixProcessRunner, tellsAMissingProgramFromOneThatCannotStart) {
     EXPECT_EQ(runner.run({"quillory-no-such-program"}).error(), SpawnError::notFound);
     EXPECT_EQ(runner.run({}).error(), SpawnError::cannotStart);
 
-    TemporaryFolder tmp;
+    testing::TemporaryFolder tmp;
     auto notExecutable = tmp / "plain";
     std::FILE* f = std::fopen(notExecutable.c_str(), "w");
     std::fputs("data", f);
@@ -54,7 +54,7 @@ TEST(PosixProcessRunner, tellsAMissingProgramFromOneThatCannotStart) {
 }
 
 TEST(PosixProcessRunner, looksTheProgramUpOnThePath) {
-    TemporaryFolder tmp;
+    testing::TemporaryFolder tmp;
     std::filesystem::create_symlink("/bin/echo", tmp / "quillory-probe");
     std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (tmp.path().string() + ":" + oldPath).c_str(), 1);

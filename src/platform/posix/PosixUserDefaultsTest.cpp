@@ -2,7 +2,7 @@
 
 #include "platform/posix/PlistCodec.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 #include "platform/sim/SimFileSystem.h"
 #include "core/ManualRunLoop.h"
 
@@ -20,9 +20,9 @@ using platform::PlistDictionary;
 using platform::PlistValue;
 using platform::SystemTime;
 
-class PosixUserDefaultsTest : public testing::Test {
+class PosixUserDefaultsTest : public ::testing::Test {
 protected:
-    TemporaryFolder home;
+    testing::TemporaryFolder home;
     PosixFileSystem fs{platform::KnownFolders::underHome(home.path())};
     platform::Path file = PosixUserDefaults::defaultsFile(fs, "com.quillory.Quillory");
 };

@@ -1,7 +1,7 @@
 #include "platform/posix/XdgLoginItems.h"
 
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::string execLine(const std::string& entry) {
 }
 
 TEST(XdgLoginItems, entryStartsTheLauncherAndGoesWhenTurnedOff) {
-    TemporaryFolder home;
+    testing::TemporaryFolder home;
     PosixFileSystem files(platform::KnownFolders::underHome(home.path()));
     XdgLoginItems items(files, "/opt/Quillory/bin/QuilloryAutoLauncher");
     const auto entry = home.path() / ".config/autostart/com.quillory.QuilloryAutoLauncher.desktop";
@@ -42,7 +42,7 @@ TEST(XdgLoginItems, entryStartsTheLauncherAndGoesWhenTurnedOff) {
 }
 
 TEST(XdgLoginItems, refusesIdentifiersThatLeaveTheFolderAndPathsAnEntryCannotHold) {
-    TemporaryFolder home;
+    testing::TemporaryFolder home;
     PosixFileSystem files(platform::KnownFolders::underHome(home.path()));
     XdgLoginItems items(files, "/opt/q/QuilloryAutoLauncher");
     for (auto id : {"", "../evil", "a/b", ".hidden", "with space"}) EXPECT_FALSE(items.setEnabled(id, true)) << id;
@@ -76,7 +76,7 @@ TEST(XdgLoginItems, launcherLiesBesideTheRunningProgram) {
 
 #ifdef QUILLORY_TESTS_HAVE_GIO
 TEST(XdgLoginItems, theDesktopStartsTheLauncherAtAPathFullOfSyntaxWithNoArguments) {
-    TemporaryFolder home;
+    testing::TemporaryFolder home;
     const auto folder = home.path() / "a b" / "$HOME `id` \"q\" \\";
     std::filesystem::create_directories(folder);
     const auto launcher = folder / "QuilloryAutoLauncher";

@@ -1,4 +1,4 @@
-#include "platform/sim/SimTesting.h"
+#include "platform/sim/testing/SimTesting.h"
 
 #include <gtest/gtest.h>
 

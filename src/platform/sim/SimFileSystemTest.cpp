@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-class SimFileSystemTest : public testing::Test {
+class SimFileSystemTest : public ::testing::Test {
 protected:
     ManualRunLoop loop;
     SimFileSystem fs{loop};

@@ -58,9 +58,9 @@ struct QuickOpenDouble : ::testing::Test {
 TEST_F(QuickOpenDouble, showingListsTheEmptyQueryAndTypingAsksAgainForEveryCharacter) {
     auto& window = open({.resultCount = 5});
     // Rows without a view are left out and do not count towards the five.
-    EXPECT_THAT(rowTexts(window), testing::ElementsAre("Send report", "Sort mail", "Save draft", "Scan", "Sync"));
+    EXPECT_THAT(rowTexts(window), ::testing::ElementsAre("Send report", "Sort mail", "Save draft", "Scan", "Sync"));
     window.type("Sé");
-    EXPECT_THAT(delegate.calls, testing::ElementsAre("matches()", "matches(S)", "matches(Sé)"));
+    EXPECT_THAT(delegate.calls, ::testing::ElementsAre("matches()", "matches(S)", "matches(Sé)"));
     EXPECT_TRUE(window.rows().empty());
 }
 
@@ -70,7 +70,7 @@ TEST_F(QuickOpenDouble, choosingClosesTheWindowBeforeTheItemIsReported) {
     delegate.calls.clear();
     EXPECT_FALSE(window.choose(3));
     EXPECT_TRUE(window.choose(0, true));
-    EXPECT_THAT(delegate.calls, testing::ElementsAre("didClose", "chosen(Save draft, flag)"));
+    EXPECT_THAT(delegate.calls, ::testing::ElementsAre("didClose", "chosen(Save draft, flag)"));
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -84,18 +84,18 @@ TEST_F(QuickOpenDouble, theSelectedRowIsDrawnAsSelectedAndTheArrowsMoveItWithinT
     auto& window = open();
     window.type("S");
     EXPECT_EQ(window.selectedIndex(), 0u);
-    EXPECT_THAT(rowColours(window), testing::ElementsAre("white", "-", "-", "-", "-"));
+    EXPECT_THAT(rowColours(window), ::testing::ElementsAre("white", "-", "-", "-", "-"));
     window.pressUp();
     window.pressDown();
     window.pressDown();
     EXPECT_EQ(window.selectedIndex(), 2u);
-    EXPECT_THAT(rowColours(window), testing::ElementsAre("-", "-", "white", "-", "-"));
+    EXPECT_THAT(rowColours(window), ::testing::ElementsAre("-", "-", "white", "-", "-"));
     for (int i = 0; i < 5; ++i) window.pressDown();
     EXPECT_EQ(window.selectedIndex(), 4u);
     // A new query selects its first row again; no rows, no selection.
     window.type("a");
     EXPECT_EQ(window.selectedIndex(), 0u);
-    EXPECT_THAT(rowColours(window), testing::ElementsAre("white"));
+    EXPECT_THAT(rowColours(window), ::testing::ElementsAre("white"));
     window.type("x");
     EXPECT_EQ(window.selectedIndex(), std::nullopt);
 }

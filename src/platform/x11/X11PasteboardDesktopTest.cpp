@@ -1,4 +1,4 @@
-#include "platform/x11/DesktopTesting.h"
+#include "platform/x11/testing/DesktopTesting.h"
 #include "platform/x11/X11Pasteboard.h"
 
 #include <cstdio>

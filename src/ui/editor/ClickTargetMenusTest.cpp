@@ -5,6 +5,7 @@
 #include "core/ManualRunLoop.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +55,7 @@ std::vector<std::string> lines(const platform::Menu& menu) {
     return out;
 }
 
-struct CountingSaver final : MacroSaver {
-    void save() override { ++saves; }
-    int saves = 0;
-};
+using quillory::testing::CountingSaver;
 
 struct ClickTargetMenus : ::testing::Test {
     ManualRunLoop loop;

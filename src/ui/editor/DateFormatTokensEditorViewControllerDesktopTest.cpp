@@ -4,7 +4,7 @@
 #include "platform/gtk/NamedColors.h"
 #include "platform/gtk/TokenField.h"
 #include "platform/gtk/ViewReconciler.h"
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
 
 #include <chrono>
 #include <functional>

@@ -1,12 +1,12 @@
 // Before the X headers, whose macros clash with GoogleTest's and Boost.JSON's names.
 #include <gtest/gtest.h>
-#include "ui/editor/EditorTesting.h"
+#include "ui/editor/testing/EditorTesting.h"
 
 #include "platform/gtk/WebView.h"
 #include "platform/posix/PosixBundle.h"
 #include "platform/posix/PosixFileSystem.h"
 
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
 
 namespace quillory {
 namespace {

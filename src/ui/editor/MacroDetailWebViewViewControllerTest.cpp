@@ -1,4 +1,4 @@
-#include "ui/editor/EditorTesting.h"
+#include "ui/editor/testing/EditorTesting.h"
 
 #include "actions/InsertDateAction.h"
 #include "actions/TypedTextAction.h"

@@ -4,7 +4,7 @@
 #include "actions/PasteAction.h"
 #include "model/IcuDateDetector.h"
 #include "platform/sim/SimMenus.h"
-#include "ui/editor/EditorTesting.h"
+#include "ui/editor/testing/EditorTesting.h"
 
 #include <gtest/gtest.h>
 

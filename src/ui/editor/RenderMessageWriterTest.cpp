@@ -1,7 +1,7 @@
 #include "ui/editor/RenderMessageWriter.h"
 
 #include "actions/TypedTextAction.h"
-#include "ui/editor/EditorTesting.h"
+#include "ui/editor/testing/EditorTesting.h"
 #include "ui/editor/OutgoingMacroDetailWebViewMessage.h"
 
 #include <gtest/gtest.h>

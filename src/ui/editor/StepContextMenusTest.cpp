@@ -11,6 +11,7 @@
 #include "model/Macro.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -114,10 +115,7 @@ TEST_F(StepContextMenus, choicesCallTheirCallbackThenRenderOnce) {
     EXPECT_TRUE(calls.empty());
 }
 
-struct CountingSaver final : MacroSaver {
-    void save() override { ++saves; }
-    int saves = 0;
-};
+using quillory::testing::CountingSaver;
 
 struct ScopePicker : ::testing::Test {
     ManualRunLoop loop;

@@ -7,16 +7,14 @@
 #include "model/MacroSaver.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimWindows.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <gtest/gtest.h>
 
 namespace quillory {
 namespace {
 
-struct CountingSaver final : MacroSaver {
-    void save() override { ++saves; }
-    int saves = 0;
-};
+using quillory::testing::CountingSaver;
 
 std::vector<std::string> lines(const platform::Menu& menu) {
     std::vector<std::string> out;

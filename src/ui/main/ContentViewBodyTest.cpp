@@ -1,6 +1,6 @@
 // What the main window shows in each state, on the simulated desktop.
 
-#include "ui/main/ContentViewTesting.h"
+#include "ui/main/testing/ContentViewTesting.h"
 
 #include "actions/SystemClickAction.h"
 #include "actions/TypedTextAction.h"

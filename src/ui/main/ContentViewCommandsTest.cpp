@@ -1,7 +1,7 @@
 // The command handler and the main view's set-up, on the simulated desktop.
 
-#include "runner/RunnerHarness.h"
-#include "ui/main/ContentViewTesting.h"
+#include "runner/testing/RunnerHarnessTesting.h"
+#include "ui/main/testing/ContentViewTesting.h"
 
 #include "model/Macro.h"
 

@@ -1,7 +1,7 @@
 // Duplicating, exporting and importing from the main window, on the simulated desktop.
 
-#include "runner/RunnerHarness.h"
-#include "ui/main/ContentViewTesting.h"
+#include "runner/testing/RunnerHarnessTesting.h"
+#include "ui/main/testing/ContentViewTesting.h"
 
 #include "model/Macro.h"
 

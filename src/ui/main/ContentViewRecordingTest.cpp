@@ -2,7 +2,7 @@
 
 #include "recording/ElementClickRecorder.h"
 #include "recording/MacroRecorder.h"
-#include "ui/main/ContentViewTesting.h"
+#include "ui/main/testing/ContentViewTesting.h"
 
 #include "actions/TypedTextAction.h"
 #include "model/Macro.h"

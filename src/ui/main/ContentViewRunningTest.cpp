@@ -1,7 +1,7 @@
 // Running from the main window, its sheets and the Shortcuts check, on the simulated desktop.
 
-#include "runner/RunnerHarness.h"
-#include "ui/main/ContentViewTesting.h"
+#include "runner/testing/RunnerHarnessTesting.h"
+#include "ui/main/testing/ContentViewTesting.h"
 
 #include "actions/BrowserMenuItemClickAction.h"
 #include "actions/SystemClickAction.h"

@@ -1,6 +1,6 @@
 #include "ui/main/KeystrokePillView.h"
 
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "platform/EventTapHost.h"
 #include "platform/sim/SimDesktop.h"
 

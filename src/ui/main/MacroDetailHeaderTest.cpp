@@ -3,9 +3,9 @@
 #include "actions/ActionStepFactory.h"
 #include "actions/SystemClickAction.h"
 #include "actions/TypedTextAction.h"
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "platform/sim/SimDesktop.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/LocaleSettings.h"
 #include "model/IcuDateDetector.h"
 #include "platform/sim/SimUi.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

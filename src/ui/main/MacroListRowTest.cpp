@@ -1,6 +1,6 @@
 #include "ui/main/MacroListRow.h"
 
-#include "input/HotkeyTesting.h"
+#include "input/testing/HotkeyTesting.h"
 #include "platform/sim/SimMenus.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ui/main/MacroSearch.h"
 
-#include "input/HotkeyTesting.h"
+#include "input/testing/HotkeyTesting.h"
 
 #include <gtest/gtest.h>
 

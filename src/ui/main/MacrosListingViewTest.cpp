@@ -1,7 +1,7 @@
 #include "ui/main/MacrosListingView.h"
 
 #include "platform/sim/SimUi.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -5,17 +5,17 @@
 #include "actions/TypedTextAction.h"
 #include "core/LocaleSettings.h"
 #include "model/IcuDateDetector.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 #include "ui/main/CTAButton.h"
 #include "ui/main/KeyboardShortcutAppScopePickerView.h"
 #include "ui/main/MacroDetail.h"
 #include "ui/main/MacrosListingView.h"
 
-#include "platform/gtk/GtkDesktopTesting.h"
+#include "platform/gtk/testing/GtkDesktopTesting.h"
 #include "platform/gtk/GtkPanels.h"
 #include "platform/gtk/NamedColors.h"
 #include "platform/gtk/ViewReconciler.h"
-#include "platform/posix/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 #include "platform/x11/X11Workspace.h"
 
 #include <cstdlib>
@@ -32,7 +32,7 @@ using gtk::testing::pumpUntil;
 using gtk::testing::screenCentre;
 
 // The user's own desktop-entry folder is a private one, set before the toolkit first reads it.
-posix::TemporaryFolder dataHome;
+quillory::testing::TemporaryFolder dataHome;
 const bool dataHomeSet = [] { return ::setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1) == 0; }();
 
 ViewNode label(std::string id, std::string text) {

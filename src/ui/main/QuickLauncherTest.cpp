@@ -2,7 +2,7 @@
 
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimQuickOpenWindows.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 
 #include <gtest/gtest.h>
 

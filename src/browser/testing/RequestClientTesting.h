@@ -3,7 +3,7 @@
 // Test support: the request client and the endpoint on the simulated desktop's manual loop, with the extension's
 // side played by the test: it reads what was posted to a port and posts its answers to the endpoint.
 
-#include "browser/BrowserTesting.h"
+#include "browser/testing/BrowserTesting.h"
 #include "browser/HttpExtensionRequestClient.h"
 #include "browser/WebServer.h"
 #include "platform/sim/SimDesktop.h"

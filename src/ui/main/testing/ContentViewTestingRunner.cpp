@@ -1,7 +1,7 @@
 // The runner's half of the main view's test harness.
 
-#include "runner/RunnerHarness.h"
-#include "ui/main/ContentViewTesting.h"
+#include "runner/testing/RunnerHarnessTesting.h"
+#include "ui/main/testing/ContentViewTesting.h"
 
 namespace quillory::testing {
 

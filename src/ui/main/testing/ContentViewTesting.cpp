@@ -1,6 +1,6 @@
 // The main view's test harness: what both halves share.
 
-#include "ui/main/ContentViewTesting.h"
+#include "ui/main/testing/ContentViewTesting.h"
 
 #include "model/Macro.h"
 

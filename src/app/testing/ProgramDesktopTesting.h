@@ -4,12 +4,13 @@
 // another program sees them, Quillory's windows read and pressed through the accessibility bus, keys and
 // screenshots. Include after gtest and before anything else that pulls in Xlib.
 
-#include "platform/x11/DesktopTesting.h"
+#include "platform/x11/testing/DesktopTesting.h"
 
-#include "app/QuilloryProcessTesting.h"
+#include "app/testing/QuilloryProcessTesting.h"
 #include "platform/atspi/AtspiTree.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/PosixUserDefaults.h"
+#include "platform/testing/TemporaryFolderTesting.h"
 
 #include <X11/extensions/XTest.h>
 #include <gio/gio.h>
@@ -18,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace quillory::x11::testing {
 
@@ -124,9 +127,8 @@ class ProgramDesktopTest : public DesktopTest {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        char folder[] = "/tmp/quillory-program-XXXXXX";
-        ASSERT_TRUE(mkdtemp(folder));
-        home = folder;
+        home = freshHome();
+        ASSERT_FALSE(home.empty());
     }
     void TearDown() override {
         // The toolkit's complaints on the program's stderr are faults of the program, whatever the test saw.
@@ -141,7 +143,12 @@ protected:
                             ADD_FAILURE() << file.path().filename().string() << ": " << line;
         }
         DesktopTest::TearDown();
-        if (!HasFailure()) std::filesystem::remove_all(home);
+        if (HasFailure())
+            for (auto& folder : homes_) folder->keep();
+    }
+    // A private home of its own; like the first, it stays after a failed test.
+    std::filesystem::path freshHome() {
+        return homes_.emplace_back(std::make_unique<quillory::testing::TemporaryFolder>("quillory-program-"))->path();
     }
     // Runs a one-shot command to its end; its exit code.
     int runToEnd(std::vector<std::string> arguments, std::string* out = nullptr) {
@@ -445,6 +452,7 @@ protected:
         return dataHome;
     }
 
+    std::vector<std::unique_ptr<quillory::testing::TemporaryFolder>> homes_;
     std::filesystem::path home;
 };
 

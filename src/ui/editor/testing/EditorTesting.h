@@ -6,14 +6,14 @@
 #include "core/LocaleSettings.h"
 #include "input/SystemEventListener.h"
 #include "model/CodableAction.h"
-#include "model/LogSink.h"
 #include "model/Macro.h"
 #include "platform/sim/SimAppleScriptRunner.h"
 #include "platform/sim/SimBundle.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimWebView.h"
-#include "store/StoreTesting.h"
+#include "store/testing/StoreTesting.h"
 #include "ui/editor/MacroDetailWebViewViewController.h"
+#include "model/testing/RecordingLogTesting.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -32,11 +32,6 @@ inline std::string fixtureText(const std::string& name) {
     text << in.rdbuf();
     return text.str();
 }
-
-struct Lines final : LogSink {
-    std::vector<std::string> lines;
-    void log(std::string_view message, bool) override { lines.emplace_back(message); }
-};
 
 inline constexpr std::string_view typedTextID = "0A000000-0000-4000-8000-000000000002";
 inline constexpr std::string_view keystrokeID = "0A000000-0000-4000-8000-000000000001";
@@ -163,7 +158,7 @@ struct EditorHarness {
     sim::SimDesktop desk;
     sim::SimBundle bundle;
     LocaleSettings locale{LocaleSettings::Values{"en_US", "gregorian", "UTC"}};
-    Lines log;
+    testing::RecordingLog log;
     SystemEventListener systemEvents{desk.eventTaps(), desk.accessibility(), desk.loop(), log,
                                      [](const platform::RawEvent&) { return nullptr; }};
     sim::SimAppleScriptRunner scripts;

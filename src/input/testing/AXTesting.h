@@ -3,8 +3,8 @@
 // Small simulated desktops for the Accessibility helpers' tests.
 
 #include "input/AXUIElement.h"
-#include "model/LogSink.h"
 #include "platform/sim/SimDesktop.h"
+#include "model/testing/RecordingLogTesting.h"
 
 #include <string>
 #include <vector>
@@ -27,13 +27,6 @@ inline sim::AppSpec runningApp(std::string bundleId, std::string name) {
     spec.running = true;
     return spec;
 }
-
-struct LogLines final : LogSink {
-    std::vector<std::string> lines;
-    void log(std::string_view message, bool echo) override {
-        lines.push_back(std::string(message) + (echo ? " [echo]" : ""));
-    }
-};
 
 // A password field in the application's window, with the keyboard focus.
 inline platform::AXElement focusedPasswordField(sim::SimDesktop& desk, const std::string& bundleId) {

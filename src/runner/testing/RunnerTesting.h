@@ -2,7 +2,7 @@
 
 // Test support: the runner harness as a test fixture.
 
-#include "runner/RunnerHarness.h"
+#include "runner/testing/RunnerHarnessTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "core/LocaleSettings.h"
 #include "input/AXNotificationEvent.h"
 #include "input/SystemEvent.h"
-#include "model/LogSink.h"
 #include "platform/Bundle.h"
 #include "platform/sim/SimKeyboardLayout.h"
 #include "recording/EventReducer.h"
+#include "model/testing/RecordingLogTesting.h"
 
 #include <boost/url/parse.hpp>
 
@@ -123,26 +123,10 @@ template <class Record> std::shared_ptr<Record> browserRecord(std::chrono::micro
     return e;
 }
 
-struct Lines final : LogSink {
-    void log(std::string_view message, bool) override {
-        std::lock_guard lock(mutex);
-        lines.emplace_back(message);
-    }
-    std::size_t count(std::string_view prefix) const {
-        std::lock_guard lock(mutex);
-        std::size_t n = 0;
-        for (const auto& l : lines)
-            n += l.starts_with(prefix);
-        return n;
-    }
-    mutable std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
 // What the stages after grouping need, over the US layout, with a stage-10 run of its own.
 struct StageServices {
     LocaleSettings locale;
-    Lines log;
+    testing::RecordingLog log;
     sim::SimKeyboardLayout layout;
     ShiftedCharacterMap shifted{layout};
     EventReducer::Services services{nullptr, locale, log, "", [] { return GlobalKeyboardShortcuts(); }, layout, shifted};

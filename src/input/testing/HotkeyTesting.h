@@ -6,6 +6,7 @@
 #include "model/Macro.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <memory>
 #include <optional>
@@ -26,10 +27,7 @@ public:
     ManualRunLoop loop;
 
 private:
-    struct NoSaver final : MacroSaver {
-        void save() override {}
-    };
-    NoSaver saver_;
+    CountingSaver saver_;
     UndoManager undo_{loop};
     MacroContext context_{loop, saver_, undo_};
 };

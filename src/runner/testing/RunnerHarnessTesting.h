@@ -20,7 +20,7 @@
 #include "browser/BrowserResponses.h"
 #include "core/LocaleSettings.h"
 #include "model/MacroSaver.h"
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "model/UndoManager.h"
 #include "platform/NullTelemetry.h"
 #include "platform/sim/SimAlerts.h"
@@ -29,6 +29,7 @@
 #include "platform/sim/SimSounds.h"
 #include "input/ScreenGeometry.h"
 #include "runner/MacroRunner.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <algorithm>
 #include <atomic>
@@ -185,9 +186,7 @@ public:
     int ownActivations = 0;
     // What a signal would set, from any thread.
     std::atomic<bool> interruptRequested = false;
-    struct NoSaver final : MacroSaver {
-        void save() override {}
-    } saver;
+    CountingSaver saver;
     UndoManager undo{desk.loop()};
     MacroRunner runner{{
         .mainQueue = desk.loop(),

@@ -4,7 +4,7 @@
 // system records written in a small form of our own and the browser posts as the extensions send them.
 
 #include "browser/BrowserMessage.h"
-#include "recording/ReductionTestSupport.h"
+#include "recording/testing/ReductionTesting.h"
 
 #include <boost/json.hpp>
 

@@ -4,7 +4,7 @@
 
 #include "actions/ActionKinds.h"
 #include "core/ManualRunLoop.h"
-#include "model/RecordingLog.h"
+#include "model/testing/RecordingLogTesting.h"
 #include "model/UndoManager.h"
 #include "platform/posix/OpenSslSealer.h"
 #include "platform/posix/PosixFileSystem.h"
@@ -13,6 +13,7 @@
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimFileWatcher.h"
 #include "store/Store.h"
+#include "model/testing/MacroSaverTesting.h"
 
 #include <algorithm>
 #include <memory>
@@ -40,10 +41,6 @@ struct NoWatcher final : platform::FileWatcher {
     }
 };
 
-struct NoSave final : MacroSaver {
-    void save() override {}
-};
-
 // The store file over real files under `home`, with every step kind readable; its writer runs on the calling
 // thread, or on `writers` when given.
 struct RealStoreFile {
@@ -65,7 +62,7 @@ struct RealStoreFile {
     SealedData sealed{bundle, sealer, log};
     ActionRegistry registry;
     UndoManager undo{loop};
-    NoSave noSave;
+    CountingSaver noSave;
     MacroContext context{loop, noSave, undo};
     StoreFile file{StoreFile::Services{files, watcher, settings, sealed, log, dispatcher, registry}, context, [] {}};
 };

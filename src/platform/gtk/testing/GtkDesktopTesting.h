@@ -1,7 +1,7 @@
 #pragma once
 
 // Before the X headers, as in the other desktop tests.
-#include "platform/x11/DesktopTesting.h"
+#include "platform/x11/testing/DesktopTesting.h"
 #include "platform/atspi/AtspiTree.h"
 #include "platform/gtk/NativeWindow.h"
 #include "platform/Window.h"

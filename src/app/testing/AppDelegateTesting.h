@@ -5,7 +5,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppDelegate.h"
-#include "app/AppTesting.h"
+#include "app/testing/AppTesting.h"
 #include "platform/ViewTree.h"
 #include "platform/sim/SimHttpClient.h"
 #include "platform/sim/SimHttpServer.h"
