@@ -188,11 +188,18 @@ private:
     // Each application's most recently activated window, its main window while it is in the background.
     std::mutex lastActiveMutex_;
     std::map<platform::Pid, platform::AXElement> lastActiveWindows_;
-    // The last answer to whether the bus answers, and when it was asked.
+    // The last answer to whether the bus answers, and when it was asked. While the launcher's switch and the
+    // registry are watched, the answer stands until one of them changes (`trustKnown_`), so a poll of it costs
+    // no call; unwatched, it is kept for `trustKept`.
     static constexpr std::chrono::milliseconds trustKept{250};
     std::mutex trustMutex_;
     std::optional<std::chrono::steady_clock::time_point> trustAskedAt_;
     bool trusted_ = false;
+    bool trustKnown_ = false;
+    bool trustWatched_ = false;
+    void forgetTrust();
+    std::vector<unsigned> sessionSubscriptions_; // on the bus's thread
+    unsigned long closedSignal_ = 0;
     // Whether the last element to take the focus is a password text (set on the bus's thread).
     std::atomic<bool> secureTextFocused_{false};
     // Focus changes heard: a read begun before one is older than what it said.
