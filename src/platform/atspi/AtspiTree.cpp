@@ -891,9 +891,33 @@ bool AtspiTree::isProcessTrusted(bool prompt) {
 }
 
 void AtspiTree::forgetTrust() {
+    {
+        std::lock_guard lock(trustMutex_);
+        trustKnown_ = false;
+        trustAskedAt_.reset();
+        if (!trustWatcher_) return;
+    }
+    mainQueue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        std::function<void()> watcher;
+        {
+            std::lock_guard lock(trustMutex_);
+            watcher = trustWatcher_;
+        }
+        if (watcher) watcher();
+    });
+}
+
+bool AtspiTree::watchTrust(std::function<void()> changed) {
     std::lock_guard lock(trustMutex_);
-    trustKnown_ = false;
-    trustAskedAt_.reset();
+    if (!trustWatched_) return false;
+    trustWatcher_ = std::move(changed);
+    return true;
+}
+
+void AtspiTree::stopWatchingTrust() {
+    std::lock_guard lock(trustMutex_);
+    trustWatcher_ = nullptr;
 }
 
 AXElement AtspiTree::systemWide() { return AXElement(systemWideId); }

@@ -38,6 +38,8 @@ public:
 
     // Trusted: the bus answers and the session's switch for assistive technologies is on; prompting turns it on.
     bool isProcessTrusted(bool prompt = false) override;
+    bool watchTrust(std::function<void()> changed) override;
+    void stopWatchingTrust() override;
     platform::AXElement systemWide() override;
     platform::AXElement application(platform::Pid pid) override;
     std::expected<platform::Pid, platform::AXError> pid(const platform::AXElement& element) override;
@@ -198,6 +200,7 @@ private:
     bool trustKnown_ = false;
     bool trustWatched_ = false;
     void forgetTrust();
+    std::function<void()> trustWatcher_; // under trustMutex_
     std::vector<unsigned> sessionSubscriptions_; // on the bus's thread
     unsigned long closedSignal_ = 0;
     // Whether the last element to take the focus is a password text (set on the bus's thread).

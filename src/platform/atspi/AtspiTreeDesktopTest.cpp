@@ -114,8 +114,11 @@ TEST_F(AtspiTreeDesktop, readsWhatWasTypedIntoTheEntry) {
 
 // No focus change tells of a password entry that had the focus all along, nor, in time, of one a press moves
 // the focus into.
-// The answer is kept between changes rather than asked for each time; it follows the session's switch.
+// The answer is kept between changes rather than asked for each time; it follows the session's switch, and a
+// watcher hears of each change on the main queue.
 TEST_F(AtspiTreeDesktop, whetherTheProcessIsTrustedFollowsTheSessionsSwitch) {
+    int changes = 0;
+    ASSERT_TRUE(tree->watchTrust([&] { ++changes; }));
     GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     ASSERT_TRUE(session);
     auto setSwitch = [&](bool on) {
@@ -128,9 +131,11 @@ TEST_F(AtspiTreeDesktop, whetherTheProcessIsTrustedFollowsTheSessionsSwitch) {
     };
     ASSERT_TRUE(tree->isProcessTrusted());
     ASSERT_TRUE(setSwitch(false));
-    EXPECT_TRUE(x11::testing::pumpUntil([&] { return !tree->isProcessTrusted(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return changes > 0 && !tree->isProcessTrusted(); }, std::chrono::seconds(5)));
+    const int heard = changes;
     ASSERT_TRUE(setSwitch(true));
-    EXPECT_TRUE(x11::testing::pumpUntil([&] { return tree->isProcessTrusted(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return changes > heard && tree->isProcessTrusted(); }, std::chrono::seconds(5)));
+    tree->stopWatchingTrust();
     g_object_unref(session);
 }
 
