@@ -61,7 +61,8 @@ PreparedWebView PreparedWebView::make() {
 void PreparedWebView::release() {
     if (view) g_object_unref(view);
     if (content) g_object_unref(content);
-    view = nullptr, content = nullptr;
+    view = nullptr;
+    content = nullptr;
 }
 
 struct WebView::Impl {

@@ -58,7 +58,10 @@ protected:
     void SetUp() override {
         GtkDesktopTest::SetUp();
         if (HasFatalFailure()) return;
-        view = std::make_unique<WebView>();
+        // Made ahead, as the program makes its editor's view: the empty document it started with gives way to the
+        // page, and the frame check holds from then on.
+        views.prepareAhead();
+        view = std::static_pointer_cast<WebView>(views.create());
         char pattern[] = "/tmp/quillory pagé XXXXXX";
         ASSERT_TRUE(mkdtemp(pattern));
         folder = pattern;
@@ -125,7 +128,8 @@ protected:
 
     std::filesystem::path folder;
     GtkWidget* window = nullptr;
-    std::unique_ptr<WebView> view;
+    WebViews views;
+    std::shared_ptr<WebView> view;
     std::vector<ScriptBody> received;
 };
 
