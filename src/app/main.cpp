@@ -170,6 +170,8 @@ struct RealDesktop {
         if (x11 && longLived) {
             shell = gtk::GtkShell::open(*x11, dispatcher, bundle, files);
             if (!shell) std::fprintf(stderr, "Cannot draw windows on the display; questions are asked on the console\n");
+            // The main window's editor is a web page: its web process starts while the rest of start-up runs.
+            else shell->webViews().prepareAhead();
         }
         if (shell) {
             alerts = &shell->alerts();
@@ -345,15 +347,18 @@ int main(int argc, char** argv) {
         if (!args->opened.empty())
             delegate.applicationOpenURLs(openedURLs(args->opened, workingFolder));
     });
-    // The simulated desktop keeps its own virtual clock; keep it in step with real time on the main loop.
+    // The simulated desktop keeps its own virtual clock; keep it in step with real time on the main loop while any
+    // of it stands in. With Quillory's own windows on the real desktop none of it runs, and an idle loop sleeps.
     auto last = std::chrono::steady_clock::now();
-    Timer desktopClock = mainQueue.repeating(std::chrono::milliseconds(10), [&] {
-        const auto now = std::chrono::steady_clock::now();
-        desk.loop().advance(now - last);
-        last = now;
-        // The simulated desktop's program only notes a request to quit.
-        if (desk.appHost().terminations() > 0) mainQueue.stop();
-    });
+    Timer desktopClock;
+    if (!drawsOwnWindows || &services.accessibility == &desk.accessibility())
+        desktopClock = mainQueue.repeating(std::chrono::milliseconds(10), [&] {
+            const auto now = std::chrono::steady_clock::now();
+            desk.loop().advance(now - last);
+            last = now;
+            // The simulated desktop's program only notes a request to quit.
+            if (desk.appHost().terminations() > 0) mainQueue.stop();
+        });
     real.stopOnSignals();
     if (asio) asio->stopOnSignals();
     mainQueue.run();

@@ -65,6 +65,7 @@ SystemEventListener::SystemEventListener(platform::EventTapHost& taps, platform:
 SystemEventListener::~SystemEventListener() {
     *mutableSelf_ = nullptr;
     trustPoll_.invalidate();
+    accessibility_.stopWatchingTrust();
     if (swallowingAllKeys_) taps_.setSwallowingAllKeys(false);
     // The host cannot delete a tap, so it is left off and its callback finds no listener.
     disableEventTaps();
@@ -295,16 +296,20 @@ void SystemEventListener::releaseHeldRecords() {
 
 void SystemEventListener::startAccessibilityTrustPolling() {
     trusted_ = accessibility_.isProcessTrusted();
-    trustPoll_ = mainQueue_.repeating(trustPollInterval, [this] {
-        const bool trusted = accessibility_.isProcessTrusted();
-        if (trusted && !trusted_) {
-            createMissingTaps();
-            updateEventTaps();
-        } else if (!trusted && trusted_) {
-            disableEventTaps();
-        }
-        trusted_ = trusted;
-    });
+    // A tree that hears of each change itself is asked then, and an idle program wakes for nothing.
+    if (accessibility_.watchTrust([this] { followTrust(); })) return;
+    trustPoll_ = mainQueue_.repeating(trustPollInterval, [this] { followTrust(); });
+}
+
+void SystemEventListener::followTrust() {
+    const bool trusted = accessibility_.isProcessTrusted();
+    if (trusted && !trusted_) {
+        createMissingTaps();
+        updateEventTaps();
+    } else if (!trusted && trusted_) {
+        disableEventTaps();
+    }
+    trusted_ = trusted;
 }
 
 } // namespace quillory

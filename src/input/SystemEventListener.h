@@ -96,6 +96,8 @@ private:
     void createMissingTaps();
     platform::TapVerdict eventTapCallback(const platform::RawEvent& event);
     void startAccessibilityTrustPolling();
+    // Taps made or switched on once the process is trusted, off when it no longer is.
+    void followTrust();
     void deliverToPlainCallbacks(const std::shared_ptr<SystemEvent>& record);
     // Hands the plain callbacks what waited for the clicks being read, keys that may be a secret left out.
     void releaseHeldRecords();

@@ -80,6 +80,13 @@ class AccessibilityTree {
 public:
     virtual ~AccessibilityTree() = default;
     virtual bool isProcessTrusted(bool prompt = false) = 0;
+    // True when the tree hears of every change of `isProcessTrusted` itself: it then calls `changed` on the main
+    // queue after each (until `stopWatchingTrust`), and its caller need not poll. A tree that cannot tell says false.
+    virtual bool watchTrust(std::function<void()> changed) {
+        (void)changed;
+        return false;
+    }
+    virtual void stopWatchingTrust() {}
     virtual AXElement systemWide() = 0;
     virtual AXElement application(Pid pid) = 0;
     virtual std::expected<Pid, AXError> pid(const AXElement& element) = 0;

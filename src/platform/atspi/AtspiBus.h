@@ -76,6 +76,8 @@ public:
     AtspiBus& operator=(const AtspiBus&) = delete;
 
     GDBusConnection* connection() const { return connection_; }
+    // The session bus, where the accessibility bus's launcher answers; null when it could not be reached.
+    GDBusConnection* session() const { return session_; }
 
     // A call into this process's own toolkit bridge made from the thread that runs the default main context is
     // refused at once with `cannotComplete`, as the bus would refuse it once the time-out ran out: the bridge

@@ -154,6 +154,26 @@ AtspiTree::AtspiTree(x11::X11Connection& connection, RunLoop& mainQueue, std::un
         // Applications send only the events someone registered for.
         for (const char* event : {"window:activate", "object:state-changed:active", "object:state-changed:focused"})
             bus().registerEvent(event);
+        // Whether the process is trusted changes only with the launcher's switch, the launcher or the registry
+        // coming or going, or the bus closing: hearing those lets the answer stand in between.
+        auto changed = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer self) {
+            static_cast<AtspiTree*>(self)->forgetTrust();
+        };
+        subscriptions_.push_back(g_dbus_connection_signal_subscribe(c, "org.freedesktop.DBus", "org.freedesktop.DBus",
+                                                                    "NameOwnerChanged", "/org/freedesktop/DBus",
+                                                                    "org.a11y.atspi.Registry", G_DBUS_SIGNAL_FLAGS_NONE,
+                                                                    changed, this, nullptr));
+        closedSignal_ = g_signal_connect_swapped(c, "closed", G_CALLBACK(+[](AtspiTree* self) { self->forgetTrust(); }), this);
+        if (GDBusConnection* session = bus().session()) {
+            sessionSubscriptions_.push_back(g_dbus_connection_signal_subscribe(
+                session, "org.a11y.Bus", "org.freedesktop.DBus.Properties", "PropertiesChanged", "/org/a11y/bus",
+                "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE, changed, this, nullptr));
+            sessionSubscriptions_.push_back(g_dbus_connection_signal_subscribe(
+                session, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+                "org.a11y.Bus", G_DBUS_SIGNAL_FLAGS_NONE, changed, this, nullptr));
+        }
+        std::lock_guard lock(trustMutex_);
+        trustWatched_ = true;
     });
     configureHandler_ = connection_.addHandler([this](XEvent& event) {
         if (event.type == PropertyNotify && event.xproperty.window == connection_.root()) {
@@ -208,6 +228,9 @@ AtspiTree::~AtspiTree() {
     thread_->run([this] {
         for (unsigned id : subscriptions_) g_dbus_connection_signal_unsubscribe(bus().connection(), id);
         subscriptions_.clear();
+        for (unsigned id : sessionSubscriptions_) g_dbus_connection_signal_unsubscribe(bus().session(), id);
+        sessionSubscriptions_.clear();
+        if (closedSignal_) g_signal_handler_disconnect(bus().connection(), closedSignal_);
     });
 }
 
@@ -851,15 +874,50 @@ std::optional<ObjectRef> AtspiTree::applicationOf(platform::Pid pid) {
 bool AtspiTree::isProcessTrusted(bool prompt) {
     std::lock_guard lock(trustMutex_);
     // Asking is turning the session's switch on: there is no one else to ask.
-    if (prompt && bus().enable()) trustAskedAt_.reset();
-    // Asked on every input event: the bus's answer is kept for a moment rather than asked each time.
+    if (prompt && bus().enable()) {
+        trustAskedAt_.reset();
+        trustKnown_ = false;
+    }
+    // Asked on every input event and polled: the bus's answer is kept rather than asked each time.
+    if (trustKnown_) return trusted_;
     const auto now = std::chrono::steady_clock::now();
     if (trustAskedAt_ && now - *trustAskedAt_ < trustKept) return trusted_;
     // A session without the launcher's switch (a bus given by address) is judged by the bus answering alone.
     trusted_ = bool(bus().call(BusCall::property(AtspiBus::registryRoot(), AtspiBus::accessible, "ChildCount"))) &&
                bus().isEnabled().value_or(true);
     trustAskedAt_ = now;
+    trustKnown_ = trustWatched_;
     return trusted_;
+}
+
+void AtspiTree::forgetTrust() {
+    {
+        std::lock_guard lock(trustMutex_);
+        trustKnown_ = false;
+        trustAskedAt_.reset();
+        if (!trustWatcher_) return;
+    }
+    mainQueue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        std::function<void()> watcher;
+        {
+            std::lock_guard lock(trustMutex_);
+            watcher = trustWatcher_;
+        }
+        if (watcher) watcher();
+    });
+}
+
+bool AtspiTree::watchTrust(std::function<void()> changed) {
+    std::lock_guard lock(trustMutex_);
+    if (!trustWatched_) return false;
+    trustWatcher_ = std::move(changed);
+    return true;
+}
+
+void AtspiTree::stopWatchingTrust() {
+    std::lock_guard lock(trustMutex_);
+    trustWatcher_ = nullptr;
 }
 
 AXElement AtspiTree::systemWide() { return AXElement(systemWideId); }

@@ -40,6 +40,8 @@ public:
 
     // Trusted: the bus answers and the session's switch for assistive technologies is on; prompting turns it on.
     bool isProcessTrusted(bool prompt = false) override;
+    bool watchTrust(std::function<void()> changed) override;
+    void stopWatchingTrust() override;
     platform::AXElement systemWide() override;
     platform::AXElement application(platform::Pid pid) override;
     std::expected<platform::Pid, platform::AXError> pid(const platform::AXElement& element) override;
@@ -203,11 +205,19 @@ private:
     // Each application's most recently activated window, its main window while it is in the background.
     std::mutex lastActiveMutex_;
     std::map<platform::Pid, platform::AXElement> lastActiveWindows_;
-    // The last answer to whether the bus answers, and when it was asked.
+    // The last answer to whether the bus answers, and when it was asked. While the launcher's switch and the
+    // registry are watched, the answer stands until one of them changes (`trustKnown_`), so a poll of it costs
+    // no call; unwatched, it is kept for `trustKept`.
     static constexpr std::chrono::milliseconds trustKept{250};
     std::mutex trustMutex_;
     std::optional<std::chrono::steady_clock::time_point> trustAskedAt_;
     bool trusted_ = false;
+    bool trustKnown_ = false;
+    bool trustWatched_ = false;
+    void forgetTrust();
+    std::function<void()> trustWatcher_; // under trustMutex_
+    std::vector<unsigned> sessionSubscriptions_; // on the bus's thread
+    unsigned long closedSignal_ = 0;
     // Whether the last element to take the focus is a password text (set on the bus's thread).
     std::atomic<bool> secureTextFocused_{false};
     // Focus changes heard: a read begun before one is older than what it said.

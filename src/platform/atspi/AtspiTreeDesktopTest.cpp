@@ -2,6 +2,7 @@
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <gio/gio.h>
 
 #include <atomic>
 #include <functional>
@@ -113,6 +114,31 @@ TEST_F(AtspiTreeDesktop, readsWhatWasTypedIntoTheEntry) {
 
 // No focus change tells of a password entry that had the focus all along, nor, in time, of one a press moves
 // the focus into.
+// The answer is kept between changes rather than asked for each time; it follows the session's switch, and a
+// watcher hears of each change on the main queue.
+TEST_F(AtspiTreeDesktop, whetherTheProcessIsTrustedFollowsTheSessionsSwitch) {
+    int changes = 0;
+    ASSERT_TRUE(tree->watchTrust([&] { ++changes; }));
+    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_TRUE(session);
+    auto setSwitch = [&](bool on) {
+        GVariant* reply = g_dbus_connection_call_sync(
+            session, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+            g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(on)), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (reply) g_variant_unref(reply);
+        return reply != nullptr;
+    };
+    ASSERT_TRUE(tree->isProcessTrusted());
+    ASSERT_TRUE(setSwitch(false));
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return changes > 0 && !tree->isProcessTrusted(); }, std::chrono::seconds(5)));
+    const int heard = changes;
+    ASSERT_TRUE(setSwitch(true));
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return changes > heard && tree->isProcessTrusted(); }, std::chrono::seconds(5)));
+    tree->stopWatchingTrust();
+    g_object_unref(session);
+}
+
 TEST_F(AtspiTreeDesktop, aPasswordEntryIsSecretFromTheTreesOpeningAndFromAPressOnIt) {
     focusApp();
     auto password = tree->elementAtPosition(tree->systemWide(), centre("password"));

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace quillory::gtk {
 
@@ -40,6 +41,30 @@ WebKitWebContext* sharedContext() {
 
 } // namespace
 
+PreparedWebView PreparedWebView::make() {
+    PreparedWebView made;
+    made.content = webkit_user_content_manager_new();
+    made.view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedContext(),
+                                                               "user-content-manager", made.content, nullptr)));
+    WebKitSettings* settings = webkit_web_view_get_settings(made.view);
+    // The page's scripts may not read other files through fetches, nor open windows by themselves. (WebKitGTK
+    // has no read-access folder: what confines the page is that nothing but its own file may load.)
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // The accelerated renderer draws nothing on a display without a GPU (a virtual one, a remote session);
+    // the editor's one page is light work for the processor.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    return made;
+}
+
+void PreparedWebView::release() {
+    if (view) g_object_unref(view);
+    if (content) g_object_unref(content);
+    view = nullptr;
+    content = nullptr;
+}
+
 struct WebView::Impl {
     struct Handler {
         std::function<void(const platform::ScriptBody&)> fn;
@@ -59,19 +84,9 @@ struct WebView::Impl {
     std::map<std::string, Handler, std::less<>> handlers;
     std::function<void(const platform::ScriptBody&)> dropped; // told of each message the frame check drops
 
-    Impl() {
-        content = webkit_user_content_manager_new();
-        view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedContext(),
-                                                              "user-content-manager", content, nullptr)));
-        WebKitSettings* settings = webkit_web_view_get_settings(view);
-        // The page's scripts may not read other files through fetches, nor open windows by themselves. (WebKitGTK
-        // has no read-access folder: what confines the page is that nothing but its own file may load.)
-        webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-        webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-        // The accelerated renderer draws nothing on a display without a GPU (a virtual one, a remote session);
-        // the editor's one page is light work for the processor.
-        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    explicit Impl(PreparedWebView prepared) {
+        content = prepared.content;
+        view = prepared.view;
         policySignal = g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::decidePolicy), this);
         createSignal = g_signal_connect(view, "create", G_CALLBACK(&Impl::refuseWindow), nullptr);
         destroySignal = g_signal_connect(view, "destroy", G_CALLBACK(&Impl::viewDestroyed), this);
@@ -154,7 +169,7 @@ struct WebView::Impl {
     }
 };
 
-WebView::WebView() : impl_(std::make_unique<Impl>()) {
+WebView::WebView(PreparedWebView prepared) : impl_(std::make_unique<Impl>(prepared)) {
     impl_->dropped = [this](const platform::ScriptBody& body) { reportDropped(body); };
 }
 WebView::~WebView() = default;
@@ -205,8 +220,20 @@ GtkWidget* WebView::widget() const {
     return GTK_WIDGET(impl_->view);
 }
 
+WebViews::~WebViews() { prepared_.release(); }
+
+void WebViews::prepareAhead() {
+    if (prepared_.view) return;
+    prepared_ = PreparedWebView::make();
+    // WebKit starts a view's web process at its first load: an empty document starts it now. It counts as a
+    // local file, as the page the view is made for does, so that page loads into the same process; nothing of the
+    // empty one can reach that page's handlers.
+    webkit_web_view_load_html(prepared_.view, "", "file:///");
+}
+
 std::shared_ptr<platform::WebView> WebViews::create() {
-    return std::make_shared<WebView>();
+    auto prepared = std::exchange(prepared_, {});
+    return std::make_shared<WebView>(prepared.view ? prepared : PreparedWebView::make());
 }
 
 } // namespace quillory::gtk

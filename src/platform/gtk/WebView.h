@@ -6,14 +6,25 @@
 
 #include <memory>
 
+struct _WebKitUserContentManager;
+struct _WebKitWebView;
+
 namespace quillory::gtk {
 
 // The program's own page in a WebKitGTK view. WebKitGTK tells a script message's receiver nothing of the frame
 // that sent it, so the frame check is made here: every navigation but to the loaded file, every sub-frame
 // document and every new window is refused, and a message is delivered only while the view shows that file.
+// A WebKit view and its content manager, made with the program's settings, not yet shown or given handlers.
+struct PreparedWebView {
+    ::_WebKitUserContentManager* content = nullptr;
+    ::_WebKitWebView* view = nullptr;
+    static PreparedWebView make();
+    void release();
+};
+
 class WebView final : public platform::WebView {
 public:
-    WebView();
+    explicit WebView(PreparedWebView prepared = PreparedWebView::make());
     ~WebView() override;
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
@@ -34,7 +45,18 @@ private:
 
 class WebViews final : public platform::WebViews {
 public:
+    WebViews() = default;
+    ~WebViews() override;
+    WebViews(const WebViews&) = delete;
+    WebViews& operator=(const WebViews&) = delete;
+
+    // Makes the next view now, so that its web process starts while the program is still busy starting: the
+    // editor's page then loads into a running process.
+    void prepareAhead();
     std::shared_ptr<platform::WebView> create() override;
+
+private:
+    PreparedWebView prepared_;
 };
 
 } // namespace quillory::gtk

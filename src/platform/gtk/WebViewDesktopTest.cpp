@@ -59,7 +59,10 @@ protected:
     void SetUp() override {
         GtkDesktopTest::SetUp();
         if (HasFatalFailure()) return;
-        view = std::make_unique<WebView>();
+        // Made ahead, as the program makes its editor's view: the empty document it started with gives way to the
+        // page, and the frame check holds from then on.
+        views.prepareAhead();
+        view = std::static_pointer_cast<WebView>(views.create());
         folder = pageFolder.path();
         ASSERT_FALSE(folder.empty());
         std::ofstream(folder / "index.html") << pageHtml;
@@ -124,7 +127,8 @@ protected:
     quillory::testing::TemporaryFolder pageFolder{"quillory pagé "};
     std::filesystem::path folder;
     GtkWidget* window = nullptr;
-    std::unique_ptr<WebView> view;
+    WebViews views;
+    std::shared_ptr<WebView> view;
     std::vector<ScriptBody> received;
 };
 
