@@ -31,7 +31,8 @@ private:
 
 // A field of an ObservableObject. Every assignment first sends the owner's objectWillChange, then stores the value,
 // then sends it on the field's own publisher; silentSet changes the field without either. Each draws the owner a new
-// change stamp. Main-queue only.
+// change stamp. Main-queue only, except that silentSet may fill an object no other thread holds yet (the store's
+// decoders build macros on the pool before handing them over).
 template <class T>
 class Published {
 public:
@@ -65,7 +66,6 @@ public:
         core_->send(core_->ownerValue());
     }
     void silentSet(T value) {
-        QY_ASSERT_MAIN_THREAD();
         owner_.noteStateChange();
         core_->ownerValue() = std::move(value);
     }
