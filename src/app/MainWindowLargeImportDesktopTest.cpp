@@ -36,6 +36,10 @@ protected:
 };
 
 TEST_F(MainWindowLargeImportDesktop, aHundredThousandMacrosHandedToTheProgramAreImportedAndTheWindowAnswers) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Its goals are the optimised program's: an instrumented Debug build takes minutes over 100,000 macros.
+    GTEST_SKIP() << "100,000 macros are imported only by an uninstrumented build";
+#endif
     // The export, made by the program from a scratch store of one-step macros.
     const auto scratch = home / "fixture";
     const auto scratchStore = storeFileOf(scratch, "store.json");

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace quillory::text {
 
@@ -107,6 +108,10 @@ std::string fromUnicode(const icu::UnicodeString& s) {
 // Creating a character break iterator loads rules, so each thread keeps one.
 icu::BreakIterator* characterBreaks() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        // ICU loads its rules once behind atomics of its own, which the thread sanitizer cannot see; threads make
+        // their first iterator one at a time, so that hand-over is ordered for it too. One lock per thread.
+        static std::mutex creating;
+        const std::scoped_lock lock(creating);
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status)) it.reset();
