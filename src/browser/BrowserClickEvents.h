@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/BrowserClickFields.h"
 #include "browser/BrowserEvent.h"
 #include "core/Geometry.h"
 #include "elements/BrowserElementHandle.h"
@@ -54,14 +55,13 @@ public:
 
     EventProperties properties() const override;
 
-protected:
-    // Reads the fields shared by the three records, then hands the reader to `readOwn` for the record's own keys.
-    template <class Record, class ReadOwn>
-    static RecordResult<Record> readRecord(const json::Value& value, SystemTime decodingStarted, ReadOwn readOwn);
+    // Reads the fields shared by the three records, then the record's own keys (`readOwnFields`), from a parsed
+    // object or from the keys a parser met.
+    template <class Record, class Reader> static RecordResult<Record> readRecord(Reader& r, SystemTime decodingStarted);
 
 private:
     // The first failure stays in the reader.
-    void readCommonFields(json::ObjectReader& r);
+    template <class Reader> void readCommonFields(Reader& r);
 };
 
 class BrowserClickStructuralNodeEvent final : public BrowserClickEvent {
@@ -105,6 +105,9 @@ public:
 
 // The record that "nodeName" selects: "INPUT", "A" or any other tag, compared exactly.
 json::Result<std::shared_ptr<BrowserClickEvent>> decodeBrowserClickEvent(const json::Value& value,
+                                                                          SystemTime decodingStarted);
+// The same from the keys of the click's object as a parser met them.
+json::Result<std::shared_ptr<BrowserClickEvent>> decodeBrowserClickEvent(BrowserClickFields& fields,
                                                                           SystemTime decodingStarted);
 
 } // namespace quillory

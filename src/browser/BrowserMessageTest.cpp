@@ -230,6 +230,73 @@ TEST_F(BrowserMessageTest, responsesAreReadStrictly) {
     }
 }
 
+// What a decoding gave, in enough detail to tell two decodings apart.
+std::string outcomeOf(const json::Result<BrowserEventMessage>& message) {
+    if (!message) return "refused: " + message.error().message();
+    const auto& event = *message->browserEvent;
+    std::string out = event.typeName();
+    for (const auto& [key, value] : event.properties()) out += "|" + key + "=" + value;
+    if (const auto* click = dynamic_cast<const BrowserClickEvent*>(&event)) {
+        out += "|text=" + click->textContent;
+        for (const auto& name : click->classList) out += "|class=" + name;
+        out += "|neighbors=" + std::to_string(click->neighboringElements ? click->neighboringElements->size() : 0);
+        if (click->identifyingNodeHandle) out += "|handle=" + click->identifyingNodeHandle->textContent();
+    }
+    return out;
+}
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The endpoint reads events straight from the parser; the parsed tree is the reference it must agree with, on
+// every post it accepts and on the reason of every one it refuses.
+TEST_F(BrowserMessageTest, postsReadFromTheParserAgreeWithTheParsedTree) {
+    const std::string click = testing::messageFixtureText("click-structural.json");
+    const std::string longText = "\"" + std::string(6000, 'x') + "\\n" + std::string(6000, 'y') + "\"";
+    const std::pair<const char*, std::string> cases[] = {
+        {"structural", click},
+        {"input", testing::messageFixtureText("click-input.json")},
+        {"anchor", testing::messageFixtureText("click-anchor.json")},
+        {"small event", testing::messageFixtureText("startup.json")},
+        {"type after the event", replaced(replaced(click, "\"eventType\": \"click\",", ""), "\"browserName\": \"chrome\"\n}",
+                                          "\"browserName\": \"chrome\", \"eventType\": \"click\"}")},
+        {"type twice", replaced(click, "\"eventType\": \"click\",", "\"eventType\": \"startup\", \"eventType\": \"click\",")},
+        {"key twice, last kept", replaced(click, "\"textContent\": \"Save changes\",",
+                                          "\"textContent\": 5, \"textContent\": \"Second\",")},
+        {"escaped key and text", replaced(click, "\"textContent\": \"Save changes\"", "\"text\\u0043ontent\": \"Sa\\u00e9\\n\"")},
+        {"invalid UTF-8", replaced(click, "Save changes", "Sa\xff\xfe")},
+        {"text longer than the parser's buffer", replaced(click, "\"Save changes\"", longText)},
+        {"unknown keys with nested values", replaced(replaced(click, "\"nodeName\": \"DIV\",", "\"extra\": {\"a\": [1, {\"b\": null}]}, \"nodeName\": \"DIV\","),
+                                                     "\"eventType\": \"click\",", "\"eventType\": \"click\", \"version\": [1, 2],")},
+        {"node name a number", replaced(click, "\"nodeName\": \"DIV\"", "\"nodeName\": 7")},
+        {"node name missing", replaced(click, "\"nodeName\": \"DIV\",", "")},
+        {"input without type", replaced(click, "\"nodeName\": \"DIV\"", "\"nodeName\": \"INPUT\"")},
+        {"first failure in reading order", replaced(replaced(click, "\"eventID\": \"ev-1\",", ""), "\"buttonNumber\": 0", "\"buttonNumber\": -1")},
+        {"nested failure keeps its path", replaced(click, "\"nodeName\": \"BUTTON\"", "\"nodeName\": true")},
+        {"number where text goes", replaced(click, "\"uniqueRole\": \"button\"", "\"uniqueRole\": 1.5")},
+        {"event null", replaced(click, "\"browserEvent\": {", "\"browserEvent\": null, \"ignored\": {")},
+        {"event an array", replaced(click, "\"browserEvent\": {", "\"browserEvent\": [], \"ignored\": {")},
+        {"no event", replaced(click, "\"browserEvent\": {", "\"ignored\": {")},
+        {"unknown type", replaced(click, "\"eventType\": \"click\"", "\"eventType\": \"clack\"")},
+        {"trailing text", click + " {}"},
+        {"truncated", click.substr(0, click.size() / 2)},
+        {"no object", "[" + click + "]"},
+    };
+    for (const auto& [what, body] : cases) {
+        const auto tree = json::parse(body);
+        const std::string expected = tree ? outcomeOf(decodeBrowserEventMessage(*tree, loop))
+                                          : "refused: " + tree.error().message();
+        const auto decoded = decodeBrowserMessage(body, loop);
+        const std::string actual =
+            decoded ? outcomeOf(std::get<BrowserEventMessage>(*decoded)) : "refused: " + decoded.error().message();
+        EXPECT_EQ(actual, expected) << what;
+    }
+}
+
 TEST_F(BrowserMessageTest, responseFieldsAreKept) {
     auto decode = [&](const char* fixture) { return *decodeBrowserMessage(testing::messageFixtureText(fixture), loop); };
     EXPECT_EQ(std::get<AckResponse>(decode("ack.json")).requestID, 7);
