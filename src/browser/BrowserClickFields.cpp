@@ -45,13 +45,14 @@ constexpr std::array<std::string_view, BrowserClickFields::slotCount> clickKeys 
     "href",
 };
 
-// The slot of `key`, trying the one after the last found first; the others only where the length matches.
+// The slot of `key`, trying the one after the last found first.
 std::size_t findSlot(std::string_view key, std::size_t& next) {
-    if (next < clickKeys.size() && clickKeys[next] == key) return next++;
-    for (std::size_t i = 0; i < clickKeys.size(); ++i) {
-        if (clickKeys[i].size() != key.size() || clickKeys[i] != key) continue;
-        next = i + 1;
-        return i;
+    for (std::size_t tried = 0; tried < clickKeys.size(); ++tried) {
+        const std::size_t i = (next + tried) % clickKeys.size();
+        if (clickKeys[i] == key) {
+            next = i + 1;
+            return i;
+        }
     }
     return BrowserClickFields::noSlot;
 }
