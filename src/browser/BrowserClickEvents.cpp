@@ -19,77 +19,53 @@ json::Result<std::vector<NeighboringBrowserElement>> decodeNeighbors(const json:
 
 std::string textOrEmpty(const std::optional<std::string>& text) { return text.value_or(""); }
 
-// The keys of each record beyond the shared ones.
-template <class Reader> void readOwnFields(Reader&, BrowserClickStructuralNodeEvent&) {}
-template <class Reader> void readOwnFields(Reader& r, BrowserClickInputNodeEvent& record) {
-    record.placeholder = r.template ifPresent<std::string>("placeholder");
-    record.type = r.template required<std::string>("type");
-    record.value = r.template ifPresent<std::string>("value");
-    record.name = r.template ifPresent<std::string>("name");
-}
-template <class Reader> void readOwnFields(Reader& r, BrowserClickAnchorNodeEvent& record) {
-    record.href = r.template ifPresent<std::string>("href");
-}
-
-// The record "nodeName" selects, once that key is known to hold a text.
-template <class Reader>
-json::Result<std::shared_ptr<BrowserClickEvent>> readSelectedRecord(std::string_view nodeName, Reader& r,
-                                                                     SystemTime decodingStarted) {
-    if (nodeName == "INPUT")
-        return widenedRecord<BrowserClickEvent>(
-            BrowserClickEvent::readRecord<BrowserClickInputNodeEvent>(r, decodingStarted));
-    if (nodeName == "A")
-        return widenedRecord<BrowserClickEvent>(
-            BrowserClickEvent::readRecord<BrowserClickAnchorNodeEvent>(r, decodingStarted));
-    return widenedRecord<BrowserClickEvent>(
-        BrowserClickEvent::readRecord<BrowserClickStructuralNodeEvent>(r, decodingStarted));
-}
-
 } // namespace
 
-template <class Reader> void BrowserClickEvent::readCommonFields(Reader& r) {
-    eventID = r.template required<std::string>("eventID");
-    browserName = r.template required<std::string>("browserName");
-    nodeName = r.template required<std::string>("nodeName");
-    textContent = r.template required<std::string>("textContent");
-    userVisibleTextContent = r.template ifPresent<std::string>("userVisibleTextContent");
-    ariaLabel = r.template ifPresent<std::string>("ariaLabel");
-    classList = r.template required<std::vector<std::string>>("classList");
-    identifyingNodeTypeString = r.template ifPresent<std::string>("identifyingNodeTypeString");
+void BrowserClickEvent::readCommonFields(json::ObjectReader& r) {
+    eventID = r.required<std::string>("eventID");
+    browserName = r.required<std::string>("browserName");
+    nodeName = r.required<std::string>("nodeName");
+    textContent = r.required<std::string>("textContent");
+    userVisibleTextContent = r.ifPresent<std::string>("userVisibleTextContent");
+    ariaLabel = r.ifPresent<std::string>("ariaLabel");
+    classList = r.required<std::vector<std::string>>("classList");
+    identifyingNodeTypeString = r.ifPresent<std::string>("identifyingNodeTypeString");
     identifyingNodeHandle = r.ifPresent("identifyingNodeHandle", decodeHandle).value_or(nullptr);
     parentStructure = r.ifPresent("parentStructure", decodeStructure).value_or(nullptr);
     grandparentStructure = r.ifPresent("grandparentStructure", decodeStructure).value_or(nullptr);
-    nodeAdditionTriggeringEventID = r.template ifPresent<std::string>("nodeAdditionTriggeringEventID");
-    pageAreaPortion = r.template ifPresent<double>("pageAreaPortion");
-    uniqueRole = r.template ifPresent<std::string>("uniqueRole");
-    uniqueClasses = r.template required<std::vector<std::string>>("uniqueClasses");
+    nodeAdditionTriggeringEventID = r.ifPresent<std::string>("nodeAdditionTriggeringEventID");
+    pageAreaPortion = r.ifPresent<double>("pageAreaPortion");
+    uniqueRole = r.ifPresent<std::string>("uniqueRole");
+    uniqueClasses = r.required<std::vector<std::string>>("uniqueClasses");
     browserTabInfo = r.required("browserTabInfo", BrowserTabInfo::fromJson);
-    siblingValues = r.template ifPresent<std::vector<std::string>>("siblingValues");
-    listAncestorNodeName = r.template ifPresent<std::string>("listAncestorNodeName");
-    listAncestorIdentifyingNodeTypeString = r.template ifPresent<std::string>("listAncestorIdentifyingNodeTypeString");
+    siblingValues = r.ifPresent<std::vector<std::string>>("siblingValues");
+    listAncestorNodeName = r.ifPresent<std::string>("listAncestorNodeName");
+    listAncestorIdentifyingNodeTypeString = r.ifPresent<std::string>("listAncestorIdentifyingNodeTypeString");
     listAncestorIdentifyingNodeHandle = r.ifPresent("listAncestorIdentifyingNodeHandle", decodeHandle).value_or(nullptr);
     listAncestorParentStructure = r.ifPresent("listAncestorParentStructure", decodeStructure).value_or(nullptr);
     listAncestorGrandparentStructure =
         r.ifPresent("listAncestorGrandparentStructure", decodeStructure).value_or(nullptr);
-    listAncestorNodeAdditionTriggeringEventID = r.template ifPresent<std::string>("listAncestorNodeAdditionTriggeringEventID");
-    listAncestorIndexPathToElement = r.template ifPresent<std::vector<std::int64_t>>("listAncestorIndexPathToElement");
+    listAncestorNodeAdditionTriggeringEventID = r.ifPresent<std::string>("listAncestorNodeAdditionTriggeringEventID");
+    listAncestorIndexPathToElement = r.ifPresent<std::vector<std::int64_t>>("listAncestorIndexPathToElement");
     neighboringElements = r.ifPresent("neighboringElements", decodeNeighbors);
-    buttonNumber = r.template required<std::uint32_t>("buttonNumber");
-    clickNumberState = r.template required<std::int64_t>("clickNumberState");
-    pageRelativeLocation = r.template ifPresent<Point>("pageRelativeLocation");
-    windowRelativeLocation = r.template required<Point>("windowRelativeLocation");
-    windowSize = r.template required<Size>("windowSize");
-    screenRelativeLocation = r.template required<Point>("screenRelativeLocation");
-    offsetLocation = r.template required<Point>("offsetLocation");
-    activeModifiers = r.template required<ModifierSet>("activeModifiers");
+    buttonNumber = r.required<std::uint32_t>("buttonNumber");
+    clickNumberState = r.required<std::int64_t>("clickNumberState");
+    pageRelativeLocation = r.ifPresent<Point>("pageRelativeLocation");
+    windowRelativeLocation = r.required<Point>("windowRelativeLocation");
+    windowSize = r.required<Size>("windowSize");
+    screenRelativeLocation = r.required<Point>("screenRelativeLocation");
+    offsetLocation = r.required<Point>("offsetLocation");
+    activeModifiers = r.required<ModifierSet>("activeModifiers");
 }
 
-template <class Record, class Reader>
-RecordResult<Record> BrowserClickEvent::readRecord(Reader& r, SystemTime decodingStarted) {
+template <class Record, class ReadOwn>
+RecordResult<Record> BrowserClickEvent::readRecord(const json::Value& value, SystemTime decodingStarted,
+                                                   ReadOwn readOwn) {
     auto record = startRecord<Record>(decodingStarted);
+    json::ObjectReader r(value);
     record->readCommonFields(r);
-    readOwnFields(r, *record);
-    return r.finish([&] { return std::move(record); });
+    readOwn(r, *record);
+    return finishRecord(r, std::move(record));
 }
 
 EventProperties BrowserClickEvent::properties() const {
@@ -123,14 +99,19 @@ EventProperties BrowserClickEvent::properties() const {
 
 json::Result<std::shared_ptr<BrowserClickStructuralNodeEvent>>
 BrowserClickStructuralNodeEvent::fromJson(const json::Value& value, SystemTime decodingStarted) {
-    json::ObjectReader r(value);
-    return readRecord<BrowserClickStructuralNodeEvent>(r, decodingStarted);
+    return readRecord<BrowserClickStructuralNodeEvent>(value, decodingStarted,
+                                                       [](json::ObjectReader&, BrowserClickStructuralNodeEvent&) {});
 }
 
 json::Result<std::shared_ptr<BrowserClickInputNodeEvent>>
 BrowserClickInputNodeEvent::fromJson(const json::Value& value, SystemTime decodingStarted) {
-    json::ObjectReader r(value);
-    return readRecord<BrowserClickInputNodeEvent>(r, decodingStarted);
+    return readRecord<BrowserClickInputNodeEvent>(value, decodingStarted,
+                                                  [](json::ObjectReader& r, BrowserClickInputNodeEvent& record) {
+                                                      record.placeholder = r.ifPresent<std::string>("placeholder");
+                                                      record.type = r.required<std::string>("type");
+                                                      record.value = r.ifPresent<std::string>("value");
+                                                      record.name = r.ifPresent<std::string>("name");
+                                                  });
 }
 
 EventProperties BrowserClickInputNodeEvent::properties() const {
@@ -145,8 +126,10 @@ EventProperties BrowserClickInputNodeEvent::properties() const {
 
 json::Result<std::shared_ptr<BrowserClickAnchorNodeEvent>>
 BrowserClickAnchorNodeEvent::fromJson(const json::Value& value, SystemTime decodingStarted) {
-    json::ObjectReader r(value);
-    return readRecord<BrowserClickAnchorNodeEvent>(r, decodingStarted);
+    return readRecord<BrowserClickAnchorNodeEvent>(value, decodingStarted,
+                                                   [](json::ObjectReader& r, BrowserClickAnchorNodeEvent& record) {
+                                                       record.href = r.ifPresent<std::string>("href");
+                                                   });
 }
 
 EventProperties BrowserClickAnchorNodeEvent::properties() const {
@@ -161,20 +144,11 @@ json::Result<std::shared_ptr<BrowserClickEvent>> decodeBrowserClickEvent(const j
     if (!object) return std::unexpected(object.error());
     auto nodeName = json::required<std::string>(**object, "nodeName");
     if (!nodeName) return std::unexpected(nodeName.error());
-    json::ObjectReader r(value);
-    return readSelectedRecord(*nodeName, r, decodingStarted);
-}
-
-json::Result<std::shared_ptr<BrowserClickEvent>> decodeBrowserClickEvent(BrowserClickFields& fields,
-                                                                          SystemTime decodingStarted) {
-    const std::string* nodeName = fields.text("nodeName");
-    if (nodeName == nullptr) {
-        // Missing or no text: the reader keeps the same failure a parsed object gives.
-        (void)fields.required<std::string>("nodeName");
-        return std::unexpected(fields.finish([] { return 0; }).error());
-    }
-    const std::string selected = *nodeName;
-    return readSelectedRecord(selected, fields, decodingStarted);
+    if (*nodeName == "INPUT")
+        return widenedRecord<BrowserClickEvent>(BrowserClickInputNodeEvent::fromJson(value, decodingStarted));
+    if (*nodeName == "A")
+        return widenedRecord<BrowserClickEvent>(BrowserClickAnchorNodeEvent::fromJson(value, decodingStarted));
+    return widenedRecord<BrowserClickEvent>(BrowserClickStructuralNodeEvent::fromJson(value, decodingStarted));
 }
 
 } // namespace quillory

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "browser/BrowserClickFields.h"
 #include "browser/BrowserEvent.h"
 #include "core/Geometry.h"
 #include "elements/BrowserElementHandle.h"
@@ -55,13 +54,14 @@ public:
 
     EventProperties properties() const override;
 
-    // Reads the fields shared by the three records, then the record's own keys (`readOwnFields`), from a parsed
-    // object or from the keys a parser met.
-    template <class Record, class Reader> static RecordResult<Record> readRecord(Reader& r, SystemTime decodingStarted);
+protected:
+    // Reads the fields shared by the three records, then hands the reader to `readOwn` for the record's own keys.
+    template <class Record, class ReadOwn>
+    static RecordResult<Record> readRecord(const json::Value& value, SystemTime decodingStarted, ReadOwn readOwn);
 
 private:
     // The first failure stays in the reader.
-    template <class Reader> void readCommonFields(Reader& r);
+    void readCommonFields(json::ObjectReader& r);
 };
 
 class BrowserClickStructuralNodeEvent final : public BrowserClickEvent {
@@ -105,9 +105,6 @@ public:
 
 // The record that "nodeName" selects: "INPUT", "A" or any other tag, compared exactly.
 json::Result<std::shared_ptr<BrowserClickEvent>> decodeBrowserClickEvent(const json::Value& value,
-                                                                          SystemTime decodingStarted);
-// The same from the keys of the click's object as a parser met them.
-json::Result<std::shared_ptr<BrowserClickEvent>> decodeBrowserClickEvent(BrowserClickFields& fields,
                                                                           SystemTime decodingStarted);
 
 } // namespace quillory

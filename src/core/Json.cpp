@@ -241,11 +241,9 @@ std::optional<std::string> withLoneSurrogatesReplaced(std::string_view text) {
     return out;
 }
 
-} // namespace
-
 // The text every parse reads: `text` itself, or its copy with invalid UTF-8 and lone surrogate escapes replaced,
 // kept in `repaired`.
-std::string_view wellFormedText(std::string_view text, std::string& repaired) {
+std::string_view wellFormed(std::string_view text, std::string& repaired) {
     if (!text::isValidUtf8(text)) {
         repaired = text::repairUtf8(text);
         text = repaired;
@@ -263,8 +261,6 @@ boost::json::parse_options parseOptions() {
     options.max_depth = 512;
     return options;
 }
-
-namespace {
 
 JsonError invalidJson(const boost::system::error_code& ec) { return invalid("invalid JSON: " + ec.message()); }
 
@@ -445,7 +441,7 @@ private:
 
 Result<Value> parse(std::string_view text, boost::json::storage_ptr storage) {
     std::string repaired;
-    text = wellFormedText(text, repaired);
+    text = wellFormed(text, repaired);
     boost::system::error_code ec;
     Value v =
         boost::json::parse(boost::json::string_view(text.data(), text.size()), ec, std::move(storage), parseOptions());
@@ -458,7 +454,7 @@ namespace {
 template <typename... Handling>
 Result<Value> parseStreamingListWith(std::string_view text, std::string_view listKey, const Handling&... handling) {
     std::string repaired;
-    text = wellFormedText(text, repaired);
+    text = wellFormed(text, repaired);
     boost::json::basic_parser<StreamedListHandler> parser(parseOptions(), listKey, handling...);
     boost::system::error_code ec;
     const std::size_t read = parser.write_some(false, text.data(), text.size(), ec);

@@ -48,10 +48,6 @@
 #include <utility>
 #include <vector>
 
-namespace boost::json {
-struct parse_options;
-} // namespace boost::json
-
 namespace quillory::json {
 
 using Value = boost::json::value;
@@ -99,12 +95,6 @@ private:
 // The tree is built in `storage`: a tree dropped once read (a loaded store)
 // is far cheaper in a shared monotonic resource than in the default heap.
 Result<Value> parse(std::string_view text, boost::json::storage_ptr storage = {});
-
-// What a parser of the caller's own (Boost.JSON's event-driven `basic_parser`) needs to read as `parse` does:
-// the text with invalid UTF-8 and lone surrogate escapes replaced (the copy, when one is needed, kept in
-// `repaired`), and the parse's options.
-std::string_view wellFormedText(std::string_view text, std::string& repaired);
-boost::json::parse_options parseOptions();
 std::string serialize(const Value& value);
 // Appends what `serialize` gives, for a text written in parts.
 void serializeInto(std::string& out, const Value& value);
