@@ -315,13 +315,14 @@ bool StoreFile::readStoredMacros(const std::function<void(FixtureIDMap)>& fixtur
     if (!opened) return false;
     const std::string_view text = textOf(*opened);
     std::size_t count = 0;
-    // Decoded on the pool while the text is parsed, as a load does; `each` sees them in order, one at a time.
-    const ConcurrentMacroReader reader(services_.registry, context_, &services_.dispatcher);
-    const auto readAll = [&] {
-        return reader.read(text, [&](std::shared_ptr<Macro> macro) {
-            each(*macro);
-            ++count;
-        });
+    // On this thread, one macro at a time: the listing's titles are made here in order, and decoding beside
+    // them on the pool made the listing no faster while it took more processor time.
+    const auto decodeEach = [&](const json::Value& item) -> json::Result<void> {
+        auto macro = Macro::fromJson(item, services_.registry, context_);
+        if (!macro) return std::unexpected(macro.error());
+        each(**macro);
+        ++count;
+        return {};
     };
     // The rest of the document is read by the same rules as in a load, with the macros all it lacks here.
     const auto rest = [&](const json::Result<json::Value>& read) -> json::Result<PersistedData> {
@@ -331,11 +332,11 @@ bool StoreFile::readStoredMacros(const std::function<void(FixtureIDMap)>& fixtur
     // A step's title may show its next fixture number, and the numbers come after the macros: they are read
     // with none, which stands when none are stored, and otherwise read again once the numbers are known.
     fixtures({});
-    auto document = rest(readAll());
+    auto document = rest(json::parseStreamingList(text, "macros", decodeEach));
     if (document && !document->actionIDToLastFixtureIDMap.empty()) {
         fixtures(std::move(document->actionIDToLastFixtureIDMap));
         count = 0;
-        document = rest(readAll());
+        document = rest(json::parseStreamingList(text, "macros", decodeEach));
     }
     if (!document) return false;
     if (count == 0) each(*untitledMacro(context_));
