@@ -22,19 +22,21 @@ const Regex& emailAddressPattern() {
 
 using AddressParts = std::pair<std::string, std::string>;
 
-// The name and the domain of the address the text is, or null when it is not one address.
-// Matched once per distinct text on each thread: a listing titles the same typed address in many steps.
-const AddressParts* addressParts(const std::string& text) {
-    constexpr std::size_t textsKept = 256;
-    thread_local std::unordered_map<std::string, std::optional<AddressParts>> matched;
-    if (auto found = matched.find(text); found != matched.end()) return found->second ? &*found->second : nullptr;
-    if (matched.size() == textsKept) matched.clear();
-    std::optional<AddressParts> parts;
+std::optional<AddressParts> matchedAddressParts(std::string_view text) {
     auto match = emailAddressPattern().firstMatch(text);
-    if (match && match->groups.size() >= 2 && match->groups[0] && match->groups[1])
-        parts.emplace(std::move(*match->groups[0]), std::move(*match->groups[1]));
-    const auto& kept = matched.emplace(text, std::move(parts)).first->second;
-    return kept ? &*kept : nullptr;
+    if (!match || match->groups.size() < 2 || !match->groups[0] || !match->groups[1]) return std::nullopt;
+    return AddressParts{std::move(*match->groups[0]), std::move(*match->groups[1])};
+}
+
+// The name and the domain of the address the text is, or none when it is not one address. Matched once per
+// distinct short text on each thread: a listing titles the same typed address in many steps.
+std::optional<AddressParts> addressParts(const std::string& text) {
+    constexpr std::size_t textsKept = 256, longestKept = 256;
+    if (text.size() > longestKept) return matchedAddressParts(text);
+    thread_local std::unordered_map<std::string, std::optional<AddressParts>> matched;
+    if (auto found = matched.find(text); found != matched.end()) return found->second;
+    if (matched.size() == textsKept) matched.clear();
+    return matched.emplace(text, matchedAddressParts(text)).first->second;
 }
 
 } // namespace
@@ -95,8 +97,8 @@ std::int64_t BrowserTypedTextAction::nextFixtureID() const {
 std::string BrowserTypedTextAction::resolvedText() const {
     auto text = joinedKeyStrings(keyStrings());
     if (!shouldUseFixtureData()) return text;
-    const auto* parts = addressParts(text);
-    if (parts == nullptr) return text;
+    const auto parts = addressParts(text);
+    if (!parts) return text;
     return fmt::format("{}-{}@{}", parts->first, nextFixtureID(), parts->second);
 }
 

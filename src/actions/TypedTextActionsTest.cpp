@@ -144,6 +144,14 @@ TEST(BrowserTypedTextAction, fixtureRuleNumbersASingleAddress) {
     }
     EXPECT_EQ(counter->saves, 0);
     EXPECT_EQ(browserTyping({"me@example.com"}, counter)->resolvedText(), "me@example.com");
+    // Each text is matched once and then remembered; a long one is matched every time, with the same rule.
+    const std::string longName(300, 'n');
+    for (int time = 0; time < 2; ++time) {
+        EXPECT_EQ(withFixtureData(*browserTyping({"me@example.com"}), counter)->resolvedText(), "me-1@example.com");
+        EXPECT_EQ(withFixtureData(*browserTyping({"me@localhost"}), counter)->resolvedText(), "me@localhost");
+        EXPECT_EQ(withFixtureData(*browserTyping({longName + "@example.com"}), counter)->resolvedText(),
+                  longName + "-1@example.com");
+    }
 }
 
 TEST(BrowserTypedTextAction, eachRunRecordsTheNumberItTyped) {
