@@ -8,12 +8,35 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
 namespace quillory {
 namespace {
 
 const Regex& emailAddressPattern() {
     static const Regex pattern = *Regex::compile(R"(^\s*([^\s]+)@([^\s]+\.[^\s]+)\s*$)");
     return pattern;
+}
+
+using AddressParts = std::pair<std::string, std::string>;
+
+std::optional<AddressParts> matchedAddressParts(std::string_view text) {
+    auto match = emailAddressPattern().firstMatch(text);
+    if (!match || match->groups.size() < 2 || !match->groups[0] || !match->groups[1]) return std::nullopt;
+    return AddressParts{std::move(*match->groups[0]), std::move(*match->groups[1])};
+}
+
+// The name and the domain of the address the text is, or none when it is not one address. Matched once per
+// distinct short text on each thread: a listing titles the same typed address in many steps.
+std::optional<AddressParts> addressParts(const std::string& text) {
+    constexpr std::size_t textsKept = 256, longestKept = 256;
+    if (text.size() > longestKept) return matchedAddressParts(text);
+    thread_local std::unordered_map<std::string, std::optional<AddressParts>> matched;
+    if (auto found = matched.find(text); found != matched.end()) return found->second;
+    if (matched.size() == textsKept) matched.clear();
+    return matched.emplace(text, matchedAddressParts(text)).first->second;
 }
 
 } // namespace
@@ -74,9 +97,9 @@ std::int64_t BrowserTypedTextAction::nextFixtureID() const {
 std::string BrowserTypedTextAction::resolvedText() const {
     auto text = joinedKeyStrings(keyStrings());
     if (!shouldUseFixtureData()) return text;
-    auto match = emailAddressPattern().firstMatch(text);
-    if (!match || match->groups.size() < 2 || !match->groups[0] || !match->groups[1]) return text;
-    return fmt::format("{}-{}@{}", *match->groups[0], nextFixtureID(), *match->groups[1]);
+    const auto parts = addressParts(text);
+    if (!parts) return text;
+    return fmt::format("{}-{}@{}", parts->first, nextFixtureID(), parts->second);
 }
 
 void BrowserTypedTextAction::recordFixtureDataUse() {

@@ -95,6 +95,36 @@ TEST(BrowserTypedTextAction, storesTheBrowserAsAppAndReadsItNever) {
     EXPECT_FALSE(BrowserTypedTextAction::fromJson(object));
 }
 
+// The tab's address is required and must parse; the icon's is lenient, read as none when it does not.
+TEST(BrowserTypedTextAction, storedAddressesReadByTheirRules) {
+    const auto object = browserTyping({"x"})->toJson();
+    struct Case {
+        const char* key;
+        json::Value value;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"tabURL", json::Value("https://example.org/a?b=c#d"), true},
+        {"tabURL", json::Value(7), false},
+        {"tabURL", json::Value("http://[bad"), false},
+        {"favIconURL", json::Value(7), true},
+        {"favIconURL", json::Value("http://[bad"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + json::serialize(c.value));
+        auto changed = object;
+        changed[c.key] = c.value;
+        auto step = BrowserTypedTextAction::fromJson(changed);
+        ASSERT_EQ(step.has_value(), c.reads);
+        if (!c.reads) {
+            EXPECT_EQ(step.error().path, c.key);
+            continue;
+        }
+        if (std::string_view(c.key) == "tabURL") EXPECT_EQ((*step)->tabURL().buffer(), c.value.as_string());
+        else EXPECT_FALSE((*step)->favIconURL());
+    }
+}
+
 TEST(BrowserTypedTextAction, fixtureRuleNumbersASingleAddress) {
     const std::pair<const char*, const char*> cases[] = {
         {"me@example.com", "me-1@example.com"},
@@ -114,6 +144,14 @@ TEST(BrowserTypedTextAction, fixtureRuleNumbersASingleAddress) {
     }
     EXPECT_EQ(counter->saves, 0);
     EXPECT_EQ(browserTyping({"me@example.com"}, counter)->resolvedText(), "me@example.com");
+    // Each text is matched once and then remembered; a long one is matched every time, with the same rule.
+    const std::string longName(300, 'n');
+    for (int time = 0; time < 2; ++time) {
+        EXPECT_EQ(withFixtureData(*browserTyping({"me@example.com"}), counter)->resolvedText(), "me-1@example.com");
+        EXPECT_EQ(withFixtureData(*browserTyping({"me@localhost"}), counter)->resolvedText(), "me@localhost");
+        EXPECT_EQ(withFixtureData(*browserTyping({longName + "@example.com"}), counter)->resolvedText(),
+                  longName + "-1@example.com");
+    }
 }
 
 TEST(BrowserTypedTextAction, eachRunRecordsTheNumberItTyped) {

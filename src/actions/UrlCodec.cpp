@@ -11,11 +11,12 @@ std::optional<boost::urls::url> parseUrl(std::string_view text) {
 }
 
 json::Result<boost::urls::url> decodeUrl(const json::Value& value) {
-    auto text = json::decode<std::string>(value);
-    if (!text) return std::unexpected(text.error());
-    auto url = parseUrl(*text);
+    // Parsed from the stored text in place: a load reads an address in most steps.
+    const auto* text = value.if_string();
+    if (text == nullptr) return std::unexpected(json::decode<std::string>(value).error());
+    auto url = parseUrl(std::string_view(text->data(), text->size()));
     if (!url) return std::unexpected(json::invalid("not a URL"));
-    return *url;
+    return std::move(*url);
 }
 
 json::Value encodeUrl(const boost::urls::url& url) { return json::encode(std::string_view(url.buffer())); }

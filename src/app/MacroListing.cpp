@@ -17,7 +17,13 @@ void appendMacroListing(std::string& out, const Macro& macro) {
     out += fmt::format("{} ({} step{})", macro.name.get(), steps.size(), steps.size() == 1 ? "" : "s");
     if (const auto& hotkey = macro.keyboardShortcut.get()) out += "  " + displayText(*hotkey);
     out += '\n';
-    for (std::size_t i = 0; i < steps.size(); ++i) out += fmt::format("  {}. {}\n", i + 1, steps[i]->title());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        out += "  ";
+        out += std::to_string(i + 1);
+        out += ". ";
+        out += steps[i]->title();
+        out += '\n';
+    }
 }
 
 } // namespace quillory

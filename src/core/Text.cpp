@@ -1,5 +1,7 @@
 #include "core/Text.h"
 
+#include <algorithm>
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -317,6 +319,12 @@ std::string uppercased(std::string_view text) { return fromUnicode(toUnicode(tex
 std::string lowercased(std::string_view text) { return fromUnicode(toUnicode(text).toLower(icu::Locale::getRoot())); }
 
 std::string capitalizedFirstCharacter(std::string_view text) {
+    // Step titles are nearly always plain ASCII, where one character is one byte and one grapheme: no ICU.
+    if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+        return out;
+    }
     std::string storage;
     auto valid = wellFormed(text, storage);
     auto split = walkGraphemes(valid, 1).endOffset;

@@ -157,6 +157,8 @@ TEST(TextCase, capitalizesOnlyTheFirstCharacter) {
         {eAcuteDecomposed + "cole", "E\u0301cole"}, // the mark stays with its letter
         {thumbsUpMedium + "ok", thumbsUpMedium + "ok"},
         {"Already", "Already"},
+        {"1st click", "1st click"},
+        {"a\xFF", "A\uFFFD"},                   // a broken byte after plain text is still mended
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
