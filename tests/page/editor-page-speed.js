@@ -35,7 +35,9 @@ async function measure(browser, count) {
   const keys = [];
   for (let i = 0; i < 5; i++) {
     const echo = JSON.parse(text);
-    echo.actions.find((c) => c.action.id === typed.action.id).action.keyStrings = [(await field.inputValue()) + String(i)];
+    const at = echo.actions.findIndex((c) => c.action.id === typed.action.id);
+    echo.actions[at].action.keyStrings = [(await field.inputValue()) + String(i)];
+    echo.actionRevisions[at] = count + 1 + i;
     await page.evaluate((t) => {
       window.__echo = t;
       window.__spent = null;
@@ -51,7 +53,13 @@ async function measure(browser, count) {
           const echoAt = performance.now();
           window.onMessageFromApp(JSON.parse(window.__echo)); // the page forbids eval; parsing costs the same
           document.body.offsetHeight;
-          window.__spent = ownRedraw + (performance.now() - echoAt);
+          const echoed = performance.now();
+          // The program renders every update, and the detail pane's update follows the editor's own render:
+          // the same message comes twice.
+          window.onMessageFromApp(JSON.parse(window.__echo));
+          document.body.offsetHeight;
+          const again = performance.now() - echoed;
+          window.__spent = { key: ownRedraw + (echoed - echoAt), again };
         }, 0);
       }, { once: true });
     }, JSON.stringify(echo));
@@ -60,8 +68,9 @@ async function measure(browser, count) {
     keys.push(await page.evaluate(() => window.__spent));
   }
   await editor.close();
-  keys.sort((a, b) => a - b);
-  return { count, bytes: text.length, firstDisplayMs: Math.round(first), wholeListDrawnMs: Math.round(whole), keyToLaidOutMedianMs: Math.round(keys[2]) };
+  const median = (list) => list.sort((a, b) => a - b)[2];
+  return { count, bytes: text.length, firstDisplayMs: Math.round(first), wholeListDrawnMs: Math.round(whole),
+    keyToLaidOutMedianMs: Math.round(median(keys.map((k) => k.key))), repeatedEchoMedianMs: Math.round(median(keys.map((k) => k.again))) };
 }
 
 (async () => {
