@@ -1,6 +1,7 @@
 // How long the editor page takes on long macros, in headless Chromium with the fake host: the first display of a
-// render message (and the whole list drawn), and a typed character from the key to the painted frame, the program's echo included. Run by
-// hand (`node editor-page-speed.js`); the figures go to bench/README.md beside the host's.
+// render message (and the whole list drawn), and a typed character from the key to the painted frame, the program's
+// echo included (its parse apart, and the same render a second time). Run by hand (`node editor-page-speed.js`);
+// the figures go to bench/README.md beside the host's.
 "use strict";
 
 const { launch, openEditor, longRenderMessage: longMessage } = require("./harness");
@@ -50,8 +51,11 @@ async function measure(browser, count) {
       field.addEventListener("input", () => {
         const ownRedraw = performance.now() - start;
         setTimeout(() => {
+          // The page forbids eval; parsing the text costs what evaluating the program's call does.
           const echoAt = performance.now();
-          window.onMessageFromApp(JSON.parse(window.__echo)); // the page forbids eval; parsing costs the same
+          const echo = JSON.parse(window.__echo);
+          const parsed = performance.now();
+          window.onMessageFromApp(echo);
           document.body.offsetHeight;
           const echoed = performance.now();
           // The program renders every update, and the detail pane's update follows the editor's own render:
@@ -59,7 +63,7 @@ async function measure(browser, count) {
           window.onMessageFromApp(JSON.parse(window.__echo));
           document.body.offsetHeight;
           const again = performance.now() - echoed;
-          window.__spent = { key: ownRedraw + (echoed - echoAt), again };
+          window.__spent = { key: ownRedraw + (echoed - echoAt), again, parse: parsed - echoAt, handled: echoed - parsed };
         }, 0);
       }, { once: true });
     }, JSON.stringify(echo));
@@ -70,7 +74,8 @@ async function measure(browser, count) {
   await editor.close();
   const median = (list) => list.sort((a, b) => a - b)[2];
   return { count, bytes: text.length, firstDisplayMs: Math.round(first), wholeListDrawnMs: Math.round(whole),
-    keyToLaidOutMedianMs: Math.round(median(keys.map((k) => k.key))), repeatedEchoMedianMs: Math.round(median(keys.map((k) => k.again))) };
+    keyToLaidOutMedianMs: Math.round(median(keys.map((k) => k.key))), repeatedEchoMedianMs: Math.round(median(keys.map((k) => k.again))),
+    echoParseMedianMs: Math.round(median(keys.map((k) => k.parse))), echoHandledMedianMs: +median(keys.map((k) => k.handled)).toFixed(1) };
 }
 
 (async () => {

@@ -36,11 +36,11 @@ RenderMessageWriter::Kept RenderMessageWriter::keptFor(const std::shared_ptr<Act
     return written(step);
 }
 
-const RenderMessageWriter::Kept& RenderMessageWriter::refreshed(std::size_t at) {
+const RenderMessageWriter::Kept& RenderMessageWriter::refreshed(std::size_t at, const std::shared_ptr<Action>& step) {
     auto& kept = kept_[at];
     stamps_.clear();
-    RenderActionsMessage::changeStampsOf(*kept.step, stamps_);
-    if (kept.stamps != stamps_) kept = written(kept.step);
+    RenderActionsMessage::changeStampsOf(*step, stamps_);
+    if (kept.step != step || kept.stamps != stamps_) kept = written(step);
     return kept;
 }
 
@@ -66,17 +66,19 @@ std::string RenderMessageWriter::text(const RenderActionsMessage& message, const
     const std::size_t stepsFrom = out.size();
     std::string dates = "[", clicks = "[", menuBarItems = "[", macroRuns = "[", shortcuts = "[", revisions = "[";
     revisions.reserve(message.actions.size() * 17 + 2);
-    // Usually the steps are the ones of the last write, in its order: their kept texts are then checked where they
-    // lie, and only a changed step's are replaced.
+    // Usually the steps are the ones of the last write, in its order, but for the one an edit replaced: the kept
+    // texts are then checked where they lie, and only a changed or replaced step's are written again.
     const auto& steps = message.actions;
+    constexpr std::size_t mostStepsReplacedInPlace = 8;
     bool inPlace = kept_.size() == steps.size();
-    for (std::size_t i = 0; inPlace && i < steps.size(); ++i) inPlace = kept_[i].step == steps[i];
+    for (std::size_t i = 0, replaced = 0; inPlace && i < steps.size(); ++i)
+        if (kept_[i].step != steps[i]) inPlace = ++replaced <= mostStepsReplacedInPlace;
     std::vector<Kept> next;
     if (!inPlace) next.reserve(steps.size());
     positions_.clear();
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const auto& step = steps[i];
-        const Kept& kept = inPlace ? refreshed(i) : next.emplace_back(keptFor(step, next.size()));
+        const Kept& kept = inPlace ? refreshed(i, step) : next.emplace_back(keptFor(step, next.size()));
         if (out.size() > stepsFrom) out += ',';
         out += kept.stored;
         if (revisions.size() > 1) revisions += ',';

@@ -28,8 +28,8 @@ private:
     };
     // The kept texts of the step, from the last write's position `at` when the step is still there.
     Kept keptFor(const std::shared_ptr<Action>& step, std::size_t at);
-    // The kept texts at `at`, written again if the step changed since.
-    const Kept& refreshed(std::size_t at);
+    // The kept texts at `at` for `step`, written again if another step was there or the step changed since.
+    const Kept& refreshed(std::size_t at, const std::shared_ptr<Action>& step);
     // The step's texts, for the stamps in `stamps_`.
     Kept written(const std::shared_ptr<Action>& step) const;
 

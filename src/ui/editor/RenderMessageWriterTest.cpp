@@ -57,6 +57,9 @@ TEST(RenderMessageWriter, writesWhatAFreshWriteGivesAfterEveryKindOfChange) {
     check("a step replaced, its text with a line separator");
 
     auto steps = e.macro->actions.get();
+    std::swap(steps[0], steps[1]);
+    e.macro->actions = steps;
+    check("two steps swapped");
     std::reverse(steps.begin(), steps.end());
     steps.pop_back();
     e.macro->actions = steps;
