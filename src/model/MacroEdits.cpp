@@ -49,13 +49,27 @@ std::uint64_t roundedUpManualWait(std::uint64_t milliseconds) {
 
 // --- private helpers ---------------------------------------------------------------------------------
 
+namespace {
+
+// The first step with `id` in the order of `allActions()`, found without copying the list: every edit from the
+// editor page looks its step up, in macros of thousands of steps.
+const Action* firstStepWithID(const std::vector<std::shared_ptr<Action>>& steps, const Uuid& id) {
+    for (const auto& step : steps) {
+        if (!step) continue;
+        if (step->id() == id) return step.get();
+        if (const auto* nested = step->nestedSteps(); nested && dynamic_cast<const IterableAction*>(step.get()))
+            if (const auto* found = firstStepWithID(*nested, id)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::optional<std::size_t> Macro::topLevelPosition(const Uuid& id) const {
-    auto flattened = allActions();
-    auto found = std::find_if(flattened.begin(), flattened.end(),
-                              [&](const std::shared_ptr<Action>& step) { return step && step->id() == id; });
-    if (found == flattened.end()) return std::nullopt;
+    const auto* found = firstStepWithID(actions.get(), id);
+    if (!found) return std::nullopt;
     const auto& top = actions.get();
-    auto position = std::find(top.begin(), top.end(), *found);
+    auto position = std::find_if(top.begin(), top.end(), [&](const std::shared_ptr<Action>& step) { return step.get() == found; });
     if (position == top.end()) return std::nullopt;
     return static_cast<std::size_t>(position - top.begin());
 }

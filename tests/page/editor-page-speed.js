@@ -1,6 +1,7 @@
 // How long the editor page takes on long macros, in headless Chromium with the fake host: the first display of a
-// render message (and the whole list drawn), and a typed character from the key to the painted frame, the program's echo included. Run by
-// hand (`node editor-page-speed.js`); the figures go to bench/README.md beside the host's.
+// render message (and the whole list drawn), and a typed character from the key to the painted frame, the program's
+// echo included (its parse apart, and the same render a second time). Run by hand (`node editor-page-speed.js`);
+// the figures go to bench/README.md beside the host's.
 "use strict";
 
 const { launch, openEditor, longRenderMessage: longMessage } = require("./harness");
@@ -35,7 +36,9 @@ async function measure(browser, count) {
   const keys = [];
   for (let i = 0; i < 5; i++) {
     const echo = JSON.parse(text);
-    echo.actions.find((c) => c.action.id === typed.action.id).action.keyStrings = [(await field.inputValue()) + String(i)];
+    const at = echo.actions.findIndex((c) => c.action.id === typed.action.id);
+    echo.actions[at].action.keyStrings = [(await field.inputValue()) + String(i)];
+    echo.actionRevisions[at] = count + 1 + i;
     await page.evaluate((t) => {
       window.__echo = t;
       window.__spent = null;
@@ -48,10 +51,19 @@ async function measure(browser, count) {
       field.addEventListener("input", () => {
         const ownRedraw = performance.now() - start;
         setTimeout(() => {
+          // The page forbids eval; parsing the text costs what evaluating the program's call does.
           const echoAt = performance.now();
-          window.onMessageFromApp(JSON.parse(window.__echo)); // the page forbids eval; parsing costs the same
+          const echo = JSON.parse(window.__echo);
+          const parsed = performance.now();
+          window.onMessageFromApp(echo);
           document.body.offsetHeight;
-          window.__spent = ownRedraw + (performance.now() - echoAt);
+          const echoed = performance.now();
+          // The program renders every update, and the detail pane's update follows the editor's own render:
+          // the same message comes twice.
+          window.onMessageFromApp(JSON.parse(window.__echo));
+          document.body.offsetHeight;
+          const again = performance.now() - echoed;
+          window.__spent = { key: ownRedraw + (echoed - echoAt), again, parse: parsed - echoAt, handled: echoed - parsed };
         }, 0);
       }, { once: true });
     }, JSON.stringify(echo));
@@ -60,8 +72,10 @@ async function measure(browser, count) {
     keys.push(await page.evaluate(() => window.__spent));
   }
   await editor.close();
-  keys.sort((a, b) => a - b);
-  return { count, bytes: text.length, firstDisplayMs: Math.round(first), wholeListDrawnMs: Math.round(whole), keyToLaidOutMedianMs: Math.round(keys[2]) };
+  const median = (list) => list.sort((a, b) => a - b)[2];
+  return { count, bytes: text.length, firstDisplayMs: Math.round(first), wholeListDrawnMs: Math.round(whole),
+    keyToLaidOutMedianMs: Math.round(median(keys.map((k) => k.key))), repeatedEchoMedianMs: Math.round(median(keys.map((k) => k.again))),
+    echoParseMedianMs: Math.round(median(keys.map((k) => k.parse))), echoHandledMedianMs: +median(keys.map((k) => k.handled)).toFixed(1) };
 }
 
 (async () => {

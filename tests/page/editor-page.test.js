@@ -595,3 +595,59 @@ test("a long macro shows its first steps at once and the rest in the next frames
     assert.equal(await page.locator(".waiting-room").count(), 0);
   });
 });
+
+// The program numbers each top-level step's stored form; the page compares no step drawn at its number.
+const withRevisions = (message, revisions) => Object.assign(clone(message), { actionRevisions: revisions || message.actions.map((c, i) => i + 1) });
+
+test("a render at the revisions already drawn still undoes what the page edited since, a step or a nested one", async (t) => {
+  const cases = [
+    { name: "a top-level step", id: idOf("typedText"), text: "hello" },
+    { name: "a nested step", id: "0C000000-0000-4000-8000-000000000001", text: "item" },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const message = withRevisions(fixture);
+      await rendered(async (editor) => {
+        const field = (await openStep(editor, c.id)).getByLabel("Text to type");
+        await field.fill("refused");
+        assert.equal((await editor.postedOf("updateAction")).length, 1);
+        // The program refused the update and renders what it holds: the same steps at the same revisions.
+        await editor.send(message);
+        assert.equal(await field.inputValue(), c.text);
+        await editor.send(message);
+        assert.equal(await field.inputValue(), c.text);
+      }, message);
+    });
+  }
+});
+
+test("the echo of the page's edit and the same render again touch nothing; a step the program changed shows", async () => {
+  const message = withRevisions(fixture);
+  await rendered(async (editor) => {
+    const { page } = editor;
+    const id = idOf("typedText");
+    const at = message.actions.findIndex((c) => c.action.id === id);
+    const field = (await openStep(editor, id)).getByLabel("Text to type");
+    await field.focus();
+    await page.keyboard.press("End");
+    await page.keyboard.type("x");
+    await page.evaluate(() => {
+      window.__field = document.activeElement;
+      window.__mutations = [];
+      new MutationObserver((list) => window.__mutations.push(...list)).observe(document.getElementById("steps"), { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+    const echo = withRevisions(message, message.actionRevisions.map((r, i) => (i === at ? 100 : r)));
+    echo.actions[at].action.keyStrings = ["hellox"];
+    await editor.send(echo);
+    await editor.send(echo);
+    assert.equal(await page.evaluate(() => window.__mutations.length), 0);
+    assert.equal(await page.evaluate(() => document.activeElement === window.__field), true);
+
+    // An undo from the program's menu: the step's text and revision move, the page made no edit.
+    const undone = withRevisions(echo, echo.actionRevisions.map((r, i) => (i === at ? 101 : r)));
+    undone.actions[at].action.keyStrings = ["undone"];
+    await editor.send(undone);
+    assert.equal(await field.inputValue(), "undone");
+    assert.equal(await page.locator(`[data-step="${id}"] .step-title`).textContent(), "Type \u201Cundone\u201D");
+  }, message);
+});

@@ -38,6 +38,8 @@ function longRenderMessage(count) {
       }));
     });
   }
+  // Revisions as the program numbers them: one for each step, unique.
+  message.actionRevisions = message.actions.map((c, i) => i + 1);
   return message;
 }
 

@@ -142,14 +142,20 @@ TEST_F(Editor, theRenderMessageMatchesTheFixture) {
     e.controller->renderActions();
     std::string expected = fixtureText("editor/render-every-kind.json");
     while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
-    EXPECT_EQ(e.controller->renderMessageText(), expected);
+    // The revisions come from the process's change stamps, so the fixture leaves them out.
+    auto text = e.controller->renderMessageText();
+    const auto revisionsAt = text.rfind(",\"actionRevisions\":");
+    ASSERT_NE(revisionsAt, std::string::npos);
+    EXPECT_EQ(text.substr(0, revisionsAt) + "}", expected);
 
     const auto& message = e.lastReceived();
     EXPECT_EQ(keysOf(message), (std::vector<std::string>{
                                    "macroID", "type", "actions", "isHUDViewMode", "extraInsertDateActionInfos",
                                    "extraClickActionInfos", "extraMenuBarItemSelectActionInfos",
-                                   "extraExecuteQuilloryMacroActionInfos", "extraExecuteAppleShortcutActionInfos"}));
+                                   "extraExecuteQuilloryMacroActionInfos", "extraExecuteAppleShortcutActionInfos",
+                                   "actionRevisions"}));
     EXPECT_EQ(message.at("actions").as_array().size(), 20u);
+    EXPECT_EQ(message.at("actionRevisions").as_array().size(), 20u);
     EXPECT_EQ(json_::serialize(message.at("extraExecuteQuilloryMacroActionInfos")),
               R"([{"actionID":"0A000000-0000-4000-8000-00000000000C","selectedMacroName":"Helper"}])");
     EXPECT_EQ(json_::serialize(message.at("extraExecuteAppleShortcutActionInfos")),

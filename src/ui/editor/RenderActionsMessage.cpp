@@ -73,13 +73,32 @@ void RenderActionsMessage::addContextInfos(const std::shared_ptr<Action>& step, 
     }
 }
 
+void RenderActionsMessage::changeStampsOf(const Action& step, std::vector<std::uint64_t>& out) {
+    out.push_back(step.changeStamp());
+    if (const auto* nested = step.nestedSteps()) appendChangeStamps(*nested, out);
+}
+
+std::uint64_t RenderActionsMessage::revisionOf(const std::vector<std::uint64_t>& stamps) {
+    constexpr std::uint64_t exact = (std::uint64_t{1} << 53) - 1;
+    // A step without nested steps, nearly every one, is its stamp; stamps are drawn from one counter.
+    if (stamps.size() == 1) return stamps.front() & exact;
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (auto stamp : stamps)
+        for (int byte = 0; byte < 8; ++byte) hash = (hash ^ ((stamp >> (8 * byte)) & 0xffu)) * 0x100000001b3u;
+    return hash & exact;
+}
+
 json::Object RenderActionsMessage::toJson(const Context& context) const {
-    json::Array steps, dates, clicks, menuBarItems, macroRuns, shortcuts;
+    json::Array steps, dates, clicks, menuBarItems, macroRuns, shortcuts, revisions;
+    std::vector<std::uint64_t> stamps;
     const auto add = [](json::Array& list, std::optional<json::Object>& entry) {
         if (entry) list.emplace_back(std::move(*entry));
     };
     for (const auto& step : actions) {
         steps.emplace_back(CodableAction(step).toJson());
+        stamps.clear();
+        changeStampsOf(*step, stamps);
+        revisions.emplace_back(revisionOf(stamps));
         auto infos = stepOnlyInfos(step);
         addContextInfos(step, context, infos);
         add(dates, infos.date);
@@ -98,6 +117,7 @@ json::Object RenderActionsMessage::toJson(const Context& context) const {
         .addValue("extraMenuBarItemSelectActionInfos", json::Value(std::move(menuBarItems)))
         .addValue("extraExecuteQuilloryMacroActionInfos", json::Value(std::move(macroRuns)))
         .addValue("extraExecuteAppleShortcutActionInfos", json::Value(std::move(shortcuts)))
+        .addValue("actionRevisions", json::Value(std::move(revisions)))
         .take();
 }
 

@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "core/Uuid.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,8 +33,8 @@ struct RenderActionsMessage {
         const std::vector<std::shared_ptr<Macro>>& macros;
     };
 
-    // "macroID", "type", "actions", "isHUDViewMode" and the five info arrays, in that order. Only top-level steps
-    // get info entries: nested steps travel inside their parent's stored form.
+    // "macroID", "type", "actions", "isHUDViewMode", the five info arrays and "actionRevisions", in that order. Only
+    // top-level steps get info entries: nested steps travel inside their parent's stored form.
     json::Object toJson(const Context& context) const;
 
     // One step's entries in the info arrays (none where the step has no entry there).
@@ -45,6 +46,12 @@ struct RenderActionsMessage {
     // The entries that also read the clock, the locale or the other macros, for the steps that have them.
     static bool hasContextInfos(const std::shared_ptr<Action>& step);
     static void addContextInfos(const std::shared_ptr<Action>& step, const Context& context, StepInfos& infos);
+
+    // The change stamps of a step and of the steps it holds, in that order.
+    static void changeStampsOf(const Action& step, std::vector<std::uint64_t>& out);
+    // A step's entry in "actionRevisions": it moves with any of the stamps, so a page that drew the step at this
+    // revision need not compare its stored form again. Exact in a JavaScript number (below 2^53).
+    static std::uint64_t revisionOf(const std::vector<std::uint64_t>& stamps);
 };
 
 } // namespace quillory

@@ -4,11 +4,13 @@
 #include "model/CodableAction.h"
 #include "ui/editor/OutgoingMacroDetailWebViewMessage.h"
 
+#include <charconv>
+
 namespace quillory {
 
 namespace {
 
-std::string written(const std::optional<json::Object>& entry) {
+std::string entryText(const std::optional<json::Object>& entry) {
     return entry ? messageText(*entry) : std::string();
 }
 
@@ -23,8 +25,7 @@ void appendItem(std::string& list, const std::string& item) {
 
 RenderMessageWriter::Kept RenderMessageWriter::keptFor(const std::shared_ptr<Action>& step, std::size_t at) {
     stamps_.clear();
-    stamps_.push_back(step->changeStamp());
-    if (const auto* nested = step->nestedSteps()) appendChangeStamps(*nested, stamps_);
+    RenderActionsMessage::changeStampsOf(*step, stamps_);
     if (at >= kept_.size() || kept_[at].step != step) {
         if (positions_.empty())
             for (std::size_t i = 0; i < kept_.size(); ++i) positions_.emplace(kept_[i].step.get(), i);
@@ -32,11 +33,24 @@ RenderMessageWriter::Kept RenderMessageWriter::keptFor(const std::shared_ptr<Act
         at = found != positions_.end() ? found->second : kept_.size();
     }
     if (at < kept_.size() && kept_[at].step == step && kept_[at].stamps == stamps_) return std::move(kept_[at]);
-    Kept kept{step, stamps_, messageText(CodableAction(step).toJson()), {}, {}, {}, false};
+    return written(step);
+}
+
+const RenderMessageWriter::Kept& RenderMessageWriter::refreshed(std::size_t at, const std::shared_ptr<Action>& step) {
+    auto& kept = kept_[at];
+    stamps_.clear();
+    RenderActionsMessage::changeStampsOf(*step, stamps_);
+    if (kept.step != step || kept.stamps != stamps_) kept = written(step);
+    return kept;
+}
+
+RenderMessageWriter::Kept RenderMessageWriter::written(const std::shared_ptr<Action>& step) const {
+    Kept kept{step, stamps_, RenderActionsMessage::revisionOf(stamps_), messageText(CodableAction(step).toJson()),
+              {}, {}, {}, false};
     auto infos = RenderActionsMessage::stepOnlyInfos(step);
-    kept.click = written(infos.click);
-    kept.menuBarItem = written(infos.menuBarItem);
-    kept.shortcut = written(infos.shortcut);
+    kept.click = entryText(infos.click);
+    kept.menuBarItem = entryText(infos.menuBarItem);
+    kept.shortcut = entryText(infos.shortcut);
     kept.hasContextInfos = RenderActionsMessage::hasContextInfos(step);
     return kept;
 }
@@ -50,25 +64,37 @@ std::string RenderMessageWriter::text(const RenderActionsMessage& message, const
     json::serializeInto(out, json::Value(std::string(RenderActionsMessage::type)));
     out += ",\"actions\":[";
     const std::size_t stepsFrom = out.size();
-    std::string dates = "[", clicks = "[", menuBarItems = "[", macroRuns = "[", shortcuts = "[";
+    std::string dates = "[", clicks = "[", menuBarItems = "[", macroRuns = "[", shortcuts = "[", revisions = "[";
+    revisions.reserve(message.actions.size() * 17 + 2);
+    // Usually the steps are the ones of the last write, in its order, but for the one an edit replaced: the kept
+    // texts are then checked where they lie, and only a changed or replaced step's are written again.
+    const auto& steps = message.actions;
+    constexpr std::size_t mostStepsReplacedInPlace = 8;
+    bool inPlace = kept_.size() == steps.size();
+    for (std::size_t i = 0, replaced = 0; inPlace && i < steps.size(); ++i)
+        if (kept_[i].step != steps[i]) inPlace = ++replaced <= mostStepsReplacedInPlace;
     std::vector<Kept> next;
-    next.reserve(message.actions.size());
+    if (!inPlace) next.reserve(steps.size());
     positions_.clear();
-    for (const auto& step : message.actions) {
-        const Kept& kept = next.emplace_back(keptFor(step, next.size()));
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto& step = steps[i];
+        const Kept& kept = inPlace ? refreshed(i, step) : next.emplace_back(keptFor(step, next.size()));
         if (out.size() > stepsFrom) out += ',';
         out += kept.stored;
+        if (revisions.size() > 1) revisions += ',';
+        char digits[20];
+        revisions.append(digits, std::to_chars(digits, digits + sizeof digits, kept.revision).ptr);
         appendItem(clicks, kept.click);
         appendItem(menuBarItems, kept.menuBarItem);
         appendItem(shortcuts, kept.shortcut);
         if (!kept.hasContextInfos) continue;
         RenderActionsMessage::StepInfos infos;
         RenderActionsMessage::addContextInfos(step, context, infos);
-        appendItem(dates, written(infos.date));
-        appendItem(macroRuns, written(infos.macroRun));
+        appendItem(dates, entryText(infos.date));
+        appendItem(macroRuns, entryText(infos.macroRun));
     }
     // What is no longer shown is let go.
-    kept_ = std::move(next);
+    if (!inPlace) kept_ = std::move(next);
     positions_.clear();
 
     out += message.isHUDViewMode ? "],\"isHUDViewMode\":true" : "],\"isHUDViewMode\":false";
@@ -84,6 +110,7 @@ std::string RenderMessageWriter::text(const RenderActionsMessage& message, const
     field("extraMenuBarItemSelectActionInfos", menuBarItems);
     field("extraExecuteQuilloryMacroActionInfos", macroRuns);
     field("extraExecuteAppleShortcutActionInfos", shortcuts);
+    field("actionRevisions", revisions);
     out += '}';
     lastSize_ = out.size();
     return out;

@@ -22,11 +22,16 @@ private:
     struct Kept {
         std::shared_ptr<Action> step; // held so that its address is not another step's while kept
         std::vector<std::uint64_t> stamps;
+        std::uint64_t revision = 0;
         std::string stored, click, menuBarItem, shortcut;
         bool hasContextInfos = false;
     };
     // The kept texts of the step, from the last write's position `at` when the step is still there.
     Kept keptFor(const std::shared_ptr<Action>& step, std::size_t at);
+    // The kept texts at `at` for `step`, written again if another step was there or the step changed since.
+    const Kept& refreshed(std::size_t at, const std::shared_ptr<Action>& step);
+    // The step's texts, for the stamps in `stamps_`.
+    Kept written(const std::shared_ptr<Action>& step) const;
 
     // In the order of the last write.
     std::vector<Kept> kept_;

@@ -9,6 +9,9 @@
   const state = {
     macroID: null,
     actions: [],
+    // The program's revision of each top-level step, as it sent them: a step drawn at its revision is not compared
+    // again. Each stands only for the very object the message brought and while the page has not edited it.
+    revisions: null, // { of: the message's steps as they came, list: the revisions, edited: a Set of edited steps }
     hud: false,
     infos: { date: {}, click: {}, menuBar: {}, macro: {}, shortcut: {} },
     open: new Set(),
@@ -45,8 +48,14 @@
 
   const handlers = {
     renderActions(m) {
+      const actions = Array.isArray(m.actions) ? m.actions : [];
+      const revisions = Array.isArray(m.actionRevisions) && m.actionRevisions.length === actions.length ? m.actionRevisions : null;
+      const infos = infoKeys.map((key) => m[key]);
+      if (adoptIfDrawn(m, actions, revisions, infos)) return;
       state.macroID = m.macroID;
-      state.actions = Array.isArray(m.actions) ? m.actions : [];
+      state.actions = actions;
+      state.revisions = revisions ? { of: actions.slice(), list: revisions, edited: new Set() } : null;
+      state.sentInfos = infos;
       state.hud = m.isHUDViewMode === true;
       state.infos = {
         date: byID(m.extraInsertDateActionInfos),
@@ -118,6 +127,40 @@
     },
   };
 
+  const infoKeys = ["extraInsertDateActionInfos", "extraClickActionInfos", "extraMenuBarItemSelectActionInfos",
+    "extraExecuteQuilloryMacroActionInfos", "extraExecuteAppleShortcutActionInfos"];
+  // Most renders bring what is drawn already: the echo of the page's own edit, and the same message again (the
+  // program renders on every update, and one edit is one update of the editor and one of its pane). Such a render
+  // takes its objects in place of their drawn twins and touches no element. The steps whose revision moved, or
+  // that the page edited since, are compared with what is drawn; past a few of them the list is redrawn as usual.
+  const mostStepsComparedToAdopt = 16;
+  function adoptIfDrawn(m, actions, revisions, infos) {
+    const r = state.revisions;
+    if (!r || !revisions || !state.rendered || state.pendingEdit || m.macroID !== state.macroID ||
+        (m.isHUDViewMode === true) !== state.hud || actions.length !== state.actions.length) return false;
+    for (let k = 0; k < infos.length; k++) if (!same(infos[k], state.sentInfos[k])) return false;
+    const moved = [];
+    for (let i = 0; i < actions.length; i++) {
+      const now = state.actions[i];
+      if (revisions[i] === r.list[i] && now === r.of[i] && !r.edited.has(now)) continue;
+      const codable = actions[i];
+      if (moved.length === mostStepsComparedToAdopt || !codable || !codable.action || !now || !now.action) return false;
+      const drawn = drawnSteps.get(String(codable.action.id).toUpperCase());
+      if (!drawn || !same(now, codable) || !same(drawn.codable, codable)) return false;
+      moved.push(i);
+    }
+    for (const i of moved) {
+      const drawn = drawnSteps.get(String(actions[i].action.id).toUpperCase());
+      drawn.codable = actions[i];
+      drawn.revision = revisions[i];
+    }
+    state.actions = actions;
+    state.revisions = { of: actions.slice(), list: revisions, edited: new Set() };
+    state.sentInfos = infos;
+    if (state.hud) window.scrollTo(0, document.body.scrollHeight);
+    return true;
+  }
+
   window.onMessageFromApp = function (message) {
     if (typeof message === "string") {
       try { message = JSON.parse(message); } catch (e) { return; }
@@ -175,6 +218,8 @@
     const next = JSON.parse(JSON.stringify(where.codable));
     change(next.action);
     where.list[where.index] = next;
+    // A nested step is replaced inside its top-level step's object, which then no longer is what was sent.
+    if (state.revisions) state.revisions.edited.add(where.top);
     const body = { codableAction: next };
     if (undoName) body.undoActionName = undoName;
     if (groupID) body.undoGroupID = groupID;
@@ -198,10 +243,19 @@
     }
   }
 
+  // The program's revision of the step at `index` of the list it sent, when the page still holds what came.
+  function revisionAt(codable, index) {
+    const r = state.revisions;
+    if (!r || r.of[index] !== codable || r.edited.has(codable)) return undefined;
+    const revision = r.list[index];
+    return typeof revision === "number" ? revision : undefined;
+  }
+
   function groupsOf(list) {
     const groups = [];
-    list.forEach((codable) => {
+    list.forEach((codable, index) => {
       if (!codable || !codable.action) return;
+      const revision = revisionAt(codable, index);
       const scope = K.scopeOf(codable.actionType, codable.action);
       const last = groups[groups.length - 1];
       // Each id is upper-cased once per redraw, and the same string then serves every lookup.
@@ -209,7 +263,8 @@
       if (last && scope.key !== null && last.scope.key === scope.key) {
         last.steps.push(codable);
         last.ids.push(id);
-      } else groups.push({ scope, steps: [codable], ids: [id] });
+        last.revisions.push(revision);
+      } else groups.push({ scope, steps: [codable], ids: [id], revisions: [revision] });
     });
     return groups;
   }
@@ -284,18 +339,22 @@
     return Array.isArray(nested) && nested.length > 0;
   }
 
-  function stepNode(codable, id, group) {
+  // `revision` is the program's for this very object, or undefined: a step drawn at the same revision is the same
+  // stored form, and the long comparison is left out.
+  function stepNode(codable, id, group, revision) {
     const info = infoFor(codable.actionType, id) || null;
     const flags = noPageState || !(state.open.has(id) || hasNested(codable) || state.capture || hasCompile) ? "" : stepFlags(codable);
     const drawn = drawnSteps.get(id);
-    if (drawn && drawn.seen !== pass && drawn.flags === flags && same(drawn.info, info) && same(drawn.codable, codable)) {
+    if (drawn && drawn.seen !== pass && drawn.flags === flags && same(drawn.info, info) &&
+        ((revision !== undefined && drawn.revision === revision) || same(drawn.codable, codable))) {
       drawn.codable = codable;
+      drawn.revision = revision;
       drawn.group = group;
       drawn.seen = pass;
       return drawn.node;
     }
     const node = drawStep(codable, 0);
-    drawnSteps.set(id, { codable, info, flags, node, group, seen: pass });
+    drawnSteps.set(id, { codable, revision, info, flags, node, group, seen: pass });
     return node;
   }
 
@@ -452,7 +511,7 @@
         drawn.list.setAttribute("aria-labelledby", head.querySelector(".scope").id);
       }
       const stepNodes = new Array(group.steps.length);
-      for (let i = 0; i < group.steps.length; i++) stepNodes[i] = stepNode(group.steps[i], group.ids[i], drawn);
+      for (let i = 0; i < group.steps.length; i++) stepNodes[i] = stepNode(group.steps[i], group.ids[i], drawn, group.revisions[i]);
       stepsSeen += group.steps.length;
       placeChildren(drawn.list, stepNodes, drawn.placed);
       drawn.placed = stepNodes;
