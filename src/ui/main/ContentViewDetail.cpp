@@ -94,7 +94,9 @@ AppScopePickerServices ContentView::DetailParts::makeScopePickerServices() {
         // answered first).
         .showMenu = [this, menus = &services.shell.menus, queue = &services.platform.dispatcher.mainQueue()](
                         const platform::Menu& menu) {
-            queue->post([this, menus, menu] {
+            queue->post([this, view = view_, menus, menu] {
+                // The parts go with the view: a menu asked for just before it went is not shown.
+                if (auto self = view.lock(); !self || !*self) return;
                 const auto window = mainWindow();
                 menus->popUp(menu, std::nullopt, Point{0, 24},
                              platform::ViewRef{window ? window->windowNumber() : 0, "appScopePicker"});
