@@ -651,11 +651,15 @@ int main(int argc, char** argv) {
             clickAt(screen, at);
             const int before = screen.damages;
             const double pressed = nowMs();
+            screen.trace = std::getenv("QUILLORY_BENCH_TRACE") != nullptr;
+            screen.traceFrom = pressed;
+            if (screen.trace) std::fprintf(stderr, "select the %s macro\n", times == &selectLong ? "long" : "short");
             press(screen, 1);
             // A press that changed nothing on the screen (the row was not where it was) counts as no figure.
             if (!screen.pump(pressed + 5000, [&] { return screen.damages != before; })) continue;
             const double first = screen.lastDamage - pressed;
             times->push_back(screen.settle(1000) - pressed);
+            screen.trace = false;
             if (times == &selectLong) selectLongFirst.push_back(first);
         }
     }

@@ -169,9 +169,9 @@ struct RealDesktop {
 #if QUILLORY_HAVE_GTK
         if (x11 && longLived) {
             shell = gtk::GtkShell::open(*x11, dispatcher, bundle, files);
+            // The editor's web view is made with the main window, not ahead of it: making it here held the window
+            // back by 100 to 260 ms and brought its page no sooner.
             if (!shell) std::fprintf(stderr, "Cannot draw windows on the display; questions are asked on the console\n");
-            // The main window's editor is a web page: its web process starts while the rest of start-up runs.
-            else shell->webViews().prepareAhead();
         }
         if (shell) {
             alerts = &shell->alerts();

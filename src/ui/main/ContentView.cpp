@@ -12,6 +12,7 @@
 #include "recording/ElementClickRecorder.h"
 #include "runner/MacroRunner.h"
 #include "store/Store.h"
+#include "ui/main/ContentViewDetailParts.h"
 #include "ui/main/ContentViewState.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/QuickLauncher.h"
@@ -39,6 +40,7 @@ ContentView::ContentView(MacroRecorder& macroRecorder, MacroRunner& macroRunner,
       })) {
     auto& state = *state_;
     state.self = std::make_shared<ContentView*>(this);
+    makeDetailParts();
     // The bus is read from the start so that a command sent before set-up is dropped knowingly, not silently.
     state.subscriberStorage += state.services.commands.subscribe(
         [this, weak = std::weak_ptr<ContentView*>(state.self)](const KeyboardShortcutAction& command) {

@@ -189,7 +189,9 @@ public:
 private:
     struct State;
     struct DirectRun;
+    class DetailParts;
 
+    void makeDetailParts();
     void setUpListeners();
     void followRunEnds();
     void handleBrowserEvent(const BrowserEventPtr& event);

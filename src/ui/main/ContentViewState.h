@@ -49,8 +49,9 @@ struct ContentView::State {
     // The message texts of the notices shown and not yet answered.
     std::set<std::string> openNotices;
 
-    // The detail pane's header and step editor, which live across renders.
-    std::shared_ptr<void> detailParts;
+    // The detail pane's services, header and step editor, which live across renders; none without the date
+    // detector and locale settings the pane reads.
+    std::unique_ptr<DetailParts> detailParts;
 
     // Lets timers and queued work find out that the view is gone.
     std::shared_ptr<ContentView*> self;
