@@ -235,16 +235,20 @@ platform::TapVerdict SystemEventListener::eventTapCallback(const platform::RawEv
         // The record needs Accessibility look-ups; the click must not wait for them.
         const bool button = platform::isMouseButtonEvent(event.type);
         if (button) ++mouseRecordsPending_;
+        std::optional<std::size_t> press;
+        if (mouseDownEventTypes.contains(event.type)) {
+            press = heldPresses_.size();
+            heldPresses_.push_back({accessibility_.isSecureTextFocused(), std::nullopt});
+        }
         std::weak_ptr<SystemEventListener*> weakSelf = mutableSelf_;
-        mainQueue_.post([weakSelf, event, button] {
+        mainQueue_.post([weakSelf, event, button, press] {
             auto self = weakSelf.lock();
             if (!self || !*self) return;
             auto& listener = **self;
             auto record = listener.systemEvent_(event);
             // The focus may follow the press before the toolkit says so: what the press touched decides
             // whether the keys held meanwhile, and those after, may be a secret.
-            if (mouseDownEventTypes.contains(event.type) && listener.accessibility_.isSecureTextAfterPress(event.location))
-                listener.secretAfterPress_ = true;
+            if (press) listener.heldPresses_[*press].secretAfter = listener.accessibility_.isSecureTextAfterPress(event.location);
             listener.handleEvent(record);
             if (button && --listener.mouseRecordsPending_ == 0) listener.releaseHeldRecords();
         });
@@ -269,7 +273,7 @@ EventConsumptionStatus SystemEventListener::handleEvent(const std::shared_ptr<Sy
     const bool isKey = type == EventType::keyDown || type == EventType::keyUp;
     const bool secret = isKey && accessibility_.isSecureTextFocused();
     if (mouseRecordsPending_ > 0 && (isKey || type == EventType::flagsChanged))
-        heldRecords_.push_back({record, secret});
+        heldRecords_.push_back({record, secret, heldPresses_.empty() ? std::nullopt : std::optional(heldPresses_.size() - 1)});
     else if (!secret)
         deliverToPlainCallbacks(record);
     const auto consuming = eventConsumingCallbacks_;
@@ -285,11 +289,20 @@ void SystemEventListener::deliverToPlainCallbacks(const std::shared_ptr<SystemEv
         if (entry.callback) entry.callback(record);
 }
 
+// A key held behind a press went where that press put the focus: a secret when the press's reading says so,
+// or when the focus was heard moving into a password field after the press. What the tree knew before the
+// press no longer counts once the press took the focus into a plain field.
 void SystemEventListener::releaseHeldRecords() {
-    const bool secretNow = std::exchange(secretAfterPress_, false) || accessibility_.isSecureTextFocused();
+    const bool secretNow = accessibility_.isSecureTextFocused();
     auto held = std::exchange(heldRecords_, {});
-    for (const auto& [record, secret] : held) {
+    auto presses = std::exchange(heldPresses_, {});
+    for (const auto& [record, heardSecret, press] : held) {
         const bool isKey = record->eventType == EventType::keyDown || record->eventType == EventType::keyUp;
+        bool secret = heardSecret;
+        if (press) {
+            const auto& [before, after] = presses[*press];
+            secret = after.value_or(true) || (heardSecret && !before);
+        }
         if (!isKey || !(secret || secretNow)) deliverToPlainCallbacks(record);
     }
 }

@@ -126,15 +126,21 @@ private:
     bool trusted_ = false;
     Timer trustPoll_;
     // Mouse-button records posted and not yet handled; key and flags records for the plain callbacks wait
-    // meanwhile, each with whether it was a secret when heard.
+    // meanwhile, each with whether it was a secret when heard and the press it came after.
     int mouseRecordsPending_ = 0;
+    // A press heard while records wait: whether the focus was a secret when it was heard, and whether keys may be
+    // once it is read.
+    struct HeldPress {
+        bool secretBefore;
+        std::optional<bool> secretAfter;
+    };
+    std::vector<HeldPress> heldPresses_;
     struct HeldRecord {
         std::shared_ptr<SystemEvent> record;
         bool secret;
+        std::optional<std::size_t> press; // in heldPresses_
     };
     std::vector<HeldRecord> heldRecords_;
-    // A press read since the last release of held records may have moved the focus into a password field.
-    bool secretAfterPress_ = false;
 };
 
 } // namespace quillory

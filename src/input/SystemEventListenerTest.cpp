@@ -399,13 +399,17 @@ TEST_F(SecureInput, keysRightAfterAClickWaitForItAndAreLeftOutWhenItMayHaveFocus
     struct Case {
         std::optional<bool> foundAtPress;
         bool focusedBefore;
+        bool focusedBeforeTheKey; // what the tree heard between the click and the key
         std::vector<std::string> heard;
     };
     const std::vector<Case> cases{
-        {true, false, leftOut},        // a password field, or nothing readable, at the press
-        {false, false, kept},          // a plain field: the keys follow the click, in order
-        {std::nullopt, true, leftOut}, // a button: the password field keeps the focus
-        {false, true, leftOut},        // heard while a password field had the focus: left out, the safe side
+        {true, false, false, leftOut},       // a password field, or nothing readable, at the press
+        {false, false, false, kept},         // a plain field: the keys follow the click, in order
+        {std::nullopt, true, true, leftOut}, // a button: the password field keeps the focus
+        // Out of a password field into a plain one: the keys typed after the click are the plain field's, though
+        // the tree still said password when they came.
+        {false, true, true, kept},
+        {false, false, true, leftOut}, // the focus heard moving into a password field after the click
     };
     listen();
     for (const auto& c : cases) {
@@ -413,10 +417,11 @@ TEST_F(SecureInput, keysRightAfterAClickWaitForItAndAreLeftOutWhenItMayHaveFocus
         tree.foundAtPress = c.foundAtPress;
         tree.secure = c.focusedBefore;
         desk.user().click(onSave);
+        desk.loop().post([&] { tree.secure = c.focusedBeforeTheKey; });
         desk.user().press(keyK);
         desk.loop().runUntilIdle();
         // The hotkeys hear each key at once; the listeners after the click.
-        EXPECT_EQ(heard, c.heard) << c.foundAtPress.value_or(false) << c.focusedBefore;
+        EXPECT_EQ(heard, c.heard) << c.foundAtPress.value_or(false) << c.focusedBefore << c.focusedBeforeTheKey;
     }
     // With no click being read, keys are heard as they come.
     tree.secure = false;

@@ -1457,7 +1457,11 @@ std::expected<AXElement, AXError> AtspiTree::elementAtPosition(const AXElement& 
         std::optional<ObjectRef> window;
         for (std::size_t i = 0; i < windows.size(); ++i)
             if (frames[i] && frames[i]->contains(point) && (!window || active[i])) window = windows[i];
-        if (!window) return std::unexpected(AXError::noValue);
+        // A busy application's windows that cannot be read are not an application that publishes nothing there.
+        if (!window) {
+            const bool unread = std::ranges::any_of(frames, [](const auto& f) { return !f; }) || (windows.empty() && !childrenOf(*start));
+            return std::unexpected(unread ? AXError::cannotComplete : AXError::noValue);
+        }
         current = *window;
     }
     // GTK 4 answers a point with the window itself: its elements are found by their children's extents.
@@ -1574,16 +1578,53 @@ std::expected<std::optional<ObjectRef>, AXError> AtspiTree::focusedIn(const Obje
     return std::nullopt;
 }
 
-void AtspiTree::setSecureUnlessChanged(bool secure, unsigned focusChangesBefore) {
-    if (focusChanges_.load() == focusChangesBefore) secureTextFocused_ = secure;
+AtspiTree::SecureFocus AtspiTree::secureFocusOfRole(const std::expected<Role, AXError>& role) {
+    // An element that went away has no secret to keep.
+    if (!role) return role.error() == AXError::invalidUIElement ? SecureFocus::plain : SecureFocus::unsure;
+    return *role == Role::passwordText ? SecureFocus::password : SecureFocus::plain;
+}
+
+void AtspiTree::setSecureUnlessChanged(SecureFocus focus, unsigned focusChangesBefore, std::optional<ObjectRef> focused,
+                                       std::optional<Point> press) {
+    std::lock_guard lock(secureMutex_);
+    if (focusChanges_.load() != focusChangesBefore) return;
+    secureFocus_ = focus;
+    if (focused) focusedElement_ = std::move(focused);
+    unsurePress_ = focus == SecureFocus::unsure ? press : std::nullopt;
+}
+
+bool AtspiTree::isSecureTextFocused() {
+    if (secureFocus_ == SecureFocus::unsure) rereadUnsureFocus();
+    return secureFocus_ != SecureFocus::plain;
+}
+
+// Keys typed while the answer is unsure are left out; reading again as they come lets a field that answers
+// late, a busy application's, have its keys recorded from the moment it does.
+void AtspiTree::rereadUnsureFocus() {
+    const auto now = std::chrono::steady_clock::now();
+    if (unsureRereadAt_ && now - *unsureRereadAt_ < unsureRereadInterval) return;
+    unsureRereadAt_ = now;
+    std::optional<ObjectRef> focused;
+    std::optional<Point> press;
+    const unsigned before = [&] {
+        std::lock_guard lock(secureMutex_);
+        focused = focusedElement_;
+        press = unsurePress_;
+        return focusChanges_.load();
+    }();
+    if (press)
+        if (auto atPress = secureFocusAtPress(*press)) return setSecureUnlessChanged(*atPress, before, std::nullopt, press);
+    if (focused) return setSecureUnlessChanged(secureFocusOfRole(roleOf(*focused)), before);
+    readFocusedElement();
 }
 
 void AtspiTree::readSecureFocusIn(const ObjectRef& window, unsigned focusChangesBefore) {
     auto focused = focusedIn(window);
-    if (!focused) return setSecureUnlessChanged(focused.error() != AXError::invalidUIElement, focusChangesBefore);
-    if (!*focused) return setSecureUnlessChanged(false, focusChangesBefore);
-    auto role = roleOf(**focused);
-    setSecureUnlessChanged(!role ? role.error() != AXError::invalidUIElement : *role == Role::passwordText, focusChangesBefore);
+    if (!focused)
+        return setSecureUnlessChanged(focused.error() == AXError::invalidUIElement ? SecureFocus::plain : SecureFocus::unsure,
+                                      focusChangesBefore);
+    if (!*focused) return setSecureUnlessChanged(SecureFocus::plain, focusChangesBefore);
+    setSecureUnlessChanged(secureFocusOfRole(roleOf(**focused)), focusChangesBefore, **focused);
 }
 
 void AtspiTree::readFocusedElement() {
@@ -1591,56 +1632,63 @@ void AtspiTree::readFocusedElement() {
     const ::Window active = x11::activeWindow(connection_);
     const auto pid = active ? x11::windowPid(connection_, active) : std::nullopt;
     // Nothing focused, or an application that publishes nothing: there is nothing to tell.
-    if (!pid || *pid == getpid()) return setSecureUnlessChanged(false, before);
+    if (!pid || *pid == getpid()) return setSecureUnlessChanged(SecureFocus::plain, before);
     auto app = applicationOf(*pid);
-    if (!app) return setSecureUnlessChanged(false, before);
+    if (!app) return setSecureUnlessChanged(SecureFocus::plain, before);
     // No window of it active as the toolkit tells it: its focus changes will say where the keys go.
     auto window = activeWindowOf(*app);
-    if (!window) return setSecureUnlessChanged(false, before);
+    if (!window) return setSecureUnlessChanged(SecureFocus::plain, before);
     readSecureFocusIn(*window, before);
 }
 
-bool AtspiTree::isSecureTextAfterPress(Point point) {
-    const unsigned before = focusChanges_.load();
+std::optional<AtspiTree::SecureFocus> AtspiTree::secureFocusAtPress(Point point) {
     auto element = elementAtPosition(systemWide(), point);
     if (!element) {
         // Nothing there publishes anything (noValue): the focus keeps what it was. A read that failed may have
         // missed a password field.
-        if (element.error() != AXError::noValue) setSecureUnlessChanged(true, before);
-        return secureTextFocused_;
+        if (element.error() == AXError::noValue) return std::nullopt;
+        return SecureFocus::unsure;
     }
     auto target = object(*element);
-    if (!target) return secureTextFocused_;
+    if (!target) return std::nullopt;
     auto role = roleOf(*target);
-    if (!role) {
-        setSecureUnlessChanged(role.error() != AXError::invalidUIElement, before);
-    } else if (*role == Role::passwordText) {
-        setSecureUnlessChanged(true, before);
-    } else if (*role == Role::entry || *role == Role::text) {
-        // A field that takes the focus takes it with the press; a button or a label leaves it where it was.
-        auto states = statesOf(*target);
-        if (!states) setSecureUnlessChanged(true, before);
-        else if (has(*states, State::focusable) && has(*states, State::sensitive)) setSecureUnlessChanged(false, before);
-    }
-    return secureTextFocused_;
+    if (!role || *role == Role::passwordText) return secureFocusOfRole(role);
+    if (*role != Role::entry && *role != Role::text) return std::nullopt;
+    // A field that takes the focus takes it with the press; a button or a label leaves it where it was.
+    auto states = statesOf(*target);
+    if (!states) return SecureFocus::unsure;
+    if (has(*states, State::focusable) && has(*states, State::sensitive)) return SecureFocus::plain;
+    return std::nullopt;
+}
+
+bool AtspiTree::isSecureTextAfterPress(Point point) {
+    const unsigned before = focusChanges_.load();
+    if (auto atPress = secureFocusAtPress(point)) setSecureUnlessChanged(*atPress, before, std::nullopt, point);
+    return secureFocus_ != SecureFocus::plain;
 }
 
 void AtspiTree::onEvent(const ObjectRef& source, const std::string& type, int detail) {
     if (type == "object:state-changed:focused") {
         // Only a field taking the focus says where it went: the one losing it, heard first, must not void what a
         // press read of the field it touched.
-        if (detail == 1) ++focusChanges_;
         // Secure input is asked on every key event: it is kept from the focus changes. A focused element whose
         // role cannot be read (a busy application, a read timing out) counts as a password field until it is
         // known: losing a few typed keys from a recording is better than recording a secret.
         if (detail == 1) {
-            secureTextFocused_ = true;
+            const unsigned before = [&] {
+                std::lock_guard lock(secureMutex_);
+                secureFocus_ = SecureFocus::unsure;
+                focusedElement_ = source;
+                unsurePress_.reset();
+                return ++focusChanges_;
+            }();
             auto role = roleOf(source);
             for (int attempt = 1; !role && role.error() != AXError::invalidUIElement && attempt < 2; ++attempt)
                 role = roleOf(source);
-            secureTextFocused_ = !role ? role.error() != AXError::invalidUIElement : *role == Role::passwordText;
+            setSecureUnlessChanged(secureFocusOfRole(role), before);
         } else if (auto role = roleOf(source); role && *role == Role::passwordText) {
-            secureTextFocused_ = false;
+            std::lock_guard lock(secureMutex_);
+            if (!focusedElement_ || *focusedElement_ == source) secureFocus_ = SecureFocus::plain;
         }
         return;
     }

@@ -56,7 +56,9 @@ public:
                                                            std::string_view name) override;
     void removeObserver(platform::ObserverId observer) override;
 
-    bool isSecureTextFocused() override { return secureTextFocused_; }
+    // An answer a failed read left unsure counts as a password field and is read again, at most every
+    // `unsureRereadInterval`, when asked (main queue).
+    bool isSecureTextFocused() override;
     // From the active window's focused element (main queue).
     void readFocusedElement() override;
     bool isSecureTextAfterPress(Point point) override;
@@ -162,7 +164,16 @@ private:
     // Whether the focus in `window` is a password text, true when that cannot be read; stored unless a focus
     // change was heard since `focusChangesBefore`.
     void readSecureFocusIn(const ObjectRef& window, unsigned focusChangesBefore);
-    void setSecureUnlessChanged(bool secure, unsigned focusChangesBefore);
+    // Where the keys go as far as the tree knows. Unsure (a read failed or timed out) counts as a password field.
+    enum class SecureFocus : std::uint8_t { plain, password, unsure };
+    static SecureFocus secureFocusOfRole(const std::expected<Role, platform::AXError>& role);
+    // Stores `focus` unless a focus change was heard since `focusChangesBefore`, with what a re-read of an
+    // unsure answer asks again: the element that has the focus, or the point of the press that was not read.
+    void setSecureUnlessChanged(SecureFocus focus, unsigned focusChangesBefore, std::optional<ObjectRef> focused = std::nullopt,
+                                std::optional<Point> press = std::nullopt);
+    // What a press at `point` makes of the focus; none where what lies there takes no focus.
+    std::optional<SecureFocus> secureFocusAtPress(Point point);
+    void rereadUnsureFocus();
 
     // Main queue.
     ::Window clientWindowFor(const platform::AXElement& window);
@@ -218,10 +229,16 @@ private:
     std::function<void()> trustWatcher_; // under trustMutex_
     std::vector<unsigned> sessionSubscriptions_; // on the bus's thread
     unsigned long closedSignal_ = 0;
-    // Whether the last element to take the focus is a password text (set on the bus's thread).
-    std::atomic<bool> secureTextFocused_{false};
+    // Set from the bus's thread (focus changes) and the main queue (presses, reads); a store and the check of
+    // `focusChanges_` before it are made under `secureMutex_`, so that an older read never overwrites a newer one.
+    std::atomic<SecureFocus> secureFocus_{SecureFocus::plain};
     // Focus changes heard: a read begun before one is older than what it said.
     std::atomic<unsigned> focusChanges_{0};
+    std::mutex secureMutex_;
+    std::optional<ObjectRef> focusedElement_; // the last element known to take the focus (under secureMutex_)
+    std::optional<Point> unsurePress_;        // a press whose read failed (under secureMutex_)
+    static constexpr std::chrono::milliseconds unsureRereadInterval{100};
+    std::optional<std::chrono::steady_clock::time_point> unsureRereadAt_; // main queue
     Subscription configureHandler_;
 };
 

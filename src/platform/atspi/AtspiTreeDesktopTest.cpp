@@ -152,6 +152,13 @@ TEST_F(AtspiTreeDesktop, aPasswordEntryIsSecretFromTheTreesOpeningAndFromAPressO
     // the password entry.
     const std::vector<std::pair<std::string, bool>> presses{{"entry", false}, {"Click Me", false}, {"password", true}, {"Click Me", true}};
     for (const auto& [widget, secret] : presses) EXPECT_EQ(opened->isSecureTextAfterPress(centre(widget)), secret) << widget;
+    // A press the busy application cannot answer for counts as a password field until it answers, and no longer.
+    ASSERT_FALSE(opened->isSecureTextAfterPress(centre("entry")));
+    ::kill(app->pid(), SIGSTOP);
+    EXPECT_TRUE(opened->isSecureTextAfterPress(centre("entry")));
+    EXPECT_TRUE(opened->isSecureTextFocused());
+    ::kill(app->pid(), SIGCONT);
+    EXPECT_TRUE(x11::testing::pumpUntil([&] { return !opened->isSecureTextFocused(); }));
 }
 
 TEST_F(AtspiTreeDesktop, pressingButtonsReachesTheApplicationAndTheTreeFollowsItsChanges) {
