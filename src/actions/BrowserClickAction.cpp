@@ -31,7 +31,7 @@ std::string userVisibleClickTypeDescription(const ClickAction& click) {
     default: out = std::to_string(count) + "x "; break;
     }
     if (const ModifierSet modifiers = click.activeModifiers(); !modifiers.empty())
-        out += displayString(std::nullopt, modifiers) + "+";
+        out += displayWords(std::nullopt, modifiers) + "+";
     return out + mouseButtonClickName(click.buttonNumber());
 }
 

@@ -33,7 +33,7 @@ void CyborgWaitAction::setWaitTime(std::uint64_t milliseconds) {
     waitTime_ = milliseconds;
 }
 
-std::string CyborgWaitAction::title() const { return localized("Pause until key press (\u21E7\u2325Return)"); }
+std::string CyborgWaitAction::title() const { return localized("Pause until key press (Shift+Alt+Return)"); }
 
 std::string CyborgWaitAction::description() const { return fmt::format("<CyborgWaitAction waitTime={}>", waitTime()); }
 

@@ -15,7 +15,7 @@ namespace {
 
 std::string clickWording(const ModifierSet& modifiers) {
     if (modifiers.empty()) return localized("Click");
-    return Localizer::fill(localized("%@+click"), displayString(std::nullopt, modifiers));
+    return Localizer::fill(localized("%@+click"), displayWords(std::nullopt, modifiers));
 }
 
 std::string withLowerCaseFirstCharacter(std::string_view text) {
