@@ -4,6 +4,7 @@
 #include "core/Localizer.h"
 #include "core/Text.h"
 #include "elements/EventTexts.h"
+#include "elements/ListElementIdentifier.h"
 #include "model/Localized.h"
 
 #include <fmt/format.h>

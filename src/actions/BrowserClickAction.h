@@ -7,6 +7,7 @@
 #include "core/Published.h"
 #include "elements/BrowserClickTargetStrategy.h"
 #include "elements/BrowserElementHandle.h"
+#include "elements/ListElementIdentifier.h"
 #include "elements/NeighboringBrowserElement.h"
 #include "model/Action.h"
 #include "model/StepKindBase.h"

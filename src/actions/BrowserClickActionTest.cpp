@@ -2,6 +2,7 @@
 
 #include "actions/testing/ClickActionTesting.h"
 #include "actions/DockItemClickAction.h"
+#include "elements/ListElementIdentifier.h"
 
 #include <gtest/gtest.h>
 
