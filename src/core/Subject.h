@@ -36,12 +36,11 @@ public:
         });
     }
     void send(const V& value) {
-        std::vector<std::shared_ptr<Slot>> snapshot;
-        {
+        const std::vector<std::shared_ptr<Slot>> snapshot = [&] {
             std::lock_guard lock(mutex_);
-            snapshot = slots_;
-        }
-        for (auto& slot : snapshot) {
+            return slots_;
+        }();
+        for (const auto& slot : snapshot) {
             if (slot->active) slot->sink(value);
         }
     }
