@@ -2,6 +2,7 @@
 // its end (7 up, 5 left, 7 down, 5 right) and each lands on the panel, whose role is read and refused. Measured
 // with 0 and 20 µs per Accessibility read, beside the raw reads of the probes alone.
 
+#include "input/ClickSystemEvent.h"
 #include "input/testing/AXTesting.h"
 #include "input/ElementAtPoint.h"
 #include "input/SystemEventFactory.h"

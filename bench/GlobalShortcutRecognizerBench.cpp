@@ -4,6 +4,7 @@
 
 #include "input/ActiveTabURLTable.h"
 #include "input/GlobalShortcutRecognizer.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "input/testing/HotkeyTesting.h"
 #include "platform/sim/SimDesktop.h"
 #include "store/UserSettings.h"

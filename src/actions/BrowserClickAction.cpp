@@ -4,6 +4,7 @@
 #include "core/Localizer.h"
 #include "core/Text.h"
 #include "elements/EventTexts.h"
+#include "elements/ListElementIdentifier.h"
 #include "model/Localized.h"
 
 #include <fmt/format.h>
@@ -31,7 +32,7 @@ std::string userVisibleClickTypeDescription(const ClickAction& click) {
     default: out = std::to_string(count) + "x "; break;
     }
     if (const ModifierSet modifiers = click.activeModifiers(); !modifiers.empty())
-        out += displayString(std::nullopt, modifiers) + "+";
+        out += displayWords(std::nullopt, modifiers) + "+";
     return out + mouseButtonClickName(click.buttonNumber());
 }
 

@@ -7,6 +7,7 @@
 #include "core/Published.h"
 #include "elements/BrowserClickTargetStrategy.h"
 #include "elements/BrowserElementHandle.h"
+#include "elements/ListElementIdentifier.h"
 #include "elements/NeighboringBrowserElement.h"
 #include "model/Action.h"
 #include "model/StepKindBase.h"
@@ -22,7 +23,7 @@
 
 namespace quillory {
 
-// The click wording at the head of a click step's title: "double ⌘+right click". Not capitalised.
+// The click wording at the head of a click step's title: "double Super+right click". Not capitalised.
 std::string userVisibleClickTypeDescription(const ClickAction& click);
 
 // A click on an element of a web page, found again through the browser extension.

@@ -2,6 +2,7 @@
 
 #include "actions/testing/ClickActionTesting.h"
 #include "actions/DockItemClickAction.h"
+#include "elements/ListElementIdentifier.h"
 
 #include <gtest/gtest.h>
 
@@ -166,10 +167,10 @@ TEST(BrowserClickActionTest, clickWordingCountsModifiersAndButton) {
         std::uint32_t button;
         std::string wording;
     };
-    for (const Case& c : {Case{1, {}, 0, "click"}, Case{2, {Modifier::command}, 0, "double \u2318+click"},
-                          Case{3, {Modifier::shift}, 1, "triple \u21E7+right click"}, Case{0, {}, 0, "0x click"},
+    for (const Case& c : {Case{1, {}, 0, "click"}, Case{2, {Modifier::command}, 0, "double Super+click"},
+                          Case{3, {Modifier::shift}, 1, "triple Shift+right click"}, Case{0, {}, 0, "0x click"},
                           Case{4, {}, 2, "4x middle click"}, Case{1, {Modifier::alt, Modifier::command}, 7,
-                                                                  "\u2325\u2318+click button 7"}}) {
+                                                                  "Alt+Super+click button 7"}}) {
         auto step = browserClick({.clicks = c.clicks, .button = c.button, .modifiers = c.modifiers});
         EXPECT_EQ(userVisibleClickTypeDescription(*step), c.wording);
     }

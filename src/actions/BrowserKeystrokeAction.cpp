@@ -13,11 +13,10 @@ BrowserKeystrokeAction::BrowserKeystrokeAction(ExtensionSupportedBrowser origina
                                                ModifierSet activeModifiers, BrowserElementHandlePtr handle,
                                                std::uint64_t waitTime)
     : StepKindBase(waitTime, applicationOf(originatingBrowser)),
+      KeystrokeFields(*this, key, std::move(activeModifiers)),
       originatingBrowser_(originatingBrowser),
       tabURL_(std::move(tabURL)),
       favIconURL_(std::move(favIconURL)),
-      key_(*this, key),
-      activeModifiers_(*this, std::move(activeModifiers)),
       handle_(std::move(handle)) {}
 
 std::expected<std::shared_ptr<BrowserKeystrokeAction>, json::JsonError>

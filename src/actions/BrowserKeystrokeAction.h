@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/KeystrokeFields.h"
 #include "core/Json.h"
 #include "core/Published.h"
 #include "elements/BrowserElementHandle.h"
@@ -16,7 +17,7 @@ namespace quillory {
 
 // One key press inside a web page, replayed in the same page and element.
 class BrowserKeystrokeAction final : public StepKindBase<BrowserKeystrokeAction, StepPlace::browserTab>,
-                                     public KeystrokeAction,
+                                     public KeystrokeFields,
                                      public TabSpecificBrowserAction {
 public:
     // The handle is shared, not copied. The browser's application becomes the previously selected one.
@@ -36,16 +37,6 @@ public:
     ExtensionSupportedBrowser originatingBrowser() const override { return originatingBrowser_; }
     boost::urls::url tabURL() const override { return tabURL_; }
     std::optional<boost::urls::url> favIconURL() const override { return favIconURL_; }
-    KeyboardKey key() const override { return key_; }
-    void setKey(KeyboardKey key) override {
-        noteChange();
-        key_ = key;
-    }
-    ModifierSet activeModifiers() const override { return activeModifiers_; }
-    void setActiveModifiers(ModifierSet modifiers) override {
-        noteChange();
-        activeModifiers_ = std::move(modifiers);
-    }
     const BrowserElementHandlePtr& handle() const { return handle_; }
 
 private:
@@ -53,8 +44,6 @@ private:
     ExtensionSupportedBrowser originatingBrowser_;
     boost::urls::url tabURL_;
     std::optional<boost::urls::url> favIconURL_;
-    Published<KeyboardKey> key_;
-    Published<ModifierSet> activeModifiers_;
     BrowserElementHandlePtr handle_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "actions/MenuPath.h"
 #include "core/Localizer.h"
+#include "model/ActionBase.h"
 #include "model/Localized.h"
 
 #include <fmt/format.h>

@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "core/Published.h"
 #include "model/Action.h"
+#include "model/ActionBase.h"
 
 #include <memory>
 #include <string>

@@ -46,10 +46,10 @@ BrowserTypedTextAction::BrowserTypedTextAction(ExtensionSupportedBrowser origina
                                                std::vector<std::string> keyStrings, BrowserElementHandlePtr handle,
                                                std::uint64_t waitTime, std::shared_ptr<FixtureCounter> fixtures)
     : StepKindBase(waitTime, applicationOf(originatingBrowser)),
+      TypedTextFields(*this, std::move(keyStrings)),
       originatingBrowser_(originatingBrowser),
       tabURL_(std::move(tabURL)),
       favIconURL_(std::move(favIconURL)),
-      keyStrings_(*this, std::move(keyStrings)),
       handle_(std::move(handle)),
       shouldUseFixtureData_(*this, false),
       fixtures_(std::move(fixtures)) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/FixtureCounter.h"
+#include "actions/TypedTextFields.h"
 #include "core/Json.h"
 #include "core/Published.h"
 #include "elements/BrowserElementHandle.h"
@@ -21,7 +22,7 @@ namespace quillory {
 // number that grows from run to run, so that every run signs up a new address.
 class BrowserTypedTextAction final : public StepKindBase<BrowserTypedTextAction, StepPlace::browserTab>,
                                      public TabSpecificBrowserAction,
-                                     public DateFormattableAction {
+                                     public TypedTextFields {
 public:
     // The handle is shared, not copied. The browser's application becomes the previously selected one.
     // Without a fixture counter every run types number 1 and nothing is recorded.
@@ -43,18 +44,6 @@ public:
     boost::urls::url tabURL() const override { return tabURL_; }
     std::optional<boost::urls::url> favIconURL() const override { return favIconURL_; }
     const BrowserElementHandlePtr& handle() const { return handle_; }
-    const std::vector<std::string>& keyStrings() const { return keyStrings_; }
-    void setKeyStrings(std::vector<std::string> pieces) {
-        noteChange();
-        keyStrings_ = std::move(pieces);
-    }
-    // In place, announced like setKeyStrings: the recorder types into one step key by key.
-    void appendKeyString(std::string piece) {
-        keyStrings_.modify([&](auto& pieces) { pieces.push_back(std::move(piece)); });
-    }
-    void removeLastKeyString() {
-        keyStrings_.modify([](auto& pieces) { pieces.pop_back(); });
-    }
     bool shouldUseFixtureData() const { return shouldUseFixtureData_; }
     void setShouldUseFixtureData(bool value) {
         noteChange();
@@ -74,7 +63,6 @@ private:
     ExtensionSupportedBrowser originatingBrowser_;
     boost::urls::url tabURL_;
     std::optional<boost::urls::url> favIconURL_;
-    Published<std::vector<std::string>> keyStrings_;
     BrowserElementHandlePtr handle_;
     Published<bool> shouldUseFixtureData_;
     std::shared_ptr<FixtureCounter> fixtures_;

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/Json.h"
-#include "core/Published.h"
 #include "model/Action.h"
-#include "model/StepKindBase.h"
+#include "actions/WaitStepBase.h"
 
 #include <expected>
 #include <memory>
@@ -12,7 +11,7 @@
 namespace quillory {
 
 // A pause that lasts until the user presses the key that ends it.
-class CyborgWaitAction final : public StepKindBase<CyborgWaitAction, StepPlace::recordedApp> {
+class CyborgWaitAction final : public WaitStepBase<CyborgWaitAction> {
 public:
     CyborgWaitAction(std::uint64_t waitTime, std::optional<AccessibilityApp> app);
 
@@ -23,13 +22,6 @@ public:
     boost::json::object toJson() const override;
     std::string title() const override;
     std::shared_ptr<Action> copy() const override;
-
-    // Announced to observers like a published field.
-    void setWaitTime(std::uint64_t milliseconds);
-
-private:
-    friend StepKindBase;
-    std::optional<AccessibilityApp> app_;
 };
 
 } // namespace quillory

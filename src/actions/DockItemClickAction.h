@@ -2,6 +2,7 @@
 
 #include "core/Json.h"
 #include "model/Action.h"
+#include "model/ActionBase.h"
 
 #include <memory>
 #include <optional>

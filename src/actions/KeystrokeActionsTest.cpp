@@ -32,11 +32,12 @@ TEST(KeystrokeActions, titlesNameTheModifiersAndTheKey) {
         const char* browser;
     };
     const Case cases[] = {
-        {K::c, {M::command}, "Press \u2318C", "Press \u2318C"},
+        {K::c, {M::command}, "Press Super+C", "Press Super+C"},
         {K::returnKey, {}, "Press Return", "Press RETURN"},
         {K::space, {}, "Press Space", "Press SPACE"},
         {K::pageUp, {}, "Press Page Up", "Press PAGE UP"},
-        {K::z, {M::shift, M::command}, "Press \u21E7\u2318Z", "Press \u21E7\u2318Z"},
+        {K::z, {M::shift, M::command}, "Press Shift+Super+Z", "Press Shift+Super+Z"},
+        {K::f5, {M::fn, M::control}, "Press Ctrl+F5", "Press Ctrl+F5"},
     };
     for (const auto& c : cases) {
         // Held modifiers never show.

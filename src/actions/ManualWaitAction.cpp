@@ -9,35 +9,18 @@ namespace quillory {
 
 ManualWaitAction::ManualWaitAction(std::uint64_t waitTime, std::optional<AccessibilityApp> app,
                                    std::optional<AccessibilityApp> previouslySelectedApp)
-    : StepKindBase(waitTime, std::move(previouslySelectedApp)), app_(std::move(app)) {}
+    : WaitStepBase(waitTime, std::move(app), std::move(previouslySelectedApp)) {}
 
 std::expected<std::shared_ptr<ManualWaitAction>, json::JsonError>
 ManualWaitAction::fromJson(const boost::json::object& object) {
     json::ObjectReader r(object);
-    auto id = r.required<Uuid>("id");
-    auto waitTime = r.required<std::uint64_t>("waitTime");
-    auto app = r.lenient<AccessibilityApp>("app");
+    const StoredFields fields = readStoredFields(r);
     auto previous = r.lenient<AccessibilityApp>("previouslySelectedApp");
-    return r.finish([&] {
-        auto step = std::make_shared<ManualWaitAction>(waitTime, app, previous);
-        step->restoreId(id);
-        return step;
-    });
+    return r.finish([&] { return restored(fields, previous); });
 }
 
 boost::json::object ManualWaitAction::toJson() const {
-    return json::ObjectWriter()
-        .add("id", id())
-        .add("waitTime", waitTime())
-        .addOrNull("app", app_)
-        .addOrNull("previouslySelectedApp", previouslySelectedApp())
-        .take();
-}
-
-void ManualWaitAction::setWaitTime(std::uint64_t milliseconds) {
-    objectWillChange.send();
-    noteChange();
-    waitTime_ = milliseconds;
+    return storedFields().addOrNull("previouslySelectedApp", previouslySelectedApp()).take();
 }
 
 // Whole seconds, rounded down; only exactly one second is singular.

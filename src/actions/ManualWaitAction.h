@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/Json.h"
-#include "core/Published.h"
 #include "model/Action.h"
-#include "model/StepKindBase.h"
+#include "actions/WaitStepBase.h"
 
 #include <expected>
 #include <memory>
@@ -12,7 +11,7 @@
 namespace quillory {
 
 // A fixed pause; its wait time is the pause itself.
-class ManualWaitAction final : public StepKindBase<ManualWaitAction, StepPlace::recordedApp> {
+class ManualWaitAction final : public WaitStepBase<ManualWaitAction> {
 public:
     ManualWaitAction(std::uint64_t waitTime, std::optional<AccessibilityApp> app,
                      std::optional<AccessibilityApp> previouslySelectedApp);
@@ -24,13 +23,6 @@ public:
     boost::json::object toJson() const override;
     std::string title() const override;
     std::shared_ptr<Action> copy() const override;
-
-    // Announced to observers like a published field.
-    void setWaitTime(std::uint64_t milliseconds);
-
-private:
-    friend StepKindBase;
-    std::optional<AccessibilityApp> app_;
 };
 
 } // namespace quillory

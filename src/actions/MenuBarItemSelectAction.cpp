@@ -13,15 +13,10 @@
 namespace quillory {
 namespace {
 
-std::string clickWording(const ModifierSet& modifiers) {
-    if (modifiers.empty()) return localized("Click");
-    return Localizer::fill(localized("%@+click"), displayString(std::nullopt, modifiers));
-}
-
-std::string withLowerCaseFirstCharacter(std::string_view text) {
-    const std::optional<std::string> first = text::firstCharacter(text);
-    if (!first) return {};
-    return text::lowercased(*first) + std::string(text.substr(first->size()));
+// "Click", or "click" inside a sentence; with modifiers their key names lead ("Alt+click"), capitalised anywhere.
+std::string clickWording(const ModifierSet& modifiers, bool insideSentence) {
+    if (modifiers.empty()) return insideSentence ? localized("click") : localized("Click");
+    return Localizer::fill(localized("%@+click"), displayWords(std::nullopt, modifiers));
 }
 
 std::string handleDebugText(const TopLevelMenuBarItemHandle& handle) {
@@ -102,7 +97,7 @@ AppScope MenuBarItemSelectAction::scope() const {
 }
 
 std::string MenuBarItemSelectAction::title() const {
-    const std::string wording = clickWording(activeModifiers_);
+    const std::string wording = clickWording(activeModifiers_, false);
     const auto& identifier = topLevelMenuBarItemHandle_.attributeIdentifier;
     if (identifier && !identifier->value.empty()) {
         std::vector<std::string> titles{identifier->value};
@@ -111,7 +106,7 @@ std::string MenuBarItemSelectAction::title() const {
     }
     if (!app_) return wording + " " + joinedMenuPath(menuItemPath_);
     return Localizer::fill(localized("In the \"%@\" menu bar item, %@ %@"), app_->userVisibleName(),
-                           withLowerCaseFirstCharacter(wording), joinedMenuPath(menuItemPath_));
+                           clickWording(activeModifiers_, true), joinedMenuPath(menuItemPath_));
 }
 
 std::string MenuBarItemSelectAction::toggleableWordLastMenuItemPathElement() const {

@@ -65,14 +65,14 @@ TEST(MenuBarItemSelectActionTest, titleCases) {
     for (const Case& c : {
              Case{item(AttributeIdentifier{"AXTitle", "File"}), {"Export", "Save"}, mail, {}, "Click File > Export > Save"},
              Case{item(AttributeIdentifier{"AXTitle", "File"}), {"Export"}, mail, {Modifier::alt},
-                  "\u2325+click File > Export"},
+                  "Alt+click File > Export"},
              Case{item(AttributeIdentifier{"AXTitle", ""}), {"Export", "Save"}, std::nullopt, {}, "Click Export > Save"},
              Case{item(std::nullopt), {}, std::nullopt, {}, "Click "},
              Case{item(std::nullopt), {"Export", "Save"}, mail, {},
                   "In the \"Mail\" menu bar item, click Export > Save"},
              Case{item(AttributeIdentifier{"AXDescription", ""}, true), {"Wi-Fi"},
                   AccessibilityApp{"Google Chrome", "com.google.Chrome"}, {Modifier::alt},
-                  "In the \"Chrome\" menu bar item, \u2325+click Wi-Fi"},
+                  "In the \"Chrome\" menu bar item, Alt+click Wi-Fi"},
          })
         EXPECT_EQ(menuBarChoice(c.handle, c.path, c.app, c.modifiers)->title(), c.title);
 }

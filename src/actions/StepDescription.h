@@ -20,10 +20,10 @@ namespace quillory {
 std::string optionalDescription(const std::optional<std::string>& valueText);
 std::string optionalDescription(const std::optional<AccessibilityApp>& app);
 
-// "Press " + the modifier symbols + the key's name, written by `nameCase`.
+// "Press " + the modifiers' Linux words and "+" + the key's name, written by `nameCase` ("Press Ctrl+Super+C").
 template <class NameCase> std::string pressTitle(KeyboardKey key, const ModifierSet& modifiers, NameCase nameCase) {
     std::string title = localized("Press ");
-    if (!modifiers.empty()) title += displayString(key, modifiers);
+    if (const std::string words = displayWords(key, modifiers); !words.empty()) title += words + "+";
     title += nameCase(displayName(key, false));
     return title;
 }

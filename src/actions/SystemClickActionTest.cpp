@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .clicks = 2,
                    .button = 1,
                    .modifiers = {Modifier::command}},
-                  "Double \u2318+right click at (12, 30) relative to the screen"},
+                  "Double Super+right click at (12, 30) relative to the screen"},
         TitleCase{"elementStrategyWithoutTarget", {}, "Click"},
         TitleCase{"trimmedWithLineFeedsMarked", {.target = target("  Line one\nLine two \n")},
                   "Click Line one\u23CELine two"},

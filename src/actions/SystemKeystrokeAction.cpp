@@ -12,8 +12,7 @@ SystemKeystrokeAction::SystemKeystrokeAction(KeyboardKey key, ModifierSet active
                                              std::uint64_t waitTime, std::optional<AccessibilityApp> app,
                                              std::optional<AccessibilityApp> previouslySelectedApp)
     : StepKindBase(waitTime, std::move(previouslySelectedApp)),
-      key_(*this, key),
-      activeModifiers_(*this, std::move(activeModifiers)),
+      KeystrokeFields(*this, key, std::move(activeModifiers)),
       heldModifiers_(*this, std::move(heldModifiers)),
       app_(std::move(app)) {}
 

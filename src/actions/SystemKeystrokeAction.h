@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/KeystrokeFields.h"
 #include "core/Json.h"
 #include "core/Published.h"
 #include "elements/BrowserElementHandle.h"
@@ -17,7 +18,7 @@ namespace quillory {
 // One key press, with modifiers, posted to whatever application is frontmost.
 class SystemKeystrokeAction final : public StepKindBase<SystemKeystrokeAction, StepPlace::recordedApp>,
                                     public ModifiableAction,
-                                    public KeystrokeAction {
+                                    public KeystrokeFields {
 public:
     SystemKeystrokeAction(KeyboardKey key, ModifierSet activeModifiers, ModifierSet heldModifiers,
                           std::uint64_t waitTime, std::optional<AccessibilityApp> app,
@@ -32,16 +33,8 @@ public:
     std::string title() const override;
     std::shared_ptr<Action> copy() const override;
 
-    KeyboardKey key() const override { return key_; }
-    void setKey(KeyboardKey key) override {
-        noteChange();
-        key_ = key;
-    }
-    ModifierSet activeModifiers() const override { return activeModifiers_; }
-    void setActiveModifiers(ModifierSet modifiers) override {
-        noteChange();
-        activeModifiers_ = std::move(modifiers);
-    }
+    // The keystroke's own, which is also the modifiable step's.
+    ModifierSet activeModifiers() const override { return KeystrokeFields::activeModifiers(); }
     ModifierSet heldModifiers() const override { return heldModifiers_; }
     void setHeldModifiers(ModifierSet modifiers) override {
         noteChange();
@@ -50,8 +43,6 @@ public:
 
 private:
     friend StepKindBase;
-    Published<KeyboardKey> key_;
-    Published<ModifierSet> activeModifiers_;
     Published<ModifierSet> heldModifiers_;
     std::optional<AccessibilityApp> app_;
 };

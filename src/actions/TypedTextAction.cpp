@@ -13,7 +13,7 @@ TypedTextAction::TypedTextAction(std::vector<std::string> keyStrings, std::uint6
                                  std::optional<AccessibilityApp> app,
                                  std::optional<AccessibilityApp> previouslySelectedApp)
     : StepKindBase(waitTime, std::move(previouslySelectedApp)),
-      keyStrings_(*this, std::move(keyStrings)),
+      TypedTextFields(*this, std::move(keyStrings)),
       app_(std::move(app)) {}
 
 std::expected<std::shared_ptr<TypedTextAction>, json::JsonError>

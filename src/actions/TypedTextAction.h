@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/FixtureCounter.h"
+#include "actions/TypedTextFields.h"
 #include "core/Json.h"
 #include "core/Published.h"
 #include "elements/BrowserElementHandle.h"
@@ -19,7 +20,7 @@ namespace quillory {
 
 // A text typed into whatever application is frontmost. The text is held in the pieces the keys typed.
 class TypedTextAction final : public StepKindBase<TypedTextAction, StepPlace::recordedApp>,
-                              public DateFormattableAction {
+                              public TypedTextFields {
 public:
     TypedTextAction(std::vector<std::string> keyStrings, std::uint64_t waitTime, std::optional<AccessibilityApp> app,
                     std::optional<AccessibilityApp> previouslySelectedApp);
@@ -34,22 +35,9 @@ public:
 
     // The pieces joined without separator.
     std::string text() const override;
-    const std::vector<std::string>& keyStrings() const { return keyStrings_; }
-    void setKeyStrings(std::vector<std::string> pieces) {
-        noteChange();
-        keyStrings_ = std::move(pieces);
-    }
-    // In place, announced like setKeyStrings: the recorder types into one step key by key.
-    void appendKeyString(std::string piece) {
-        keyStrings_.modify([&](auto& pieces) { pieces.push_back(std::move(piece)); });
-    }
-    void removeLastKeyString() {
-        keyStrings_.modify([](auto& pieces) { pieces.pop_back(); });
-    }
 
 private:
     friend StepKindBase;
-    Published<std::vector<std::string>> keyStrings_;
     std::optional<AccessibilityApp> app_;
 };
 

@@ -15,7 +15,7 @@ TEST(ManualWaitAction, titleCountsWholeSecondsAndIsSingularOnlyForOne) {
         {1500, "Wait 1 seconds"}, {2000, "Wait 2 seconds"}, {61000, "Wait 61 seconds"},
     };
     for (const auto& [ms, title] : cases) EXPECT_EQ(ManualWaitAction(ms, std::nullopt, std::nullopt).title(), title);
-    EXPECT_EQ(CyborgWaitAction(0, std::nullopt).title(), "Pause until key press (\u21E7\u2325Return)");
+    EXPECT_EQ(CyborgWaitAction(0, std::nullopt).title(), "Pause until key press (Shift+Alt+Return)");
 }
 
 TEST(ManualWaitAction, storesBothAppsButNotTheLaunchFlag) {

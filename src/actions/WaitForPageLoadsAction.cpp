@@ -3,6 +3,7 @@
 #include "actions/StepDescription.h"
 #include "actions/UrlCodec.h"
 #include "core/Localizer.h"
+#include "model/ActionBase.h"
 #include "model/Localized.h"
 
 #include <fmt/format.h>

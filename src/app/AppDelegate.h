@@ -4,6 +4,7 @@
 #include "app/StatusMenu.h"
 #include "core/Subject.h"
 #include "core/Subscription.h"
+#include "core/SubscriptionSet.h"
 #include "input/ThemeChangeListener.h"
 #include "model/NewActionType.h"
 #include "platform/Telemetry.h"

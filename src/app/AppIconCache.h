@@ -4,6 +4,7 @@
 #include "core/Queue.h"
 #include "core/Subject.h"
 #include "core/Subscription.h"
+#include "core/SubscriptionSet.h"
 #include "model/LogSink.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"

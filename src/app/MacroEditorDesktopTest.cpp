@@ -36,7 +36,7 @@ protected:
         ProgramDesktopTest::SetUp();
         // The example holds a macro with one step of every kind, the third in the list.
         ASSERT_EQ(runToEnd({"--import", std::string(QUILLORY_SOURCE_DIR) + "/examples/Welcome.quillory"}), 0);
-        ASSERT_NE(listing().find("Every kind of step (20 steps)\n  1. Press ⌘C\n  2. Type \"hello\""), std::string::npos)
+        ASSERT_NE(listing().find("Every kind of step (20 steps)\n  1. Press Super+C\n  2. Type \"hello\""), std::string::npos)
             << listing();
         setLaunchedBefore();
         setDefault("selectedMacroIndex", platform::PlistValue(2));

@@ -5,7 +5,7 @@
 // past the screen, every row shows its own macro, and the toolkit does not complain (the fixture reads its stderr).
 
 #include "app/testing/ProgramDesktopTesting.h"
-#include "platform/x11/StandInSettingsPortal.h"
+#include "platform/x11/StandInPortal.h"
 
 #include <X11/Xutil.h>
 

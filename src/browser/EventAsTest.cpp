@@ -3,6 +3,8 @@
 #include "browser/BrowserKeystrokeEvent.h"
 #include "browser/BrowserPageEvents.h"
 #include "input/AXNotificationEvent.h"
+#include "input/ClickSystemEvent.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "input/SystemEvent.h"
 
 #include <gtest/gtest.h>

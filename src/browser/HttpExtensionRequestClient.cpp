@@ -3,6 +3,7 @@
 #include "actions/BrowserClickAction.h"
 #include "actions/NewTabNavigationAction.h"
 #include "core/UniqueID.h"
+#include "elements/ListElementIdentifier.h"
 #include "elements/ToggleableWordPair.h"
 
 #include <map>

@@ -3,6 +3,7 @@
 #include "actions/BrowserClickAction.h"
 #include "actions/NewTabNavigationAction.h"
 #include "browser/testing/RequestClientTesting.h"
+#include "elements/ListElementIdentifier.h"
 
 #include <gtest/gtest.h>
 

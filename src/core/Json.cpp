@@ -515,34 +515,6 @@ Result<const Array*> asArray(const Value& value) {
     return std::unexpected(typeMismatch("array", value));
 }
 
-Object ObjectWriter::take() {
-    Object object(currentStorage());
-    object.reserve(entries_.size());
-    for (auto& [key, value] : entries_) object.insert_or_assign(key, std::move(value));
-    entries_.clear();
-    return object;
-}
-
-ObjectReader::ObjectReader(const Value& value) : object_(value.if_object()) {
-    if (object_ == nullptr) error_ = typeMismatch("object", value);
-}
-
-const Value* ObjectReader::find(std::string_view key) {
-    // An object holds each key once, so the entry in the expected place is the only match.
-    const Object& object = *object_;
-    if (next_ < object.size()) {
-        const auto& entry = object.begin()[next_];
-        if (entry.key() == key) {
-            ++next_;
-            return &entry.value();
-        }
-    }
-    const auto found = object.find(key);
-    if (found == object.end()) return nullptr;
-    next_ = static_cast<std::size_t>(found - object.begin()) + 1;
-    return &found->value();
-}
-
 Result<bool> Codec<bool>::decode(const Value& v) {
     if (v.is_bool()) return v.get_bool();
     return std::unexpected(typeMismatch("Boolean", v));

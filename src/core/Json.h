@@ -28,7 +28,6 @@
 #include "core/Geometry.h"
 #include "core/Uuid.h"
 
-#include <boost/container/small_vector.hpp>
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/storage_ptr.hpp>
@@ -361,121 +360,8 @@ template <class T> std::optional<T> lenient(const Object& object, std::string_vi
     return lenient(object, key, Codec<T>::decode);
 }
 
-// --- Reading a whole object --------------------------------------------------
-
-// Reads the keys of one object and keeps the first failure; once a read has
-// failed, later reads do nothing. Typical use:
-//
-//   json::ObjectReader r(v);
-//   auto name = r.required<std::string>("name");
-//   auto hotkey = r.lenient<Keystroke>("keyboardShortcut");
-//   return r.finish([&] { return Macro{name, hotkey}; });
-class ObjectReader {
-public:
-    explicit ObjectReader(const Value& value);
-    explicit ObjectReader(const Object& object) : object_(&object) {}
-    // The reader points into the value, so it must outlive the reader.
-    explicit ObjectReader(Value&&) = delete;
-    explicit ObjectReader(Object&&) = delete;
-
-    // After a failure these give a default-constructed value.
-    template <class T> T required(std::string_view key) { return required(key, Codec<T>::decode); }
-    template <class F> Decoded<F> required(std::string_view key, F&& decodeValue) {
-        if (!ok()) return Decoded<F>{};
-        return take(detail::readRequired(find(key), key, decodeValue));
-    }
-    template <class T> std::optional<T> requiredNullable(std::string_view key) {
-        return requiredNullable(key, Codec<T>::decode);
-    }
-    template <class F> std::optional<Decoded<F>> requiredNullable(std::string_view key, F&& decodeValue) {
-        if (!ok()) return std::nullopt;
-        return take(detail::readRequiredNullable(find(key), key, decodeValue));
-    }
-    template <class T> std::optional<T> ifPresent(std::string_view key) { return ifPresent(key, Codec<T>::decode); }
-    template <class F> std::optional<Decoded<F>> ifPresent(std::string_view key, F&& decodeValue) {
-        if (!ok()) return std::nullopt;
-        return take(detail::readIfPresent(find(key), key, decodeValue));
-    }
-    template <class T> std::optional<T> lenient(std::string_view key) { return lenient(key, Codec<T>::decode); }
-    template <class F> std::optional<Decoded<F>> lenient(std::string_view key, F&& decodeValue) {
-        if (!ok()) return std::nullopt;
-        return detail::readLenient(find(key), decodeValue);
-    }
-
-    // Records a failure found by the caller (an unknown tag, a bad value).
-    void fail(JsonError error) {
-        if (ok()) error_ = std::move(error);
-    }
-    void fail(std::string_view key, std::string reason) { fail(JsonError{std::string(key), std::move(reason)}); }
-
-    bool ok() const { return !error_.has_value(); }
-    const std::optional<JsonError>& error() const { return error_; }
-    // The object being read; null when the value was not an object.
-    const Object* object() const { return object_; }
-
-    // Builds the record only when every read succeeded.
-    template <class Make> Result<std::invoke_result_t<Make&>> finish(Make&& make) const {
-        if (error_) return std::unexpected(*error_);
-        return make();
-    }
-
-private:
-    // The value under `key`, or null. Readers mostly ask for the keys in the order the writer put them, so the
-    // entry after the one found last is tried before a search.
-    const Value* find(std::string_view key);
-
-    template <class T> T take(Result<T> result) {
-        static_assert(std::is_default_constructible_v<T>, "use the free readers for this type");
-        if (!result) {
-            error_ = std::move(result.error());
-            return T{};
-        }
-        return std::move(*result);
-    }
-
-    const Object* object_ = nullptr;
-    std::size_t next_ = 0;
-    std::optional<JsonError> error_;
-};
-
-// --- Writing -----------------------------------------------------------------
-
-// A key given to ObjectWriter. The writer keeps keys by reference until it builds the object, so
-// only texts fixed at compile time, such as string literals, are accepted.
-class ObjectKey {
-public:
-    consteval ObjectKey(const char* text) : text_(text) {}
-    consteval ObjectKey(std::string_view text) : text_(text) {}
-    std::string_view text() const { return text_; }
-
-private:
-    std::string_view text_;
-};
-
-// Appends keys in the order they are added; adding a key again replaces its value in place.
-// The entries are gathered first so the object is built at its final size, with no regrowth.
-class ObjectWriter {
-public:
-    template <class T> ObjectWriter& add(ObjectKey key, const T& value) { return addValue(key, json::encode(value)); }
-    // None is written as null.
-    template <class T> ObjectWriter& addOrNull(ObjectKey key, const std::optional<T>& value) {
-        return add(key, value);
-    }
-    // None leaves the key out.
-    template <class T> ObjectWriter& addIfPresent(ObjectKey key, const std::optional<T>& value) {
-        if (value) add(key, *value);
-        return *this;
-    }
-    ObjectWriter& addValue(ObjectKey key, Value value) {
-        entries_.emplace_back(key.text(), std::move(value));
-        return *this;
-    }
-
-    Object take();
-    Value value() { return Value(take()); }
-
-private:
-    boost::container::small_vector<std::pair<std::string_view, Value>, 16> entries_;
-};
-
 } // namespace quillory::json
+
+// The object reader and writer build on the codecs above; every user of these codecs gets them here.
+#include "core/ObjectReader.h"
+#include "core/ObjectWriter.h"

@@ -1,6 +1,7 @@
 #include "core/ManualRunLoop.h"
 #include "core/Published.h"
 #include "core/Subject.h"
+#include "core/SubscriptionSet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "elements/BrowserClickTargetStrategy.h"
+#include "elements/ListElementIdentifier.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "input/AXNotificationEventListener.h"
 
+#include "core/SubscriptionSet.h"
 #include "input/AXUIElement.h"
 #include "input/WindowIdentification.h"
 #include "model/AccessibilityAppWorkspace.h"

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Subscription.h"
+#include "core/SubscriptionSet.h"
 #include "input/AXNotificationEvent.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/Workspace.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Subscription.h"
+#include "core/SubscriptionSet.h"
 #include "model/ExtensionSupportedBrowser.h"
 #include "platform/Workspace.h"
 

@@ -3,6 +3,7 @@
 #include "core/Queue.h"
 #include "core/Subject.h"
 #include "core/Subscription.h"
+#include "core/SubscriptionSet.h"
 #include "model/AccessibilityApp.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/FileSystem.h"

@@ -1,6 +1,7 @@
 #include "input/GlobalShortcutRecognizer.h"
 
 #include "input/ActiveTabURLTable.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "model/AppScope.h"
 #include "model/LogSink.h"
 #include "model/Macro.h"

@@ -1,5 +1,6 @@
 #include "input/ActiveTabURLTable.h"
 #include "input/GlobalShortcutRecognizer.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "input/testing/HotkeyTesting.h"
 #include "model/testing/RecordingLogTesting.h"
 #include "platform/sim/SimDesktop.h"

@@ -1,6 +1,7 @@
 #include "input/GlobalShortcutRecognizer.h"
 
 #include "input/ActiveTabURLTable.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "input/testing/HotkeyTesting.h"
 #include "input/ElementAtPoint.h"
 #include "input/SystemEventFactory.h"

@@ -18,13 +18,6 @@ std::string globalActionPhrase(const KeyboardShortcutAction& action) {
     return localized("perform an action");
 }
 
-std::string HotkeyConflictType::message() const {
-    if (const auto* byMacro = std::get_if<OverriddenByMacro>(&value_))
-        return Localizer::fill(localized("This hotkey is already in use by the \"%@\" macro"), byMacro->macro->name.get());
-    const auto& byAction = std::get<OverriddenByGlobalAction>(value_);
-    return Localizer::fill(localized("This hotkey is already in use to %@"), globalActionPhrase(byAction.action));
-}
-
 std::optional<HotkeyConflictType> hotkeyConflict(const Macro& macro, const GlobalKeyboardShortcuts& globalTable,
                                                  const std::vector<std::shared_ptr<Macro>>& storeMacros) {
     const auto& hotkey = macro.keyboardShortcut.get();

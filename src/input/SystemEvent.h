@@ -80,32 +80,6 @@ public:
     std::string description(const LocaleSettings& locale) const override;
 };
 
-class KeystrokeSystemEvent final : public ModifiableSystemEvent {
-public:
-    static constexpr EventClasses eventClass = eventClassBit(EventClass::keystrokeSystemEvent);
-
-    KeystrokeSystemEvent(std::uint32_t eventType_, SystemTime timestamp_, AccessibilityDataType accessibilityData_,
-                         KeyboardKey key_, std::string characters_ = {})
-        : ModifiableSystemEvent(eventType_, timestamp_, std::move(accessibilityData_)), key(key_),
-          characters(std::move(characters_)) {
-        addEventClass(eventClass);
-    }
-
-    KeyboardKey key;
-    // What the press typed on the layout of the moment (a key whose character is no key of the program's, such
-    // as "ß", types it all the same); empty when nothing is known. Never logged.
-    std::string characters;
-
-    std::string typeName() const override { return "KeystrokeSystemEvent"; }
-    EventProperties properties() const override;
-
-    // The active modifiers are {shift}, {capsLock} or both: what typing alone produces.
-    bool hasOnlyTypingModifiers() const;
-    // Whether a browser key press with this key text and these modifiers is the same key press.
-    bool matches(std::string_view browserKeyString, const ModifierSet& browserModifiers,
-                 const platform::KeyboardLayout& layout) const;
-};
-
 class PasteSystemEvent final : public SystemEvent {
 public:
     static constexpr EventClasses eventClass = eventClassBit(EventClass::pasteSystemEvent);
@@ -119,41 +93,6 @@ public:
     std::string pastedText;
 
     std::string typeName() const override { return "PasteSystemEvent"; }
-    EventProperties properties() const override;
-};
-
-class ClickSystemEvent final : public ModifiableSystemEvent {
-public:
-    static constexpr EventClasses eventClass = eventClassBit(EventClass::clickSystemEvent);
-
-    struct Fields {
-        std::uint32_t eventType = 1;
-        SystemTime timestamp;
-        std::int64_t eventNumber = 0;
-        std::int64_t clickNumberState = 1;
-        std::uint32_t buttonNumber = 0;
-        AccessibilityApp app;
-        std::optional<AccessibilityWindow> window;
-        Point offsetLocation;    // from the clicked element's frame origin
-        Point windowLocation;    // from the window's origin
-        Point absoluteLocation;  // global, top-left
-        AccessibilityDataType accessibilityData;
-        std::vector<NeighboringElement> neighboringElements;
-    };
-    explicit ClickSystemEvent(Fields f);
-
-    std::int64_t eventNumber;
-    std::int64_t clickNumberState;
-    std::uint32_t buttonNumber;
-    AccessibilityApp app;
-    std::optional<AccessibilityWindow> window;
-    Point offsetLocation;
-    Point windowLocation;
-    Point absoluteLocation;
-    std::vector<NeighboringElement> neighboringElements;
-    bool didActivateApp = false;
-
-    std::string typeName() const override { return "ClickSystemEvent"; }
     EventProperties properties() const override;
 };
 

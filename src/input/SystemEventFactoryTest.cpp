@@ -1,6 +1,8 @@
 #include "input/SystemEventFactory.h"
 
 #include "elements/EventTexts.h"
+#include "input/ClickSystemEvent.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "input/testing/AXTesting.h"
 #include "input/ElementAtPoint.h"
 #include "input/SystemEventListener.h"

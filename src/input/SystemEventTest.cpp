@@ -1,5 +1,7 @@
 #include "input/SystemEvent.h"
 
+#include "input/ClickSystemEvent.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "platform/EventTapHost.h"
 #include "platform/KeyboardLayout.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/Subject.h"
 #include "core/Subscription.h"
+#include "core/SubscriptionSet.h"
 #include "platform/DistributedNotifications.h"
 
 namespace quillory {

@@ -1,7 +1,7 @@
+#include "platform/x11/StandInPortal.h"
 #include "platform/x11/testing/DesktopTesting.h"
 #include "input/ThemeChangeListener.h"
 #include "platform/x11/DbusDistributedNotifications.h"
-#include "platform/x11/StandInSettingsPortal.h"
 
 #include <atomic>
 #include <future>

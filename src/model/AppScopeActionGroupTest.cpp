@@ -1,3 +1,4 @@
+#include "model/ActionBase.h"
 #include "model/AppScopeActionGroup.h"
 
 #include <gtest/gtest.h>

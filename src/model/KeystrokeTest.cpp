@@ -34,26 +34,33 @@ TEST(Keystroke, rejectsUnknownNamesAndMissingKeys) {
         EXPECT_FALSE(Keystroke::fromJson(parsed(text))) << text;
 }
 
-TEST(Modifier, displayStrings) {
+// Hotkey displays keep the symbols; running text (step titles) names the Linux keys.
+TEST(Modifier, displayStringsAndWords) {
     struct Case {
         std::optional<KeyboardKey> key;
         ModifierSet modifiers;
-        std::string expected;
+        std::string symbols;
+        std::string words;
     };
     const Case cases[] = {
-        {std::nullopt, {Modifier::command, Modifier::shift}, "⇧⌘"},
-        {std::nullopt, {Modifier::command, Modifier::alt, Modifier::shift}, "⌥⇧⌘"},
-        {KeyboardKey::f5, {Modifier::fn, Modifier::command}, "⌘"},
-        {KeyboardKey::a, {Modifier::fn, Modifier::command}, "Fn⌘"},
-        {std::nullopt, {Modifier::capsLock, Modifier::command}, "Caps Lock⌘"},
-        {std::nullopt, {Modifier::bothShifts, Modifier::command}, "⇧⇧⌘"},
-        {std::nullopt, {Modifier::bothCommands}, "⌘⌘"},
-        {std::nullopt, {Modifier::fn}, "Fn"},
-        {KeyboardKey::f13, {Modifier::fn, Modifier::control}, "⌃"},
-        {KeyboardKey::escape, {Modifier::fn, Modifier::control}, "Fn⌃"},
-        {std::nullopt, {}, ""},
+        {std::nullopt, {Modifier::command, Modifier::shift}, "⇧⌘", "Shift+Super"},
+        {std::nullopt, {Modifier::command, Modifier::alt, Modifier::shift}, "⌥⇧⌘", "Alt+Shift+Super"},
+        {std::nullopt, {Modifier::command, Modifier::control}, "⌃⌘", "Ctrl+Super"},
+        {KeyboardKey::f5, {Modifier::fn, Modifier::command}, "⌘", "Super"},
+        {KeyboardKey::a, {Modifier::fn, Modifier::command}, "Fn⌘", "Fn+Super"},
+        {std::nullopt, {Modifier::capsLock, Modifier::command}, "Caps Lock⌘", "Caps Lock+Super"},
+        {std::nullopt, {Modifier::bothShifts, Modifier::command}, "⇧⇧⌘", "Shift+Shift+Super"},
+        {std::nullopt, {Modifier::bothCommands}, "⌘⌘", "Super+Super"},
+        {std::nullopt, {Modifier::bothControls, Modifier::bothAlts}, "⌃⌃⌥⌥", "Ctrl+Ctrl+Alt+Alt"},
+        {std::nullopt, {Modifier::fn}, "Fn", "Fn"},
+        {KeyboardKey::f13, {Modifier::fn, Modifier::control}, "⌃", "Ctrl"},
+        {KeyboardKey::escape, {Modifier::fn, Modifier::control}, "Fn⌃", "Fn+Ctrl"},
+        {std::nullopt, {}, "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(displayString(c.key, c.modifiers), c.expected) << c.expected;
+    for (const auto& c : cases) {
+        EXPECT_EQ(displayString(c.key, c.modifiers), c.symbols) << c.symbols;
+        EXPECT_EQ(displayWords(c.key, c.modifiers), c.words) << c.symbols;
+    }
 }
 
 TEST(Modifier, fromEventFlags) {

@@ -62,14 +62,46 @@ std::vector<Modifier> sortedForDisplay(const ModifierSet& modifiers) {
     return sorted;
 }
 
-std::string displayString(std::optional<KeyboardKey> key, const ModifierSet& modifiers) {
-    bool dropFn = key && isFunctionKey(*key);
+std::string keyWord(Modifier modifier) {
+    switch (modifier) {
+    case Modifier::capsLock: return localized("Caps Lock");
+    case Modifier::shift: return localized("Shift");
+    case Modifier::control: return localized("Ctrl");
+    case Modifier::alt: return localized("Alt");
+    case Modifier::command: return localized("Super");
+    case Modifier::fn: return "Fn";
+    case Modifier::bothShifts: return localized("Shift+Shift");
+    case Modifier::bothControls: return localized("Ctrl+Ctrl");
+    case Modifier::bothAlts: return localized("Alt+Alt");
+    case Modifier::bothCommands: return localized("Super+Super");
+    }
+    return {};
+}
+
+namespace {
+
+// Each shown modifier's text in display order, `separator` between them; Fn is implied by F1 to F20.
+template <class Text>
+std::string joinedForDisplay(std::optional<KeyboardKey> key, const ModifierSet& modifiers, Text text,
+                             std::string_view separator) {
+    const bool dropFn = key && isFunctionKey(*key);
     std::string out;
     for (Modifier m : sortedForDisplay(modifiers)) {
         if (dropFn && m == Modifier::fn) continue;
-        out += symbol(m);
+        if (!out.empty()) out += separator;
+        out += text(m);
     }
     return out;
+}
+
+} // namespace
+
+std::string displayString(std::optional<KeyboardKey> key, const ModifierSet& modifiers) {
+    return joinedForDisplay(key, modifiers, [](Modifier m) { return symbol(m); }, "");
+}
+
+std::string displayWords(std::optional<KeyboardKey> key, const ModifierSet& modifiers) {
+    return joinedForDisplay(key, modifiers, [](Modifier m) { return keyWord(m); }, "+");
 }
 
 namespace {

@@ -61,6 +61,13 @@ std::string symbol(Modifier modifier);
 // left out when the key is one of the function keys F1 to F20.
 std::string displayString(std::optional<KeyboardKey> key, const ModifierSet& modifiers);
 
+// The Linux word for one modifier's key ("Super", "Shift+Shift" for both Shift keys, "Caps Lock").
+std::string keyWord(Modifier modifier);
+
+// The modifiers as running text names them for Linux users: their words in display order joined by "+"
+// ("Ctrl+Shift+Super"), Fn left out as in `displayString`; "" for none.
+std::string displayWords(std::optional<KeyboardKey> key, const ModifierSet& modifiers);
+
 // The members sorted by their place in `modifierDisplayOrder`.
 std::vector<Modifier> sortedForDisplay(const ModifierSet& modifiers);
 

@@ -2,6 +2,7 @@
 
 #include "core/Published.h"
 #include "model/Action.h"
+#include "model/ActionBase.h"
 
 #include <optional>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FolderLock.h"
 #include "platform/IoError.h"
 #include "platform/Types.h"
 
@@ -27,32 +28,7 @@ struct KnownFolders {
 // Files we create that hold the user's data privately (logs, the store) are owner-only.
 enum class FileMode { standard, ownerOnly };
 
-// A held folder lock; it is released when this goes (or with the process that holds it).
 class FileSystem;
-
-class FolderLock {
-public:
-    FolderLock() = default;
-    explicit FolderLock(std::function<void()> release) : release_(std::move(release)) {}
-    FolderLock(FolderLock&& other) noexcept : release_(std::exchange(other.release_, {})) {}
-    FolderLock& operator=(FolderLock&& other) noexcept {
-        if (this != &other) {
-            release();
-            release_ = std::exchange(other.release_, {});
-        }
-        return *this;
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock() { release(); }
-
-    void release() {
-        if (auto release = std::exchange(release_, {})) release();
-    }
-
-private:
-    std::function<void()> release_;
-};
 
 // The most a read takes: no export, store or setting of ours comes near it, and a larger file is refused rather
 // than held in memory.

@@ -9,6 +9,7 @@
 #include "actions/TypedTextAction.h"
 #include "actions/BrowserTypedTextAction.h"
 #include "elements/AccessibilityData.h"
+#include "input/ClickSystemEvent.h"
 #include "input/SystemEvent.h"
 #include "recording/EventReducer.h"
 

@@ -7,6 +7,8 @@
 #include "browser/BrowserKeystrokeEvent.h"
 #include "browser/BrowserPageEvents.h"
 #include "input/AXNotificationEvent.h"
+#include "input/ClickSystemEvent.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "input/SystemEvent.h"
 #include "model/LogSink.h"
 #include "platform/EventTapHost.h"

@@ -9,6 +9,7 @@
 #include "browser/BrowserClickEvents.h"
 #include "core/Text.h"
 #include "elements/ToggleableWordPair.h"
+#include "input/ClickSystemEvent.h"
 #include "input/SystemEvent.h"
 #include "recording/EventReducer.h"
 

@@ -4,6 +4,7 @@
 #include "actions/MenuBarItemSelectAction.h"
 #include "actions/MenuItemClickAction.h"
 #include "actions/SystemClickAction.h"
+#include "input/ClickSystemEvent.h"
 #include "recording/EventReducer.h"
 #include "recording/testing/ReductionTesting.h"
 

@@ -1,6 +1,8 @@
 #include "recording/ElementClickRecorder.h"
 
 #include "browser/BrowserClickEvents.h"
+#include "input/ClickSystemEvent.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "platform/EventTapHost.h"
 #include "recording/BrowserEventsOnQueue.h"
 

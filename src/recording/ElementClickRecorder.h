@@ -5,6 +5,7 @@
 #include "core/Published.h"
 #include "core/Subject.h"
 #include "core/Subscription.h"
+#include "core/SubscriptionSet.h"
 #include "input/SystemEvent.h"
 #include "input/SystemEventListener.h"
 #include "model/Macro.h"

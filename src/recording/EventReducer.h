@@ -2,9 +2,11 @@
 
 #include "core/Clock.h"
 #include "core/Uuid.h"
+#include "input/ClickSystemEvent.h"
 #include "input/Event.h"
 #include "input/KeyboardShortcutAction.h"
 #include "elements/BrowserElementHandle.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "model/Action.h"
 #include "model/KeyboardKey.h"
 #include "model/Modifier.h"

@@ -6,6 +6,8 @@
 #include "browser/BrowserPageEvents.h"
 #include "core/Saturating.h"
 #include "input/AXNotificationEvent.h"
+#include "input/ClickSystemEvent.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "input/SystemEvent.h"
 #include "model/LogSink.h"
 #include "recording/EventReducer.h"

@@ -1,3 +1,4 @@
+#include "input/ClickSystemEvent.h"
 #include "recording/EventReducer.h"
 #include "recording/testing/ReductionTesting.h"
 

@@ -6,6 +6,7 @@
 #include "actions/BrowserTypedTextAction.h"
 #include "browser/BrowserKeystrokeEvent.h"
 #include "core/Text.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "input/SystemEvent.h"
 #include "model/LogSink.h"
 #include "platform/EventTapHost.h"

@@ -4,6 +4,7 @@
 #include "core/Queue.h"
 #include "core/Subject.h"
 #include "core/Subscription.h"
+#include "core/SubscriptionSet.h"
 #include "core/Uuid.h"
 #include "input/AXNotificationEvent.h"
 #include "input/SystemEvent.h"

@@ -6,6 +6,7 @@
 #include "actions/TypedTextAction.h"
 #include "browser/BrowserEventListener.h"
 #include "browser/WebServer.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "input/testing/AXTesting.h"
 #include "input/ElementAtPoint.h"
 #include "input/SystemEventFactory.h"

@@ -3,6 +3,8 @@
 #include "browser/BrowserClickEvents.h"
 #include "browser/BrowserPageEvents.h"
 #include "input/AXNotificationEvent.h"
+#include "input/ClickSystemEvent.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "input/SystemEvent.h"
 #include "platform/EventTapHost.h"
 #include "recording/EventReducer.h"

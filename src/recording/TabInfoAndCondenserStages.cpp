@@ -2,6 +2,8 @@
 
 #include "browser/BrowserPageEvents.h"
 #include "input/AXNotificationEvent.h"
+#include "input/ClickSystemEvent.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "input/SystemEvent.h"
 #include "recording/EventReducer.h"
 

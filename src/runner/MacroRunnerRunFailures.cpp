@@ -1,6 +1,7 @@
 #include "runner/MacroRunner.h"
 
 #include "core/Text.h"
+#include "model/Modifier.h"
 
 #include <cctype>
 #include <string>
@@ -40,6 +41,16 @@ std::string asSentenceEnd(std::string_view message, const std::vector<std::strin
         if (after.empty() || !std::isalnum(static_cast<unsigned char>(after.front()))) return std::string(message);
     }
     return lowercasedFirstCharacter(message);
+}
+
+// Key names keep their capital inside a sentence: "…tried to Alt+click File".
+const std::vector<std::string>& modifierKeyWords() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> out;
+        for (Modifier modifier : modifierDisplayOrder) out.push_back(keyWord(modifier));
+        return out;
+    }();
+    return words;
 }
 
 } // namespace
@@ -90,7 +101,7 @@ void MacroRunner::reportUnresolvableError(const std::string& message, bool shoul
     platform::AlertSpec alert{
         .messageText = localized("Macro stopped"),
         .informativeText = step ? Localizer::fill(localized("Quillory tried to %@, but %@"),
-                                                  lowercasedFirstCharacter(step->title()), asSentenceEnd(message, names))
+                                                  asSentenceEnd(step->title(), modifierKeyWords()), asSentenceEnd(message, names))
                                 : localized("An error occurred while running the macro."),
         .buttons = {localized("OK")}};
     moveCursorBack();

@@ -5,6 +5,7 @@
 #include "actions/PasteAction.h"
 #include "actions/ExecuteAppleScriptAction.h"
 #include "actions/ExecuteAppleShortcutAction.h"
+#include "input/KeystrokeSystemEvent.h"
 
 #include <algorithm>
 #include <array>

@@ -58,7 +58,7 @@ test("a render draws every step with its title, grouped by application or websit
       assert.equal(await page.locator(`[data-step="${codable.action.id}"]`).count(), 1, codable.actionType);
     }
     const title = async (type) => page.locator(`[data-step="${idOf(type)}"] .step-title`).textContent();
-    assert.equal(await title("systemKeystroke"), "Press \u2318C");
+    assert.equal(await title("systemKeystroke"), "Press Super+C");
     assert.equal(await title("typedText"), "Type \u201Chello\u201D");
     assert.equal(await title("systemClick"), "Double-click the button \u201CSend\u201D");
     assert.equal(await title("browserClick"), "Click the 2nd item from the end in the list");

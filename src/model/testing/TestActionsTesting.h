@@ -4,6 +4,7 @@
 
 #include "core/Published.h"
 #include "model/Action.h"
+#include "model/ActionBase.h"
 #include "model/CodableAction.h"
 
 namespace quillory::testkinds {

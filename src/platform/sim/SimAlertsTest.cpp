@@ -1,4 +1,5 @@
-#include "platform/NullTelemetry.h"
+#include "platform/NullAnalytics.h"
+#include "platform/NullCrashReporter.h"
 #include "platform/sim/SimAlerts.h"
 
 #include "core/ManualRunLoop.h"

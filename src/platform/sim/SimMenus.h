@@ -2,6 +2,7 @@
 
 #include "core/Queue.h"
 #include "platform/Menus.h"
+#include "platform/sim/SimStatusItem.h"
 
 #include <deque>
 #include <map>
@@ -23,30 +24,6 @@ struct ShownMenu {
     std::optional<std::string> chosen; // the chosen item's title path; none when dismissed
     // The queued choice that could not be made: no visible item by that path, or a disabled one.
     std::optional<std::string> refused;
-};
-
-class SimMenus;
-
-class SimStatusItem final : public platform::StatusItem, public std::enable_shared_from_this<SimStatusItem> {
-public:
-    void setImage(std::string name) override { image_ = std::move(name); }
-    void setMenu(platform::Menu menu) override { menu_ = std::move(menu); }
-    const platform::Menu& menu() const override { return menu_; }
-    bool updateItem(std::string_view id, const std::function<void(platform::MenuItem&)>& change) override;
-    std::optional<Rect> buttonFrame() const override { return frame_; }
-    Subscription onMenuWillOpen(std::function<void()> fn) override;
-
-    const std::string& image() const { return image_; }
-    void setButtonFrame(std::optional<Rect> frame) { frame_ = frame; }
-
-private:
-    friend class SimMenus;
-    void willOpen();
-    std::string image_;
-    platform::Menu menu_;
-    std::optional<Rect> frame_;
-    std::map<std::uint64_t, std::function<void()>> willOpen_;
-    std::uint64_t nextObserver_ = 1;
 };
 
 // Menus of the simulated desktop. A pop-up plays the choice the test queued, oldest first, by title path

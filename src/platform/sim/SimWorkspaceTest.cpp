@@ -1,3 +1,4 @@
+#include "core/SubscriptionSet.h"
 #include "platform/sim/testing/SimTesting.h"
 
 #include <boost/url/parse.hpp>

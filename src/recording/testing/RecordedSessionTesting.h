@@ -4,6 +4,8 @@
 // system records written in a small form of our own and the browser posts as the extensions send them.
 
 #include "browser/BrowserMessage.h"
+#include "input/ClickSystemEvent.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "recording/testing/ReductionTesting.h"
 
 #include <boost/json.hpp>

@@ -7,6 +7,8 @@
 #include "browser/BrowserPageEvents.h"
 #include "core/LocaleSettings.h"
 #include "input/AXNotificationEvent.h"
+#include "input/ClickSystemEvent.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "input/SystemEvent.h"
 #include "platform/Bundle.h"
 #include "platform/sim/SimKeyboardLayout.h"

@@ -1,6 +1,7 @@
 #include "ui/editor/ClickTargetMenus.h"
 
 #include "core/Text.h"
+#include "elements/ListElementIdentifier.h"
 #include "ui/editor/MenuItems.h"
 #include "elements/AccessibilityRole.h"
 #include "elements/ToggleableWordPair.h"

@@ -3,6 +3,7 @@
 #include "actions/BrowserClickAction.h"
 #include "actions/SystemClickAction.h"
 #include "core/Uuid.h"
+#include "elements/ListElementIdentifier.h"
 #include "elements/NeighboringBrowserElement.h"
 #include "elements/NeighboringElement.h"
 #include "model/ExtensionSupportedBrowser.h"

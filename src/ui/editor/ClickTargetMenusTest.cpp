@@ -3,6 +3,7 @@
 #include "core/LocaleSettings.h"
 #include "core/Text.h"
 #include "core/ManualRunLoop.h"
+#include "elements/ListElementIdentifier.h"
 #include "model/MacroSaver.h"
 #include "model/UndoManager.h"
 #include "model/testing/MacroSaverTesting.h"

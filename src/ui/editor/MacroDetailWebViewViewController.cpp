@@ -2,6 +2,7 @@
 
 #include "actions/InsertDateAction.h"
 #include "actions/ExecuteAppleScriptAction.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "model/Localized.h"
 #include "model/LogSink.h"
 #include "model/Macro.h"

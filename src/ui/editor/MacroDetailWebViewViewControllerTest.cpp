@@ -2,6 +2,7 @@
 
 #include "actions/InsertDateAction.h"
 #include "actions/TypedTextAction.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "platform/posix/UnavailableAppleScriptRunner.h"
 #include "platform/sim/SimPanels.h"
 #include "ui/editor/OutgoingMacroDetailWebViewMessage.h"

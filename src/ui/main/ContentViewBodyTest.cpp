@@ -7,7 +7,7 @@
 #include "actions/BrowserTypedTextAction.h"
 #include "model/CodableAction.h"
 #include "model/Macro.h"
-#include "platform/NullTelemetry.h"
+#include "platform/NullAnalytics.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>

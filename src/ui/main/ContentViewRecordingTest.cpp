@@ -1,5 +1,6 @@
 // Recording from the main window and the element-click bar, on the simulated desktop.
 
+#include "input/KeystrokeSystemEvent.h"
 #include "recording/ElementClickRecorder.h"
 #include "recording/MacroRecorder.h"
 #include "ui/main/testing/ContentViewTesting.h"

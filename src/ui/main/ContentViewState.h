@@ -3,6 +3,7 @@
 // The main view's state, shared by the files that make up ContentView.
 
 #include "core/Subscription.h"
+#include "core/SubscriptionSet.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/QuickLauncher.h"
 

@@ -1,5 +1,6 @@
 #include "ui/main/KeystrokePillView.h"
 
+#include "input/KeystrokeSystemEvent.h"
 #include "input/SystemEvent.h"
 #include "model/KeyboardKey.h"
 #include "model/Modifier.h"

@@ -1,5 +1,6 @@
 #include "ui/main/KeystrokePillView.h"
 
+#include "input/KeystrokeSystemEvent.h"
 #include "model/testing/RecordingLogTesting.h"
 #include "platform/EventTapHost.h"
 #include "platform/sim/SimDesktop.h"

@@ -3,6 +3,7 @@
 #include "actions/ActionStepFactory.h"
 #include "actions/SystemClickAction.h"
 #include "actions/TypedTextAction.h"
+#include "input/KeystrokeSystemEvent.h"
 #include "model/testing/RecordingLogTesting.h"
 #include "platform/sim/SimDesktop.h"
 #include "store/testing/StoreTesting.h"

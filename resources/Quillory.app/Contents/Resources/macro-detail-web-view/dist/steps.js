@@ -45,6 +45,12 @@
   function keystrokeLabel(modifiers, key) {
     return modifiersLabel(modifiers) + keyLabel(key);
   }
+  // Titles name the keys in words, as Linux does: "Ctrl+Shift+C". Key displays keep the symbols.
+  const bothNames = { bothShifts: "Shift+Shift", bothControls: "Ctrl+Ctrl", bothAlts: "Alt+Alt", bothCommands: "Super+Super" };
+  function keystrokeWords(modifiers, key) {
+    const list = (modifiers || []).slice().sort((a, b) => rank(a) - rank(b));
+    return list.map((m) => (modifierNames[m] || bothNames[m] || m) + "+").join("") + keyLabel(key);
+  }
 
   function text(keyStrings) {
     return (keyStrings || []).join("");
@@ -128,12 +134,12 @@
   const kinds = {
     systemKeystroke: {
       icon: "\u2318", name: "Keystroke",
-      title: (a) => "Press " + (keystrokeLabel(a.activeModifiers, a.key) || "a key"),
+      title: (a) => "Press " + (keystrokeWords(a.activeModifiers, a.key) || "a key"),
       fields: [keyField, modifiersField, waitField, launchField],
     },
     browserKeystroke: {
       icon: "\u2318", name: "Browser keystroke",
-      title: (a) => "Press " + (keystrokeLabel(a.activeModifiers, a.key) || "a key"),
+      title: (a) => "Press " + (keystrokeWords(a.activeModifiers, a.key) || "a key"),
       description: (a) => a.tabURL || "",
       fields: [keyField, modifiersField, waitField],
     },
@@ -188,7 +194,7 @@
     },
     cyborgWait: {
       icon: "\u2016", name: "Pause until key press",
-      title: () => "Pause until key press (\u21E7\u2325Return)",
+      title: () => "Pause until key press (Shift+Alt+Return)",
       description: () => "Press Shift-Alt-Return to go on",
       fields: [waitField],
     },

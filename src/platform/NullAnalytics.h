@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/RecentCalls.h"
 #include "platform/Telemetry.h"
 
-#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
@@ -12,29 +12,13 @@
 
 namespace quillory::platform {
 
-// Nothing leaves the machine: the Linux build's telemetry keeps what it was given, for tests and for a look in a
-// debugger. Only the latest calls are kept, so a long-running process does not grow.
-template <class Call>
-class RecentCalls {
-public:
-    static constexpr std::size_t kept = 256;
-    void add(Call call) {
-        if (calls_.size() == kept) calls_.pop_front();
-        calls_.push_back(std::move(call));
-    }
-    const std::deque<Call>& calls() const { return calls_; }
-    void clear() { calls_.clear(); }
-
-private:
-    std::deque<Call> calls_;
-};
-
 struct AnalyticsEvent {
     std::string name;
     std::optional<PropertyMap> properties;
     friend bool operator==(const AnalyticsEvent&, const AnalyticsEvent&) = default;
 };
 
+// The Linux build's analytics: sends nothing, keeps the latest calls.
 class NullAnalytics final : public Analytics {
 public:
     struct Initialized {
@@ -66,40 +50,6 @@ public:
         for (auto& call : record_.calls())
             if (auto* event = std::get_if<AnalyticsEvent>(&call)) events.push_back(*event);
         return events;
-    }
-    void clear() { record_.clear(); }
-
-private:
-    RecentCalls<Call> record_;
-};
-
-class NullCrashReporter final : public CrashReporter {
-public:
-    struct Started {
-        std::string endpoint;
-        bool debug = false;
-        friend bool operator==(const Started&, const Started&) = default;
-    };
-    struct UserSet {
-        std::string id;
-        friend bool operator==(const UserSet&, const UserSet&) = default;
-    };
-    struct Message {
-        std::string text;
-        friend bool operator==(const Message&, const Message&) = default;
-    };
-    using Call = std::variant<Started, UserSet, Message>;
-
-    void start(std::string endpoint, bool debug) override { record_.add(Started{std::move(endpoint), debug}); }
-    void setUser(std::string id) override { record_.add(UserSet{std::move(id)}); }
-    void captureMessage(std::string message) override { record_.add(Message{std::move(message)}); }
-
-    const std::deque<Call>& calls() const { return record_.calls(); }
-    std::vector<std::string> messages() const {
-        std::vector<std::string> texts;
-        for (auto& call : record_.calls())
-            if (auto* message = std::get_if<Message>(&call)) texts.push_back(message->text);
-        return texts;
     }
     void clear() { record_.clear(); }
 
