@@ -101,13 +101,16 @@ const KeystrokeAction* keystrokeWithKey(const std::shared_ptr<Action>& step, Key
     return keystroke && keystroke->key() == key ? keystroke : nullptr;
 }
 
-// e. The double Escape that stopped the recording.
+// e. The double Escape that stopped the recording. Its keyboard grab takes the focus and gives it back, and a
+// desktop that tells that late makes it an activation after the Escapes: the grab's, not the user's, so it goes too.
 void removeStoppingDoubleEscape(ActionList& actions) {
-    if (actions.size() < 2) return;
-    const auto& last = actions.back();
+    auto end = actions.size();
+    while (end > 0 && as<ActivateAppAction>(actions[end - 1])) --end;
+    if (end < 2) return;
+    const auto& last = actions[end - 1];
     if (as<BrowserAction>(last) || !keystrokeWithKey(last, KeyboardKey::escape)) return;
-    if (!keystrokeWithKey(actions[actions.size() - 2], KeyboardKey::escape)) return;
-    actions.resize(actions.size() - 2);
+    if (!keystrokeWithKey(actions[end - 2], KeyboardKey::escape)) return;
+    actions.resize(end - 2);
 }
 
 // f. The stop hotkey, when it was the last thing pressed.

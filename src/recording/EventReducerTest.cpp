@@ -232,6 +232,10 @@ TEST_F(Reduction, trailingStopKeysGoOnlyInTheFinalReduction) {
         return ActionList{activation(notesApp), keyStep(KeyboardKey::escape), keyStep(KeyboardKey::escape)};
     };
     EXPECT_EQ(cleaned(withEscapes()).size(), 1u);
+    // The activation heard after the Escapes is their keyboard grab giving the focus back.
+    auto regrabbed = withEscapes();
+    regrabbed.push_back(activation(notesApp));
+    EXPECT_EQ(cleaned(regrabbed).size(), 1u);
     EXPECT_EQ(cleaned(withEscapes(), false).size(), 3u);
     EXPECT_EQ(cleaned(withEscapes(), true, true).size(), 3u);
     EXPECT_EQ(cleaned({activation(notesApp), keyStep(KeyboardKey::escape)}).size(), 2u);
