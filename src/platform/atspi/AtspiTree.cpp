@@ -1663,7 +1663,10 @@ std::optional<AtspiTree::SecureFocus> AtspiTree::secureFocusAtPress(Point point)
 
 bool AtspiTree::isSecureTextAfterPress(Point point) {
     const unsigned before = focusChanges_.load();
-    if (auto atPress = secureFocusAtPress(point)) setSecureUnlessChanged(*atPress, before, std::nullopt, point);
+    // A press on a password field counts whatever focus change was heard while it was read: a race never lets a
+    // secret through. A plain answer still yields to a newer focus change.
+    if (auto atPress = secureFocusAtPress(point))
+        setSecureUnlessChanged(*atPress, *atPress == SecureFocus::password ? focusChanges_.load() : before, std::nullopt, point);
     return secureFocus_ != SecureFocus::plain;
 }
 
